@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what is missing: Debian packages through apt-get, npm packages through `npm ci`.
+# Idempotent, and quick when nothing is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+DEBS=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
+  libsqlite3-dev nlohmann-json3-dev libsodium-dev qtkeychain-qt6-dev libzip-dev libhpdf-dev libwebp-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth hunspell-en-us fonts-dejavu-core
+  nodejs npm
+  qpdf poppler-utils sqlite3 minisign
+)
+
+missing=()
+for p in "${DEBS[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+# Node is often installed outside Debian's packages; only ask apt for it when there is none.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  filtered=()
+  for p in "${missing[@]}"; do [[ "$p" == nodejs || "$p" == npm ]] || filtered+=("$p"); done
+  missing=("${filtered[@]}")
+fi
+
+if ((${#missing[@]})); then
+  echo "[setup] installing Debian packages: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# npm ci only when the lock file changed since the last install.
+stamp=node_modules/.velnor-installed
+if [ ! -f "$stamp" ] || [ package-lock.json -nt "$stamp" ]; then
+  echo "[setup] npm ci"
+  npm ci --no-audit --no-fund
+  touch "$stamp"
+fi
