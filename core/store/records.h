@@ -1,0 +1,316 @@
+#pragma once
+// One plain record per table; fields are the table's columns, in column order, with the
+// columns' snake_case names. Nullable columns are std::optional; `Story::tags` is a list
+// (JSON array text in the row) and `Story::archived` a boolean (0 or 1 in the row).
+//
+// Records cross the bridge and go into backups as JSON objects keyed by column name, in
+// column order (`to_json` / `from_json`, so `Json j = story;` and `j.get<Story>()` work).
+// `visitFields(record, f)` calls `f(name, field)` for every column in order; the repositories,
+// the JSON conversions and the backup writer all walk records this way, so a column is
+// listed in exactly one place.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "core/base/json.h"
+
+namespace velnor {
+
+using OptText = std::optional<std::string>;
+using OptInt = std::optional<int64_t>;
+
+struct Story {
+  std::string id;
+  std::string title;
+  OptText genre;
+  OptText status = std::string("drafting");
+  OptText synopsis;
+  OptText cover_image;
+  OptInt target_words;
+  std::vector<std::string> tags;
+  bool archived = false;
+  std::string created_at;
+  std::string updated_at;
+  OptText deleted_at;
+  OptText sync_status = std::string("synced");
+  OptText server_updated_at;
+};
+
+struct Part {
+  std::string id;
+  std::string story_id;
+  std::string title;
+  int64_t position = 0;
+  std::string created_at;
+  std::string updated_at;
+  OptText deleted_at;
+  OptText sync_status = std::string("synced");
+  OptText server_updated_at;
+};
+
+struct Chapter {
+  std::string id;
+  std::string story_id;
+  OptText part_id;
+  std::string title;
+  OptText status = std::string("not_started");
+  OptText notes;
+  int64_t position = 0;
+  OptInt word_count = 0;
+  std::string created_at;
+  std::string updated_at;
+  OptText deleted_at;
+  OptText sync_status = std::string("synced");
+  OptText server_updated_at;
+};
+
+struct Scene {
+  std::string id;
+  std::string chapter_id;
+  std::string story_id;
+  std::string title;
+  OptText content;
+  int64_t position = 0;
+  OptText pov_character_id;
+  OptText location_id;
+  OptText mood;
+  OptText timeline_date;
+  OptText notes;
+  OptInt word_count = 0;
+  std::string created_at;
+  std::string updated_at;
+  OptText deleted_at;
+  OptText sync_status = std::string("synced");
+  OptText server_updated_at;
+};
+
+struct SceneVersion {
+  std::string id;
+  std::string scene_id;
+  OptText content;
+  OptInt word_count;
+  std::string saved_at;
+};
+
+struct Character {
+  std::string id;
+  std::string story_id;
+  std::string name;
+  OptText role;
+  OptText description;
+  OptText personality;
+  OptText backstory;
+  OptText notes;
+  OptText image;
+  std::string created_at;
+  std::string updated_at;
+  OptText deleted_at;
+  OptText sync_status = std::string("synced");
+  OptText server_updated_at;
+};
+
+struct Location {
+  std::string id;
+  std::string story_id;
+  std::string name;
+  OptText type;
+  OptText description;
+  OptText notes;
+  OptText image;
+  std::string created_at;
+  std::string updated_at;
+  OptText deleted_at;
+  OptText sync_status = std::string("synced");
+  OptText server_updated_at;
+};
+
+struct WorldNote {
+  std::string id;
+  std::string story_id;
+  std::string title;
+  OptText category;
+  OptText content;
+  std::string created_at;
+  std::string updated_at;
+  OptText deleted_at;
+  OptText sync_status = std::string("synced");
+  OptText server_updated_at;
+};
+
+struct WritingSession {
+  std::string id;
+  std::string scene_id;
+  std::string story_id;
+  OptInt words_written = 0;
+  std::string started_at;
+  OptText ended_at;
+};
+
+// ---- Column walks (column order is the table's) ----
+
+#define VELNOR_SYNC_COLUMNS(f, r)                                                    \
+  f("created_at", r.created_at);                                                     \
+  f("updated_at", r.updated_at);                                                     \
+  f("deleted_at", r.deleted_at);                                                     \
+  f("sync_status", r.sync_status);                                                   \
+  f("server_updated_at", r.server_updated_at)
+
+template <class R, class F>
+  requires std::is_same_v<std::remove_const_t<R>, Story>
+void visitFields(R& r, F&& f) {
+  f("id", r.id);
+  f("title", r.title);
+  f("genre", r.genre);
+  f("status", r.status);
+  f("synopsis", r.synopsis);
+  f("cover_image", r.cover_image);
+  f("target_words", r.target_words);
+  f("tags", r.tags);
+  f("archived", r.archived);
+  VELNOR_SYNC_COLUMNS(f, r);
+}
+
+template <class R, class F>
+  requires std::is_same_v<std::remove_const_t<R>, Part>
+void visitFields(R& r, F&& f) {
+  f("id", r.id);
+  f("story_id", r.story_id);
+  f("title", r.title);
+  f("position", r.position);
+  VELNOR_SYNC_COLUMNS(f, r);
+}
+
+template <class R, class F>
+  requires std::is_same_v<std::remove_const_t<R>, Chapter>
+void visitFields(R& r, F&& f) {
+  f("id", r.id);
+  f("story_id", r.story_id);
+  f("part_id", r.part_id);
+  f("title", r.title);
+  f("status", r.status);
+  f("notes", r.notes);
+  f("position", r.position);
+  f("word_count", r.word_count);
+  VELNOR_SYNC_COLUMNS(f, r);
+}
+
+template <class R, class F>
+  requires std::is_same_v<std::remove_const_t<R>, Scene>
+void visitFields(R& r, F&& f) {
+  f("id", r.id);
+  f("chapter_id", r.chapter_id);
+  f("story_id", r.story_id);
+  f("title", r.title);
+  f("content", r.content);
+  f("position", r.position);
+  f("pov_character_id", r.pov_character_id);
+  f("location_id", r.location_id);
+  f("mood", r.mood);
+  f("timeline_date", r.timeline_date);
+  f("notes", r.notes);
+  f("word_count", r.word_count);
+  VELNOR_SYNC_COLUMNS(f, r);
+}
+
+template <class R, class F>
+  requires std::is_same_v<std::remove_const_t<R>, SceneVersion>
+void visitFields(R& r, F&& f) {
+  f("id", r.id);
+  f("scene_id", r.scene_id);
+  f("content", r.content);
+  f("word_count", r.word_count);
+  f("saved_at", r.saved_at);
+}
+
+template <class R, class F>
+  requires std::is_same_v<std::remove_const_t<R>, Character>
+void visitFields(R& r, F&& f) {
+  f("id", r.id);
+  f("story_id", r.story_id);
+  f("name", r.name);
+  f("role", r.role);
+  f("description", r.description);
+  f("personality", r.personality);
+  f("backstory", r.backstory);
+  f("notes", r.notes);
+  f("image", r.image);
+  VELNOR_SYNC_COLUMNS(f, r);
+}
+
+template <class R, class F>
+  requires std::is_same_v<std::remove_const_t<R>, Location>
+void visitFields(R& r, F&& f) {
+  f("id", r.id);
+  f("story_id", r.story_id);
+  f("name", r.name);
+  f("type", r.type);
+  f("description", r.description);
+  f("notes", r.notes);
+  f("image", r.image);
+  VELNOR_SYNC_COLUMNS(f, r);
+}
+
+template <class R, class F>
+  requires std::is_same_v<std::remove_const_t<R>, WorldNote>
+void visitFields(R& r, F&& f) {
+  f("id", r.id);
+  f("story_id", r.story_id);
+  f("title", r.title);
+  f("category", r.category);
+  f("content", r.content);
+  VELNOR_SYNC_COLUMNS(f, r);
+}
+
+template <class R, class F>
+  requires std::is_same_v<std::remove_const_t<R>, WritingSession>
+void visitFields(R& r, F&& f) {
+  f("id", r.id);
+  f("scene_id", r.scene_id);
+  f("story_id", r.story_id);
+  f("words_written", r.words_written);
+  f("started_at", r.started_at);
+  f("ended_at", r.ended_at);
+}
+
+#undef VELNOR_SYNC_COLUMNS
+
+// ---- JSON: column names as keys, in column order; null for an absent optional ----
+//
+// Reading is lenient about missing keys (the field keeps its default) and about `archived`
+// given as 0/1; a value of the wrong type throws Error::invalidArgument naming the field.
+
+void to_json(Json& j, const Story& r);
+void to_json(Json& j, const Part& r);
+void to_json(Json& j, const Chapter& r);
+void to_json(Json& j, const Scene& r);
+void to_json(Json& j, const SceneVersion& r);
+void to_json(Json& j, const Character& r);
+void to_json(Json& j, const Location& r);
+void to_json(Json& j, const WorldNote& r);
+void to_json(Json& j, const WritingSession& r);
+
+void from_json(const Json& j, Story& r);
+void from_json(const Json& j, Part& r);
+void from_json(const Json& j, Chapter& r);
+void from_json(const Json& j, Scene& r);
+void from_json(const Json& j, SceneVersion& r);
+void from_json(const Json& j, Character& r);
+void from_json(const Json& j, Location& r);
+void from_json(const Json& j, WorldNote& r);
+void from_json(const Json& j, WritingSession& r);
+
+// Spelled-out names for callers that prefer them to the implicit conversions.
+template <class R>
+Json toJson(const R& r) {
+  Json j;
+  to_json(j, r);
+  return j;
+}
+template <class R>
+void fromJson(const Json& j, R& r) {
+  from_json(j, r);
+}
+
+}  // namespace velnor
