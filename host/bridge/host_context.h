@@ -1,0 +1,32 @@
+#pragma once
+// Everything the bridge's handlers may use. Owned by the application object in main.cpp and
+// alive for the whole run.
+#include <functional>
+#include <memory>
+
+#include "core/base/config.h"
+#include "core/base/json.h"
+#include "core/platform/path_grants.h"
+#include "host/services/dialogs.h"
+#include "host/services/recording_services.h"
+
+namespace velnor {
+class StoreContext;
+}
+
+namespace velnor::host {
+
+struct HostContext {
+  DialogService* dialogs = nullptr;
+  UrlOpener* urls = nullptr;
+  PathGrants grants;
+  ServiceRecorder* recorder = nullptr;  // set only when services are recorded (tests)
+  FixedConfig config;
+  StoreContext* store = nullptr;        // used on the core worker thread only
+  std::function<void()> restart;        // window thread
+  std::function<void()> closeReady;     // window thread
+  // For tests: resizes the window and reports its state (window thread).
+  std::function<Json(const Json&)> windowState;
+};
+
+}  // namespace velnor::host

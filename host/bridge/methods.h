@@ -1,0 +1,10 @@
+#pragma once
+#include "host/bridge/dispatcher.h"
+#include "host/bridge/host_context.h"
+
+namespace velnor::host {
+
+// Registers every method the page may call.
+void registerMethods(Dispatcher& dispatcher, HostContext& context);
+
+}  // namespace velnor::host

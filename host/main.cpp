@@ -1,0 +1,145 @@
+// The host: starts the window, registers the services the page may call, and runs until the
+// window closes.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+#include "core/base/app_info.h"
+#include "core/base/config.h"
+#include "core/platform/url_policy.h"
+#include "host/app/main_window.h"
+#include "host/bridge/bridge.h"
+#include "host/bridge/core_worker.h"
+#include "host/bridge/dispatcher.h"
+#include "host/bridge/methods.h"
+#include "host/services/native_services.h"
+#include "host/services/recording_services.h"
+#include "host/web/scheme_handler.h"
+#include "host/web/web_page.h"
+
+using namespace velnor;
+using namespace velnor::host;
+
+namespace {
+
+bool envFlag(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v && std::string(v) != "0";
+}
+
+// Environment the web engine reads at start: the remote-debugging port only when asked for
+// (tests), and the spell-checking dictionaries beside the program.
+void prepareEngineEnvironment(const char* argv0) {
+  if (const char* port = std::getenv("VELNOR_REMOTE_DEBUGGING_PORT"); port && *port)
+    qputenv("QTWEBENGINE_REMOTE_DEBUGGING", QByteArray("127.0.0.1:") + port);
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DICTIONARIES_PATH")) {
+    QString dir = QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath() + "/qtwebengine_dictionaries";
+    if (QDir(dir).exists()) qputenv("QTWEBENGINE_DICTIONARIES_PATH", dir.toLocal8Bit());
+  }
+}
+
+int run(int argc, char** argv) {
+  prepareEngineEnvironment(argv[0]);
+  registerAppScheme();
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(appinfo::kProductName);
+  QApplication::setApplicationVersion(appinfo::kVersion);
+  QApplication::setOrganizationDomain("velnor.app");
+
+  if (!QFile::exists(":/page/index.html"))
+    throw std::runtime_error("the page is missing from the program's resources");
+
+  MainWindow window;
+  HostContext context;
+  context.config = FixedConfig::load();
+
+  std::unique_ptr<ServiceRecorder> recorder;
+  std::unique_ptr<DialogService> dialogs;
+  std::unique_ptr<UrlOpener> urls;
+  if (envFlag("VELNOR_RECORD_SERVICES")) {
+    recorder = std::make_unique<ServiceRecorder>();
+    dialogs = std::make_unique<RecordingDialogs>(*recorder);
+    urls = std::make_unique<RecordingUrlOpener>(*recorder);
+    context.recorder = recorder.get();
+  } else {
+    dialogs = std::make_unique<NativeDialogs>(&window);
+    urls = std::make_unique<NativeUrlOpener>();
+  }
+  context.dialogs = dialogs.get();
+  context.urls = urls.get();
+
+  CoreWorker worker;
+  Bridge* bridge = nullptr;
+  Dispatcher dispatcher(worker, [&bridge](const std::string& text) {
+    emit bridge->message(QString::fromStdString(text));
+  });
+  bridge = new Bridge([&dispatcher](const std::string& text) { dispatcher.dispatch(text); }, &window);
+
+  context.closeReady = [&window] { window.closeApproved(); };
+  bool restartRequested = false;
+  context.restart = [&window, &restartRequested] {
+    restartRequested = true;
+    window.close();
+  };
+  context.windowState = [&window](const Json& p) {
+    if (p.contains("width") && p.contains("height")) window.resize(p["width"], p["height"]);
+    return Json{{"title", window.windowTitle().toStdString()},
+                {"objectName", window.objectName().toStdString()},
+                {"width", window.width()},
+                {"height", window.height()},
+                {"minWidth", window.minimumWidth()},
+                {"minHeight", window.minimumHeight()},
+                {"maxWidth", window.maximumWidth()},
+                {"maxHeight", window.maximumHeight()}};
+  };
+  registerMethods(dispatcher, context);
+  QObject::connect(&window, &MainWindow::closeRequested,
+                   [&dispatcher] { dispatcher.publish("app", Json{{"closeRequested", true}}); });
+
+  auto* profile = new QWebEngineProfile(QString::fromLatin1(appinfo::kIdentifier), &window);
+  profile->installUrlSchemeHandler(kScheme, new AppSchemeHandler(profile));
+  profile->setSpellCheckEnabled(true);
+  profile->setSpellCheckLanguages({"en-US"});
+  auto* page = new WebPage(
+      profile,
+      [urlsPtr = urls.get(), &context](const QString& url) {
+        if (isAllowedExternalUrl(url.toStdString(), context.config.legalBaseUrl))
+          urlsPtr->open(url.toStdString());
+      },
+      &window);
+  page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+  auto* channel = new QWebChannel(page);
+  channel->registerObject("bridge", bridge);
+  page->setWebChannel(channel);
+  window.view()->setPage(page);
+  window.view()->setUrl(QUrl(QString(kPageOrigin) + "/index.html"));
+  window.show();
+
+  int code = app.exec();
+  // Let every queued core operation finish (the last saves) before anything is torn down.
+  worker.stop();
+  if (restartRequested)
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), app.arguments().mid(1));
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Velnor failed to start: %s\n", e.what());
+    return 1;
+  }
+}

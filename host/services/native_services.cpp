@@ -1,0 +1,53 @@
+#include "host/services/native_services.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+#include <QUrl>
+
+namespace velnor::host {
+namespace {
+
+QString filterText(const std::vector<FileFilter>& filters) {
+  QStringList parts;
+  for (const auto& f : filters) {
+    QStringList patterns;
+    for (const auto& ext : f.extensions) patterns << "*." + QString::fromStdString(ext);
+    parts << QString::fromStdString(f.name) + " (" + patterns.join(' ') + ")";
+  }
+  return parts.join(";;");
+}
+
+}  // namespace
+
+void NativeDialogs::alert(const std::string& text) {
+  QMessageBox::information(parent_, "Velnor", QString::fromStdString(text), QMessageBox::Ok);
+}
+
+bool NativeDialogs::confirm(const std::string& text) {
+  return QMessageBox::question(parent_, "Velnor", QString::fromStdString(text),
+                               QMessageBox::Ok | QMessageBox::Cancel,
+                               QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+std::optional<std::string> NativeDialogs::openFile(const std::vector<FileFilter>& filters) {
+  QString path = QFileDialog::getOpenFileName(parent_, QString(), QString(), filterText(filters));
+  if (path.isEmpty()) return std::nullopt;
+  return path.toStdString();
+}
+
+std::optional<std::string> NativeDialogs::saveFile(const std::string& suggestedName,
+                                                   const std::vector<FileFilter>& filters) {
+  QString path = QFileDialog::getSaveFileName(parent_, QString(),
+                                              QString::fromStdString(suggestedName),
+                                              filterText(filters));
+  if (path.isEmpty()) return std::nullopt;
+  return path.toStdString();
+}
+
+void NativeUrlOpener::open(const std::string& url) {
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+}  // namespace velnor::host

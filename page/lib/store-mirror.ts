@@ -1,0 +1,79 @@
+// A read-only copy of one core store, kept current by that store's change events.
+// Screens read it synchronously (`get`) and subscribe to it; they never change it themselves —
+// they call the store's operations through the bridge and the core's event brings the change.
+import { useSyncExternalStore } from 'react';
+import { subscribe as subscribeTopic } from './bridge/client';
+import type { BridgeEvents } from './bridge/methods';
+
+interface WithId {
+  id: string;
+}
+
+/** What changed in a store: records upserted or removed by collection, plain fields set. */
+export interface StorePatch {
+  reset?: string[];
+  upsert?: Record<string, WithId[]>;
+  remove?: Record<string, string[]>;
+  set?: Record<string, unknown>;
+}
+
+export interface Mirror<S extends object> {
+  get(): S;
+  subscribe(listener: () => void): () => void;
+  /** Applies one change event; exposed for tests and for the bridge subscription. */
+  apply(patch: StorePatch): void;
+}
+
+type StoreTopic = { [K in keyof BridgeEvents]: BridgeEvents[K] extends StorePatch ? K : never }[keyof BridgeEvents];
+
+/** Applies a patch to a state without touching it: a new object whenever anything changed. */
+export function applyPatch<S extends object>(state: S, patch: StorePatch): S {
+  const next: Record<string, unknown> = { ...(state as Record<string, unknown>) };
+  for (const name of patch.reset ?? []) next[name] = [];
+  for (const [name, records] of Object.entries(patch.upsert ?? {})) {
+    const list = [...((next[name] as WithId[] | undefined) ?? [])];
+    const index = new Map(list.map((record, i) => [record.id, i]));
+    for (const record of records) {
+      const at = index.get(record.id);
+      if (at === undefined) {
+        index.set(record.id, list.length);
+        list.push(record);
+      } else {
+        list[at] = record;
+      }
+    }
+    next[name] = list;
+  }
+  for (const [name, ids] of Object.entries(patch.remove ?? {})) {
+    const gone = new Set(ids);
+    next[name] = ((next[name] as WithId[] | undefined) ?? []).filter((r) => !gone.has(r.id));
+  }
+  Object.assign(next, patch.set ?? {});
+  return next as S;
+}
+
+/** Creates a mirror of the store named `topic`, starting from `initial`. */
+export function createMirror<S extends object>(topic: StoreTopic | null, initial: S): Mirror<S> {
+  let state = initial;
+  const listeners = new Set<() => void>();
+  const mirror: Mirror<S> = {
+    get: () => state,
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    apply(patch) {
+      state = applyPatch(state, patch);
+      for (const listener of [...listeners]) listener();
+    },
+  };
+  if (topic) subscribeTopic(topic, (patch) => mirror.apply(patch as StorePatch));
+  return mirror;
+}
+
+/** React hook: the mirror's state, or a part of it, redrawn on every change. */
+export function useMirror<S extends object>(mirror: Mirror<S>): S;
+export function useMirror<S extends object, T>(mirror: Mirror<S>, select: (state: S) => T): T;
+export function useMirror<S extends object, T>(mirror: Mirror<S>, select?: (state: S) => T): S | T {
+  return useSyncExternalStore(mirror.subscribe, () => (select ? select(mirror.get()) : mirror.get()));
+}

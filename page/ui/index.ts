@@ -1,0 +1,1 @@
+export { confirmThen, alertMessage } from './confirm';
