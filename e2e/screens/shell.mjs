@@ -1,0 +1,1 @@
+export const screens = [{ name: 'library-empty', async setup() {} }];

@@ -1,0 +1,15 @@
+// Switches the window's theme through the settings store, as the settings panel does, and waits
+// until the root element shows it.
+export async function setTheme(app, theme) {
+  await app.call('settings.update', { changes: { theme } }).catch(() => undefined);
+  await app.page.waitForFunction(
+    (t) => {
+      const c = document.documentElement.classList;
+      return t === 'light' ? !c.contains('dark') && !c.contains('sepia') : c.contains(t);
+    },
+    { timeout: 2000 },
+    theme,
+  ).catch(() => undefined);
+  // Two frames, so the new colours are painted before the picture is taken.
+  await app.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Every test: C++ unit and integration (CTest), page unit (Vitest), end-to-end in the real window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+status=0
+echo "== C++ tests"
+(cd "$BUILD" && ctest --output-on-failure -j2) || status=1
+echo "== page tests"
+npx vitest run || status=1
+echo "== end-to-end tests"
+bash scripts/e2e.sh || status=1
+exit $status
