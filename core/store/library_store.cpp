@@ -1,0 +1,347 @@
+#include "core/store/library_store.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "core/store/change_event.h"
+#include "core/store/database.h"
+#include "core/store/manuscript_repository.h"
+#include "core/store/rows.h"
+
+namespace velnor {
+namespace {
+
+constexpr const char* kTopic = "library";
+
+template <class R>
+R* findIn(std::vector<R>& list, const std::string& id) {
+  auto it = std::find_if(list.begin(), list.end(), [&](const R& r) { return r.id == id; });
+  return it == list.end() ? nullptr : &*it;
+}
+
+template <class R>
+const R* findIn(const std::vector<R>& list, const std::string& id) {
+  return findIn(const_cast<std::vector<R>&>(list), id);
+}
+
+Json optJson(const OptText& v) { return v ? Json(*v) : Json(nullptr); }
+
+// A reorder's new list: the listed rows that are in memory and belong to `parentId`, in the
+// given order, each positioned at its index in the list (as in the database).
+template <class R, class Parent>
+std::vector<R> reordered(const std::vector<R>& list, const std::string& parentId,
+                         const std::vector<std::string>& ids, Parent parentOf) {
+  std::unordered_map<std::string, const R*> byId;
+  for (const auto& r : list) {
+    if (parentOf(r) == parentId) byId.emplace(r.id, &r);
+  }
+  std::vector<R> out;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    auto it = byId.find(ids[i]);
+    if (it == byId.end()) continue;
+    R r = *it->second;
+    r.position = static_cast<int64_t>(i);
+    out.push_back(std::move(r));
+    byId.erase(it);  // an id listed twice keeps its first place
+  }
+  return out;
+}
+
+template <class R>
+void markUpdated(R& record, const FieldUpdate& update, bool pending) {
+  rows::merge(record, update.fields);
+  record.updated_at = update.updatedAt;
+  if (pending) record.sync_status = std::string("pending_push");
+}
+
+}  // namespace
+
+LibraryStore::LibraryStore(ManuscriptRepository& repo, Database& db, EventSink& events)
+    : repo_(repo), db_(db), events_(events) {}
+
+const Story* LibraryStore::findStory(const std::string& id) const { return findIn(stories_, id); }
+const Chapter* LibraryStore::findChapter(const std::string& id) const {
+  return findIn(chapters_, id);
+}
+const Scene* LibraryStore::findScene(const std::string& id) const { return findIn(scenes_, id); }
+
+Json LibraryStore::snapshot() const {
+  ChangeEvent e;
+  for (const char* c : {"stories", "parts", "chapters", "scenes"}) e.reset(c);
+  e.upsertAll("stories", stories_)
+      .upsertAll("parts", parts_)
+      .upsertAll("chapters", chapters_)
+      .upsertAll("scenes", scenes_)
+      .set("activeStoryId", optJson(activeStoryId_))
+      .set("activeChapterId", optJson(activeChapterId_))
+      .set("activeSceneId", optJson(activeSceneId_));
+  return e.payload();
+}
+
+void LibraryStore::loadStories() {
+  std::vector<Story> stories = repo_.getStories();
+  std::vector<Part> parts;
+  std::vector<Chapter> chapters;
+  for (const auto& s : stories) {
+    auto p = repo_.getParts(s.id);
+    parts.insert(parts.end(), std::make_move_iterator(p.begin()), std::make_move_iterator(p.end()));
+  }
+  for (const auto& s : stories) {
+    auto c = repo_.getChapters(s.id);
+    chapters.insert(chapters.end(), std::make_move_iterator(c.begin()),
+                    std::make_move_iterator(c.end()));
+  }
+  std::vector<Scene> scenes;
+  for (const auto& c : chapters) {
+    auto sc = repo_.getScenes(c.id);
+    scenes.insert(scenes.end(), std::make_move_iterator(sc.begin()),
+                  std::make_move_iterator(sc.end()));
+  }
+  stories_ = std::move(stories);
+  parts_ = std::move(parts);
+  chapters_ = std::move(chapters);
+  scenes_ = std::move(scenes);
+  ChangeEvent e;
+  for (const char* c : {"stories", "parts", "chapters", "scenes"}) e.reset(c);
+  e.upsertAll("stories", stories_)
+      .upsertAll("parts", parts_)
+      .upsertAll("chapters", chapters_)
+      .upsertAll("scenes", scenes_)
+      .publish(events_, kTopic);
+}
+
+void LibraryStore::loadStructure(const std::string& storyId) {
+  std::vector<Part> parts = repo_.getParts(storyId);
+  std::vector<Chapter> chapters = repo_.getChapters(storyId);
+  std::vector<Scene> scenes;
+  for (const auto& c : chapters) {
+    auto sc = repo_.getScenes(c.id);
+    scenes.insert(scenes.end(), std::make_move_iterator(sc.begin()),
+                  std::make_move_iterator(sc.end()));
+  }
+  parts_ = std::move(parts);
+  chapters_ = std::move(chapters);
+  scenes_ = std::move(scenes);
+  ChangeEvent e;
+  for (const char* c : {"parts", "chapters", "scenes"}) e.reset(c);
+  e.upsertAll("parts", parts_)
+      .upsertAll("chapters", chapters_)
+      .upsertAll("scenes", scenes_)
+      .publish(events_, kTopic);
+}
+
+// ---- Stories ----
+
+Story LibraryStore::createStory(const std::string& title, const OptText& genre,
+                                const OptText& synopsis) {
+  Story story = repo_.createStory(title, genre, synopsis);
+  stories_.insert(stories_.begin(), story);
+  ChangeEvent().upsert("stories", story).publish(events_, kTopic);
+  return story;
+}
+
+void LibraryStore::updateStory(const std::string& id, const Json& fields) {
+  auto update = repo_.updateStory(id, fields);
+  if (!update) return;
+  if (Story* s = findIn(stories_, id)) {
+    markUpdated(*s, *update, true);
+    ChangeEvent().upsert("stories", *s).publish(events_, kTopic);
+  }
+}
+
+void LibraryStore::deleteStory(const std::string& id) {
+  repo_.deleteStory(id);
+  auto it = std::find_if(stories_.begin(), stories_.end(), [&](auto& s) { return s.id == id; });
+  if (it == stories_.end()) return;
+  stories_.erase(it);
+  ChangeEvent().remove("stories", id).publish(events_, kTopic);
+}
+
+void LibraryStore::archiveStory(const std::string& id, bool archived) {
+  std::string at = repo_.archiveStory(id, archived);
+  if (Story* s = findIn(stories_, id)) {
+    s->archived = archived;
+    s->updated_at = at;
+    ChangeEvent().upsert("stories", *s).publish(events_, kTopic);
+  }
+}
+
+// ---- Parts ----
+
+Part LibraryStore::createPart(const std::string& storyId, const std::string& title) {
+  Part part = repo_.createPart(storyId, title);
+  parts_.push_back(part);
+  ChangeEvent().upsert("parts", part).publish(events_, kTopic);
+  return part;
+}
+
+void LibraryStore::updatePart(const std::string& id, const Json& fields) {
+  auto update = repo_.updatePart(id, fields);
+  if (!update) return;
+  if (Part* p = findIn(parts_, id)) {
+    markUpdated(*p, *update, false);
+    ChangeEvent().upsert("parts", *p).publish(events_, kTopic);
+  }
+}
+
+void LibraryStore::deletePart(const std::string& id) {
+  std::string at = repo_.deletePart(id);
+  ChangeEvent e;
+  auto it = std::find_if(parts_.begin(), parts_.end(), [&](auto& p) { return p.id == id; });
+  if (it != parts_.end()) {
+    parts_.erase(it);
+    e.remove("parts", id);
+  }
+  for (auto& c : chapters_) {
+    if (c.part_id == id && !c.deleted_at) {
+      c.part_id.reset();
+      c.updated_at = at;
+      c.sync_status = std::string("pending_push");
+      e.upsert("chapters", c);
+    }
+  }
+  e.publish(events_, kTopic);
+}
+
+void LibraryStore::reorderParts(const std::string& storyId, const std::vector<std::string>& ids) {
+  repo_.reorderParts(storyId, ids);
+  parts_ = reordered(parts_, storyId, ids, [](const Part& p) { return p.story_id; });
+  ChangeEvent().reset("parts").upsertAll("parts", parts_).publish(events_, kTopic);
+}
+
+// ---- Chapters ----
+
+Chapter LibraryStore::createChapter(const std::string& storyId, const OptText& partId,
+                                    const std::string& title) {
+  Chapter chapter = repo_.createChapter(storyId, partId, title);
+  chapters_.push_back(chapter);
+  ChangeEvent().upsert("chapters", chapter).publish(events_, kTopic);
+  return chapter;
+}
+
+void LibraryStore::updateChapter(const std::string& id, const Json& fields) {
+  auto update = repo_.updateChapter(id, fields);
+  if (!update) return;
+  if (Chapter* c = findIn(chapters_, id)) {
+    markUpdated(*c, *update, true);
+    ChangeEvent().upsert("chapters", *c).publish(events_, kTopic);
+  }
+}
+
+void LibraryStore::deleteChapter(const std::string& id) {
+  repo_.deleteChapter(id);
+  ChangeEvent e;
+  auto it = std::find_if(chapters_.begin(), chapters_.end(), [&](auto& c) { return c.id == id; });
+  if (it != chapters_.end()) {
+    chapters_.erase(it);
+    e.remove("chapters", id);
+  }
+  std::erase_if(scenes_, [&](const Scene& s) {
+    if (s.chapter_id != id) return false;
+    e.remove("scenes", s.id);
+    return true;
+  });
+  e.publish(events_, kTopic);
+}
+
+void LibraryStore::reorderChapters(const std::string& storyId,
+                                   const std::vector<std::string>& ids) {
+  repo_.reorderChapters(storyId, ids);
+  chapters_ = reordered(chapters_, storyId, ids, [](const Chapter& c) { return c.story_id; });
+  ChangeEvent().reset("chapters").upsertAll("chapters", chapters_).publish(events_, kTopic);
+}
+
+// ---- Scenes ----
+
+Scene LibraryStore::createScene(const std::string& chapterId, const std::string& storyId,
+                                const std::string& title) {
+  Scene scene = repo_.createScene(chapterId, storyId, title);
+  scenes_.push_back(scene);
+  ChangeEvent().upsert("scenes", scene).publish(events_, kTopic);
+  return scene;
+}
+
+void LibraryStore::updateScene(const std::string& id, const Json& fields) {
+  auto update = repo_.updateScene(id, fields);
+  if (!update) return;
+  if (Scene* s = findIn(scenes_, id)) {
+    markUpdated(*s, *update, true);
+    ChangeEvent().upsert("scenes", *s).publish(events_, kTopic);
+  }
+}
+
+void LibraryStore::deleteScene(const std::string& id) {
+  repo_.deleteScene(id);
+  auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.id == id; });
+  if (it == scenes_.end()) return;
+  scenes_.erase(it);
+  ChangeEvent().remove("scenes", id).publish(events_, kTopic);
+}
+
+void LibraryStore::reorderScenes(const std::string& chapterId,
+                                 const std::vector<std::string>& ids) {
+  repo_.reorderScenes(chapterId, ids);
+  std::vector<Scene> listed =
+      reordered(scenes_, chapterId, ids, [](const Scene& s) { return s.chapter_id; });
+  ChangeEvent e;
+  std::erase_if(scenes_, [&](const Scene& s) {
+    if (s.chapter_id != chapterId) return false;
+    bool kept = std::any_of(listed.begin(), listed.end(), [&](auto& l) { return l.id == s.id; });
+    if (!kept) e.remove("scenes", s.id);
+    return true;
+  });
+  scenes_.insert(scenes_.end(), listed.begin(), listed.end());
+  e.upsertAll("scenes", listed).publish(events_, kTopic);
+}
+
+// ---- Active ids ----
+
+void LibraryStore::setActiveStory(const OptText& id) {
+  activeStoryId_ = id;
+  ChangeEvent().set("activeStoryId", optJson(id)).publish(events_, kTopic);
+}
+
+void LibraryStore::setActiveChapter(const OptText& id) {
+  activeChapterId_ = id;
+  ChangeEvent().set("activeChapterId", optJson(id)).publish(events_, kTopic);
+}
+
+void LibraryStore::setActiveScene(const OptText& id) {
+  activeSceneId_ = id;
+  ChangeEvent().set("activeSceneId", optJson(id)).publish(events_, kTopic);
+}
+
+// ---- Word counts ----
+
+int64_t LibraryStore::updateSceneWordCount(const std::string& sceneId, int64_t words) {
+  std::string chapterId;
+  if (const Scene* s = findIn(scenes_, sceneId)) {
+    chapterId = s->chapter_id;
+  } else if (auto stored = repo_.getScene(sceneId)) {
+    chapterId = stored->chapter_id;
+  }
+  // Both writes in one transaction: the stored total never disagrees with the scenes.
+  auto update = db_.transaction([&] {
+    auto u = repo_.updateScene(sceneId, Json{{"word_count", words}});
+    if (!chapterId.empty()) repo_.recalcChapterWordCount(chapterId);
+    return u;
+  });
+
+  ChangeEvent e;
+  if (Scene* s = findIn(scenes_, sceneId); s && update) {
+    markUpdated(*s, *update, true);
+    e.upsert("scenes", *s);
+  }
+  int64_t sum = 0;
+  for (const auto& s : scenes_) {
+    if (s.chapter_id == chapterId && !s.deleted_at) sum += s.word_count.value_or(0);
+  }
+  if (Chapter* c = findIn(chapters_, chapterId)) {
+    c->word_count = sum;
+    e.upsert("chapters", *c);
+  }
+  e.publish(events_, kTopic);
+  return sum;
+}
+
+}  // namespace velnor

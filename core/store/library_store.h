@@ -1,0 +1,97 @@
+#pragma once
+// The in-memory library: stories, parts, chapters and scenes, and the active story, chapter
+// and scene. Every operation calls the manuscript repository first and changes memory only
+// when that succeeded; a failure passes on with the database's message and memory as it was.
+// Each change is published on the topic "library" as one event that carries what changed
+// (collections "stories", "parts", "chapters", "scenes"; fields "activeStoryId",
+// "activeChapterId", "activeSceneId").
+//
+// After `loadStructure`, and after reordering parts or chapters, those lists hold only that
+// story's rows until the next `loadStories`.
+//
+// Not thread-safe: one thread at a time (the host's core worker). The repository, database,
+// and event sink must outlive the store.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/json.h"
+#include "core/store/records.h"
+
+namespace velnor {
+
+class Database;
+class EventSink;
+class ManuscriptRepository;
+
+class LibraryStore {
+ public:
+  LibraryStore(ManuscriptRepository& repo, Database& db, EventSink& events);
+
+  const std::vector<Story>& stories() const { return stories_; }
+  const std::vector<Part>& parts() const { return parts_; }
+  const std::vector<Chapter>& chapters() const { return chapters_; }
+  const std::vector<Scene>& scenes() const { return scenes_; }
+  const OptText& activeStoryId() const { return activeStoryId_; }
+  const OptText& activeChapterId() const { return activeChapterId_; }
+  const OptText& activeSceneId() const { return activeSceneId_; }
+
+  const Story* findStory(const std::string& id) const;
+  const Chapter* findChapter(const std::string& id) const;
+  const Scene* findScene(const std::string& id) const;
+
+  // The whole state as one event payload (every collection reset and refilled, every field
+  // set), for a page that starts listening late.
+  Json snapshot() const;
+
+  // Every live story with its whole structure.
+  void loadStories();
+  // One story's parts, chapters and scenes replace those lists.
+  void loadStructure(const std::string& storyId);
+
+  Story createStory(const std::string& title, const OptText& genre = std::nullopt,
+                    const OptText& synopsis = std::nullopt);
+  void updateStory(const std::string& id, const Json& fields);
+  void deleteStory(const std::string& id);
+  void archiveStory(const std::string& id, bool archived);
+
+  Part createPart(const std::string& storyId, const std::string& title);
+  void updatePart(const std::string& id, const Json& fields);
+  void deletePart(const std::string& id);
+  void reorderParts(const std::string& storyId, const std::vector<std::string>& ids);
+
+  Chapter createChapter(const std::string& storyId, const OptText& partId,
+                        const std::string& title);
+  void updateChapter(const std::string& id, const Json& fields);
+  void deleteChapter(const std::string& id);
+  void reorderChapters(const std::string& storyId, const std::vector<std::string>& ids);
+
+  Scene createScene(const std::string& chapterId, const std::string& storyId,
+                    const std::string& title = "");
+  void updateScene(const std::string& id, const Json& fields);
+  void deleteScene(const std::string& id);
+  void reorderScenes(const std::string& chapterId, const std::vector<std::string>& ids);
+
+  void setActiveStory(const OptText& id);
+  void setActiveChapter(const OptText& id);
+  void setActiveScene(const OptText& id);
+
+  // After a save: stores the scene's count, recomputes its chapter's stored total, and sets
+  // the chapter in memory to the sum of its live scenes' counts in memory. Returns that sum.
+  int64_t updateSceneWordCount(const std::string& sceneId, int64_t words);
+
+ private:
+  ManuscriptRepository& repo_;
+  Database& db_;
+  EventSink& events_;
+
+  std::vector<Story> stories_;
+  std::vector<Part> parts_;
+  std::vector<Chapter> chapters_;
+  std::vector<Scene> scenes_;
+  OptText activeStoryId_;
+  OptText activeChapterId_;
+  OptText activeSceneId_;
+};
+
+}  // namespace velnor

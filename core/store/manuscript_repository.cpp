@@ -1,0 +1,316 @@
+#include "core/store/manuscript_repository.h"
+
+#include "core/base/error.h"
+#include "core/store/database.h"
+#include "core/store/ids.h"
+#include "core/store/rows.h"
+
+namespace velnor {
+namespace {
+
+const std::vector<const char*> kStoryKeys = {"title",  "genre", "synopsis",   "status",
+                                             "target_words", "tags", "cover_image"};
+const std::vector<const char*> kPartKeys = {"title"};
+const std::vector<const char*> kChapterKeys = {"title",    "status",   "notes",
+                                               "part_id",  "position", "word_count"};
+const std::vector<const char*> kSceneKeys = {
+    "title",       "content",     "notes",      "mood",     "timeline_date",
+    "pov_character_id", "location_id", "word_count", "position", "chapter_id"};
+
+template <class R>
+std::string selectFrom(const char* table) {
+  return "SELECT " + rows::columnList<R>() + " FROM " + table;
+}
+
+template <class R>
+std::optional<R> readOne(Database& db, const std::string& sql, const std::string& id) {
+  auto q = db.query(sql);
+  q.bind(1, id);
+  if (!q.step()) return std::nullopt;
+  return rows::read<R>(q);
+}
+
+template <class R>
+R readBack(Database& db, const char* table, const std::string& id) {
+  auto row = readOne<R>(db, selectFrom<R>(table) + " WHERE id = ?1", id);
+  if (!row) throw Error::database(std::string("The new row vanished from ") + table);
+  return *row;
+}
+
+}  // namespace
+
+ManuscriptRepository::ManuscriptRepository(Database& db, Clock& clock, RandomSource& random)
+    : db_(db), clock_(clock), random_(random) {}
+
+const std::vector<const char*>& ManuscriptRepository::storyFieldKeys() { return kStoryKeys; }
+const std::vector<const char*>& ManuscriptRepository::chapterFieldKeys() { return kChapterKeys; }
+const std::vector<const char*>& ManuscriptRepository::sceneFieldKeys() { return kSceneKeys; }
+
+// ---- Stories ----
+
+std::vector<Story> ManuscriptRepository::getStories() {
+  static const std::string sql =
+      selectFrom<Story>("stories") + " WHERE deleted_at IS NULL ORDER BY updated_at DESC";
+  auto q = db_.query(sql);
+  return rows::readAll<Story>(q);
+}
+
+std::optional<Story> ManuscriptRepository::getStory(const std::string& id) {
+  static const std::string sql = selectFrom<Story>("stories") + " WHERE id = ?1";
+  return readOne<Story>(db_, sql, id);
+}
+
+Story ManuscriptRepository::createStory(const std::string& title, const OptText& genre,
+                                        const OptText& synopsis) {
+  std::string id = newId(random_);
+  std::string now = nowIso(clock_);
+  return db_.transaction([&] {
+    auto q = db_.query(
+        "INSERT INTO stories (id, title, genre, synopsis, status, tags, archived, created_at,"
+        " updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, 'drafting', '[]', 0, ?5, ?5,"
+        " 'pending_push')");
+    q.bind(1, id).bind(2, title).bind(3, genre).bind(4, synopsis).bind(5, now);
+    q.run();
+    return readBack<Story>(db_, "stories", id);
+  });
+}
+
+std::optional<FieldUpdate> ManuscriptRepository::updateStory(const std::string& id,
+                                                             const Json& fields) {
+  Json kept = rows::keepAllowed(fields, kStoryKeys);
+  if (kept.empty()) return std::nullopt;
+  rows::checkTypes<Story>(kept);
+  std::string now = nowIso(clock_);
+  rows::updateFields(db_, "stories", id, kept, kStoryKeys, now, true);
+  return FieldUpdate{std::move(kept), now};
+}
+
+std::string ManuscriptRepository::deleteStory(const std::string& id) {
+  std::string now = nowIso(clock_);
+  db_.execute(
+      "UPDATE stories SET deleted_at = ?2, updated_at = ?2, sync_status = 'pending_push'"
+      " WHERE id = ?1",
+      {id, now});
+  return now;
+}
+
+std::string ManuscriptRepository::archiveStory(const std::string& id, bool archived) {
+  std::string now = nowIso(clock_);
+  db_.execute("UPDATE stories SET archived = ?2, updated_at = ?3 WHERE id = ?1",
+              {id, int64_t{archived ? 1 : 0}, now});
+  return now;
+}
+
+// ---- Parts ----
+
+std::vector<Part> ManuscriptRepository::getParts(const std::string& storyId) {
+  static const std::string sql = selectFrom<Part>("parts") +
+                                 " WHERE story_id = ?1 AND deleted_at IS NULL ORDER BY position";
+  auto q = db_.query(sql);
+  q.bind(1, storyId);
+  return rows::readAll<Part>(q);
+}
+
+Part ManuscriptRepository::createPart(const std::string& storyId, const std::string& title) {
+  std::string id = newId(random_);
+  std::string now = nowIso(clock_);
+  return db_.transaction([&] {
+    auto q = db_.query(
+        "INSERT INTO parts (id, story_id, title, position, created_at, updated_at, sync_status)"
+        " VALUES (?1, ?2, ?3, (SELECT COALESCE(MAX(position), -1) + 1 FROM parts"
+        " WHERE story_id = ?2 AND deleted_at IS NULL), ?4, ?4, 'pending_push')");
+    q.bind(1, id).bind(2, storyId).bind(3, title).bind(4, now);
+    q.run();
+    return readBack<Part>(db_, "parts", id);
+  });
+}
+
+std::optional<FieldUpdate> ManuscriptRepository::updatePart(const std::string& id,
+                                                            const Json& fields) {
+  Json kept = rows::keepAllowed(fields, kPartKeys);
+  if (kept.empty()) return std::nullopt;
+  rows::checkTypes<Part>(kept);
+  std::string now = nowIso(clock_);
+  rows::updateFields(db_, "parts", id, kept, kPartKeys, now, false);
+  return FieldUpdate{std::move(kept), now};
+}
+
+std::string ManuscriptRepository::deletePart(const std::string& id) {
+  std::string now = nowIso(clock_);
+  db_.transaction([&] {
+    db_.execute(
+        "UPDATE parts SET deleted_at = ?2, updated_at = ?2, sync_status = 'pending_push'"
+        " WHERE id = ?1",
+        {id, now});
+    db_.execute(
+        "UPDATE chapters SET part_id = NULL, updated_at = ?2, sync_status = 'pending_push'"
+        " WHERE part_id = ?1 AND deleted_at IS NULL",
+        {id, now});
+  });
+  return now;
+}
+
+void ManuscriptRepository::reorderParts(const std::string& storyId,
+                                        const std::vector<std::string>& ids) {
+  db_.transaction([&] {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      db_.execute("UPDATE parts SET position = ?3 WHERE id = ?1 AND story_id = ?2",
+                  {ids[i], storyId, static_cast<int64_t>(i)});
+    }
+  });
+}
+
+// ---- Chapters ----
+
+std::vector<Chapter> ManuscriptRepository::getChapters(const std::string& storyId) {
+  static const std::string sql = selectFrom<Chapter>("chapters") +
+                                 " WHERE story_id = ?1 AND deleted_at IS NULL ORDER BY position";
+  auto q = db_.query(sql);
+  q.bind(1, storyId);
+  return rows::readAll<Chapter>(q);
+}
+
+std::optional<Chapter> ManuscriptRepository::getChapter(const std::string& id) {
+  static const std::string sql = selectFrom<Chapter>("chapters") + " WHERE id = ?1";
+  return readOne<Chapter>(db_, sql, id);
+}
+
+Chapter ManuscriptRepository::createChapter(const std::string& storyId, const OptText& partId,
+                                            const std::string& title) {
+  std::string id = newId(random_);
+  std::string now = nowIso(clock_);
+  return db_.transaction([&] {
+    auto q = db_.query(
+        "INSERT INTO chapters (id, story_id, part_id, title, status, position, word_count,"
+        " created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, 'not_started',"
+        " (SELECT COALESCE(MAX(position), -1) + 1 FROM chapters WHERE story_id = ?2"
+        " AND deleted_at IS NULL), 0, ?5, ?5, 'pending_push')");
+    q.bind(1, id).bind(2, storyId).bind(3, partId).bind(4, title).bind(5, now);
+    q.run();
+    return readBack<Chapter>(db_, "chapters", id);
+  });
+}
+
+std::optional<FieldUpdate> ManuscriptRepository::updateChapter(const std::string& id,
+                                                               const Json& fields) {
+  Json kept = rows::keepAllowed(fields, kChapterKeys);
+  if (kept.empty()) return std::nullopt;
+  rows::checkTypes<Chapter>(kept);
+  std::string now = nowIso(clock_);
+  rows::updateFields(db_, "chapters", id, kept, kChapterKeys, now, true);
+  return FieldUpdate{std::move(kept), now};
+}
+
+std::string ManuscriptRepository::deleteChapter(const std::string& id) {
+  std::string now = nowIso(clock_);
+  db_.transaction([&] {
+    db_.execute(
+        "UPDATE chapters SET deleted_at = ?2, updated_at = ?2, sync_status = 'pending_push'"
+        " WHERE id = ?1",
+        {id, now});
+    db_.execute(
+        "UPDATE scenes SET deleted_at = ?2, updated_at = ?2, sync_status = 'pending_push'"
+        " WHERE chapter_id = ?1 AND deleted_at IS NULL",
+        {id, now});
+  });
+  return now;
+}
+
+void ManuscriptRepository::reorderChapters(const std::string& storyId,
+                                           const std::vector<std::string>& ids) {
+  db_.transaction([&] {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      db_.execute("UPDATE chapters SET position = ?3 WHERE id = ?1 AND story_id = ?2",
+                  {ids[i], storyId, static_cast<int64_t>(i)});
+    }
+  });
+}
+
+int64_t ManuscriptRepository::recalcChapterWordCount(const std::string& chapterId) {
+  return db_.transaction([&] {
+    int64_t sum = 0;
+    {
+      auto q = db_.query(
+          "SELECT COALESCE(SUM(word_count), 0) FROM scenes WHERE chapter_id = ?1"
+          " AND deleted_at IS NULL");
+      q.bind(1, chapterId);
+      if (q.step()) sum = q.getInt(0);
+    }
+    db_.execute("UPDATE chapters SET word_count = ?2 WHERE id = ?1", {chapterId, sum});
+    return sum;
+  });
+}
+
+// ---- Scenes ----
+
+std::vector<Scene> ManuscriptRepository::getScenes(const std::string& chapterId) {
+  static const std::string sql =
+      selectFrom<Scene>("scenes") +
+      " WHERE chapter_id = ?1 AND deleted_at IS NULL ORDER BY position";
+  auto q = db_.query(sql);
+  q.bind(1, chapterId);
+  return rows::readAll<Scene>(q);
+}
+
+std::vector<Scene> ManuscriptRepository::getScenesOfStory(const std::string& storyId) {
+  static const std::string sql =
+      selectFrom<Scene>("scenes") +
+      " WHERE story_id = ?1 AND deleted_at IS NULL AND chapter_id IN (SELECT id FROM chapters"
+      " WHERE story_id = ?1 AND deleted_at IS NULL) ORDER BY (SELECT position FROM chapters"
+      " WHERE chapters.id = scenes.chapter_id), chapter_id, position";
+  auto q = db_.query(sql);
+  q.bind(1, storyId);
+  return rows::readAll<Scene>(q);
+}
+
+std::optional<Scene> ManuscriptRepository::getScene(const std::string& id) {
+  static const std::string sql = selectFrom<Scene>("scenes") + " WHERE id = ?1";
+  return readOne<Scene>(db_, sql, id);
+}
+
+Scene ManuscriptRepository::createScene(const std::string& chapterId, const std::string& storyId,
+                                        const std::string& title) {
+  std::string id = newId(random_);
+  std::string now = nowIso(clock_);
+  return db_.transaction([&] {
+    auto q = db_.query(
+        "INSERT INTO scenes (id, chapter_id, story_id, title, content, position, word_count,"
+        " created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, '',"
+        " (SELECT COALESCE(MAX(position), -1) + 1 FROM scenes WHERE chapter_id = ?2"
+        " AND deleted_at IS NULL), 0, ?5, ?5, 'pending_push')");
+    q.bind(1, id).bind(2, chapterId).bind(3, storyId).bind(4, title).bind(5, now);
+    q.run();
+    return readBack<Scene>(db_, "scenes", id);
+  });
+}
+
+std::optional<FieldUpdate> ManuscriptRepository::updateScene(const std::string& id,
+                                                             const Json& fields) {
+  Json kept = rows::keepAllowed(fields, kSceneKeys);
+  if (kept.empty()) return std::nullopt;
+  rows::checkTypes<Scene>(kept);
+  std::string now = nowIso(clock_);
+  rows::updateFields(db_, "scenes", id, kept, kSceneKeys, now, true);
+  return FieldUpdate{std::move(kept), now};
+}
+
+std::string ManuscriptRepository::deleteScene(const std::string& id) {
+  std::string now = nowIso(clock_);
+  db_.execute(
+      "UPDATE scenes SET deleted_at = ?2, updated_at = ?2, sync_status = 'pending_push'"
+      " WHERE id = ?1",
+      {id, now});
+  return now;
+}
+
+void ManuscriptRepository::reorderScenes(const std::string& chapterId,
+                                         const std::vector<std::string>& ids) {
+  db_.transaction([&] {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      db_.execute("UPDATE scenes SET position = ?3 WHERE id = ?1 AND chapter_id = ?2",
+                  {ids[i], chapterId, static_cast<int64_t>(i)});
+    }
+  });
+}
+
+}  // namespace velnor

@@ -1,0 +1,99 @@
+#pragma once
+// Stories, parts, chapters and scenes in the database.
+//
+// Lists hold live rows only (`deleted_at` null); deletion is soft. Inserts, soft deletes and
+// the field-map updates of stories, chapters and scenes set `updated_at` and mark the row
+// "pending_push"; archiving, renaming a part, the reorders and the chapter word-count
+// roll-up leave `sync_status` alone. A new part or chapter goes after the last live one of its
+// story (chapters are ordered across the whole story, not within a part); a new scene after
+// the last live one of its chapter.
+//
+// Every operation throws Error::database with SQLite's message when a statement fails;
+// multi-statement operations run in one transaction, so they apply whole or not at all.
+// Not thread-safe; the database, clock and random source must outlive the repository.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/json.h"
+#include "core/store/records.h"
+
+namespace velnor {
+
+class Clock;
+class Database;
+class RandomSource;
+
+// What a field-map update wrote: the accepted fields (in the map's order) and `updated_at`.
+struct FieldUpdate {
+  Json fields;
+  std::string updatedAt;
+};
+
+class ManuscriptRepository {
+ public:
+  ManuscriptRepository(Database& db, Clock& clock, RandomSource& random);
+
+  // Keys each field-map update accepts; others are dropped.
+  static const std::vector<const char*>& storyFieldKeys();
+  static const std::vector<const char*>& chapterFieldKeys();
+  static const std::vector<const char*>& sceneFieldKeys();
+
+  // ---- Stories ----
+  // Live stories, most recently updated first.
+  std::vector<Story> getStories();
+  // Any story by id, deleted or not.
+  std::optional<Story> getStory(const std::string& id);
+  Story createStory(const std::string& title, const OptText& genre = std::nullopt,
+                    const OptText& synopsis = std::nullopt);
+  // Accepts title, genre, synopsis, status, target_words, tags, cover_image. Nothing is written
+  // (and nullopt returned) when none of them is given.
+  std::optional<FieldUpdate> updateStory(const std::string& id, const Json& fields);
+  // Soft-deletes the story alone; returns the deletion time.
+  std::string deleteStory(const std::string& id);
+  // Returns the new `updated_at`.
+  std::string archiveStory(const std::string& id, bool archived);
+
+  // ---- Parts ----
+  std::vector<Part> getParts(const std::string& storyId);
+  Part createPart(const std::string& storyId, const std::string& title);
+  // Only `title` is taken; the row is not marked pending.
+  std::optional<FieldUpdate> updatePart(const std::string& id, const Json& fields);
+  // Soft-deletes the part; its live chapters lose their part and are marked pending.
+  std::string deletePart(const std::string& id);
+  // Positions 0, 1, 2… in the given order, for rows of that story only.
+  void reorderParts(const std::string& storyId, const std::vector<std::string>& ids);
+
+  // ---- Chapters ----
+  std::vector<Chapter> getChapters(const std::string& storyId);
+  std::optional<Chapter> getChapter(const std::string& id);
+  Chapter createChapter(const std::string& storyId, const OptText& partId,
+                        const std::string& title);
+  // Accepts title, status, notes, part_id, position, word_count.
+  std::optional<FieldUpdate> updateChapter(const std::string& id, const Json& fields);
+  // Soft-deletes the chapter and its live scenes.
+  std::string deleteChapter(const std::string& id);
+  void reorderChapters(const std::string& storyId, const std::vector<std::string>& ids);
+  // Stores the sum of the chapter's live scenes' word counts and returns it.
+  int64_t recalcChapterWordCount(const std::string& chapterId);
+
+  // ---- Scenes ----
+  std::vector<Scene> getScenes(const std::string& chapterId);
+  // Every live scene of a story, by chapter position then scene position.
+  std::vector<Scene> getScenesOfStory(const std::string& storyId);
+  std::optional<Scene> getScene(const std::string& id);
+  Scene createScene(const std::string& chapterId, const std::string& storyId,
+                    const std::string& title = "");
+  // Accepts title, content, notes, mood, timeline_date, pov_character_id, location_id,
+  // word_count, position, chapter_id.
+  std::optional<FieldUpdate> updateScene(const std::string& id, const Json& fields);
+  std::string deleteScene(const std::string& id);
+  void reorderScenes(const std::string& chapterId, const std::vector<std::string>& ids);
+
+ private:
+  Database& db_;
+  Clock& clock_;
+  RandomSource& random_;
+};
+
+}  // namespace velnor

@@ -1,0 +1,190 @@
+#include "core/store/migrations.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+namespace velnor {
+namespace {
+
+// Every statement says IF NOT EXISTS, so running this over a partly built database completes
+// it. The two pragmas are also set by the connection before any migration runs (SQLite cannot
+// switch to the write-ahead journal inside a transaction); here they are harmless repeats.
+constexpr const char* kInitialSchema = R"sql(PRAGMA foreign_keys = ON;
+PRAGMA journal_mode = WAL;
+
+CREATE TABLE IF NOT EXISTS stories (
+  id TEXT PRIMARY KEY,
+  title TEXT NOT NULL,
+  genre TEXT,
+  status TEXT DEFAULT 'drafting',
+  synopsis TEXT,
+  cover_image TEXT,
+  target_words INTEGER,
+  tags TEXT DEFAULT '[]',
+  archived INTEGER DEFAULT 0,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  deleted_at TEXT,
+  sync_status TEXT DEFAULT 'synced',
+  server_updated_at TEXT
+);
+
+CREATE TABLE IF NOT EXISTS parts (
+  id TEXT PRIMARY KEY,
+  story_id TEXT NOT NULL REFERENCES stories(id),
+  title TEXT NOT NULL,
+  position INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  deleted_at TEXT,
+  sync_status TEXT DEFAULT 'synced',
+  server_updated_at TEXT
+);
+
+CREATE TABLE IF NOT EXISTS chapters (
+  id TEXT PRIMARY KEY,
+  story_id TEXT NOT NULL REFERENCES stories(id),
+  part_id TEXT REFERENCES parts(id),
+  title TEXT NOT NULL,
+  status TEXT DEFAULT 'not_started',
+  notes TEXT,
+  position INTEGER NOT NULL DEFAULT 0,
+  word_count INTEGER DEFAULT 0,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  deleted_at TEXT,
+  sync_status TEXT DEFAULT 'synced',
+  server_updated_at TEXT
+);
+
+CREATE TABLE IF NOT EXISTS scenes (
+  id TEXT PRIMARY KEY,
+  chapter_id TEXT NOT NULL REFERENCES chapters(id),
+  story_id TEXT NOT NULL REFERENCES stories(id),
+  title TEXT NOT NULL DEFAULT '',
+  content TEXT,
+  position INTEGER NOT NULL DEFAULT 0,
+  pov_character_id TEXT,
+  location_id TEXT,
+  mood TEXT,
+  timeline_date TEXT,
+  notes TEXT,
+  word_count INTEGER DEFAULT 0,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  deleted_at TEXT,
+  sync_status TEXT DEFAULT 'synced',
+  server_updated_at TEXT
+);
+
+CREATE TABLE IF NOT EXISTS scene_versions (
+  id TEXT PRIMARY KEY,
+  scene_id TEXT NOT NULL REFERENCES scenes(id),
+  content TEXT,
+  word_count INTEGER,
+  saved_at TEXT NOT NULL
+);
+
+CREATE TABLE IF NOT EXISTS characters (
+  id TEXT PRIMARY KEY,
+  story_id TEXT NOT NULL REFERENCES stories(id),
+  name TEXT NOT NULL,
+  role TEXT,
+  description TEXT,
+  personality TEXT,
+  backstory TEXT,
+  notes TEXT,
+  image TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  deleted_at TEXT,
+  sync_status TEXT DEFAULT 'synced',
+  server_updated_at TEXT
+);
+
+CREATE TABLE IF NOT EXISTS locations (
+  id TEXT PRIMARY KEY,
+  story_id TEXT NOT NULL REFERENCES stories(id),
+  name TEXT NOT NULL,
+  type TEXT,
+  description TEXT,
+  notes TEXT,
+  image TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  deleted_at TEXT,
+  sync_status TEXT DEFAULT 'synced',
+  server_updated_at TEXT
+);
+
+CREATE TABLE IF NOT EXISTS world_notes (
+  id TEXT PRIMARY KEY,
+  story_id TEXT NOT NULL REFERENCES stories(id),
+  title TEXT NOT NULL,
+  category TEXT,
+  content TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  deleted_at TEXT,
+  sync_status TEXT DEFAULT 'synced',
+  server_updated_at TEXT
+);
+
+CREATE TABLE IF NOT EXISTS writing_sessions (
+  id TEXT PRIMARY KEY,
+  scene_id TEXT NOT NULL,
+  story_id TEXT NOT NULL,
+  words_written INTEGER DEFAULT 0,
+  started_at TEXT NOT NULL,
+  ended_at TEXT
+);
+
+CREATE TABLE IF NOT EXISTS settings (
+  key TEXT PRIMARY KEY,
+  value TEXT
+);
+
+CREATE TABLE IF NOT EXISTS sync_meta (
+  key TEXT PRIMARY KEY,
+  value TEXT
+);
+
+CREATE INDEX IF NOT EXISTS idx_chapters_story_id ON chapters(story_id, position);
+CREATE INDEX IF NOT EXISTS idx_scenes_chapter_id ON scenes(chapter_id, position);
+CREATE INDEX IF NOT EXISTS idx_scenes_story_id ON scenes(story_id);
+CREATE INDEX IF NOT EXISTS idx_scene_versions_scene_id ON scene_versions(scene_id, saved_at);
+CREATE INDEX IF NOT EXISTS idx_characters_story_id ON characters(story_id);
+CREATE INDEX IF NOT EXISTS idx_locations_story_id ON locations(story_id);
+)sql";
+
+// Every row of the synchronised tables goes out again at the next sync; the service treats a
+// row it already has as an update, so nothing is duplicated.
+constexpr const char* kForceResync = R"sql(UPDATE stories SET sync_status = 'pending_push';
+UPDATE parts SET sync_status = 'pending_push';
+UPDATE chapters SET sync_status = 'pending_push';
+UPDATE scenes SET sync_status = 'pending_push';
+UPDATE characters SET sync_status = 'pending_push';
+UPDATE locations SET sync_status = 'pending_push';
+UPDATE world_notes SET sync_status = 'pending_push';
+)sql";
+
+}  // namespace
+
+const std::vector<Migration>& standardMigrations() {
+  static const std::vector<Migration> list = {
+      {1, "initial_schema", kInitialSchema},
+      {2, "force_resync_all_rows", kForceResync},
+  };
+  return list;
+}
+
+std::vector<uint8_t> migrationChecksum(const std::string& sql) {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+  std::vector<uint8_t> digest(crypto_hash_sha256_BYTES);
+  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(sql.data()),
+                     sql.size());
+  return digest;
+}
+
+}  // namespace velnor

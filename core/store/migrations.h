@@ -1,0 +1,29 @@
+#pragma once
+// The schema's history: forward-only migrations applied in ascending version order, each in
+// its own transaction, each recorded in the ledger table "schema_migrations" once it has
+// succeeded. The ledger keeps a SHA-256 digest of every migration's SQL text (so an edited
+// migration is caught) and its execution time in microseconds.
+//
+// A migration's SQL text is part of every existing database's history: never edit one,
+// add a new version instead.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velnor {
+
+struct Migration {
+  int64_t version;
+  std::string description;
+  std::string sql;  // a whole script, several statements
+};
+
+// The program's migrations: 1 "initial_schema", 2 "force_resync_all_rows".
+const std::vector<Migration>& standardMigrations();
+
+// SHA-256 of the SQL text, as stored in the ledger's `checksum` column.
+std::vector<uint8_t> migrationChecksum(const std::string& sql);
+
+inline constexpr const char* kMigrationLedgerTable = "schema_migrations";
+
+}  // namespace velnor

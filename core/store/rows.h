@@ -1,0 +1,95 @@
+#pragma once
+// Internal to core/store: turning rows into records and field maps into statements.
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/base/json.h"
+#include "core/store/database.h"
+#include "core/store/records.h"
+
+namespace velnor::rows {
+
+// "id, title, …" for a record type, in column order.
+template <class R>
+const std::string& columnList() {
+  static const std::string list = [] {
+    std::string s;
+    R r{};
+    visitFields(r, [&](const char* name, auto&) {
+      if (!s.empty()) s += ", ";
+      s += name;
+    });
+    return s;
+  }();
+  return list;
+}
+
+std::vector<std::string> parseTags(const std::optional<std::string>& text);
+std::string tagsText(const std::vector<std::string>& tags);
+
+struct ColumnReader {
+  const Query& q;
+  int col = 0;
+  void operator()(const char*, std::string& out) { out = q.getText(col++); }
+  void operator()(const char*, std::optional<std::string>& out) { out = q.getOptText(col++); }
+  void operator()(const char*, int64_t& out) { out = q.getInt(col++); }
+  void operator()(const char*, std::optional<int64_t>& out) { out = q.getOptInt(col++); }
+  void operator()(const char*, std::vector<std::string>& out) { out = parseTags(q.getOptText(col++)); }
+  void operator()(const char*, bool& out) {
+    // 1 is true; so is a stored `true` written by another tool. Anything else is false.
+    int type = q.columnType(col);
+    if (type == SQLITE_INTEGER) {
+      out = q.getInt(col) == 1;
+    } else if (type == SQLITE_TEXT) {
+      auto t = q.getText(col);
+      out = t == "1" || t == "true";
+    } else {
+      out = false;
+    }
+    ++col;
+  }
+};
+
+template <class R>
+R read(const Query& q) {
+  R r{};
+  visitFields(r, ColumnReader{q});
+  return r;
+}
+
+template <class R>
+std::vector<R> readAll(Query& q) {
+  std::vector<R> out;
+  while (q.step()) out.push_back(read<R>(q));
+  return out;
+}
+
+// A JSON field value as a bound value: lists (tags) become their JSON text, booleans 0 or 1.
+SqlValue toSql(const Json& v);
+
+// The keys of `fields` that appear in `allowed`, in the map's order.
+Json keepAllowed(const Json& fields, std::span<const char* const> allowed);
+
+// Checks that every value fits its field of R (throws Error::invalidArgument otherwise).
+template <class R>
+void checkTypes(const Json& fields) {
+  R probe{};
+  from_json(fields, probe);
+}
+
+// Overlays `fields` onto a record (the keys must be fields of R).
+template <class R>
+void merge(R& record, const Json& fields) {
+  Json j = record;
+  for (auto it = fields.begin(); it != fields.end(); ++it) j[it.key()] = it.value();
+  from_json(j, record);
+}
+
+// One UPDATE that assigns `fields` (already filtered; keys are matched against `allowed` so the
+// statement text holds only our own column names) as ?2, ?3…, then `updated_at` and, when
+// `markPending`, sync_status "pending_push"; the row id is ?1.
+void updateFields(Database& db, const char* table, const std::string& id, const Json& fields,
+                  std::span<const char* const> allowed, const std::string& now, bool markPending);
+
+}  // namespace velnor::rows

@@ -1,0 +1,247 @@
+#include "core/store/settings_store.h"
+
+#include <set>
+
+#include "core/base/error.h"
+#include "core/store/change_event.h"
+#include "core/store/key_value_repository.h"
+
+namespace velnor {
+namespace {
+
+constexpr const char* kTopic = "settings";
+
+const std::vector<const char*> kKeys = {
+    "author_name",        "theme",        "editor_font",        "editor_font_size",
+    "editor_line_spacing", "editor_width", "auto_save_interval", "daily_word_goal",
+    "data_directory",     "exportSettings"};
+
+bool isKnownKey(const std::string& key) {
+  for (const char* k : kKeys) {
+    if (key == k) return true;
+  }
+  return false;
+}
+
+// The nested export object: each switch is a boolean or a group of booleans.
+const Json& exportShape() {
+  static const Json shape = exportSettingsToJson(ExportSettings{});
+  return shape;
+}
+
+bool readBool(const Json& obj, const char* key) {
+  auto it = obj.find(key);
+  return it != obj.end() && it->is_boolean() && it->get<bool>();
+}
+
+void checkChoice(const Json& v, const char* key, std::initializer_list<const char*> choices) {
+  if (v.is_string()) {
+    for (const char* c : choices) {
+      if (v.get<std::string>() == c) return;
+    }
+  }
+  throw Error::invalidArgument(std::string("Invalid value for ") + key);
+}
+
+void checkNumber(const Json& v, const char* key, double min, bool whole) {
+  if (!v.is_number() || v.get<double>() < min || (whole && !v.is_number_integer() &&
+                                                  v.get<double>() != static_cast<int64_t>(v.get<double>()))) {
+    throw Error::invalidArgument(std::string("Invalid value for ") + key);
+  }
+}
+
+// Keeps the known switches of a given export object (an absent switch stays absent).
+Json checkExport(const Json& v) {
+  if (!v.is_object()) throw Error::invalidArgument("Invalid value for exportSettings");
+  Json out = Json::object();
+  for (auto it = exportShape().begin(); it != exportShape().end(); ++it) {
+    auto given = v.find(it.key());
+    if (given == v.end()) continue;
+    if (it.value().is_boolean()) {
+      if (!given->is_boolean()) {
+        throw Error::invalidArgument("Invalid value for exportSettings." + it.key());
+      }
+      out[it.key()] = *given;
+    } else {
+      if (!given->is_object()) {
+        throw Error::invalidArgument("Invalid value for exportSettings." + it.key());
+      }
+      Json group = Json::object();
+      for (auto sw = it.value().begin(); sw != it.value().end(); ++sw) {
+        auto g = given->find(sw.key());
+        if (g == given->end()) continue;
+        if (!g->is_boolean()) {
+          throw Error::invalidArgument("Invalid value for exportSettings." + it.key() + "." +
+                                       sw.key());
+        }
+        group[sw.key()] = *g;
+      }
+      out[it.key()] = group;
+    }
+  }
+  return out;
+}
+
+// Checks one known key; returns the value to keep.
+Json checkValue(const std::string& key, const Json& v) {
+  if (key == "author_name" || key == "data_directory") {
+    if (!v.is_string()) throw Error::invalidArgument("Invalid value for " + key);
+    return v;
+  }
+  if (key == "theme") checkChoice(v, "theme", {"light", "dark", "sepia"});
+  if (key == "editor_font") checkChoice(v, "editor_font", {"serif", "sans", "mono"});
+  if (key == "editor_width") checkChoice(v, "editor_width", {"narrow", "medium", "wide", "full"});
+  if (key == "editor_font_size") checkNumber(v, "editor_font_size", 1, false);
+  if (key == "editor_line_spacing") checkNumber(v, "editor_line_spacing", 0.1, false);
+  if (key == "auto_save_interval") checkNumber(v, "auto_save_interval", 0, true);
+  if (key == "daily_word_goal") checkNumber(v, "daily_word_goal", 0, true);
+  if (key == "exportSettings") return checkExport(v);
+  return v;
+}
+
+}  // namespace
+
+Json exportSettingsToJson(const ExportSettings& s) {
+  return Json{{"includeCoverPage", s.includeCoverPage},
+              {"titlePage", {{"showGenre", s.titlePage.showGenre}}},
+              {"includeTableOfContents", s.includeTableOfContents},
+              {"header",
+               {{"enabled", s.header.enabled},
+                {"showStoryTitle", s.header.showStoryTitle},
+                {"showGenre", s.header.showGenre}}},
+              {"footer",
+               {{"showAuthorName", s.footer.showAuthorName},
+                {"showPageNumber", s.footer.showPageNumber}}},
+              {"showParts", s.showParts},
+              {"sceneDetails",
+               {{"enabled", s.sceneDetails.enabled},
+                {"showSceneName", s.sceneDetails.showSceneName},
+                {"showPovCharacter", s.sceneDetails.showPovCharacter},
+                {"showLocation", s.sceneDetails.showLocation},
+                {"showTimeline", s.sceneDetails.showTimeline}}}};
+}
+
+Json appSettingsToJson(const AppSettings& s) {
+  Json j = Json::object();
+  j["author_name"] = s.author_name;
+  j["theme"] = s.theme;
+  j["editor_font"] = s.editor_font;
+  // Whole sizes stay whole in the stored text (18, not 18.0).
+  if (s.editor_font_size == static_cast<int64_t>(s.editor_font_size)) {
+    j["editor_font_size"] = static_cast<int64_t>(s.editor_font_size);
+  } else {
+    j["editor_font_size"] = s.editor_font_size;
+  }
+  j["editor_line_spacing"] = s.editor_line_spacing;
+  j["editor_width"] = s.editor_width;
+  j["auto_save_interval"] = s.auto_save_interval;
+  j["daily_word_goal"] = s.daily_word_goal;
+  j["data_directory"] = s.data_directory;
+  j["exportSettings"] = exportSettingsToJson(s.exportSettings);
+  return j;
+}
+
+Json defaultAppSettingsJson() { return appSettingsToJson(AppSettings{}); }
+
+AppSettings appSettingsFromJson(const Json& j) {
+  AppSettings s;
+  if (!j.is_object()) return s;
+  auto text = [&](const char* key, std::string& out) {
+    auto it = j.find(key);
+    if (it != j.end() && it->is_string()) out = it->get<std::string>();
+  };
+  auto number = [&](const char* key, auto& out) {
+    auto it = j.find(key);
+    if (it != j.end() && it->is_number()) out = it->get<std::remove_reference_t<decltype(out)>>();
+  };
+  text("author_name", s.author_name);
+  text("theme", s.theme);
+  text("editor_font", s.editor_font);
+  number("editor_font_size", s.editor_font_size);
+  number("editor_line_spacing", s.editor_line_spacing);
+  text("editor_width", s.editor_width);
+  number("auto_save_interval", s.auto_save_interval);
+  number("daily_word_goal", s.daily_word_goal);
+  text("data_directory", s.data_directory);
+  auto ex = j.find("exportSettings");
+  if (ex != j.end() && ex->is_object()) {
+    const Json& e = *ex;
+    const Json empty = Json::object();
+    auto group = [&](const char* key) -> const Json& {
+      auto it = e.find(key);
+      return it != e.end() && it->is_object() ? *it : empty;
+    };
+    auto& x = s.exportSettings;
+    x.includeCoverPage = readBool(e, "includeCoverPage");
+    x.titlePage.showGenre = readBool(group("titlePage"), "showGenre");
+    x.includeTableOfContents = readBool(e, "includeTableOfContents");
+    x.header.enabled = readBool(group("header"), "enabled");
+    x.header.showStoryTitle = readBool(group("header"), "showStoryTitle");
+    x.header.showGenre = readBool(group("header"), "showGenre");
+    x.footer.showAuthorName = readBool(group("footer"), "showAuthorName");
+    x.footer.showPageNumber = readBool(group("footer"), "showPageNumber");
+    x.showParts = readBool(e, "showParts");
+    x.sceneDetails.enabled = readBool(group("sceneDetails"), "enabled");
+    x.sceneDetails.showSceneName = readBool(group("sceneDetails"), "showSceneName");
+    x.sceneDetails.showPovCharacter = readBool(group("sceneDetails"), "showPovCharacter");
+    x.sceneDetails.showLocation = readBool(group("sceneDetails"), "showLocation");
+    x.sceneDetails.showTimeline = readBool(group("sceneDetails"), "showTimeline");
+  }
+  return s;
+}
+
+SettingsStore::SettingsStore(KeyValueRepository& repo, EventSink& events)
+    : repo_(repo), events_(events), values_(defaultAppSettingsJson()) {}
+
+Json SettingsStore::snapshot() const {
+  ChangeEvent e;
+  for (auto it = values_.begin(); it != values_.end(); ++it) e.set(it.key(), it.value());
+  e.set("loaded", loaded_);
+  return e.payload();
+}
+
+void SettingsStore::load() {
+  auto stored = repo_.getSetting(kAppSettingsKey);
+  Json next = values_;
+  if (stored) {
+    Json parsed = Json::parse(*stored, nullptr, false);
+    if (parsed.is_object()) {
+      next = defaultAppSettingsJson();
+      for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+        if (!isKnownKey(it.key())) {
+          next[it.key()] = it.value();  // carried until the next update
+          continue;
+        }
+        // A known key whose stored value is unusable keeps its default rather than handing
+        // the screens a theme or size they cannot draw.
+        try {
+          next[it.key()] = it.key() == "exportSettings" ? checkExport(it.value())
+                                                         : checkValue(it.key(), it.value());
+        } catch (const Error&) {
+        }
+      }
+    }
+  }
+  values_ = std::move(next);
+  loaded_ = true;
+  events_.publish(kTopic, snapshot());
+}
+
+void SettingsStore::update(const Json& partial) {
+  if (!partial.is_object()) throw Error::invalidArgument("Settings must be a JSON object");
+  Json next = values_;
+  ChangeEvent e;
+  for (auto it = partial.begin(); it != partial.end(); ++it) {
+    if (!isKnownKey(it.key())) continue;
+    Json value = checkValue(it.key(), it.value());
+    next[it.key()] = value;
+    e.set(it.key(), value);
+  }
+  Json stored = Json::object();
+  for (const char* k : kKeys) stored[k] = next[k];
+  repo_.setSetting(kAppSettingsKey, stored.dump());
+  values_ = std::move(next);
+  e.publish(events_, kTopic);
+}
+
+}  // namespace velnor

@@ -1,0 +1,93 @@
+#pragma once
+// The writer's preferences. They are kept under the settings key "app_settings" as compact
+// JSON with the ten keys below in this order, `exportSettings` nested. Loading overlays the
+// stored keys on the defaults one level deep (a stored `exportSettings` replaces the default
+// object whole); stored text that is not a JSON object leaves the defaults. Changes are
+// published on the topic "settings" as fields (the ten keys and `loaded`).
+//
+// Not thread-safe: one thread at a time. The repository and sink must outlive the store.
+#include <cstdint>
+#include <string>
+
+#include "core/base/json.h"
+
+namespace velnor {
+
+class EventSink;
+class KeyValueRepository;
+
+// What each export switch does is up to the export writers; all are on by default.
+struct ExportSettings {
+  bool includeCoverPage = true;
+  struct {
+    bool showGenre = true;
+  } titlePage;
+  bool includeTableOfContents = true;
+  struct {
+    bool enabled = true;
+    bool showStoryTitle = true;
+    bool showGenre = true;
+  } header;
+  struct {
+    bool showAuthorName = true;
+    bool showPageNumber = true;
+  } footer;
+  bool showParts = true;
+  struct {
+    bool enabled = true;
+    bool showSceneName = true;
+    bool showPovCharacter = true;
+    bool showLocation = true;
+    bool showTimeline = true;
+  } sceneDetails;
+};
+
+struct AppSettings {
+  std::string author_name;
+  std::string theme = "light";       // "light", "dark" or "sepia"
+  std::string editor_font = "serif";  // "serif", "sans" or "mono"
+  double editor_font_size = 18;       // pixels
+  double editor_line_spacing = 1.7;   // multiple of the font size
+  std::string editor_width = "medium";  // "narrow", "medium", "wide" or "full"
+  int64_t auto_save_interval = 800;   // milliseconds
+  int64_t daily_word_goal = 500;      // words
+  std::string data_directory;         // kept and written back; nothing reads it
+  ExportSettings exportSettings;
+};
+
+inline constexpr const char* kAppSettingsKey = "app_settings";
+
+// The defaults as JSON, the ten keys in order.
+Json defaultAppSettingsJson();
+Json exportSettingsToJson(const ExportSettings& s);
+Json appSettingsToJson(const AppSettings& s);
+// Lenient typed view: a key that is absent or of the wrong type reads as its default, except
+// nested export switches, where an absent switch reads as off.
+AppSettings appSettingsFromJson(const Json& j);
+
+class SettingsStore {
+ public:
+  SettingsStore(KeyValueRepository& repo, EventSink& events);
+
+  // Every key held (the ten, then any unknown ones carried from the stored text).
+  const Json& values() const { return values_; }
+  AppSettings current() const { return appSettingsFromJson(values_); }
+  bool loaded() const { return loaded_; }
+
+  Json snapshot() const;
+
+  void load();
+  // Overlays the given keys (whole: a given `exportSettings` replaces the nested object) and
+  // stores the ten keys of the result. Unknown keys are ignored; a value of the wrong kind
+  // (a theme that is not one of the three, a negative goal…) is refused with
+  // Error::invalidArgument and nothing changes. Memory changes only once the write succeeded.
+  void update(const Json& partial);
+
+ private:
+  KeyValueRepository& repo_;
+  EventSink& events_;
+  Json values_;
+  bool loaded_ = false;
+};
+
+}  // namespace velnor

@@ -1,0 +1,46 @@
+#include "core/store/snapshot_repository.h"
+
+#include "core/store/database.h"
+#include "core/store/ids.h"
+#include "core/store/rows.h"
+
+namespace velnor {
+
+SnapshotRepository::SnapshotRepository(Database& db, Clock& clock, RandomSource& random)
+    : db_(db), clock_(clock), random_(random) {}
+
+SceneVersion SnapshotRepository::saveSceneVersion(const std::string& sceneId,
+                                                  const OptText& content, OptInt wordCount) {
+  SceneVersion v{newId(random_), sceneId, content, wordCount, nowIso(clock_)};
+  db_.execute(
+      "INSERT INTO scene_versions (id, scene_id, content, word_count, saved_at)"
+      " VALUES (?1, ?2, ?3, ?4, ?5)",
+      {v.id, v.scene_id, v.content ? SqlValue(*v.content) : SqlValue(nullptr),
+       v.word_count ? SqlValue(*v.word_count) : SqlValue(nullptr), v.saved_at});
+  // The new snapshot stays even if pruning fails; the surplus goes at the next save. Equal
+  // timestamps (two saves in one millisecond) fall back to insertion order.
+  db_.transaction([&] {
+    std::vector<std::string> ids;
+    {
+      auto q = db_.query(
+          "SELECT id FROM scene_versions WHERE scene_id = ?1 ORDER BY saved_at, rowid");
+      q.bind(1, sceneId);
+      while (q.step()) ids.push_back(q.getText(0));
+    }
+    for (size_t i = 0; i + kKeptPerScene < ids.size(); ++i) {
+      db_.execute("DELETE FROM scene_versions WHERE id = ?1", {ids[i]});
+    }
+  });
+  return v;
+}
+
+std::vector<SceneVersion> SnapshotRepository::getSceneVersions(const std::string& sceneId) {
+  static const std::string sql = "SELECT " + rows::columnList<SceneVersion>() +
+                                 " FROM scene_versions WHERE scene_id = ?1"
+                                 " ORDER BY saved_at DESC, rowid DESC";
+  auto q = db_.query(sql);
+  q.bind(1, sceneId);
+  return rows::readAll<SceneVersion>(q);
+}
+
+}  // namespace velnor

@@ -1,0 +1,64 @@
+#pragma once
+// Characters, locations and world notes of each story. Every insert, update and delete sets
+// `updated_at` and marks the row "pending_push"; deletion is soft. Lists are in the database's
+// plain text order (by character code: "Zed" before "amy"; a null category first).
+// Scenes refer to characters and locations by id; deleting one leaves those references alone.
+//
+// Failures throw Error::database with SQLite's message (a missing story is refused by the
+// foreign keys), or Error::invalidArgument for a missing name/title or a value of the wrong
+// type. Not thread-safe; the database, clock and random source must outlive the repository.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/json.h"
+#include "core/store/manuscript_repository.h"  // FieldUpdate
+#include "core/store/records.h"
+
+namespace velnor {
+
+class Clock;
+class Database;
+class RandomSource;
+
+class StoryBibleRepository {
+ public:
+  StoryBibleRepository(Database& db, Clock& clock, RandomSource& random);
+
+  static const std::vector<const char*>& characterFieldKeys();  // name, role, …, image
+  static const std::vector<const char*>& locationFieldKeys();   // name, type, …, image
+  static const std::vector<const char*>& worldNoteFieldKeys();  // title, category, content
+
+  std::vector<Character> getCharacters(const std::string& storyId);
+  // `fields` needs a `name`; absent fields are null.
+  Character createCharacter(const std::string& storyId, const Json& fields);
+  std::optional<FieldUpdate> updateCharacter(const std::string& id, const Json& fields);
+  std::string deleteCharacter(const std::string& id);
+
+  std::vector<Location> getLocations(const std::string& storyId);
+  Location createLocation(const std::string& storyId, const Json& fields);
+  std::optional<FieldUpdate> updateLocation(const std::string& id, const Json& fields);
+  std::string deleteLocation(const std::string& id);
+
+  // By category, then title.
+  std::vector<WorldNote> getWorldNotes(const std::string& storyId);
+  // `fields` needs a `title`; the category defaults to "General", the content to empty text.
+  WorldNote createWorldNote(const std::string& storyId, const Json& fields);
+  std::optional<FieldUpdate> updateWorldNote(const std::string& id, const Json& fields);
+  std::string deleteWorldNote(const std::string& id);
+
+ private:
+  template <class R>
+  R insert(const char* table, const std::string& storyId, const Json& fields,
+           const std::vector<const char*>& keys);
+  template <class R>
+  std::optional<FieldUpdate> update(const char* table, const std::string& id, const Json& fields,
+                                    const std::vector<const char*>& keys);
+  std::string softDelete(const char* table, const std::string& id);
+
+  Database& db_;
+  Clock& clock_;
+  RandomSource& random_;
+};
+
+}  // namespace velnor

@@ -1,0 +1,53 @@
+#pragma once
+// The open story's characters, locations and world notes in memory. Each operation calls the
+// story bible repository first and changes memory only when that succeeded. Changes are
+// published on the topic "bible" (collections "characters", "locations", "worldNotes"; field
+// "activeStoryId"). Loading another story replaces all three lists.
+//
+// Not thread-safe: one thread at a time. The repository and sink must outlive the store.
+#include <string>
+#include <vector>
+
+#include "core/base/json.h"
+#include "core/store/records.h"
+
+namespace velnor {
+
+class EventSink;
+class StoryBibleRepository;
+
+class StoryBibleStore {
+ public:
+  StoryBibleStore(StoryBibleRepository& repo, EventSink& events);
+
+  const std::vector<Character>& characters() const { return characters_; }
+  const std::vector<Location>& locations() const { return locations_; }
+  const std::vector<WorldNote>& worldNotes() const { return worldNotes_; }
+  const OptText& activeStoryId() const { return activeStoryId_; }
+
+  Json snapshot() const;
+
+  void load(const std::string& storyId);
+
+  Character createCharacter(const std::string& storyId, const Json& fields);
+  void updateCharacter(const std::string& id, const Json& fields);
+  void deleteCharacter(const std::string& id);
+
+  Location createLocation(const std::string& storyId, const Json& fields);
+  void updateLocation(const std::string& id, const Json& fields);
+  void deleteLocation(const std::string& id);
+
+  WorldNote createWorldNote(const std::string& storyId, const Json& fields);
+  void updateWorldNote(const std::string& id, const Json& fields);
+  void deleteWorldNote(const std::string& id);
+
+ private:
+  StoryBibleRepository& repo_;
+  EventSink& events_;
+  std::vector<Character> characters_;
+  std::vector<Location> locations_;
+  std::vector<WorldNote> worldNotes_;
+  OptText activeStoryId_;
+};
+
+}  // namespace velnor

@@ -1,0 +1,63 @@
+#pragma once
+// The shared sync and account state: status, the signed-in user, tokens, pending count,
+// conflicts, the last sync time and the service's base URL. Only fields and setters live
+// here; the sync engine and the account flow drive them.
+//
+// Changes are published on the topic "sync" as fields. The tokens never leave the core: they
+// are not part of any event or snapshot (the page learns only whether a user is signed in).
+//
+// Not thread-safe: one thread at a time. The sink must outlive the store.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/base/json.h"
+
+namespace velnor {
+
+class EventSink;
+
+// The maker's sync service; a build or the environment may point elsewhere.
+inline constexpr const char* kDefaultSyncBaseUrl = "https://sync.velnor.app";
+
+class SyncStore {
+ public:
+  explicit SyncStore(EventSink& events, std::string apiBaseUrl = kDefaultSyncBaseUrl);
+
+  // "idle", "syncing", "synced", "conflict", "error" or "offline".
+  const std::string& status() const { return status_; }
+  const Json& user() const { return user_; }  // null when signed out
+  const std::optional<std::string>& accessToken() const { return accessToken_; }
+  const std::optional<std::string>& refreshToken() const { return refreshToken_; }
+  int64_t pendingCount() const { return pendingCount_; }
+  const Json& conflicts() const { return conflicts_; }  // a JSON array
+  const std::optional<std::string>& lastSyncedAt() const { return lastSyncedAt_; }
+  const std::string& apiBaseUrl() const { return apiBaseUrl_; }
+
+  // Every field except the tokens, as one event payload.
+  Json snapshot() const;
+
+  // Throws Error::invalidArgument for a status outside the six.
+  void setStatus(const std::string& status);
+  void setUser(const Json& user);
+  void setTokens(const std::optional<std::string>& accessToken,
+                 const std::optional<std::string>& refreshToken);
+  // Signs out: no user, no tokens, status "idle".
+  void clearAuth();
+  void setPendingCount(int64_t count);
+  void setConflicts(const Json& conflicts);
+  void setLastSyncedAt(const std::optional<std::string>& at);
+
+ private:
+  EventSink& events_;
+  std::string status_ = "idle";
+  Json user_ = nullptr;
+  std::optional<std::string> accessToken_;
+  std::optional<std::string> refreshToken_;
+  int64_t pendingCount_ = 0;
+  Json conflicts_ = Json::array();
+  std::optional<std::string> lastSyncedAt_;
+  std::string apiBaseUrl_;
+};
+
+}  // namespace velnor
