@@ -1,0 +1,96 @@
+// The scene editor's shared state: read by the editor view, its toolbar and status bar, and the
+// root's global keys (focus and typewriter modes). It lives in the page only and is never stored.
+//
+// The HTML of a long scene is only built when someone reads `content` (a save, a comparison with
+// stored text): the editor hands over a producer on each change, so typing never pays for
+// serialising the whole document.
+import { useSyncExternalStore } from 'react';
+
+/** The flags and figures screens redraw from; a new object on every change. */
+export interface EditorFlags {
+  isDirty: boolean;
+  isSaving: boolean;
+  wordCount: number;
+  isTypewriterMode: boolean;
+  isFocusMode: boolean;
+  /** Grows with every `setContent`, so readers can tell that the text changed. */
+  contentRevision: number;
+}
+
+type ContentSource = string | (() => string);
+
+export class EditorStore {
+  private flags: EditorFlags = {
+    isDirty: false,
+    isSaving: false,
+    wordCount: 0,
+    isTypewriterMode: false,
+    isFocusMode: false,
+    contentRevision: 0,
+  };
+  private source: ContentSource = '';
+  private readonly listeners = new Set<() => void>();
+
+  /** The editor's HTML as of the last change. */
+  get content(): string {
+    if (typeof this.source === 'function') this.source = this.source();
+    return this.source;
+  }
+
+  getState = (): EditorFlags => this.flags;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  /** Sets the text (or a producer of it, read at most once) and marks it unsaved. */
+  setContent(content: ContentSource): void {
+    this.source = content;
+    this.update({ isDirty: true, contentRevision: this.flags.contentRevision + 1 });
+  }
+
+  /** Sets the text of a freshly loaded scene: nothing is unsaved. */
+  loadContent(content: string, wordCount: number): void {
+    this.source = content;
+    this.update({ isDirty: false, wordCount, contentRevision: this.flags.contentRevision + 1 });
+  }
+
+  setIsDirty(isDirty: boolean): void {
+    this.update({ isDirty });
+  }
+
+  setIsSaving(isSaving: boolean): void {
+    this.update({ isSaving });
+  }
+
+  setWordCount(wordCount: number): void {
+    this.update({ wordCount });
+  }
+
+  toggleTypewriterMode(): void {
+    this.update({ isTypewriterMode: !this.flags.isTypewriterMode });
+  }
+
+  toggleFocusMode(): void {
+    this.update({ isFocusMode: !this.flags.isFocusMode });
+  }
+
+  private update(changes: Partial<EditorFlags>): void {
+    let changed = false;
+    for (const key of Object.keys(changes) as (keyof EditorFlags)[]) {
+      if (this.flags[key] !== changes[key]) changed = true;
+    }
+    if (!changed) return;
+    this.flags = { ...this.flags, ...changes };
+    for (const listener of [...this.listeners]) listener();
+  }
+}
+
+/** The one editor state of the page. */
+export const editorStore = new EditorStore();
+
+/** React hook: a part of the editor state, redrawn when that part changes. */
+export function useEditorStore<T>(select: (state: EditorFlags) => T, store: EditorStore = editorStore): T {
+  return useSyncExternalStore(store.subscribe, () => select(store.getState()));
+}
