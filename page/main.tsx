@@ -1,4 +1,4 @@
-import { StrictMode } from 'react';
+import { StrictMode, useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
 import './styles/index.css';
 import { App, installCloseHandler, installLinkHandler } from './app';
@@ -14,14 +14,22 @@ installLinkHandler();
 // Handles for the end-to-end tests, which drive the real window from outside.
 (window as unknown as { __velnor: unknown }).__velnor = { call, confirmThen };
 
+// Marks the first frame painted with the application in it; the start-up benchmark and the
+// end-to-end tests wait for this mark.
+function FirstPaintMark() {
+  useEffect(() => {
+    requestAnimationFrame(() => {
+      if (document.documentElement.dataset.ready) return;
+      document.documentElement.dataset.ready = 'true';
+      console.log('[startup] first-paint');
+    });
+  }, []);
+  return null;
+}
+
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
     <App />
+    <FirstPaintMark />
   </StrictMode>,
 );
-
-// The start-up benchmark and the end-to-end tests wait for this mark.
-requestAnimationFrame(() => {
-  performance.mark('velnor:first-paint');
-  document.documentElement.dataset.ready = 'true';
-});

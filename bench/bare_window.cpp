@@ -1,0 +1,33 @@
+// The floor for the start-up benchmark: a bare Qt WebEngine window showing a static page, which
+// reports its first paint the same way Velnor's page does.
+#include <QApplication>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <cstdio>
+
+namespace {
+class ConsolePage : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+
+ protected:
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                const QString&) override {
+    std::fprintf(stderr, "[page:log] %s\n", message.toUtf8().constData());
+  }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QWebEngineView view;
+  auto* page = new ConsolePage(&view);
+  view.setPage(page);
+  view.resize(1400, 900);
+  view.setHtml(
+      "<!doctype html><html><head><title>Floor</title></head><body><h1>Static page</h1>"
+      "<script>requestAnimationFrame(() => console.log('[startup] first-paint'));</script>"
+      "</body></html>");
+  view.show();
+  return app.exec();
+}
