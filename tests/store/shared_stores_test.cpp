@@ -1,0 +1,252 @@
+// The story bible, settings and sync stores.
+#include <gtest/gtest.h>
+
+#include "core/base/error.h"
+#include "core/store/key_value_repository.h"
+#include "core/store/library_store.h"
+#include "core/store/settings_store.h"
+#include "core/store/story_bible_store.h"
+#include "core/store/sync_store.h"
+#include "store/store_fixture.h"
+
+namespace velnor {
+namespace {
+
+// ---- story bible ----
+
+class StoryBibleStoreTest : public testing::StoreTest {
+ protected:
+  StoryBibleStore& bible = ctx.bible();
+};
+
+TEST_F(StoryBibleStoreTest, OpeningAnotherStoryReplacesAllThreeLists) {
+  std::string a = ctx.library().createStory("A").id;
+  std::string b = ctx.library().createStory("B").id;
+  bible.createCharacter(a, Json{{"name", "Ada"}});
+  bible.createLocation(a, Json{{"name", "Harbour"}});
+  bible.createWorldNote(a, Json{{"title", "Tides"}});
+  bible.createCharacter(b, Json{{"name", "Bo"}});
+  bible.load(a);
+  EXPECT_EQ(bible.activeStoryId(), a);
+  ASSERT_EQ(bible.characters().size(), 1u);
+  EXPECT_EQ(bible.characters()[0].name, "Ada");
+  bible.load(b);
+  EXPECT_EQ(bible.activeStoryId(), b);
+  ASSERT_EQ(bible.characters().size(), 1u);
+  EXPECT_EQ(bible.characters()[0].name, "Bo");
+  EXPECT_TRUE(bible.locations().empty());
+  EXPECT_TRUE(bible.worldNotes().empty());
+  EXPECT_EQ(sink.events.back().first, "bible");
+  EXPECT_EQ(sink.last()["reset"], Json::array({"characters", "locations", "worldNotes"}));
+  EXPECT_EQ(sink.last()["set"]["activeStoryId"], b);
+}
+
+TEST_F(StoryBibleStoreTest, EditsReachMemoryOnlyAfterTheDatabase) {
+  std::string s = ctx.library().createStory("S").id;
+  Character c = bible.createCharacter(s, Json{{"name", "Ada"}});
+  EXPECT_EQ(sink.last()["upsert"]["characters"][0]["name"], "Ada");
+  tick();
+  bible.updateCharacter(c.id, Json{{"role", "Lead"}, {"story_id", "elsewhere"}});
+  EXPECT_EQ(bible.characters()[0].role, "Lead");
+  EXPECT_EQ(bible.characters()[0].story_id, s);
+  EXPECT_EQ(bible.characters()[0].updated_at, "2024-03-10T12:00:00.001Z");
+
+  size_t events = sink.events.size();
+  EXPECT_THROW(bible.createLocation("missing", Json{{"name", "Nowhere"}}), Error);
+  EXPECT_THROW(bible.updateCharacter(c.id, Json{{"name", nullptr}}), Error);
+  EXPECT_TRUE(bible.locations().empty());
+  EXPECT_EQ(bible.characters()[0].name, "Ada");
+  EXPECT_EQ(sink.events.size(), events);
+
+  WorldNote n = bible.createWorldNote(s, Json{{"title", "Magic"}});
+  EXPECT_EQ(n.category, "General");
+  bible.updateWorldNote(n.id, Json{{"content", "Costs blood"}});
+  EXPECT_EQ(bible.worldNotes()[0].content, "Costs blood");
+  bible.deleteWorldNote(n.id);
+  bible.deleteCharacter(c.id);
+  EXPECT_TRUE(bible.worldNotes().empty());
+  EXPECT_TRUE(bible.characters().empty());
+  EXPECT_EQ(sink.last(), Json({{"remove", {{"characters", Json::array({c.id})}}}}));
+}
+
+// ---- settings ----
+
+class SettingsStoreTest : public testing::StoreTest {
+ protected:
+  SettingsStore& settings = ctx.settings();
+  KeyValueRepository& kv = ctx.keyValue();
+};
+
+TEST_F(SettingsStoreTest, WithNothingStoredLoadingKeepsTheDefaults) {
+  EXPECT_FALSE(settings.loaded());
+  settings.load();
+  EXPECT_TRUE(settings.loaded());
+  EXPECT_EQ(settings.values(), defaultAppSettingsJson());
+  AppSettings s = settings.current();
+  EXPECT_EQ(s.theme, "light");
+  EXPECT_EQ(s.editor_font, "serif");
+  EXPECT_EQ(s.editor_font_size, 18);
+  EXPECT_DOUBLE_EQ(s.editor_line_spacing, 1.7);
+  EXPECT_EQ(s.editor_width, "medium");
+  EXPECT_EQ(s.auto_save_interval, 800);
+  EXPECT_EQ(s.daily_word_goal, 500);
+  EXPECT_TRUE(s.exportSettings.sceneDetails.showTimeline);
+  EXPECT_EQ(sink.last()["set"]["loaded"], true);
+  EXPECT_EQ(sink.events.back().first, "settings");
+}
+
+struct StoredCase {
+  const char* name;
+  const char* stored;
+  Json expected;  // the held values after loading
+};
+
+TEST_F(SettingsStoreTest, StoredTextLoadsOverTheDefaultsOneLevelDeep) {
+  Json defaults = defaultAppSettingsJson();
+  auto with = [&](std::initializer_list<std::pair<const char*, Json>> changes) {
+    Json j = defaults;
+    for (const auto& [k, v] : changes) j[k] = v;
+    return j;
+  };
+  const std::vector<StoredCase> cases = {
+      {"only theme", R"({"theme":"dark"})", with({{"theme", "dark"}})},
+      {"partial export object replaces the default whole",
+       R"({"exportSettings":{"showParts":false,"header":{"enabled":true}}})",
+       with({{"exportSettings", {{"header", {{"enabled", true}}}, {"showParts", false}}}})},
+      {"invalid JSON leaves the defaults", "{theme: dark", defaults},
+      {"a JSON list is not settings", "[1,2]", defaults},
+      {"an unusable value keeps its default", R"({"theme":"neon","daily_word_goal":750})",
+       with({{"daily_word_goal", 750}})},
+      {"unknown keys are carried", R"({"legacy":1})", with({{"legacy", 1}})},
+  };
+  for (const auto& c : cases) {
+    kv.setSetting(kAppSettingsKey, c.stored);
+    SettingsStore store(kv, sink);
+    store.load();
+    EXPECT_TRUE(store.loaded()) << c.name;
+    EXPECT_EQ(store.values(), c.expected) << c.name;
+  }
+}
+
+TEST_F(SettingsStoreTest, AnAbsentExportSwitchReadsAsOff) {
+  kv.setSetting(kAppSettingsKey, R"({"exportSettings":{"header":{"enabled":true}}})");
+  settings.load();
+  AppSettings s = settings.current();
+  EXPECT_TRUE(s.exportSettings.header.enabled);
+  EXPECT_FALSE(s.exportSettings.header.showGenre);
+  EXPECT_FALSE(s.exportSettings.includeCoverPage);
+}
+
+TEST_F(SettingsStoreTest, UpdateStoresAllTenKeysInOrderAsCompactJson) {
+  kv.setSetting(kAppSettingsKey, R"({"legacy":true,"theme":"sepia"})");
+  settings.load();
+  settings.update(Json{{"daily_word_goal", 750}, {"nonsense", 1}});
+  EXPECT_EQ(kv.getSetting(kAppSettingsKey),
+            R"({"author_name":"","theme":"sepia","editor_font":"serif","editor_font_size":18,)"
+            R"("editor_line_spacing":1.7,"editor_width":"medium","auto_save_interval":800,)"
+            R"("daily_word_goal":750,"data_directory":"","exportSettings":{"includeCoverPage":true,)"
+            R"("titlePage":{"showGenre":true},"includeTableOfContents":true,"header":{"enabled":true,)"
+            R"("showStoryTitle":true,"showGenre":true},"footer":{"showAuthorName":true,)"
+            R"("showPageNumber":true},"showParts":true,"sceneDetails":{"enabled":true,)"
+            R"("showSceneName":true,"showPovCharacter":true,"showLocation":true,"showTimeline":true}}})");
+  EXPECT_EQ(settings.current().daily_word_goal, 750);
+  EXPECT_EQ(sink.last(), Json({{"set", {{"daily_word_goal", 750}}}}));
+}
+
+TEST_F(SettingsStoreTest, AGivenExportObjectReplacesTheNestedObjectWhole) {
+  settings.update(Json{{"exportSettings", {{"showParts", false}}}});
+  EXPECT_EQ(settings.values()["exportSettings"], Json({{"showParts", false}}));
+  EXPECT_FALSE(settings.current().exportSettings.includeCoverPage);
+}
+
+TEST_F(SettingsStoreTest, InvalidValuesAreRefusedAndChangeNothing) {
+  const std::vector<Json> bad = {
+      {{"theme", "neon"}},
+      {{"editor_font", 3}},
+      {{"editor_width", "huge"}},
+      {{"editor_font_size", -2}},
+      {{"daily_word_goal", "lots"}},
+      {{"auto_save_interval", 1.5}},
+      {{"author_name", nullptr}},
+      {{"exportSettings", {{"showParts", "yes"}}}},
+      {{"exportSettings", {{"header", true}}}},
+  };
+  for (const auto& b : bad) {
+    EXPECT_THROW(settings.update(b), Error) << b.dump();
+  }
+  EXPECT_EQ(kv.getSetting(kAppSettingsKey), std::nullopt);
+  EXPECT_EQ(settings.values(), defaultAppSettingsJson());
+}
+
+// ---- sync ----
+
+TEST(SyncStore, SettersPublishFieldsButNeverTheTokens) {
+  testing::RecordingSink sink;
+  SyncStore sync(sink, "https://example.test");
+  EXPECT_EQ(sync.status(), "idle");
+  EXPECT_EQ(sync.apiBaseUrl(), "https://example.test");
+  sync.setStatus("syncing");
+  EXPECT_EQ(sink.last(), Json({{"set", {{"status", "syncing"}}}}));
+  EXPECT_THROW(sync.setStatus("confused"), Error);
+  EXPECT_EQ(sync.status(), "syncing");
+
+  size_t events = sink.events.size();
+  sync.setTokens(std::string("access-secret"), std::string("refresh-secret"));
+  EXPECT_EQ(sync.accessToken(), "access-secret");
+  EXPECT_EQ(sink.events.size(), events);
+
+  sync.setUser(Json{{"id", "u1"}, {"email", "a@b.c"}});
+  sync.setPendingCount(4);
+  sync.setConflicts(Json::array({Json{{"table", "scenes"}}}));
+  sync.setLastSyncedAt(std::string("2024-03-10T12:00:00.000Z"));
+  EXPECT_EQ(sync.pendingCount(), 4);
+  Json snap = sync.snapshot();
+  EXPECT_EQ(snap["set"]["user"]["id"], "u1");
+  EXPECT_EQ(snap["set"]["conflicts"].size(), 1u);
+  EXPECT_EQ(snap.dump().find("secret"), std::string::npos);
+
+  sync.clearAuth();
+  EXPECT_EQ(sync.user(), nullptr);
+  EXPECT_EQ(sync.accessToken(), std::nullopt);
+  EXPECT_EQ(sync.refreshToken(), std::nullopt);
+  EXPECT_EQ(sync.status(), "idle");
+  EXPECT_EQ(sink.last(), Json({{"set", {{"user", nullptr}, {"status", "idle"}}}}));
+  for (const auto& [topic, payload] : sink.events) {
+    EXPECT_EQ(topic, "sync");
+    EXPECT_EQ(payload.dump().find("secret"), std::string::npos);
+  }
+}
+
+// ---- the context ----
+
+TEST(StoreContextPaths, TheDataFolderFollowsTheEnvironment) {
+  const char* saved = std::getenv("VELNOR_DATA_DIR");
+  std::string keep = saved ? saved : "";
+  setenv("VELNOR_DATA_DIR", "/tmp/velnor-portable", 1);
+  EXPECT_EQ(StoreContext::defaultDataDir(), "/tmp/velnor-portable");
+  unsetenv("VELNOR_DATA_DIR");
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string keepXdg = xdg ? xdg : "";
+  setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+  EXPECT_EQ(StoreContext::defaultDataDir(), "/tmp/cfg/com.velnor.app");
+  if (xdg) {
+    setenv("XDG_CONFIG_HOME", keepXdg.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  if (saved) setenv("VELNOR_DATA_DIR", keep.c_str(), 1);
+}
+
+TEST(StoreContextPaths, TheDatabaseOpensOnFirstUseInTheDataFolder) {
+  testing::TempDir dir;
+  FakeClock clock(testing::at("2024-03-10T12:00:00.000Z"));
+  testing::RecordingSink sink;
+  StoreContext ctx(dir.path() / "fresh", clock, SecureRandom::instance(), sink);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "fresh"));
+  ctx.library().loadStories();
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "fresh" / "velnor.db"));
+  EXPECT_TRUE(ctx.database().isOpen());
+}
+
+}  // namespace
+}  // namespace velnor
