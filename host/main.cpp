@@ -14,6 +14,10 @@
 #include <memory>
 
 #include "core/base/app_info.h"
+#include "core/base/clock.h"
+#include "core/base/events.h"
+#include "core/base/random.h"
+#include "core/store/store_context.h"
 #include "core/base/config.h"
 #include "core/platform/url_policy.h"
 #include "host/app/main_window.h"
@@ -30,6 +34,18 @@ using namespace velnor;
 using namespace velnor::host;
 
 namespace {
+
+// Store events go to the page as `{topic, payload}`, in order.
+class DispatcherEvents : public EventSink {
+ public:
+  explicit DispatcherEvents(Dispatcher& d) : dispatcher_(d) {}
+  void publish(const std::string& topic, const Json& payload) override {
+    dispatcher_.publish(topic, payload);
+  }
+
+ private:
+  Dispatcher& dispatcher_;
+};
 
 bool envFlag(const char* name) {
   const char* v = std::getenv(name);
@@ -77,11 +93,25 @@ int run(int argc, char** argv) {
   context.dialogs = dialogs.get();
   context.urls = urls.get();
 
-  CoreWorker worker;
+  // The core's clock: real, or for tests a clock that moves only when told (test.advanceClock).
+  std::unique_ptr<FakeClock> fakeClock;
+  Clock* clock = &SystemClock::instance();
+  if (context.recorder && !qEnvironmentVariableIsEmpty("VELNOR_FAKE_CLOCK")) {
+    std::string start = qEnvironmentVariable("VELNOR_FAKE_CLOCK").toStdString();
+    TimePoint t = start == "now" ? SystemClock::instance().now() : parseIso(start);
+    fakeClock = std::make_unique<FakeClock>(t, SystemClock::instance().utcOffsetMinutes(t));
+    clock = fakeClock.get();
+  }
+
   Bridge* bridge = nullptr;
+  CoreWorker worker;
   Dispatcher dispatcher(worker, [&bridge](const std::string& text) {
     emit bridge->message(QString::fromStdString(text));
   });
+  DispatcherEvents events(dispatcher);
+  StoreContext store(StoreContext::defaultDataDir(), *clock, SecureRandom::instance(), events);
+  context.store = &store;
+  context.fakeClock = fakeClock.get();
   bridge = new Bridge([&dispatcher](const std::string& text) { dispatcher.dispatch(text); }, &window);
 
   context.closeReady = [&window] { window.closeApproved(); };

@@ -11,6 +11,7 @@
 #include "host/services/recording_services.h"
 
 namespace velnor {
+class FakeClock;
 class StoreContext;
 }
 
@@ -23,6 +24,7 @@ struct HostContext {
   ServiceRecorder* recorder = nullptr;  // set only when services are recorded (tests)
   FixedConfig config;
   StoreContext* store = nullptr;        // used on the core worker thread only
+  FakeClock* fakeClock = nullptr;       // tests only (VELNOR_FAKE_CLOCK); core worker thread
   std::function<void()> restart;        // window thread
   std::function<void()> closeReady;     // window thread
   // For tests: resizes the window and reports its state (window thread).

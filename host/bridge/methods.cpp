@@ -5,9 +5,16 @@
 
 #include "core/base/app_info.h"
 #include "core/base/base64.h"
+#include "core/base/clock.h"
 #include "core/base/error.h"
 #include "core/platform/files.h"
 #include "core/platform/url_policy.h"
+#include "core/stats/writing_stats.h"
+#include "core/store/library_store.h"
+#include "core/store/settings_store.h"
+#include "core/store/store_context.h"
+#include "core/store/story_bible_store.h"
+#include "core/store/sync_store.h"
 
 namespace velnor::host {
 namespace {
@@ -17,6 +24,57 @@ std::string requireString(const Json& params, const char* key) {
   if (it == params.end() || !it->is_string())
     throw Error::invalidArgument(std::string("Missing text argument: ") + key);
   return it->get<std::string>();
+}
+
+// ---- store arguments ----
+
+StoreContext& storeOf(HostContext& ctx) {
+  if (!ctx.store) throw Error::database("The local store is not available");
+  return *ctx.store;
+}
+
+// Text or null/absent.
+std::optional<std::string> optionalString(const Json& params, const char* key) {
+  auto it = params.find(key);
+  if (it == params.end() || it->is_null()) return std::nullopt;
+  if (!it->is_string()) throw Error::invalidArgument(std::string("Not a text argument: ") + key);
+  return it->get<std::string>();
+}
+
+// A field map: an object whose keys are column names.
+const Json& requireObject(const Json& params, const char* key) {
+  auto it = params.find(key);
+  if (it == params.end() || !it->is_object())
+    throw Error::invalidArgument(std::string("Missing object argument: ") + key);
+  return *it;
+}
+
+std::vector<std::string> requireStringList(const Json& params, const char* key) {
+  auto it = params.find(key);
+  if (it == params.end() || !it->is_array())
+    throw Error::invalidArgument(std::string("Missing list argument: ") + key);
+  std::vector<std::string> out;
+  for (const auto& v : *it) {
+    if (!v.is_string()) throw Error::invalidArgument(std::string("Not a list of text: ") + key);
+    out.push_back(v.get<std::string>());
+  }
+  return out;
+}
+
+int64_t requireInteger(const Json& params, const char* key) {
+  auto it = params.find(key);
+  if (it != params.end() && it->is_number_integer()) return it->get<int64_t>();
+  if (it != params.end() && it->is_number_float() &&
+      it->get<double>() == static_cast<double>(static_cast<int64_t>(it->get<double>())))
+    return static_cast<int64_t>(it->get<double>());
+  throw Error::invalidArgument(std::string("Missing whole-number argument: ") + key);
+}
+
+bool requireBool(const Json& params, const char* key) {
+  auto it = params.find(key);
+  if (it == params.end() || !it->is_boolean())
+    throw Error::invalidArgument(std::string("Missing true/false argument: ") + key);
+  return it->get<bool>();
 }
 
 std::vector<FileFilter> filtersOf(const Json& params) {
@@ -100,6 +158,13 @@ void registerHostServices(Dispatcher& d, HostContext& ctx) {
     });
     d.onWindow("test.recorded", [&ctx](const Json&) { return ctx.recorder->recorded(); });
     d.onWindow("test.window", [&ctx](const Json& p) { return ctx.windowState(p); });
+    if (ctx.fakeClock) {
+      // Moves the core's clock; runs on the core thread, where the clock is read.
+      d.onCore("test.advanceClock", [&ctx](const Json& p) {
+        ctx.fakeClock->advance(std::chrono::milliseconds(p.value("ms", 0LL)));
+        return Json(formatIso(ctx.fakeClock->now()));
+      });
+    }
   }
 }
 
@@ -108,15 +173,193 @@ void registerHostServices(Dispatcher& d, HostContext& ctx) {
 void registerMethods(Dispatcher& d, HostContext& ctx) {
   registerHostServices(d, ctx);
 
-  // --- library ---
+  // --- library --- (LibraryStore; every change also arrives as a "library" event)
+  d.onCore("library.snapshot", [&ctx](const Json&) { return storeOf(ctx).library().snapshot(); });
+  d.onCore("library.loadStories", [&ctx](const Json&) {
+    storeOf(ctx).library().loadStories();
+    return Json(nullptr);
+  });
+  d.onCore("library.loadStructure", [&ctx](const Json& p) {
+    storeOf(ctx).library().loadStructure(requireString(p, "storyId"));
+    return Json(nullptr);
+  });
+  d.onCore("library.createStory", [&ctx](const Json& p) {
+    return Json(storeOf(ctx).library().createStory(
+        requireString(p, "title"), optionalString(p, "genre"), optionalString(p, "synopsis")));
+  });
+  d.onCore("library.updateStory", [&ctx](const Json& p) {
+    storeOf(ctx).library().updateStory(requireString(p, "id"), requireObject(p, "fields"));
+    return Json(nullptr);
+  });
+  d.onCore("library.deleteStory", [&ctx](const Json& p) {
+    storeOf(ctx).library().deleteStory(requireString(p, "id"));
+    return Json(nullptr);
+  });
+  d.onCore("library.archiveStory", [&ctx](const Json& p) {
+    storeOf(ctx).library().archiveStory(requireString(p, "id"), requireBool(p, "archived"));
+    return Json(nullptr);
+  });
+  d.onCore("library.createPart", [&ctx](const Json& p) {
+    return Json(storeOf(ctx).library().createPart(requireString(p, "storyId"),
+                                                  requireString(p, "title")));
+  });
+  d.onCore("library.updatePart", [&ctx](const Json& p) {
+    storeOf(ctx).library().updatePart(requireString(p, "id"), requireObject(p, "fields"));
+    return Json(nullptr);
+  });
+  d.onCore("library.deletePart", [&ctx](const Json& p) {
+    storeOf(ctx).library().deletePart(requireString(p, "id"));
+    return Json(nullptr);
+  });
+  d.onCore("library.reorderParts", [&ctx](const Json& p) {
+    storeOf(ctx).library().reorderParts(requireString(p, "storyId"), requireStringList(p, "ids"));
+    return Json(nullptr);
+  });
+  d.onCore("library.createChapter", [&ctx](const Json& p) {
+    return Json(storeOf(ctx).library().createChapter(
+        requireString(p, "storyId"), optionalString(p, "partId"), requireString(p, "title")));
+  });
+  d.onCore("library.updateChapter", [&ctx](const Json& p) {
+    storeOf(ctx).library().updateChapter(requireString(p, "id"), requireObject(p, "fields"));
+    return Json(nullptr);
+  });
+  d.onCore("library.deleteChapter", [&ctx](const Json& p) {
+    storeOf(ctx).library().deleteChapter(requireString(p, "id"));
+    return Json(nullptr);
+  });
+  d.onCore("library.reorderChapters", [&ctx](const Json& p) {
+    storeOf(ctx).library().reorderChapters(requireString(p, "storyId"),
+                                           requireStringList(p, "ids"));
+    return Json(nullptr);
+  });
+  d.onCore("library.createScene", [&ctx](const Json& p) {
+    return Json(storeOf(ctx).library().createScene(requireString(p, "chapterId"),
+                                                   requireString(p, "storyId"),
+                                                   optionalString(p, "title").value_or("")));
+  });
+  d.onCore("library.updateScene", [&ctx](const Json& p) {
+    storeOf(ctx).library().updateScene(requireString(p, "id"), requireObject(p, "fields"));
+    return Json(nullptr);
+  });
+  d.onCore("library.deleteScene", [&ctx](const Json& p) {
+    storeOf(ctx).library().deleteScene(requireString(p, "id"));
+    return Json(nullptr);
+  });
+  d.onCore("library.reorderScenes", [&ctx](const Json& p) {
+    storeOf(ctx).library().reorderScenes(requireString(p, "chapterId"),
+                                         requireStringList(p, "ids"));
+    return Json(nullptr);
+  });
+  d.onCore("library.setActiveStory", [&ctx](const Json& p) {
+    storeOf(ctx).library().setActiveStory(optionalString(p, "id"));
+    return Json(nullptr);
+  });
+  d.onCore("library.setActiveChapter", [&ctx](const Json& p) {
+    storeOf(ctx).library().setActiveChapter(optionalString(p, "id"));
+    return Json(nullptr);
+  });
+  d.onCore("library.setActiveScene", [&ctx](const Json& p) {
+    storeOf(ctx).library().setActiveScene(optionalString(p, "id"));
+    return Json(nullptr);
+  });
+  d.onCore("library.updateSceneWordCount", [&ctx](const Json& p) {
+    return Json(storeOf(ctx).library().updateSceneWordCount(requireString(p, "sceneId"),
+                                                            requireInteger(p, "words")));
+  });
 
-  // --- story bible ---
+  // --- story bible --- (StoryBibleStore; changes arrive as "bible" events)
+  d.onCore("bible.snapshot", [&ctx](const Json&) { return storeOf(ctx).bible().snapshot(); });
+  d.onCore("bible.load", [&ctx](const Json& p) {
+    storeOf(ctx).bible().load(requireString(p, "storyId"));
+    return Json(nullptr);
+  });
+  d.onCore("bible.createCharacter", [&ctx](const Json& p) {
+    return Json(storeOf(ctx).bible().createCharacter(requireString(p, "storyId"),
+                                                     requireObject(p, "fields")));
+  });
+  d.onCore("bible.updateCharacter", [&ctx](const Json& p) {
+    storeOf(ctx).bible().updateCharacter(requireString(p, "id"), requireObject(p, "fields"));
+    return Json(nullptr);
+  });
+  d.onCore("bible.deleteCharacter", [&ctx](const Json& p) {
+    storeOf(ctx).bible().deleteCharacter(requireString(p, "id"));
+    return Json(nullptr);
+  });
+  d.onCore("bible.createLocation", [&ctx](const Json& p) {
+    return Json(storeOf(ctx).bible().createLocation(requireString(p, "storyId"),
+                                                    requireObject(p, "fields")));
+  });
+  d.onCore("bible.updateLocation", [&ctx](const Json& p) {
+    storeOf(ctx).bible().updateLocation(requireString(p, "id"), requireObject(p, "fields"));
+    return Json(nullptr);
+  });
+  d.onCore("bible.deleteLocation", [&ctx](const Json& p) {
+    storeOf(ctx).bible().deleteLocation(requireString(p, "id"));
+    return Json(nullptr);
+  });
+  d.onCore("bible.createWorldNote", [&ctx](const Json& p) {
+    return Json(storeOf(ctx).bible().createWorldNote(requireString(p, "storyId"),
+                                                     requireObject(p, "fields")));
+  });
+  d.onCore("bible.updateWorldNote", [&ctx](const Json& p) {
+    storeOf(ctx).bible().updateWorldNote(requireString(p, "id"), requireObject(p, "fields"));
+    return Json(nullptr);
+  });
+  d.onCore("bible.deleteWorldNote", [&ctx](const Json& p) {
+    storeOf(ctx).bible().deleteWorldNote(requireString(p, "id"));
+    return Json(nullptr);
+  });
 
-  // --- settings ---
+  // --- settings --- (SettingsStore; changes arrive as "settings" events)
+  d.onCore("settings.snapshot", [&ctx](const Json&) { return storeOf(ctx).settings().snapshot(); });
+  d.onCore("settings.load", [&ctx](const Json&) {
+    storeOf(ctx).settings().load();
+    return Json(nullptr);
+  });
+  d.onCore("settings.update", [&ctx](const Json& p) {
+    storeOf(ctx).settings().update(requireObject(p, "settings"));
+    return Json(nullptr);
+  });
 
-  // --- sync ---
+  // --- sync --- (SyncStore fields; the tokens are written here but never read back)
+  d.onCore("sync.snapshot", [&ctx](const Json&) { return storeOf(ctx).sync().snapshot(); });
+  d.onCore("sync.setStatus", [&ctx](const Json& p) {
+    storeOf(ctx).sync().setStatus(requireString(p, "status"));
+    return Json(nullptr);
+  });
+  d.onCore("sync.setUser", [&ctx](const Json& p) {
+    storeOf(ctx).sync().setUser(p.value("user", Json(nullptr)));
+    return Json(nullptr);
+  });
+  d.onCore("sync.setTokens", [&ctx](const Json& p) {
+    storeOf(ctx).sync().setTokens(optionalString(p, "accessToken"),
+                                  optionalString(p, "refreshToken"));
+    return Json(nullptr);
+  });
+  d.onCore("sync.clearAuth", [&ctx](const Json&) {
+    storeOf(ctx).sync().clearAuth();
+    return Json(nullptr);
+  });
+  d.onCore("sync.setPendingCount", [&ctx](const Json& p) {
+    storeOf(ctx).sync().setPendingCount(requireInteger(p, "count"));
+    return Json(nullptr);
+  });
+  d.onCore("sync.setConflicts", [&ctx](const Json& p) {
+    storeOf(ctx).sync().setConflicts(p.value("conflicts", Json::array()));
+    return Json(nullptr);
+  });
+  d.onCore("sync.setLastSyncedAt", [&ctx](const Json& p) {
+    storeOf(ctx).sync().setLastSyncedAt(optionalString(p, "at"));
+    return Json(nullptr);
+  });
 
-  // --- statistics ---
+  // --- statistics --- (on the writer's local calendar days)
+  d.onCore("stats.getWordsWrittenToday", [&ctx](const Json& p) {
+    return Json(storeOf(ctx).stats().getWordsWrittenToday(requireString(p, "storyId")));
+  });
+  d.onCore("stats.getWritingStreak", [&ctx](const Json& p) {
+    return Json(storeOf(ctx).stats().getWritingStreak(requireString(p, "storyId")));
+  });
 
   // --- editor ---
 

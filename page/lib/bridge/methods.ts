@@ -34,6 +34,7 @@ export interface BridgeMethods {
   // --- test switch (only registered when the host runs with VELNOR_RECORD_SERVICES=1) ---
   'test.scriptAnswers': { params: { answers: Array<boolean | string | null> }; result: null };
   'test.recorded': { params: NoParams; result: Array<{ kind: string; text: string }> };
+  'test.advanceClock': { params: { ms: number }; result: string };
   'test.window': {
     params: { width?: number; height?: number };
     result: { title: string; objectName: string; width: number; height: number; minWidth: number; minHeight: number; maxWidth: number; maxHeight: number };
