@@ -1,0 +1,298 @@
+// What the editor view does with the open scene, apart from drawing it: loading a scene's text,
+// autosave, writing sessions and restores. The view calls `show` with the open scene whenever it
+// or its stored record changes, `close` when the view goes away; the editor reports each change
+// of the document to `documentChanged`.
+//
+// Rules kept here:
+// - One autosave timer, restarted by every change. A save always goes to the scene the change
+//   was made in; `isDirty` is cleared only when nothing changed while the save ran; `isSaving`
+//   is cleared whatever happened.
+// - An unsaved change is saved at once when another scene opens, the view closes or the window
+//   closes. A change to a scene that is no longer open is not dropped when its save fails: it is
+//   tried again with the next save, and is what the editor shows if that scene opens again.
+// - Stored text that changes from outside is loaded only when it differs from the editor's and
+//   nothing is unsaved; the editor's own saves are therefore never loaded back.
+// - Loading raises no change and starts a fresh undo history.
+import type { Editor } from '@tiptap/core';
+import type { Node as PMNode } from '@tiptap/pm/model';
+import { EditorState } from '@tiptap/pm/state';
+import { parseContent, serializeContent } from './content-format';
+import { countWords } from './count-words';
+import type { EditorStore } from './editor-store';
+
+/** The open scene as the library knows it. */
+export interface OpenScene {
+  id: string;
+  storyId: string | null;
+  content: string;
+}
+
+/** The core's side of the editor; every call may fail with a message. */
+export interface EditorBackend {
+  viewOpened(): Promise<unknown>;
+  saveScene(sceneId: string, content: string, wordCount: number): Promise<unknown>;
+  openSession(sceneId: string, storyId: string, baseline: number): Promise<string>;
+  closeSession(sessionId: string, wordCount: number): Promise<unknown>;
+}
+
+export interface Timers {
+  set(run: () => void, ms: number): unknown;
+  clear(handle: unknown): void;
+}
+
+const realTimers: Timers = {
+  set: (run, ms) => setTimeout(run, ms),
+  clear: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+};
+
+interface Session {
+  sceneId: string;
+  storyId: string;
+  id: Promise<string | null>;
+}
+
+export interface Unsaved {
+  content: string;
+  wordCount: number;
+}
+
+export interface SceneControllerOptions {
+  store: EditorStore;
+  backend: EditorBackend;
+  /** The autosave delay in milliseconds, read at every change. */
+  autoSaveInterval: () => number;
+  timers?: Timers;
+  /** Called after each change of the document (typewriter centring). */
+  onChange?: () => void;
+  /** Changes whose save failed after their scene was left; shared by every editor view. */
+  leftUnsaved?: Map<string, Unsaved>;
+}
+
+const leftUnsavedInThisWindow = new Map<string, Unsaved>();
+
+export class SceneController {
+  private scene: OpenScene | null = null;
+  /** The stored text last seen for the open scene, to tell changes from outside. */
+  private seenContent = '';
+  /** Grows with every change of the document. */
+  private revision = 0;
+  /** Grows with every load; a save finishing after a load no longer concerns the editor. */
+  private generation = 0;
+  private timer: unknown = null;
+  private savesRunning = 0;
+  private session: Session | null = null;
+  private readonly leftUnsaved: Map<string, Unsaved>;
+  private readonly retrying = new Set<string>();
+  private closed = false;
+  private readonly store: EditorStore;
+  private readonly backend: EditorBackend;
+  private readonly timers: Timers;
+
+  constructor(
+    private readonly editor: Editor,
+    private readonly options: SceneControllerOptions,
+  ) {
+    this.store = options.store;
+    this.backend = options.backend;
+    this.timers = options.timers ?? realTimers;
+    this.leftUnsaved = options.leftUnsaved ?? leftUnsavedInThisWindow;
+    // The snapshot clock starts with the editor view.
+    this.backend.viewOpened().catch(() => undefined);
+  }
+
+  get openSceneId(): string | null {
+    return this.scene?.id ?? null;
+  }
+
+  /** The open scene, or none; called whenever it or its stored record changes. */
+  show(next: OpenScene | null): void {
+    if (this.closed) return;
+    const current = this.scene;
+    if (!next) {
+      if (current) this.leaveScene();
+      return;
+    }
+    if (!current || current.id !== next.id) {
+      if (current) this.leaveScene();
+      this.enterScene(next);
+      return;
+    }
+    if (current.storyId !== next.storyId) {
+      this.endSession();
+      this.scene = { ...current, storyId: next.storyId };
+      this.startSession(this.store.getState().wordCount);
+    }
+    if (next.content !== this.seenContent) {
+      this.seenContent = next.content;
+      this.scene = { ...this.scene!, content: next.content };
+      if (!this.store.getState().isDirty && next.content !== this.currentHtml()) this.load(next.content);
+    }
+  }
+
+  /** The editor's document changed (typing, formatting, paste, undo...). */
+  documentChanged(): void {
+    if (!this.scene || this.closed) return;
+    this.revision++;
+    const doc = this.editor.state.doc;
+    this.store.setContent(() => serializeContent(doc));
+    this.store.setWordCount(countWords(doc));
+    this.restartTimer();
+    this.options.onChange?.();
+  }
+
+  /** Replaces the text with an earlier version, as one undoable step; saved like a change. */
+  restore(html: string): void {
+    if (!this.scene || this.closed) return;
+    this.editor.chain().setContent(html, false).run();
+    this.revision++;
+    // Stored as the editor writes it, so the save's own echo matches the editor's text.
+    const doc = this.editor.state.doc;
+    this.store.setContent(() => serializeContent(doc));
+    this.store.setWordCount(countWords(doc));
+    this.restartTimer();
+  }
+
+  /** Saves an unsaved change now (and anything left unsaved elsewhere). */
+  saveNow(): Promise<void> {
+    this.cancelTimer();
+    const pending = this.retryLeftUnsaved();
+    if (!this.scene || !this.store.getState().isDirty) return pending;
+    const sceneId = this.scene.id;
+    const revision = this.revision;
+    const generation = this.generation;
+    const { wordCount } = this.store.getState();
+    const content = this.store.content;
+    const save = this.runSave(sceneId, content, wordCount).then((ok) => {
+      if (generation !== this.generation) {
+        if (!ok) this.leftUnsaved.set(sceneId, { content, wordCount });
+      } else if (ok && revision === this.revision) {
+        this.store.setIsDirty(false);
+      }
+    });
+    return Promise.all([pending, save]).then(() => undefined);
+  }
+
+  /** The window is about to close: save, and close the open session with the words so far. */
+  async beforeWindowClose(): Promise<void> {
+    const saving = this.saveNow();
+    const ending = this.endSession();
+    await Promise.all([saving, ending]);
+  }
+
+  /** The editor view closes: save, close the session, and stop. */
+  close(): Promise<void> {
+    if (this.closed) return Promise.resolve();
+    const saving = this.saveNow();
+    const ending = this.endSession();
+    this.closed = true;
+    this.scene = null;
+    this.generation++;
+    return Promise.all([saving, ending]).then(() => undefined);
+  }
+
+  private enterScene(scene: OpenScene): void {
+    this.scene = scene;
+    this.seenContent = scene.content;
+    const unsaved = this.leftUnsaved.get(scene.id);
+    if (unsaved) {
+      // The last change made here never reached the database: show it, and save it again.
+      this.leftUnsaved.delete(scene.id);
+      this.load(unsaved.content);
+      this.startSession(this.store.getState().wordCount);
+      this.revision++;
+      this.store.setContent(unsaved.content);
+      this.restartTimer();
+      return;
+    }
+    this.load(scene.content);
+    this.startSession(this.store.getState().wordCount);
+  }
+
+  private leaveScene(): void {
+    void this.saveNow();
+    void this.endSession();
+    this.scene = null;
+    this.generation++;
+  }
+
+  private load(content: string): void {
+    this.cancelTimer();
+    this.generation++;
+    const doc = parseContent(content, this.editor.schema);
+    this.replaceState(doc);
+    this.store.loadContent(content, countWords(doc));
+  }
+
+  // A new state on the same plugins: no change is raised and the undo history starts afresh.
+  private replaceState(doc: PMNode): void {
+    const state = EditorState.create({ doc, plugins: this.editor.state.plugins });
+    this.editor.view.updateState(state);
+  }
+
+  private currentHtml(): string {
+    return serializeContent(this.editor.state.doc);
+  }
+
+  private restartTimer(): void {
+    this.cancelTimer();
+    this.timer = this.timers.set(() => {
+      this.timer = null;
+      void this.saveNow();
+    }, this.options.autoSaveInterval());
+  }
+
+  private cancelTimer(): void {
+    if (this.timer !== null) this.timers.clear(this.timer);
+    this.timer = null;
+  }
+
+  /** One save; resolves with whether it succeeded. */
+  private runSave(sceneId: string, content: string, wordCount: number): Promise<boolean> {
+    this.savesRunning++;
+    this.store.setIsSaving(true);
+    return this.backend.saveScene(sceneId, content, wordCount).then(
+      () => this.saveEnded(true),
+      (error: Error) => {
+        console.error('[editor] save failed:', error?.message);
+        return this.saveEnded(false);
+      },
+    );
+  }
+
+  private saveEnded(ok: boolean): boolean {
+    this.savesRunning--;
+    this.store.setIsSaving(this.savesRunning > 0);
+    return ok;
+  }
+
+  // An entry stays until its save succeeds, so a scene opened meanwhile still finds it.
+  private retryLeftUnsaved(): Promise<void> {
+    const saves = [...this.leftUnsaved]
+      .filter(([sceneId]) => !this.retrying.has(sceneId))
+      .map(([sceneId, unsaved]) => {
+        this.retrying.add(sceneId);
+        return this.runSave(sceneId, unsaved.content, unsaved.wordCount).then((ok) => {
+          this.retrying.delete(sceneId);
+          if (ok && this.leftUnsaved.get(sceneId) === unsaved) this.leftUnsaved.delete(sceneId);
+        });
+      });
+    return Promise.all(saves).then(() => undefined);
+  }
+
+  private startSession(baseline: number): void {
+    const scene = this.scene;
+    if (!scene?.storyId) return;
+    const id = this.backend.openSession(scene.id, scene.storyId, baseline).catch(() => null);
+    this.session = { sceneId: scene.id, storyId: scene.storyId, id };
+  }
+
+  private endSession(): Promise<void> {
+    const session = this.session;
+    if (!session) return Promise.resolve();
+    this.session = null;
+    const words = this.store.getState().wordCount;
+    return session.id.then((id) => {
+      if (id) return this.backend.closeSession(id, words).then(() => undefined);
+    }).catch(() => undefined);
+  }
+}
