@@ -7,6 +7,7 @@
 #include "core/base/base64.h"
 #include "core/base/clock.h"
 #include "core/base/error.h"
+#include "core/editor/editor_service.h"
 #include "core/platform/files.h"
 #include "core/platform/url_policy.h"
 #include "core/stats/writing_stats.h"
@@ -361,7 +362,32 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
     return Json(storeOf(ctx).stats().getWritingStreak(requireString(p, "storyId")));
   });
 
-  // --- editor ---
+  // --- editor --- (the editor view's saves, snapshot clock and writing sessions)
+  // One editor view per window; its state lives for the whole run, made on first use.
+  auto editor = std::make_shared<std::unique_ptr<EditorService>>();
+  auto editorOf = [&ctx, editor]() -> EditorService& {
+    if (!*editor) *editor = std::make_unique<EditorService>(storeOf(ctx));
+    return **editor;
+  };
+  d.onCore("editor.viewOpened", [editorOf](const Json&) {
+    editorOf().viewOpened();
+    return Json(nullptr);
+  });
+  d.onCore("editor.saveScene", [editorOf](const Json& p) {
+    auto saved = editorOf().saveScene(requireString(p, "sceneId"), requireString(p, "content"),
+                                      requireInteger(p, "wordCount"));
+    return Json{{"chapterWordCount", saved.chapterWordCount},
+                {"snapshotTaken", saved.snapshotTaken}};
+  });
+  d.onCore("editor.openSession", [editorOf](const Json& p) {
+    return Json(editorOf().openSession(requireString(p, "sceneId"), requireString(p, "storyId"),
+                                       requireInteger(p, "baseline")));
+  });
+  d.onCore("editor.closeSession", [editorOf](const Json& p) {
+    return Json(editorOf().closeSession(requireString(p, "sessionId"),
+                                        requireInteger(p, "wordCount")));
+  });
+
 
   // --- export and backup ---
 }

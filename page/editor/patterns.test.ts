@@ -13,7 +13,7 @@ function typeText(text: string) {
   for (const ch of text) {
     const { view } = editor;
     const { from, to } = view.state.selection;
-    const handled = view.someProp('handleTextInput', (f) => f(view, from, to, ch));
+    const handled = view.someProp('handleTextInput', (f) => f(view, from, to, ch, () => view.state.tr.insertText(ch, from, to)));
     if (!handled) view.dispatch(view.state.tr.insertText(ch, from, to));
   }
 }

@@ -46,6 +46,13 @@ export interface BridgeMethods {
   // --- sync ---
   // --- statistics ---
   // --- editor ---
+  'editor.viewOpened': { params: NoParams; result: null };
+  'editor.saveScene': {
+    params: { sceneId: string; content: string; wordCount: number };
+    result: { chapterWordCount: number; snapshotTaken: boolean };
+  };
+  'editor.openSession': { params: { sceneId: string; storyId: string; baseline: number }; result: string };
+  'editor.closeSession': { params: { sessionId: string; wordCount: number }; result: number };
   // --- export and backup ---
 }
 
