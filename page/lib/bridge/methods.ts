@@ -1,6 +1,24 @@
 // Every bridge method and event, in one place. The host's dispatcher lists the same names
 // (host/bridge/methods.cpp). Records travel with their column names as keys.
 import type { StorePatch } from '../store-mirror';
+import type {
+  AppSettings,
+  Chapter,
+  ChapterFields,
+  Character,
+  CharacterFields,
+  Location,
+  LocationFields,
+  Part,
+  PartFields,
+  Scene,
+  SceneFields,
+  Story,
+  StoryFields,
+  SyncStatus,
+  WorldNote,
+  WorldNoteFields,
+} from '../records';
 
 export interface AppInfo {
   name: string;
@@ -40,11 +58,58 @@ export interface BridgeMethods {
     result: { title: string; objectName: string; width: number; height: number; minWidth: number; minHeight: number; maxWidth: number; maxHeight: number };
   };
 
-  // --- library ---
-  // --- story bible ---
-  // --- settings ---
-  // --- sync ---
-  // --- statistics ---
+  // --- library --- (each change also arrives as a 'library' event)
+  'library.snapshot': { params: NoParams; result: StorePatch };
+  'library.loadStories': { params: NoParams; result: null };
+  'library.loadStructure': { params: { storyId: string }; result: null };
+  'library.createStory': { params: { title: string; genre?: string | null; synopsis?: string | null }; result: Story };
+  'library.updateStory': { params: { id: string; fields: StoryFields }; result: null };
+  'library.deleteStory': { params: { id: string }; result: null };
+  'library.archiveStory': { params: { id: string; archived: boolean }; result: null };
+  'library.createPart': { params: { storyId: string; title: string }; result: Part };
+  'library.updatePart': { params: { id: string; fields: PartFields }; result: null };
+  'library.deletePart': { params: { id: string }; result: null };
+  'library.reorderParts': { params: { storyId: string; ids: string[] }; result: null };
+  'library.createChapter': { params: { storyId: string; partId: string | null; title: string }; result: Chapter };
+  'library.updateChapter': { params: { id: string; fields: ChapterFields }; result: null };
+  'library.deleteChapter': { params: { id: string }; result: null };
+  'library.reorderChapters': { params: { storyId: string; ids: string[] }; result: null };
+  'library.createScene': { params: { chapterId: string; storyId: string; title?: string }; result: Scene };
+  'library.updateScene': { params: { id: string; fields: SceneFields }; result: null };
+  'library.deleteScene': { params: { id: string }; result: null };
+  'library.reorderScenes': { params: { chapterId: string; ids: string[] }; result: null };
+  'library.setActiveStory': { params: { id: string | null }; result: null };
+  'library.setActiveChapter': { params: { id: string | null }; result: null };
+  'library.setActiveScene': { params: { id: string | null }; result: null };
+  'library.updateSceneWordCount': { params: { sceneId: string; words: number }; result: number };
+  // --- story bible --- (each change also arrives as a 'bible' event)
+  'bible.snapshot': { params: NoParams; result: StorePatch };
+  'bible.load': { params: { storyId: string }; result: null };
+  'bible.createCharacter': { params: { storyId: string; fields: CharacterFields & { name: string } }; result: Character };
+  'bible.updateCharacter': { params: { id: string; fields: CharacterFields }; result: null };
+  'bible.deleteCharacter': { params: { id: string }; result: null };
+  'bible.createLocation': { params: { storyId: string; fields: LocationFields & { name: string } }; result: Location };
+  'bible.updateLocation': { params: { id: string; fields: LocationFields }; result: null };
+  'bible.deleteLocation': { params: { id: string }; result: null };
+  'bible.createWorldNote': { params: { storyId: string; fields: WorldNoteFields & { title: string } }; result: WorldNote };
+  'bible.updateWorldNote': { params: { id: string; fields: WorldNoteFields }; result: null };
+  'bible.deleteWorldNote': { params: { id: string }; result: null };
+  // --- settings --- (each change also arrives as a 'settings' event)
+  'settings.snapshot': { params: NoParams; result: StorePatch };
+  'settings.load': { params: NoParams; result: null };
+  'settings.update': { params: { settings: Partial<AppSettings> }; result: null };
+  // --- sync --- (fields only; the tokens can be set but are never sent to the page)
+  'sync.snapshot': { params: NoParams; result: StorePatch };
+  'sync.setStatus': { params: { status: SyncStatus }; result: null };
+  'sync.setUser': { params: { user: Record<string, unknown> | null }; result: null };
+  'sync.setTokens': { params: { accessToken: string | null; refreshToken: string | null }; result: null };
+  'sync.clearAuth': { params: NoParams; result: null };
+  'sync.setPendingCount': { params: { count: number }; result: null };
+  'sync.setConflicts': { params: { conflicts: unknown[] }; result: null };
+  'sync.setLastSyncedAt': { params: { at: string | null }; result: null };
+  // --- statistics --- (on the writer's local calendar days)
+  'stats.getWordsWrittenToday': { params: { storyId: string }; result: number };
+  'stats.getWritingStreak': { params: { storyId: string }; result: number };
   // --- editor ---
   'editor.viewOpened': { params: NoParams; result: null };
   'editor.saveScene': {

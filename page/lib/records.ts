@@ -1,0 +1,174 @@
+// One record per table, as the core sends them: column names as keys, in column order.
+// Nullable columns are `T | null`; a story's `tags` is a list and `archived` a boolean.
+
+/** The five bookkeeping columns every synchronised table ends with. */
+export interface SyncColumns {
+  created_at: string;
+  updated_at: string;
+  deleted_at: string | null;
+  sync_status: 'pending_push' | 'synced' | null;
+  server_updated_at: string | null;
+}
+
+export type StoryStatus = 'idea' | 'drafting' | 'first_draft' | 'revising' | 'editing' | 'complete' | 'published';
+
+export interface Story extends SyncColumns {
+  id: string;
+  title: string;
+  genre: string | null;
+  status: StoryStatus | string | null;
+  synopsis: string | null;
+  cover_image: string | null;
+  target_words: number | null;
+  tags: string[];
+  archived: boolean;
+}
+
+export interface Part extends SyncColumns {
+  id: string;
+  story_id: string;
+  title: string;
+  position: number;
+}
+
+export interface Chapter extends SyncColumns {
+  id: string;
+  story_id: string;
+  part_id: string | null;
+  title: string;
+  status: string | null;
+  notes: string | null;
+  position: number;
+  word_count: number | null;
+}
+
+export interface Scene extends SyncColumns {
+  id: string;
+  chapter_id: string;
+  story_id: string;
+  title: string;
+  content: string | null;
+  position: number;
+  pov_character_id: string | null;
+  location_id: string | null;
+  mood: string | null;
+  timeline_date: string | null;
+  notes: string | null;
+  word_count: number | null;
+}
+
+export interface SceneVersion {
+  id: string;
+  scene_id: string;
+  content: string | null;
+  word_count: number | null;
+  saved_at: string;
+}
+
+export interface Character extends SyncColumns {
+  id: string;
+  story_id: string;
+  name: string;
+  role: string | null;
+  description: string | null;
+  personality: string | null;
+  backstory: string | null;
+  notes: string | null;
+  image: string | null;
+}
+
+export interface Location extends SyncColumns {
+  id: string;
+  story_id: string;
+  name: string;
+  type: string | null;
+  description: string | null;
+  notes: string | null;
+  image: string | null;
+}
+
+export interface WorldNote extends SyncColumns {
+  id: string;
+  story_id: string;
+  title: string;
+  category: string | null;
+  content: string | null;
+}
+
+export interface WritingSession {
+  id: string;
+  scene_id: string;
+  story_id: string;
+  words_written: number | null;
+  started_at: string;
+  ended_at: string | null;
+}
+
+// ---- field maps the update operations accept (others are dropped by the core) ----
+
+export type StoryFields = Partial<Pick<Story, 'title' | 'genre' | 'synopsis' | 'status' | 'target_words' | 'tags' | 'cover_image'>>;
+export type PartFields = Partial<Pick<Part, 'title'>>;
+export type ChapterFields = Partial<Pick<Chapter, 'title' | 'status' | 'notes' | 'part_id' | 'position' | 'word_count'>>;
+export type SceneFields = Partial<
+  Pick<Scene, 'title' | 'content' | 'notes' | 'mood' | 'timeline_date' | 'pov_character_id' | 'location_id' | 'word_count' | 'position' | 'chapter_id'>
+>;
+export type CharacterFields = Partial<Pick<Character, 'name' | 'role' | 'description' | 'personality' | 'backstory' | 'notes' | 'image'>>;
+export type LocationFields = Partial<Pick<Location, 'name' | 'type' | 'description' | 'notes' | 'image'>>;
+export type WorldNoteFields = Partial<Pick<WorldNote, 'title' | 'category' | 'content'>>;
+
+// ---- preferences ----
+
+export interface ExportSettings {
+  includeCoverPage: boolean;
+  titlePage: { showGenre: boolean };
+  includeTableOfContents: boolean;
+  header: { enabled: boolean; showStoryTitle: boolean; showGenre: boolean };
+  footer: { showAuthorName: boolean; showPageNumber: boolean };
+  showParts: boolean;
+  sceneDetails: { enabled: boolean; showSceneName: boolean; showPovCharacter: boolean; showLocation: boolean; showTimeline: boolean };
+}
+
+export type Theme = 'light' | 'dark' | 'sepia';
+export type EditorFont = 'serif' | 'sans' | 'mono';
+export type EditorWidth = 'narrow' | 'medium' | 'wide' | 'full';
+
+export interface AppSettings {
+  author_name: string;
+  theme: Theme;
+  editor_font: EditorFont;
+  editor_font_size: number;
+  editor_line_spacing: number;
+  editor_width: EditorWidth;
+  auto_save_interval: number;
+  daily_word_goal: number;
+  data_directory: string;
+  exportSettings: ExportSettings;
+}
+
+export const defaultExportSettings: ExportSettings = {
+  includeCoverPage: true,
+  titlePage: { showGenre: true },
+  includeTableOfContents: true,
+  header: { enabled: true, showStoryTitle: true, showGenre: true },
+  footer: { showAuthorName: true, showPageNumber: true },
+  showParts: true,
+  sceneDetails: { enabled: true, showSceneName: true, showPovCharacter: true, showLocation: true, showTimeline: true },
+};
+
+export const defaultAppSettings: AppSettings = {
+  author_name: '',
+  theme: 'light',
+  editor_font: 'serif',
+  editor_font_size: 18,
+  editor_line_spacing: 1.7,
+  editor_width: 'medium',
+  auto_save_interval: 800,
+  daily_word_goal: 500,
+  data_directory: '',
+  exportSettings: defaultExportSettings,
+};
+
+// ---- sync ----
+
+export type SyncStatus = 'idle' | 'syncing' | 'synced' | 'conflict' | 'error' | 'offline';
+

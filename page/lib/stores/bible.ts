@@ -1,0 +1,43 @@
+// The open story's characters, locations and world notes, mirrored from the core's
+// StoryBibleStore through "bible" events.
+import { call } from '../bridge/client';
+import { createMirror, useMirror, type Mirror, type StorePatch } from '../store-mirror';
+import type { Character, CharacterFields, Location, LocationFields, WorldNote, WorldNoteFields } from '../records';
+
+export interface BibleState {
+  characters: Character[];
+  locations: Location[];
+  worldNotes: WorldNote[];
+  activeStoryId: string | null;
+}
+
+export const emptyBible: BibleState = { characters: [], locations: [], worldNotes: [], activeStoryId: null };
+
+export function createBibleMirror(): Mirror<BibleState> {
+  return createMirror<BibleState>('bible', emptyBible);
+}
+
+export const bibleMirror = createBibleMirror();
+
+export function useBible(): BibleState;
+export function useBible<T>(select: (state: BibleState) => T): T;
+export function useBible<T>(select?: (state: BibleState) => T): BibleState | T {
+  return select ? useMirror(bibleMirror, select) : useMirror(bibleMirror);
+}
+
+export async function refreshBibleMirror(mirror: Mirror<BibleState> = bibleMirror): Promise<void> {
+  mirror.apply((await call('bible.snapshot')) as StorePatch);
+}
+
+export const bible = {
+  load: (storyId: string) => call('bible.load', { storyId }),
+  createCharacter: (storyId: string, fields: CharacterFields & { name: string }) => call('bible.createCharacter', { storyId, fields }),
+  updateCharacter: (id: string, fields: CharacterFields) => call('bible.updateCharacter', { id, fields }),
+  deleteCharacter: (id: string) => call('bible.deleteCharacter', { id }),
+  createLocation: (storyId: string, fields: LocationFields & { name: string }) => call('bible.createLocation', { storyId, fields }),
+  updateLocation: (id: string, fields: LocationFields) => call('bible.updateLocation', { id, fields }),
+  deleteLocation: (id: string) => call('bible.deleteLocation', { id }),
+  createWorldNote: (storyId: string, fields: WorldNoteFields & { title: string }) => call('bible.createWorldNote', { storyId, fields }),
+  updateWorldNote: (id: string, fields: WorldNoteFields) => call('bible.updateWorldNote', { id, fields }),
+  deleteWorldNote: (id: string) => call('bible.deleteWorldNote', { id }),
+};

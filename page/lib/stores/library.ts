@@ -1,0 +1,91 @@
+// The library as the core holds it: stories, parts, chapters, scenes and the active ids.
+// Screens read `libraryMirror` (or `useLibrary`) and change it only through `library.*` calls;
+// the core's "library" events bring every change back.
+import { call } from '../bridge/client';
+import { createMirror, useMirror, type Mirror, type StorePatch } from '../store-mirror';
+import type { Chapter, ChapterFields, Part, PartFields, Scene, SceneFields, Story, StoryFields } from '../records';
+
+export interface LibraryState {
+  stories: Story[];
+  parts: Part[];
+  chapters: Chapter[];
+  scenes: Scene[];
+  activeStoryId: string | null;
+  activeChapterId: string | null;
+  activeSceneId: string | null;
+}
+
+export const emptyLibrary: LibraryState = {
+  stories: [],
+  parts: [],
+  chapters: [],
+  scenes: [],
+  activeStoryId: null,
+  activeChapterId: null,
+  activeSceneId: null,
+};
+
+/** A mirror listening to "library" events; the app uses the one `libraryMirror`. */
+export function createLibraryMirror(): Mirror<LibraryState> {
+  return createMirror<LibraryState>('library', emptyLibrary);
+}
+
+export const libraryMirror = createLibraryMirror();
+
+export function useLibrary(): LibraryState;
+export function useLibrary<T>(select: (state: LibraryState) => T): T;
+export function useLibrary<T>(select?: (state: LibraryState) => T): LibraryState | T {
+  return select ? useMirror(libraryMirror, select) : useMirror(libraryMirror);
+}
+
+/** Brings a mirror up to the core's whole current state (at start, or after a reload). */
+export async function refreshLibraryMirror(mirror: Mirror<LibraryState> = libraryMirror): Promise<void> {
+  mirror.apply((await call('library.snapshot')) as StorePatch);
+}
+
+/** The library's operations; each resolves after the core has changed and published. */
+export const library = {
+  loadStories: () => call('library.loadStories'),
+  loadStructure: (storyId: string) => call('library.loadStructure', { storyId }),
+  createStory: (title: string, genre?: string | null, synopsis?: string | null) =>
+    call('library.createStory', { title, genre: genre ?? null, synopsis: synopsis ?? null }),
+  updateStory: (id: string, fields: StoryFields) => call('library.updateStory', { id, fields }),
+  deleteStory: (id: string) => call('library.deleteStory', { id }),
+  archiveStory: (id: string, archived: boolean) => call('library.archiveStory', { id, archived }),
+  createPart: (storyId: string, title: string) => call('library.createPart', { storyId, title }),
+  updatePart: (id: string, fields: PartFields) => call('library.updatePart', { id, fields }),
+  deletePart: (id: string) => call('library.deletePart', { id }),
+  reorderParts: (storyId: string, ids: string[]) => call('library.reorderParts', { storyId, ids }),
+  createChapter: (storyId: string, partId: string | null, title: string) =>
+    call('library.createChapter', { storyId, partId, title }),
+  updateChapter: (id: string, fields: ChapterFields) => call('library.updateChapter', { id, fields }),
+  deleteChapter: (id: string) => call('library.deleteChapter', { id }),
+  reorderChapters: (storyId: string, ids: string[]) => call('library.reorderChapters', { storyId, ids }),
+  createScene: (chapterId: string, storyId: string, title = '') => call('library.createScene', { chapterId, storyId, title }),
+  updateScene: (id: string, fields: SceneFields) => call('library.updateScene', { id, fields }),
+  deleteScene: (id: string) => call('library.deleteScene', { id }),
+  reorderScenes: (chapterId: string, ids: string[]) => call('library.reorderScenes', { chapterId, ids }),
+  setActiveStory: (id: string | null) => call('library.setActiveStory', { id }),
+  setActiveChapter: (id: string | null) => call('library.setActiveChapter', { id }),
+  setActiveScene: (id: string | null) => call('library.setActiveScene', { id }),
+  updateSceneWordCount: (sceneId: string, words: number) => call('library.updateSceneWordCount', { sceneId, words }),
+};
+
+// ---- reading helpers shared by the screens ----
+
+/** Live scenes of a chapter in their order. */
+export function scenesOfChapter(state: LibraryState, chapterId: string): Scene[] {
+  return state.scenes.filter((s) => s.chapter_id === chapterId && !s.deleted_at).sort((a, b) => a.position - b.position);
+}
+
+/** Live chapters of a story in their order (across all parts). */
+export function chaptersOfStory(state: LibraryState, storyId: string): Chapter[] {
+  return state.chapters.filter((c) => c.story_id === storyId && !c.deleted_at).sort((a, b) => a.position - b.position);
+}
+
+/** A story's words: the sum over its live scenes in memory. */
+export function storyWordCount(state: LibraryState, storyId: string): number {
+  let total = 0;
+  for (const s of state.scenes) if (s.story_id === storyId && !s.deleted_at) total += s.word_count ?? 0;
+  return total;
+}
