@@ -1,7 +1,7 @@
 // Switches the window's theme through the settings store, as the settings panel does, and waits
 // until the root element shows it.
 export async function setTheme(app, theme) {
-  await app.call('settings.update', { changes: { theme } }).catch(() => undefined);
+  await app.call('settings.update', { settings: { theme } }).catch(() => undefined);
   await app.page.waitForFunction(
     (t) => {
       const c = document.documentElement.classList;
