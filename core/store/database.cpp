@@ -156,7 +156,11 @@ void Database::open() {
     // The write-ahead journal can only be chosen outside a transaction, so the connection
     // sets it before the migrations run. With it, NORMAL synchronisation keeps every commit
     // safe from a crash of the program while sparing the disk a flush per autosave.
-    execScript("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+    // A library of a million words is a few dozen megabytes; a 32 MiB page cache keeps a whole
+    // load in memory instead of re-reading it from the file each time.
+    execScript(
+        "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+        " PRAGMA cache_size = -32768;");
     migrate();
   } catch (...) {
     close();

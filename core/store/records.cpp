@@ -5,16 +5,22 @@
 namespace velnor {
 namespace {
 
+// Appends straight to the object's member list: the names are our own and unique, so the
+// lookup that `j[name]` does would only cost time (a full library load builds thousands).
 struct JsonWriter {
-  Json& j;
-  void operator()(const char* name, const std::string& v) { j[name] = v; }
+  Json::object_t& out;
+  void operator()(const char* name, const std::string& v) { out.emplace_back(name, v); }
   void operator()(const char* name, const OptText& v) {
-    j[name] = v ? Json(*v) : Json(nullptr);
+    out.emplace_back(name, v ? Json(*v) : Json(nullptr));
   }
-  void operator()(const char* name, int64_t v) { j[name] = v; }
-  void operator()(const char* name, const OptInt& v) { j[name] = v ? Json(*v) : Json(nullptr); }
-  void operator()(const char* name, bool v) { j[name] = v; }
-  void operator()(const char* name, const std::vector<std::string>& v) { j[name] = v; }
+  void operator()(const char* name, int64_t v) { out.emplace_back(name, v); }
+  void operator()(const char* name, const OptInt& v) {
+    out.emplace_back(name, v ? Json(*v) : Json(nullptr));
+  }
+  void operator()(const char* name, bool v) { out.emplace_back(name, v); }
+  void operator()(const char* name, const std::vector<std::string>& v) {
+    out.emplace_back(name, Json(v));
+  }
 };
 
 [[noreturn]] void wrongType(const char* name, const char* expected) {
@@ -100,7 +106,9 @@ struct JsonReader {
 template <class R>
 void write(Json& j, const R& r) {
   j = Json::object();
-  visitFields(r, JsonWriter{j});
+  auto& members = j.get_ref<Json::object_t&>();
+  members.reserve(17);
+  visitFields(r, JsonWriter{members});
 }
 
 template <class R>
