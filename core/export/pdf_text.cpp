@@ -1,0 +1,170 @@
+#include "core/export/pdf_text.h"
+
+#include <cstdint>
+
+#include "core/text/utf8.h"
+
+namespace velnor::pdf {
+namespace {
+
+// Advance widths in 1/1000 em of the standard Helvetica metrics, WinAnsi codes 32 to 255.
+constexpr uint16_t kHelvetica[224] = {
+    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,
+    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,
+    1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,
+    667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,
+    333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
+    556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584, 278,
+    556, 278, 222, 556, 333, 1000, 556, 556, 333, 1000, 667, 333, 1000, 278, 611, 278,
+    278, 222, 222, 333, 333, 350, 556, 1000, 333, 1000, 500, 333, 944, 278, 500, 667,
+    278, 333, 556, 556, 556, 556, 260, 556, 333, 737, 370, 556, 584, 278, 737, 333,
+    400, 584, 333, 333, 333, 556, 537, 278, 333, 333, 365, 556, 834, 834, 834, 611,
+    667, 667, 667, 667, 667, 667, 1000, 722, 667, 667, 667, 667, 278, 278, 278, 278,
+    722, 722, 778, 778, 778, 778, 778, 584, 778, 722, 722, 722, 722, 667, 667, 611,
+    556, 556, 556, 556, 556, 556, 889, 500, 556, 556, 556, 556, 278, 278, 278, 278,
+    556, 556, 556, 556, 556, 556, 556, 584, 611, 556, 556, 556, 556, 500, 556, 500,
+};
+constexpr uint16_t kHelveticaBold[224] = {
+    278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278,
+    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611,
+    975, 722, 722, 722, 722, 667, 611, 778, 722, 278, 556, 722, 611, 833, 722, 778,
+    667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 333, 278, 333, 584, 556,
+    333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,
+    611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584, 278,
+    556, 278, 278, 556, 500, 1000, 556, 556, 333, 1000, 667, 333, 1000, 278, 611, 278,
+    278, 278, 278, 500, 500, 350, 556, 1000, 333, 1000, 556, 333, 944, 278, 500, 667,
+    278, 333, 556, 556, 556, 556, 280, 556, 333, 737, 370, 556, 584, 278, 737, 333,
+    400, 584, 333, 333, 333, 611, 556, 278, 333, 333, 365, 556, 834, 834, 834, 611,
+    722, 722, 722, 722, 722, 722, 1000, 722, 667, 667, 667, 667, 278, 278, 278, 278,
+    722, 722, 778, 778, 778, 778, 778, 584, 778, 722, 722, 722, 722, 667, 667, 611,
+    556, 556, 556, 556, 556, 556, 889, 556, 556, 556, 556, 556, 278, 278, 278, 278,
+    611, 611, 611, 611, 611, 611, 611, 584, 611, 611, 611, 611, 611, 556, 611, 556,
+};
+
+// Code points of WinAnsi bytes 0x80 to 0x9F (0 where the byte is unassigned).
+constexpr char32_t kHighCodes[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char winAnsiByte(char32_t cp) {
+  if (cp == '\t') return ' ';
+  if (cp == '\n' || cp == '\r') return static_cast<char>(cp);  // kept for line wrapping
+  if ((cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
+  for (int i = 0; i < 32; ++i)
+    if (kHighCodes[i] != 0 && kHighCodes[i] == cp) return static_cast<char>(0x80 + i);
+  return '?';
+}
+
+}  // namespace
+
+std::string toWinAnsi(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len;
+    char32_t cp = utf8::decodeAt(text, i, len);
+    out += cp == utf8::kInvalid ? '?' : winAnsiByte(cp);
+    i += len;
+  }
+  return out;
+}
+
+double textWidthMm(std::string_view winAnsi, bool bold, double sizePt) {
+  const uint16_t* widths = bold ? kHelveticaBold : kHelvetica;
+  uint64_t units = 0;
+  for (char c : winAnsi) {
+    unsigned char b = static_cast<unsigned char>(c);
+    units += b >= 32 ? widths[b - 32] : 0;
+  }
+  return static_cast<double>(units) / 1000.0 * sizePt / kPointsPerMm;
+}
+
+}  // namespace velnor::pdf
+
+namespace velnor::pdf {
+
+std::vector<std::string> wrapText(std::string_view text, double widthMm, bool bold, double sizePt) {
+  // Widths are summed in 1/1000 em, exactly, and compared with the line width in those units.
+  const uint16_t* widths = bold ? kHelveticaBold : kHelvetica;
+  auto unitsOf = [&](char c) -> uint64_t {
+    unsigned char b = static_cast<unsigned char>(c);
+    return b >= 32 ? widths[b - 32] : 0;
+  };
+  auto units = [&](std::string_view s) {
+    uint64_t u = 0;
+    for (char c : s) u += unitsOf(c);
+    return u;
+  };
+  const double limit = widthMm * kPointsPerMm * 1000.0 / sizePt;
+  const uint64_t space = unitsOf(' ');
+
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t lf = text.find('\n', start);
+    std::string_view piece = text.substr(start, lf == std::string_view::npos ? lf : lf - start);
+    if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+
+    std::string line;
+    uint64_t lineUnits = 0;
+    bool lineHasWord = false;
+    // A word wider than a line: its head fills what is left of the current line (or a whole
+    // line), whole lines follow, and the tail starts the next line.
+    auto placeLongWord = [&](std::string_view word, uint64_t wordUnits) {
+      uint64_t used = lineHasWord ? lineUnits + space : 0;
+      std::size_t taken = 0;
+      while (taken < word.size() && used + unitsOf(word[taken]) <= limit) used += unitsOf(word[taken++]);
+      if (taken == 0 && !lineHasWord) taken = 1;  // always progress, even on a narrow line
+      if (taken == 0)
+        lines.push_back(line);
+      else
+        lines.push_back((lineHasWord ? line + " " : std::string()) + std::string(word.substr(0, taken)));
+      wordUnits -= units(word.substr(0, taken));
+      word.remove_prefix(taken);
+      while (wordUnits > limit) {
+        std::size_t n = 0;
+        uint64_t acc = 0;
+        while (n < word.size() && acc + unitsOf(word[n]) <= limit) acc += unitsOf(word[n++]);
+        if (n == 0) acc = unitsOf(word[n++]);
+        lines.emplace_back(word.substr(0, n));
+        word.remove_prefix(n);
+        wordUnits -= acc;
+      }
+      line = std::string(word);
+      lineUnits = wordUnits;
+      lineHasWord = true;
+    };
+
+    std::size_t wordStart = 0;
+    while (true) {
+      std::size_t sp = piece.find(' ', wordStart);
+      std::string_view word =
+          piece.substr(wordStart, sp == std::string_view::npos ? sp : sp - wordStart);
+      uint64_t wordUnits = units(word);
+      if (wordUnits > limit) {
+        placeLongWord(word, wordUnits);
+      } else if (!lineHasWord) {
+        line = std::string(word);
+        lineUnits = wordUnits;
+        lineHasWord = true;
+      } else if (lineUnits + space + wordUnits <= limit) {
+        line += ' ';
+        line += word;
+        lineUnits += space + wordUnits;
+      } else {
+        lines.push_back(std::move(line));
+        line = std::string(word);
+        lineUnits = wordUnits;
+      }
+      if (sp == std::string_view::npos) break;
+      wordStart = sp + 1;
+    }
+    lines.push_back(std::move(line));
+    if (lf == std::string_view::npos) break;
+    start = lf + 1;
+  }
+  return lines;
+}
+
+}  // namespace velnor::pdf

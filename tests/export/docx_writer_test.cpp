@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "core/export/export.h"
+#include "core/export/zip_archive.h"
+#include "tests/export/export_fixtures.h"
+
+namespace velnor {
+namespace {
+
+using testing::StoryBuilder;
+
+std::string entry(const std::string& zip, const std::string& name) {
+  ZipReader reader(zip);
+  auto text = reader.read(name);
+  EXPECT_TRUE(text.has_value()) << name;
+  return text.value_or("");
+}
+
+bool contains(const std::string& haystack, const std::string& needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+std::size_t occurrences(const std::string& haystack, const std::string& needle) {
+  std::size_t n = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + needle.size()))
+    ++n;
+  return n;
+}
+
+ExportSettings allOff() {
+  ExportSettings s;
+  s.includeCoverPage = false;
+  s.titlePage.showGenre = false;
+  s.includeTableOfContents = false;
+  s.header = {false, false, false};
+  s.footer = {false, false};
+  s.showParts = false;
+  s.sceneDetails = {false, false, false, false, false};
+  return s;
+}
+
+TEST(DocxWriter, RichStoryWithEverySwitchOnMatchesReferences) {
+  StoryContent c = testing::richStory();
+  c.story.cover_image = testing::pngDataUrl();
+  std::string zip = buildDocx(c, ExportSettings{}, "Ada O'Neil", testing::kExportTime);
+  for (const char* name : {"[Content_Types].xml", "_rels/.rels", "word/document.xml",
+                           "word/header1.xml", "word/footer1.xml", "word/_rels/document.xml.rels"})
+    testing::expectMatchesReference(entry(zip, name), std::string("docx/rich/") + name);
+  EXPECT_EQ(entry(zip, "word/media/cover.png"), base64Decode(c.story.cover_image->substr(22)));
+}
+
+TEST(DocxWriter, EntriesComeInOrderWithFolderEntriesDeflatedAndDatedInUtc) {
+  StoryContent c = testing::richStory();
+  c.story.cover_image = testing::pngDataUrl();
+  auto entries = testing::rawZipEntries(buildDocx(c, ExportSettings{}, "", testing::kExportTime));
+  EXPECT_EQ(testing::names(entries),
+            (std::vector<std::string>{"[Content_Types].xml", "_rels/", "_rels/.rels", "word/",
+                                      "word/document.xml", "word/header1.xml", "word/footer1.xml",
+                                      "word/_rels/", "word/_rels/document.xml.rels", "word/media/",
+                                      "word/media/cover.png"}));
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.name);
+    if (e.name.back() != '/') {
+      EXPECT_EQ(e.method, 8);
+    }
+    EXPECT_EQ(e.dosTime, testing::kExportDosTime);
+    EXPECT_EQ(e.dosDate, testing::kExportDosDate);
+  }
+}
+
+TEST(DocxWriter, CoverSwitchedOffLeavesNoMediaEvenWithACover) {
+  StoryContent c = testing::richStory();
+  c.story.cover_image = testing::pngDataUrl();
+  ExportSettings s;
+  s.includeCoverPage = false;
+  std::string zip = buildDocx(c, s, "", testing::kExportTime);
+  for (const auto& name : testing::names(testing::rawZipEntries(zip)))
+    EXPECT_EQ(name.find("word/media/"), std::string::npos) << name;
+  EXPECT_FALSE(contains(entry(zip, "[Content_Types].xml"), "cover"));
+  EXPECT_FALSE(contains(entry(zip, "word/_rels/document.xml.rels"), "rIdCover"));
+  EXPECT_FALSE(contains(entry(zip, "word/document.xml"), "<w:drawing>"));
+}
+
+TEST(DocxWriter, UnreadableCoverIsTreatedAsNone) {
+  StoryContent c = testing::richStory();
+  c.story.cover_image = "data:image/png;base64,%%%";
+  std::string zip = buildDocx(c, ExportSettings{}, "", testing::kExportTime);
+  EXPECT_EQ(testing::names(testing::rawZipEntries(zip)).size(), 9u);
+  EXPECT_FALSE(contains(entry(zip, "word/document.xml"), "rIdCover"));
+}
+
+TEST(DocxWriter, WithEverySwitchOffHeaderAndFooterHoldOneEmptyParagraph) {
+  std::string zip = buildDocx(testing::richStory(), allOff(), "Ada", testing::kExportTime);
+  EXPECT_TRUE(contains(entry(zip, "word/header1.xml"), "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:p><w:r><w:t></w:t></w:r></w:p></w:hdr>"));
+  EXPECT_TRUE(contains(entry(zip, "word/footer1.xml"), "><w:p><w:r><w:t></w:t></w:r></w:p></w:ftr>"));
+  testing::expectMatchesReference(entry(zip, "word/document.xml"), "docx/all_off_document.xml");
+}
+
+TEST(DocxWriter, PageNumberWithoutAuthorHasEmptyRunTabAndPageField) {
+  ExportSettings s;
+  std::string footer = entry(buildDocx(testing::richStory(), s, "", testing::kExportTime), "word/footer1.xml");
+  EXPECT_TRUE(contains(footer,
+                       "<w:tabs><w:tab w:val=\"right\" w:pos=\"9000\"/></w:tabs></w:pPr>"
+                       "<w:r><w:t></w:t></w:r><w:r><w:tab/></w:r>"));
+  EXPECT_TRUE(contains(footer, "<w:instrText xml:space=\"preserve\"> PAGE </w:instrText>"));
+  EXPECT_FALSE(contains(footer, "separate"));
+}
+
+TEST(DocxWriter, HeaderShowsGenreOnlyWhenTheStoryHasOne) {
+  ExportSettings s;
+  s.header.showStoryTitle = false;
+  StoryContent c = StoryBuilder("T").build();
+  std::string header = entry(buildDocx(c, s, "", testing::kExportTime), "word/header1.xml");
+  EXPECT_TRUE(contains(header, "</w:pPr><w:r><w:t></w:t></w:r></w:p>"));
+  c.story.genre = "Noir";
+  header = entry(buildDocx(c, s, "", testing::kExportTime), "word/header1.xml");
+  EXPECT_TRUE(contains(header, "<w:r><w:tab/></w:r><w:r><w:rPr><w:sz w:val=\"16\"/><w:color w:val=\"888888\"/></w:rPr><w:t>Noir</w:t></w:r>"));
+}
+
+TEST(DocxWriter, StoryTextIsEscapedEverywhereButApostrophesStay) {
+  StoryContent c = StoryBuilder("A & B <C> \"D\" E's").genre("G&G").chapter("ch", "x<y", 0).build();
+  std::string zip = buildDocx(c, ExportSettings{}, "O'Brien & Co", testing::kExportTime);
+  EXPECT_TRUE(contains(entry(zip, "word/document.xml"), "<w:t>A &amp; B &lt;C&gt; &quot;D&quot; E's</w:t>"));
+  EXPECT_TRUE(contains(entry(zip, "word/document.xml"), "<w:t>x&lt;y</w:t>"));
+  EXPECT_TRUE(contains(entry(zip, "word/header1.xml"), "<w:t>A &amp; B &lt;C&gt; &quot;D&quot; E's</w:t>"));
+  EXPECT_TRUE(contains(entry(zip, "word/header1.xml"), "<w:t>G&amp;G</w:t>"));
+  EXPECT_TRUE(contains(entry(zip, "word/footer1.xml"), "<w:t>O'Brien &amp; Co</w:t>"));
+}
+
+TEST(DocxWriter, ChaptersAfterTheFirstFollowAPageBreakAndEmptyChaptersGiveTheirHeadingOnly) {
+  StoryContent c = StoryBuilder("T").chapter("a", "First", 0).chapter("b", "Second", 1).build();
+  std::string body = buildDocxBody(c, allOff());
+  const std::string pageBreak = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+  EXPECT_EQ(occurrences(body, pageBreak), 1u);
+  EXPECT_TRUE(contains(body, "</w:sectPr></w:pPr></w:p><w:p><w:pPr><w:pStyle w:val=\"Heading1\"/>"
+                             "<w:jc w:val=\"center\"/><w:spacing w:before=\"1440\"/></w:pPr><w:r>"
+                             "<w:t>First</w:t></w:r></w:p>" + pageBreak +
+                             "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/>"));
+}
+
+TEST(DocxWriter, SceneParagraphsKeepLeadingSpaces) {
+  StoryContent c = StoryBuilder("T").chapter("a", "A", 0).scene("s", "", "<p>x</p><p>   indented</p>").build();
+  EXPECT_TRUE(contains(buildDocxBody(c, allOff()),
+                       "<w:p><w:r><w:t xml:space=\"preserve\">   indented</w:t></w:r></w:p>"));
+}
+
+TEST(DocxWriter, DetailLinesAreLeftOutOneByOneWhenNotFound) {
+  StoryContent c = StoryBuilder("T")
+                       .character("c1", "Mara")
+                       .chapter("a", "A", 0)
+                       .scene("s", "", "<p>x</p>")
+                       .details("c1", "nowhere", "")
+                       .build();
+  std::string body = buildDocxBody(c, ExportSettings{});
+  EXPECT_TRUE(contains(body, "<w:t>POV: Mara</w:t>"));
+  EXPECT_FALSE(contains(body, "Location: "));
+  EXPECT_FALSE(contains(body, "Timeline: "));
+}
+
+TEST(ManuscriptWriter, RichStoryMatchesReferences) {
+  std::string zip = buildManuscript(testing::richStory(), "Ada O'Neil", testing::kExportTime);
+  EXPECT_EQ(testing::names(testing::rawZipEntries(zip)),
+            (std::vector<std::string>{"[Content_Types].xml", "_rels/", "_rels/.rels", "word/",
+                                      "word/document.xml", "word/_rels/",
+                                      "word/_rels/document.xml.rels"}));
+  for (const char* name :
+       {"[Content_Types].xml", "word/document.xml", "word/_rels/document.xml.rels"})
+    testing::expectMatchesReference(entry(zip, name), std::string("manuscript/rich/") + name);
+}
+
+TEST(ManuscriptWriter, SceneSeparatorsAppearOnlyBetweenScenes) {
+  auto hashes = [](int scenes) {
+    StoryBuilder b("T");
+    b.chapter("a", "A", 0);
+    for (int i = 0; i < scenes; ++i) b.scene("s" + std::to_string(i), "", "<p>x</p>");
+    std::string doc = entry(buildManuscript(b.build(), "", testing::kExportTime), "word/document.xml");
+    return occurrences(doc, ">#</w:t>");
+  };
+  EXPECT_EQ(hashes(1), 0u);
+  EXPECT_EQ(hashes(3), 2u);
+}
+
+TEST(ManuscriptWriter, EmptyAuthorNamePrintsThePlaceholderAndTitlesAreUpperCased) {
+  StoryContent c = StoryBuilder("T").chapter("a", "stra\u00dfe & sea", 0).build();
+  std::string doc = entry(buildManuscript(c, "", testing::kExportTime), "word/document.xml");
+  EXPECT_TRUE(contains(doc, ">by</w:t>"));
+  EXPECT_TRUE(contains(doc, ">Author Name</w:t>"));
+  EXPECT_TRUE(contains(doc, ">STRASSE &amp; SEA</w:t>"));
+}
+
+}  // namespace
+}  // namespace velnor

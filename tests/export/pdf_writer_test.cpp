@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+#include <hpdf.h>
+
+#include <cstdio>
+#include <regex>
+
+#include "core/export/export.h"
+#include "core/export/images.h"
+#include "core/export/pdf_canvas.h"
+#include "core/export/pdf_layout.h"
+#include "core/export/pdf_text.h"
+#include "tests/export/export_fixtures.h"
+
+namespace velnor {
+namespace {
+
+using testing::StoryBuilder;
+
+// Writes every drawing call as one line, positions in millimetres.
+class RecordingCanvas : public pdf::Canvas {
+ public:
+  void addPage() override {
+    ++pages_;
+    current_ = pages_;
+    log("page " + std::to_string(pages_));
+  }
+  void insertPageBefore(int number) override {
+    ++pages_;
+    current_ = number;
+    log("insert page " + std::to_string(number));
+  }
+  void setPage(int number) override {
+    current_ = number;
+    log("goto " + std::to_string(number));
+  }
+  int pageCount() const override { return pages_; }
+  void setFont(bool bold, double size) override {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "font %s %g", bold ? "bold" : "normal", size);
+    log(buf);
+  }
+  void setGrey(int level) override { log("grey " + std::to_string(level)); }
+  void text(std::string_view t, double x, double y, pdf::Align align) override {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "text %c %.2f %.2f ",
+                  align == pdf::Align::Left ? 'L' : align == pdf::Align::Center ? 'C' : 'R', x, y);
+    log(buf + std::string("|") + std::string(t) + "|");
+    texts.push_back({current_, x, y, std::string(t)});
+  }
+  bool image(const std::vector<uint8_t>& bytes, double x, double y, double w, double h) override {
+    char buf[96];
+    bool ok = images::sniff(bytes) != images::Kind::Unknown;
+    std::snprintf(buf, sizeof buf, "image %.2f %.2f %.2f %.2f %s", x, y, w, h, ok ? "drawn" : "failed");
+    log(buf);
+    return ok;
+  }
+  std::string save() override { return journal; }
+
+  struct Text {
+    int page;
+    double x, y;
+    std::string text;
+  };
+  std::vector<Text> texts;
+  std::string journal;
+
+  std::vector<Text> on(int page) const {
+    std::vector<Text> out;
+    for (const Text& t : texts)
+      if (t.page == page) out.push_back(t);
+    return out;
+  }
+  const Text* find(const std::string& text) const {
+    for (const Text& t : texts)
+      if (t.text == text) return &t;
+    return nullptr;
+  }
+
+ private:
+  void log(const std::string& line) { journal += line + "\n"; }
+  int pages_ = 0;
+  int current_ = 0;
+};
+
+RecordingCanvas draw(const StoryContent& c, const ExportSettings& s = {}, const std::string& author = {}) {
+  RecordingCanvas canvas;
+  pdf::drawStory(canvas, c, s, author);
+  return canvas;
+}
+
+std::string longText(int words) {
+  std::string out;
+  for (int i = 0; i < words; ++i) out += (i ? " " : "") + std::string("word") + std::to_string(i);
+  return out;
+}
+
+TEST(PdfLayout, RichStoryMatchesReferenceDrawing) {
+  StoryContent c = testing::richStory();
+  c.story.cover_image = testing::pngDataUrl();
+  testing::expectMatchesReference(draw(c, {}, "Ada O'Neil").journal, "pdf/rich_drawing.txt");
+}
+
+TEST(PdfLayout, WithoutCoverTitleThenContentsThenFirstChapterNumberedOne) {
+  StoryContent c = StoryBuilder("T").chapter("a", "Alpha", 0).scene("s", "", "<p>x</p>").build();
+  RecordingCanvas canvas = draw(c);
+  EXPECT_EQ(canvas.pageCount(), 3);
+  ASSERT_NE(canvas.find("T"), nullptr);
+  EXPECT_EQ(canvas.find("T")->page, 1);
+  EXPECT_DOUBLE_EQ(canvas.find("T")->y, 99);
+  ASSERT_NE(canvas.find("Contents"), nullptr);
+  EXPECT_EQ(canvas.find("Contents")->page, 2);
+  ASSERT_NE(canvas.find("Alpha"), nullptr);
+  EXPECT_EQ(canvas.find("Alpha")->page, 3);
+  std::vector<std::string> page2;
+  for (const auto& t : canvas.on(2)) page2.push_back(t.text);
+  ASSERT_EQ(page2.size(), 4u);
+  EXPECT_EQ(page2[3], "1");  // the contents entry's number
+  auto page3 = canvas.on(3);
+  ASSERT_FALSE(page3.empty());
+  EXPECT_EQ(page3.back().text, "1");
+  EXPECT_DOUBLE_EQ(page3.back().x, 188);
+  EXPECT_DOUBLE_EQ(page3.back().y, 289);
+}
+
+TEST(PdfLayout, LongSceneContinuesOnANewContentPageWithHeaderInBodyStyle) {
+  StoryContent c = StoryBuilder("T").genre("G").chapter("a", "A", 0).scene("s", "", "<p>" + longText(2000) + "</p>").build();
+  ExportSettings s;
+  s.includeTableOfContents = false;
+  RecordingCanvas canvas = draw(c, s);
+  ASSERT_GE(canvas.pageCount(), 3);
+  // Page 3 is the second content page: header first, then the text from the body top.
+  const std::string& j = canvas.journal;
+  std::size_t at = j.find("page 3\n");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(j.substr(at, 120),
+            std::string("page 3\nfont normal 7.5\ngrey 140\ntext L 22.00 26.00 |T|\ntext R 188.00 26.00 |G|\n"
+                        "font normal 11\ngrey 0\ntext L 22.00 30.00 |word").substr(0, 120));
+  for (const auto& t : canvas.on(2)) EXPECT_LE(t.y, 289);
+}
+
+TEST(PdfLayout, LongChapterTitleWrapsOntoCentredLines) {
+  std::string title = longText(20);
+  StoryContent c = StoryBuilder("T").chapter("a", title, 0).build();
+  ExportSettings s;
+  s.includeTableOfContents = false;
+  RecordingCanvas canvas = draw(c, s);
+  int lines = 0;
+  for (const auto& t : canvas.on(2))
+    if (t.text.rfind("word", 0) == 0) {
+      ++lines;
+      EXPECT_DOUBLE_EQ(t.x, 105);
+      EXPECT_LE(pdf::textWidthMm(t.text, true, 18), 166);
+    }
+  EXPECT_GE(lines, 2);
+}
+
+TEST(PdfLayout, PartLineIsUpperCasedWhileContentsShowThePartAsStored) {
+  StoryContent c = StoryBuilder("T").part("p", "Book One", 0).chapter("a", "Alpha", 0, "p").build();
+  RecordingCanvas canvas = draw(c);
+  ASSERT_NE(canvas.find("BOOK ONE"), nullptr);
+  EXPECT_EQ(canvas.find("BOOK ONE")->page, 3);
+  ASSERT_NE(canvas.find("Book One  \xB7  Alpha"), nullptr);
+  EXPECT_EQ(canvas.find("Book One  \xB7  Alpha")->page, 2);
+
+  ExportSettings s;
+  s.showParts = false;
+  canvas = draw(c, s);
+  EXPECT_EQ(canvas.find("BOOK ONE"), nullptr);
+  EXPECT_NE(canvas.find("Alpha"), nullptr);
+}
+
+TEST(PdfLayout, SceneDetailsOnWithEverySwitchOffStillLowerTheSceneBy2mm) {
+  StoryContent c = StoryBuilder("T").chapter("a", "A", 0).scene("s", "Named", "<p>Body</p>").build();
+  ExportSettings s;
+  s.includeTableOfContents = false;
+  s.sceneDetails = {true, false, false, false, false};
+  double withDetails = draw(c, s).find("Body")->y;
+  s.sceneDetails.enabled = false;
+  double without = draw(c, s).find("Body")->y;
+  EXPECT_NEAR(withDetails - without, 2, 1e-9);
+  EXPECT_EQ(draw(c, s).find("Named"), nullptr);
+}
+
+TEST(PdfLayout, HeaderOffDrawsNoHeaderAndBodyStillStartsAt30) {
+  StoryContent c = StoryBuilder("T").genre("G").chapter("a", "A", 0).scene("s", "", "<p>" + longText(1500) + "</p>").build();
+  ExportSettings s;
+  s.header.enabled = false;
+  RecordingCanvas canvas = draw(c, s);
+  for (const auto& t : canvas.texts) EXPECT_NE(t.y, 26) << t.text;
+  EXPECT_DOUBLE_EQ(canvas.on(4).front().y, 30);  // the second chapter page begins at the top
+}
+
+TEST(PdfLayout, LongContentsTitleIsNotWrappedAndKeepsThreeDots) {
+  std::string title = longText(40);
+  RecordingCanvas canvas = draw(StoryBuilder("T").chapter("a", title, 0).build());
+  auto page2 = canvas.on(2);
+  ASSERT_EQ(page2.size(), 4u);
+  EXPECT_EQ(page2[1].text, pdf::toWinAnsi(title));
+  EXPECT_EQ(page2[2].text, "...");
+}
+
+TEST(PdfLayout, ContentsOverflowContinuesBeforeTheChaptersWhoseNumbersStay) {
+  StoryBuilder b("T");
+  for (int i = 0; i < 40; ++i) b.chapter("c" + std::to_string(i), "Chapter " + std::to_string(i + 1), i);
+  RecordingCanvas canvas = draw(b.build());
+  EXPECT_EQ(canvas.pageCount(), 1 + 2 + 40);
+  // 32 entries on the first contents page, the other 8 on the next one.
+  int firstPageEntries = 0;
+  for (const auto& t : canvas.on(2))
+    if (t.text.rfind("Chapter ", 0) == 0) ++firstPageEntries;
+  EXPECT_EQ(firstPageEntries, 32);
+  // The 33rd entry opens a page inserted right after the first contents page, at the top.
+  EXPECT_NE(canvas.journal.find("insert page 3\ntext L 22.00 32.00 |Chapter 33|\n"), std::string::npos);
+  EXPECT_EQ(canvas.journal.find("insert page", canvas.journal.find("insert page 3") + 1), std::string::npos);
+}
+
+TEST(PdfLayout, StoryWithoutChaptersIsTitlePageOnly) {
+  RecordingCanvas canvas = draw(StoryBuilder("T").build());
+  EXPECT_EQ(canvas.pageCount(), 1);
+  EXPECT_EQ(canvas.journal.find("goto"), std::string::npos);
+  EXPECT_EQ(canvas.find("Contents"), nullptr);
+}
+
+TEST(PdfLayout, LongSynopsisContinuesOnPlainPagesBeforeTheChapters) {
+  StoryContent c = StoryBuilder("T").synopsis(longText(1500)).chapter("a", "A", 0).build();
+  ExportSettings s;
+  s.includeTableOfContents = false;
+  RecordingCanvas canvas = draw(c, s);
+  const auto* chapter = canvas.find("A");
+  ASSERT_NE(chapter, nullptr);
+  ASSERT_GE(chapter->page, 3);
+  // The chapter's page is the first numbered one; the synopsis pages carry no header.
+  EXPECT_EQ(canvas.on(chapter->page).back().text, "1");
+  for (int p = 1; p < chapter->page; ++p)
+    for (const auto& t : canvas.on(p)) EXPECT_NE(t.y, 26);
+}
+
+TEST(PdfLayout, AuthorNameGoesAtTheLeftOfNumberedFootersWhenAsked) {
+  StoryContent c = StoryBuilder("T").chapter("a", "A", 0).build();
+  RecordingCanvas canvas = draw(c, {}, "Ada");
+  ASSERT_NE(canvas.find("Ada"), nullptr);
+  EXPECT_DOUBLE_EQ(canvas.find("Ada")->x, 22);
+  EXPECT_DOUBLE_EQ(canvas.find("Ada")->y, 289);
+  ExportSettings s;
+  s.footer.showAuthorName = false;
+  EXPECT_EQ(draw(c, s, "Ada").find("Ada"), nullptr);
+}
+
+TEST(PdfText, WrapsGreedilyAndCutsOverlongWords) {
+  struct Case {
+    const char* name;
+    std::string text;
+    double width;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"fits on one line", "a b c", 50, {"a b c"}},
+      {"greedy fill", "aaaa bbbb cccc", pdf::textWidthMm("aaaa bbbb", false, 11), {"aaaa bbbb", "cccc"}},
+      {"line feeds cut, carriage returns dropped", "one\r\n\ntwo", 50, {"one", "", "two"}},
+      {"overlong word fills the rest of the line", "ab cdefghij",
+       pdf::textWidthMm("ab cde", false, 11), {"ab cde", "fghij"}},
+      {"overlong first word is cut into whole lines", "123456789012",
+       pdf::textWidthMm("12345", false, 11), {"12345", "67890", "12"}},
+      {"empty text is one empty line", "", 50, {""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pdf::wrapText(c.text, c.width, false, 11), c.expected);
+  }
+}
+
+TEST(PdfText, EncodesWinAnsiAndReplacesWhatItLacks) {
+  EXPECT_EQ(pdf::toWinAnsi("caf\u00e9 \u201cq\u201d \u2014 \u20ac"), "caf\xE9 \x93q\x94 \x97 \x80");
+  EXPECT_EQ(pdf::toWinAnsi("\u6f22\u5b57\ttab"), "?? tab");
+}
+
+TEST(PdfText, WidthsAgreeWithTheDrawingLibrary) {
+  HPDF_Doc doc = HPDF_New(nullptr, nullptr);
+  HPDF_Page page = HPDF_AddPage(doc);
+  for (bool bold : {false, true}) {
+    HPDF_Page_SetFontAndSize(page, HPDF_GetFont(doc, bold ? "Helvetica-Bold" : "Helvetica", "WinAnsiEncoding"), 11);
+    std::string sample;
+    for (int c = 32; c < 256; ++c) sample += static_cast<char>(c);
+    double expected = HPDF_Page_TextWidth(page, sample.c_str()) / pdf::kPointsPerMm;
+    EXPECT_NEAR(pdf::textWidthMm(sample, bold, 11), expected, 1e-3);
+  }
+  HPDF_Free(doc);
+}
+
+TEST(PdfWriter, ProducesAValidDocumentWithTheStoryText) {
+  StoryContent c = testing::richStory();
+  c.story.cover_image = testing::webpDataUrl();
+  std::string pdf = buildPdf(c, ExportSettings{}, "Ada");
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  if (!testing::haveTool("qpdf") || !testing::haveTool("pdftotext")) GTEST_SKIP() << "qpdf or pdftotext missing";
+  testing::TempDir dir;
+  std::string path = (dir / "story.pdf").string();
+  exportPdf(c, ExportSettings{}, "Ada", path);
+  std::string out;
+  EXPECT_EQ(testing::runTool("qpdf --check '" + path + "'", out), 0) << out;
+  ASSERT_EQ(testing::runTool("pdftotext '" + path + "' -", out), 0) << out;
+  for (const char* expected : {"Salt & \"Smoke\" <I>", "Contents", "First Part", "FIRST PART",
+                               "She climbed", "the stairs.", "POV: Mara", "Quiet & cold."})
+    EXPECT_NE(out.find(expected), std::string::npos) << expected;
+  ASSERT_EQ(testing::runTool("pdfinfo '" + path + "'", out), 0) << out;
+  EXPECT_NE(out.find("Pages:           7"), std::string::npos) << out;
+  EXPECT_NE(out.find("595.276 x 841.89 pts (A4)"), std::string::npos) << out;
+}
+
+TEST(PdfWriter, CoverThatCannotBeDrawnLeavesABlankFirstPage) {
+  StoryContent c = StoryBuilder("T").cover("data:image/png;base64,AAAA").build();
+  std::string pdf = buildPdf(c, ExportSettings{});
+  std::regex page("/Type /Page[^s]");
+  EXPECT_EQ(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()), 2);
+}
+
+}  // namespace
+}  // namespace velnor
