@@ -117,6 +117,10 @@ std::vector<uint8_t> Query::getBlob(int col) const {
 
 // ---- Database ----
 
+namespace {
+constexpr size_t kMaxCachedStatements = 256;
+}  // namespace
+
 Database::Database(std::filesystem::path file, Clock& clock, std::vector<Migration> migrations)
     : file_(std::move(file)), clock_(clock), migrations_(std::move(migrations)) {}
 
@@ -250,14 +254,17 @@ Query Database::query(std::string_view sql) {
   if (it != cache_.end() && !*it->second.busy) {
     return Query(db_, it->second.stmt, false, it->second.busy.get());
   }
+  // Field-map updates make one statement text per combination of keys; past a bound, new
+  // texts are prepared for the call only, so the cache cannot grow without end.
+  bool cache = it == cache_.end() && cache_.size() < kMaxCachedStatements;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
-                         it == cache_.end() ? SQLITE_PREPARE_PERSISTENT : 0, &stmt,
-                         nullptr) != SQLITE_OK) {
+                         cache ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr) != SQLITE_OK) {
     throw Error::database(sqlite3_errmsg(db_));
   }
-  if (it != cache_.end()) {
-    // The cached copy is in use further up the stack; this one lives only for the call.
+  if (!cache) {
+    // Either the cached copy is in use further up the stack or the cache is full; this one
+    // lives only for the call.
     return Query(db_, stmt, true, nullptr);
   }
   auto [slot, _] = cache_.emplace(std::string(sql), Cached{stmt, std::make_unique<bool>(false)});
