@@ -1,8 +1,9 @@
 // The scene editor: what other screens may use.
+export { SceneEditor } from './SceneEditor';
 export { editorStore, useEditorStore, EditorStore } from './editor-store';
 export type { EditorFlags } from './editor-store';
-
-// Placeholder until the scene editor view lands: renders nothing.
-export function SceneEditor(): null {
-  return null;
-}
+export { getActiveSceneEditor } from './active-editor';
+export type { SceneEditorHandle } from './active-editor';
+export { countWords, countWordsInHtml } from './count-words';
+export { parseContent, serializeContent } from './content-format';
+export { sceneSchema } from './extensions';

@@ -69,6 +69,8 @@ export interface SceneControllerOptions {
 }
 
 const leftUnsavedInThisWindow = new Map<string, Unsaved>();
+// Saves still running, per store: a save started by a view that has since closed still counts.
+const savesRunning = new WeakMap<EditorStore, number>();
 
 export class SceneController {
   private scene: OpenScene | null = null;
@@ -79,7 +81,6 @@ export class SceneController {
   /** Grows with every load; a save finishing after a load no longer concerns the editor. */
   private generation = 0;
   private timer: unknown = null;
-  private savesRunning = 0;
   private session: Session | null = null;
   private readonly leftUnsaved: Map<string, Unsaved>;
   private readonly retrying = new Set<string>();
@@ -248,7 +249,7 @@ export class SceneController {
 
   /** One save; resolves with whether it succeeded. */
   private runSave(sceneId: string, content: string, wordCount: number): Promise<boolean> {
-    this.savesRunning++;
+    savesRunning.set(this.store, (savesRunning.get(this.store) ?? 0) + 1);
     this.store.setIsSaving(true);
     return this.backend.saveScene(sceneId, content, wordCount).then(
       () => this.saveEnded(true),
@@ -260,8 +261,9 @@ export class SceneController {
   }
 
   private saveEnded(ok: boolean): boolean {
-    this.savesRunning--;
-    this.store.setIsSaving(this.savesRunning > 0);
+    const running = (savesRunning.get(this.store) ?? 1) - 1;
+    savesRunning.set(this.store, running);
+    this.store.setIsSaving(running > 0);
     return ok;
   }
 

@@ -1,0 +1,153 @@
+// The row of buttons above the text. Formatting buttons give the keyboard focus back to the text
+// and then act on the selection; each shows its state as an indigo tint, and a disabled button
+// is drawn faint and ignores clicks.
+import type { Editor } from '@tiptap/core';
+import { useEditorState } from '@tiptap/react';
+import {
+  AlignCenter,
+  AlignJustify,
+  AlignLeft,
+  AlignRight,
+  Bold,
+  Focus,
+  Heading1,
+  Heading2,
+  Heading3,
+  Italic,
+  List,
+  ListOrdered,
+  Minus,
+  Redo2,
+  Strikethrough,
+  TextQuote,
+  Type,
+  Underline,
+  Undo2,
+  type LucideIcon,
+} from 'lucide-react';
+import type { ChainedCommands } from '@tiptap/core';
+import { editorStore, useEditorStore } from './editor-store';
+
+type Alignment = 'left' | 'center' | 'right' | 'justify';
+
+interface ToolbarState {
+  canUndo: boolean;
+  canRedo: boolean;
+  h1: boolean;
+  h2: boolean;
+  h3: boolean;
+  bold: boolean;
+  italic: boolean;
+  underline: boolean;
+  strike: boolean;
+  align: Alignment | null;
+  bulletList: boolean;
+  orderedList: boolean;
+  blockquote: boolean;
+}
+
+function readState(editor: Editor): ToolbarState {
+  const align = (['left', 'center', 'right', 'justify'] as const).find((a) => editor.isActive({ textAlign: a })) ?? null;
+  return {
+    canUndo: editor.can().undo(),
+    canRedo: editor.can().redo(),
+    h1: editor.isActive('heading', { level: 1 }),
+    h2: editor.isActive('heading', { level: 2 }),
+    h3: editor.isActive('heading', { level: 3 }),
+    bold: editor.isActive('bold'),
+    italic: editor.isActive('italic'),
+    underline: editor.isActive('underline'),
+    strike: editor.isActive('strike'),
+    align,
+    bulletList: editor.isActive('bulletList'),
+    orderedList: editor.isActive('orderedList'),
+    blockquote: editor.isActive('blockquote'),
+  };
+}
+
+export function EditorToolbar({ editor }: { editor: Editor }) {
+  const state = useEditorState({ editor, selector: ({ editor: e }) => readState(e as Editor) });
+  const typewriter = useEditorStore((s) => s.isTypewriterMode);
+  const run = (command: (chain: ChainedCommands) => ChainedCommands) => command(editor.chain().focus()).run();
+
+  return (
+    <div
+      role="toolbar"
+      aria-label="Formatting"
+      data-testid="editor-toolbar"
+      className="velnor-editor-toolbar flex flex-wrap items-center gap-0.5 border-b border-gray-200 px-3 py-2 dark:border-gray-800"
+    >
+      <ToolButton icon={Undo2} tooltip="Undo (Ctrl+Z)" disabled={!state.canUndo} onClick={() => run((c) => c.undo())} />
+      <ToolButton icon={Redo2} tooltip="Redo (Ctrl+Y)" disabled={!state.canRedo} onClick={() => run((c) => c.redo())} />
+      <Separator />
+      <ToolButton icon={Heading1} tooltip="Heading 1" active={state.h1} onClick={() => run((c) => c.toggleHeading({ level: 1 }))} />
+      <ToolButton icon={Heading2} tooltip="Heading 2" active={state.h2} onClick={() => run((c) => c.toggleHeading({ level: 2 }))} />
+      <ToolButton icon={Heading3} tooltip="Heading 3" active={state.h3} onClick={() => run((c) => c.toggleHeading({ level: 3 }))} />
+      <Separator />
+      <ToolButton icon={Bold} tooltip="Bold (Ctrl+B)" active={state.bold} onClick={() => run((c) => c.toggleBold())} />
+      <ToolButton icon={Italic} tooltip="Italic (Ctrl+I)" active={state.italic} onClick={() => run((c) => c.toggleItalic())} />
+      <ToolButton icon={Underline} tooltip="Underline (Ctrl+U)" active={state.underline} onClick={() => run((c) => c.toggleUnderline())} />
+      <ToolButton icon={Strikethrough} tooltip="Strikethrough" active={state.strike} onClick={() => run((c) => c.toggleStrike())} />
+      <Separator />
+      <ToolButton icon={AlignLeft} tooltip="Align left" active={state.align === 'left'} onClick={() => run((c) => c.setTextAlign('left'))} />
+      <ToolButton icon={AlignCenter} tooltip="Align center" active={state.align === 'center'} onClick={() => run((c) => c.setTextAlign('center'))} />
+      <ToolButton icon={AlignRight} tooltip="Align right" active={state.align === 'right'} onClick={() => run((c) => c.setTextAlign('right'))} />
+      <ToolButton icon={AlignJustify} tooltip="Justify" active={state.align === 'justify'} onClick={() => run((c) => c.setTextAlign('justify'))} />
+      <Separator />
+      <ToolButton icon={List} tooltip="Bullet list" active={state.bulletList} onClick={() => run((c) => c.toggleBulletList())} />
+      <ToolButton icon={ListOrdered} tooltip="Numbered list" active={state.orderedList} onClick={() => run((c) => c.toggleOrderedList())} />
+      <ToolButton icon={TextQuote} tooltip="Block quote" active={state.blockquote} onClick={() => run((c) => c.toggleBlockquote())} />
+      <ToolButton icon={Minus} tooltip="Horizontal rule" onClick={() => run((c) => c.setHorizontalRule())} />
+      <div className="flex-1" />
+      <Separator />
+      <ToolButton
+        icon={Type}
+        tooltip={typewriter ? 'Typewriter mode on — click to disable' : 'Typewriter mode (Ctrl+Shift+T)'}
+        active={typewriter}
+        onClick={() => editorStore.toggleTypewriterMode()}
+      />
+      <ToolButton icon={Focus} tooltip="Focus mode (F11)" onClick={() => editorStore.toggleFocusMode()} />
+    </div>
+  );
+}
+
+function Separator() {
+  return <div aria-hidden className="mx-1.5 h-5 w-px bg-gray-200 dark:bg-gray-700" />;
+}
+
+function ToolButton({
+  icon: Icon,
+  tooltip,
+  active = false,
+  disabled = false,
+  onClick,
+}: {
+  icon: LucideIcon;
+  tooltip: string;
+  active?: boolean;
+  disabled?: boolean;
+  onClick: () => void;
+}) {
+  return (
+    <button
+      type="button"
+      title={tooltip}
+      aria-label={tooltip}
+      aria-pressed={active || undefined}
+      disabled={disabled}
+      // Keeps the selection in the text while the button is pressed.
+      onMouseDown={(event) => event.preventDefault()}
+      onClick={onClick}
+      className={
+        'inline-flex h-8 w-8 items-center justify-center rounded-md transition-colors ' +
+        'focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-indigo-500 ' +
+        'disabled:pointer-events-none disabled:opacity-30 ' +
+        (active
+          ? 'bg-indigo-50 text-indigo-600 dark:bg-indigo-500/15 dark:text-indigo-400'
+          : 'text-gray-500 hover:bg-gray-100 hover:text-gray-800 dark:text-gray-400 dark:hover:bg-gray-800 dark:hover:text-gray-100')
+      }
+    >
+      <Icon size={16} strokeWidth={2} aria-hidden />
+    </button>
+  );
+}

@@ -1,0 +1,194 @@
+// The editor view: toolbar, the writing area with the open scene, and the status row. It exists
+// while the story screen shows a panel beside it; opening it starts the snapshot clock, and
+// closing it saves what is unsaved and ends the writing session.
+import { Editor } from '@tiptap/core';
+import { EditorContent } from '@tiptap/react';
+import { Minimize2 } from 'lucide-react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { onBeforeClose } from '@/app/closing';
+import { bridgeBackend } from './backend';
+import { EditorToolbar } from './EditorToolbar';
+import { editorStore, useEditorStore } from './editor-store';
+import { editorExtensions } from './extensions';
+import { GoalIndicator } from './GoalIndicator';
+import { SceneController } from './scene-controller';
+import { setActiveSceneEditor } from './active-editor';
+import {
+  getPreferences,
+  useActiveScene,
+  useActiveStory,
+  useChapterWords,
+  useDailyFigures,
+  usePreferences,
+  useStoryWords,
+} from './sources';
+import { StatusBar } from './StatusBar';
+import { TypewriterScroller } from './typewriter';
+import './editor.css';
+
+const FONTS: Record<string, string> = {
+  serif: "'Lora', Georgia, serif",
+  sans: "'DM Sans', system-ui, sans-serif",
+  mono: "'JetBrains Mono', 'Courier New', monospace",
+};
+
+const WIDTHS: Record<string, string> = {
+  narrow: '576px',
+  medium: '672px',
+  wide: '896px',
+  full: 'none',
+};
+
+interface Parts {
+  editor: Editor;
+  controller: SceneController;
+  typewriter: TypewriterScroller;
+}
+
+// The editor and its controller live exactly as long as the view (made in a layout effect so a
+// development double mount gets a fresh pair).
+function useSceneEditorParts(scrollArea: React.RefObject<HTMLDivElement>): Parts | null {
+  const [parts, setParts] = useState<Parts | null>(null);
+  useLayoutEffect(() => {
+    const editor = new Editor({
+      extensions: editorExtensions(),
+      editorProps: {
+        attributes: { class: 'velnor-scene-text', spellcheck: 'true', 'aria-label': 'Scene text', 'data-testid': 'scene-text' },
+      },
+    });
+    const typewriter = new TypewriterScroller(() => (editor.isDestroyed ? null : editor.view), () => scrollArea.current);
+    const controller = new SceneController(editor, {
+      store: editorStore,
+      backend: bridgeBackend,
+      autoSaveInterval: () => getPreferences().auto_save_interval,
+      onChange: () => {
+        if (editorStore.getState().isTypewriterMode) typewriter.request();
+      },
+    });
+    editor.on('update', () => controller.documentChanged());
+    setParts({ editor, controller, typewriter });
+    setActiveSceneEditor({ editor, restore: (html) => controller.restore(html) });
+    const stopListening = onBeforeClose(() => controller.beforeWindowClose());
+    return () => {
+      stopListening();
+      setActiveSceneEditor(null);
+      typewriter.cancel();
+      void controller.close();
+      editor.destroy();
+    };
+  }, [scrollArea]);
+  return parts;
+}
+
+export function SceneEditor() {
+  const scrollArea = useRef<HTMLDivElement>(null);
+  const parts = useSceneEditorParts(scrollArea);
+  const scene = useActiveScene();
+  const story = useActiveStory();
+  const preferences = usePreferences();
+  const isFocusMode = useEditorStore((s) => s.isFocusMode);
+  const isTypewriterMode = useEditorStore((s) => s.isTypewriterMode);
+  const chapterWords = useChapterWords(scene?.chapter_id ?? null);
+  const storyWords = useStoryWords(story?.id ?? null);
+  const daily = useDailyFigures(story?.id ?? null);
+
+  const sceneId = scene?.id ?? null;
+  const storyId = scene ? scene.story_id || story?.id || null : null;
+  const content = scene?.content ?? '';
+
+  // The open scene, its story and its stored text, handed to the controller before paint.
+  useLayoutEffect(() => {
+    parts?.controller.show(sceneId ? { id: sceneId, storyId, content } : null);
+  }, [parts, sceneId, storyId, content]);
+
+  // Switching typewriter mode on centres at once.
+  useEffect(() => {
+    if (isTypewriterMode && parts && sceneId) parts.typewriter.centre();
+  }, [isTypewriterMode, parts, sceneId]);
+
+  const textStyle = useMemo(
+    () =>
+      ({
+        '--editor-font': FONTS[preferences.editor_font] ?? FONTS.serif,
+        '--editor-size': `${preferences.editor_font_size}px`,
+        '--editor-leading': String(preferences.editor_line_spacing),
+      }) as CSSProperties,
+    [preferences.editor_font, preferences.editor_font_size, preferences.editor_line_spacing],
+  );
+
+  const title = scene?.title ?? '';
+  return (
+    <section
+      data-testid="scene-editor"
+      data-focus-mode={isFocusMode || undefined}
+      className={
+        'velnor-editor flex min-h-0 min-w-0 flex-col ' + (isFocusMode ? 'fixed inset-0 z-[100]' : 'h-full flex-1')
+      }
+      style={textStyle}
+    >
+      {sceneId && !isFocusMode && parts && <EditorToolbar editor={parts.editor} />}
+      <div className="flex min-h-0 flex-1">
+        <div ref={scrollArea} data-testid="editor-scroll" className="min-h-0 flex-1 overflow-y-auto">
+          {!sceneId && <NoSceneSelected />}
+          <div
+            className={'mx-auto px-8 py-12' + (sceneId ? '' : ' hidden')}
+            style={{ maxWidth: WIDTHS[preferences.editor_width] ?? WIDTHS.medium }}
+          >
+            {title && (
+              <h1 data-testid="scene-title" className="velnor-editor-title mb-8 select-none text-2xl font-semibold">
+                {title}
+              </h1>
+            )}
+            {parts && <EditorContent editor={parts.editor} className="velnor-prose" />}
+            {isTypewriterMode && <div aria-hidden data-testid="typewriter-space" style={{ height: '50vh' }} />}
+          </div>
+        </div>
+      </div>
+      {sceneId && (
+        <div className="flex items-center border-t border-gray-200 px-4 py-2 dark:border-gray-800">
+          <LiveStatusBar chapterWords={chapterWords} />
+          {!isFocusMode && story && (
+            <div className="ml-3">
+              <GoalIndicator
+                streak={daily.streak}
+                todayWords={daily.todayWords}
+                goal={preferences.daily_word_goal}
+                storyWords={storyWords}
+                targetWords={story.target_words}
+                dayOfMonth={new Date().getDate()}
+              />
+            </div>
+          )}
+          {isFocusMode && (
+            <button
+              type="button"
+              title="Exit focus mode (F11)"
+              onClick={() => editorStore.toggleFocusMode()}
+              className="ml-auto inline-flex items-center gap-1.5 rounded-md px-2 py-1 text-xs font-medium text-gray-500 transition-colors hover:bg-gray-100 hover:text-gray-800 dark:text-gray-400 dark:hover:bg-gray-800 dark:hover:text-gray-100"
+            >
+              <Minimize2 size={13} aria-hidden />
+              Exit Focus
+            </button>
+          )}
+        </div>
+      )}
+    </section>
+  );
+}
+
+// Redrawn on every keystroke by itself, without the rest of the view.
+function LiveStatusBar({ chapterWords }: { chapterWords: number | null }) {
+  const wordCount = useEditorStore((s) => s.wordCount);
+  const isSaving = useEditorStore((s) => s.isSaving);
+  const isDirty = useEditorStore((s) => s.isDirty);
+  return <StatusBar wordCount={wordCount} chapterWords={chapterWords} sceneOpen isSaving={isSaving} isDirty={isDirty} />;
+}
+
+function NoSceneSelected() {
+  return (
+    <div className="flex h-full flex-col items-center justify-center gap-2 px-8 text-center text-gray-400 dark:text-gray-500">
+      <p className="font-serif text-2xl">No scene selected</p>
+      <p className="text-sm">Select a scene from the sidebar or create a new one.</p>
+    </div>
+  );
+}

@@ -1,0 +1,39 @@
+// Below the text: the scene's words, its chapter's words, and whether the text is saved.
+const grouping = new Intl.NumberFormat();
+
+export function StatusBar({
+  wordCount,
+  chapterWords,
+  sceneOpen,
+  isSaving,
+  isDirty,
+}: {
+  wordCount: number;
+  /** The open scene's chapter total, when the chapter is known. */
+  chapterWords: number | null;
+  sceneOpen: boolean;
+  isSaving: boolean;
+  isDirty: boolean;
+}) {
+  return (
+    <div data-testid="editor-status" className="flex select-none items-center gap-4 text-xs text-gray-500 dark:text-gray-400">
+      <span data-testid="editor-word-count" className="tabular-nums">
+        {grouping.format(wordCount)} words
+      </span>
+      {chapterWords !== null && (
+        <span data-testid="editor-chapter-count" className="tabular-nums text-gray-400 dark:text-gray-500">
+          Chapter: {grouping.format(chapterWords)} words
+        </span>
+      )}
+      {isSaving ? (
+        <span data-testid="editor-save-state" className="text-indigo-500 dark:text-indigo-400">
+          Saving…
+        </span>
+      ) : sceneOpen && !isDirty ? (
+        <span data-testid="editor-save-state" className="text-green-600 dark:text-green-500">
+          Saved
+        </span>
+      ) : null}
+    </div>
+  );
+}
