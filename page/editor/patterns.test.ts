@@ -101,6 +101,62 @@ describe('inline marks from typed markers', () => {
   });
 });
 
+describe('pasted text', () => {
+  // The simulated page has no clipboard events; the editor only needs to build one.
+  const g = globalThis as Record<string, unknown>;
+  g.DataTransfer ??= class {
+    private data = new Map<string, string>();
+    setData(type: string, value: string) {
+      this.data.set(type, value);
+    }
+    getData(type: string) {
+      return this.data.get(type) ?? '';
+    }
+  };
+  g.ClipboardEvent ??= class extends Event {
+    clipboardData: unknown;
+    constructor(type: string, init: { clipboardData?: unknown } = {}) {
+      super(type);
+      this.clipboardData = init.clipboardData ?? null;
+    }
+  };
+
+  const cases: [pasted: string, html: string][] = [
+    ['a **bold** and *it* and ~~old~~ word', '<p>a <strong>bold</strong> and <em>it</em> and <s>old</s> word</p>'],
+    ['__strong__ _em_', '<p><strong>strong</strong> <em>em</em></p>'],
+  ];
+  it.each(cases)('%j gets the same inline patterns as typed text', (pasted, html) => {
+    const host = document.createElement('div');
+    document.body.append(host);
+    editor.destroy();
+    editor = new Editor({ element: host, extensions: editorExtensions(), content: '<p></p>' });
+    editor.commands.focus('end');
+    const data = new (g.DataTransfer as new () => { setData(t: string, v: string): void })();
+    data.setData('text/plain', pasted);
+    const event = new (g.ClipboardEvent as new (t: string, i: object) => Event)('paste', { clipboardData: data });
+    editor.view.dom.dispatchEvent(event);
+    expect(out()).toBe(html);
+    host.remove();
+  });
+});
+
+describe('the horizontal rule command', () => {
+  it('puts the caret in a new paragraph after the rule when none follows', () => {
+    start('<p>ab</p>');
+    editor.commands.setHorizontalRule();
+    typeText('c');
+    expect(out()).toBe('<p>ab</p><hr><p>c</p>');
+  });
+
+  it('puts the caret in the paragraph that follows', () => {
+    start('<p>ab</p><p>next</p>');
+    editor.commands.setTextSelection(3);
+    editor.commands.setHorizontalRule();
+    typeText('>');
+    expect(out()).toBe('<p>ab</p><hr><p>&gt;next</p>');
+  });
+});
+
 describe('typographic substitutions', () => {
   const cases: [typed: string, text: string][] = [
     ['a--b', 'a—b'],
