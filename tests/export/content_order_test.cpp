@@ -6,7 +6,7 @@
 namespace velnor {
 namespace {
 
-using testing::StoryBuilder;
+using export_testing::StoryBuilder;
 
 std::vector<std::string> ids(const std::vector<const Chapter*>& chapters) {
   std::vector<std::string> out;

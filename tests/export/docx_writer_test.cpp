@@ -7,7 +7,7 @@
 namespace velnor {
 namespace {
 
-using testing::StoryBuilder;
+using export_testing::StoryBuilder;
 
 std::string entry(const std::string& zip, const std::string& name) {
   ZipReader reader(zip);
@@ -41,20 +41,20 @@ ExportSettings allOff() {
 }
 
 TEST(DocxWriter, RichStoryWithEverySwitchOnMatchesReferences) {
-  StoryContent c = testing::richStory();
-  c.story.cover_image = testing::pngDataUrl();
-  std::string zip = buildDocx(c, ExportSettings{}, "Ada O'Neil", testing::kExportTime);
+  StoryContent c = export_testing::richStory();
+  c.story.cover_image = export_testing::pngDataUrl();
+  std::string zip = buildDocx(c, ExportSettings{}, "Ada O'Neil", export_testing::kExportTime);
   for (const char* name : {"[Content_Types].xml", "_rels/.rels", "word/document.xml",
                            "word/header1.xml", "word/footer1.xml", "word/_rels/document.xml.rels"})
-    testing::expectMatchesReference(entry(zip, name), std::string("docx/rich/") + name);
+    export_testing::expectMatchesReference(entry(zip, name), std::string("docx/rich/") + name);
   EXPECT_EQ(entry(zip, "word/media/cover.png"), base64Decode(c.story.cover_image->substr(22)));
 }
 
 TEST(DocxWriter, EntriesComeInOrderWithFolderEntriesDeflatedAndDatedInUtc) {
-  StoryContent c = testing::richStory();
-  c.story.cover_image = testing::pngDataUrl();
-  auto entries = testing::rawZipEntries(buildDocx(c, ExportSettings{}, "", testing::kExportTime));
-  EXPECT_EQ(testing::names(entries),
+  StoryContent c = export_testing::richStory();
+  c.story.cover_image = export_testing::pngDataUrl();
+  auto entries = export_testing::rawZipEntries(buildDocx(c, ExportSettings{}, "", export_testing::kExportTime));
+  EXPECT_EQ(export_testing::names(entries),
             (std::vector<std::string>{"[Content_Types].xml", "_rels/", "_rels/.rels", "word/",
                                       "word/document.xml", "word/header1.xml", "word/footer1.xml",
                                       "word/_rels/", "word/_rels/document.xml.rels", "word/media/",
@@ -64,18 +64,18 @@ TEST(DocxWriter, EntriesComeInOrderWithFolderEntriesDeflatedAndDatedInUtc) {
     if (e.name.back() != '/') {
       EXPECT_EQ(e.method, 8);
     }
-    EXPECT_EQ(e.dosTime, testing::kExportDosTime);
-    EXPECT_EQ(e.dosDate, testing::kExportDosDate);
+    EXPECT_EQ(e.dosTime, export_testing::kExportDosTime);
+    EXPECT_EQ(e.dosDate, export_testing::kExportDosDate);
   }
 }
 
 TEST(DocxWriter, CoverSwitchedOffLeavesNoMediaEvenWithACover) {
-  StoryContent c = testing::richStory();
-  c.story.cover_image = testing::pngDataUrl();
+  StoryContent c = export_testing::richStory();
+  c.story.cover_image = export_testing::pngDataUrl();
   ExportSettings s;
   s.includeCoverPage = false;
-  std::string zip = buildDocx(c, s, "", testing::kExportTime);
-  for (const auto& name : testing::names(testing::rawZipEntries(zip)))
+  std::string zip = buildDocx(c, s, "", export_testing::kExportTime);
+  for (const auto& name : export_testing::names(export_testing::rawZipEntries(zip)))
     EXPECT_EQ(name.find("word/media/"), std::string::npos) << name;
   EXPECT_FALSE(contains(entry(zip, "[Content_Types].xml"), "cover"));
   EXPECT_FALSE(contains(entry(zip, "word/_rels/document.xml.rels"), "rIdCover"));
@@ -83,23 +83,23 @@ TEST(DocxWriter, CoverSwitchedOffLeavesNoMediaEvenWithACover) {
 }
 
 TEST(DocxWriter, UnreadableCoverIsTreatedAsNone) {
-  StoryContent c = testing::richStory();
+  StoryContent c = export_testing::richStory();
   c.story.cover_image = "data:image/png;base64,%%%";
-  std::string zip = buildDocx(c, ExportSettings{}, "", testing::kExportTime);
-  EXPECT_EQ(testing::names(testing::rawZipEntries(zip)).size(), 9u);
+  std::string zip = buildDocx(c, ExportSettings{}, "", export_testing::kExportTime);
+  EXPECT_EQ(export_testing::names(export_testing::rawZipEntries(zip)).size(), 9u);
   EXPECT_FALSE(contains(entry(zip, "word/document.xml"), "rIdCover"));
 }
 
 TEST(DocxWriter, WithEverySwitchOffHeaderAndFooterHoldOneEmptyParagraph) {
-  std::string zip = buildDocx(testing::richStory(), allOff(), "Ada", testing::kExportTime);
+  std::string zip = buildDocx(export_testing::richStory(), allOff(), "Ada", export_testing::kExportTime);
   EXPECT_TRUE(contains(entry(zip, "word/header1.xml"), "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:p><w:r><w:t></w:t></w:r></w:p></w:hdr>"));
   EXPECT_TRUE(contains(entry(zip, "word/footer1.xml"), "><w:p><w:r><w:t></w:t></w:r></w:p></w:ftr>"));
-  testing::expectMatchesReference(entry(zip, "word/document.xml"), "docx/all_off_document.xml");
+  export_testing::expectMatchesReference(entry(zip, "word/document.xml"), "docx/all_off_document.xml");
 }
 
 TEST(DocxWriter, PageNumberWithoutAuthorHasEmptyRunTabAndPageField) {
   ExportSettings s;
-  std::string footer = entry(buildDocx(testing::richStory(), s, "", testing::kExportTime), "word/footer1.xml");
+  std::string footer = entry(buildDocx(export_testing::richStory(), s, "", export_testing::kExportTime), "word/footer1.xml");
   EXPECT_TRUE(contains(footer,
                        "<w:tabs><w:tab w:val=\"right\" w:pos=\"9000\"/></w:tabs></w:pPr>"
                        "<w:r><w:t></w:t></w:r><w:r><w:tab/></w:r>"));
@@ -111,16 +111,16 @@ TEST(DocxWriter, HeaderShowsGenreOnlyWhenTheStoryHasOne) {
   ExportSettings s;
   s.header.showStoryTitle = false;
   StoryContent c = StoryBuilder("T").build();
-  std::string header = entry(buildDocx(c, s, "", testing::kExportTime), "word/header1.xml");
+  std::string header = entry(buildDocx(c, s, "", export_testing::kExportTime), "word/header1.xml");
   EXPECT_TRUE(contains(header, "</w:pPr><w:r><w:t></w:t></w:r></w:p>"));
   c.story.genre = "Noir";
-  header = entry(buildDocx(c, s, "", testing::kExportTime), "word/header1.xml");
+  header = entry(buildDocx(c, s, "", export_testing::kExportTime), "word/header1.xml");
   EXPECT_TRUE(contains(header, "<w:r><w:tab/></w:r><w:r><w:rPr><w:sz w:val=\"16\"/><w:color w:val=\"888888\"/></w:rPr><w:t>Noir</w:t></w:r>"));
 }
 
 TEST(DocxWriter, StoryTextIsEscapedEverywhereButApostrophesStay) {
   StoryContent c = StoryBuilder("A & B <C> \"D\" E's").genre("G&G").chapter("ch", "x<y", 0).build();
-  std::string zip = buildDocx(c, ExportSettings{}, "O'Brien & Co", testing::kExportTime);
+  std::string zip = buildDocx(c, ExportSettings{}, "O'Brien & Co", export_testing::kExportTime);
   EXPECT_TRUE(contains(entry(zip, "word/document.xml"), "<w:t>A &amp; B &lt;C&gt; &quot;D&quot; E's</w:t>"));
   EXPECT_TRUE(contains(entry(zip, "word/document.xml"), "<w:t>x&lt;y</w:t>"));
   EXPECT_TRUE(contains(entry(zip, "word/header1.xml"), "<w:t>A &amp; B &lt;C&gt; &quot;D&quot; E's</w:t>"));
@@ -159,14 +159,14 @@ TEST(DocxWriter, DetailLinesAreLeftOutOneByOneWhenNotFound) {
 }
 
 TEST(ManuscriptWriter, RichStoryMatchesReferences) {
-  std::string zip = buildManuscript(testing::richStory(), "Ada O'Neil", testing::kExportTime);
-  EXPECT_EQ(testing::names(testing::rawZipEntries(zip)),
+  std::string zip = buildManuscript(export_testing::richStory(), "Ada O'Neil", export_testing::kExportTime);
+  EXPECT_EQ(export_testing::names(export_testing::rawZipEntries(zip)),
             (std::vector<std::string>{"[Content_Types].xml", "_rels/", "_rels/.rels", "word/",
                                       "word/document.xml", "word/_rels/",
                                       "word/_rels/document.xml.rels"}));
   for (const char* name :
        {"[Content_Types].xml", "word/document.xml", "word/_rels/document.xml.rels"})
-    testing::expectMatchesReference(entry(zip, name), std::string("manuscript/rich/") + name);
+    export_testing::expectMatchesReference(entry(zip, name), std::string("manuscript/rich/") + name);
 }
 
 TEST(ManuscriptWriter, SceneSeparatorsAppearOnlyBetweenScenes) {
@@ -174,7 +174,7 @@ TEST(ManuscriptWriter, SceneSeparatorsAppearOnlyBetweenScenes) {
     StoryBuilder b("T");
     b.chapter("a", "A", 0);
     for (int i = 0; i < scenes; ++i) b.scene("s" + std::to_string(i), "", "<p>x</p>");
-    std::string doc = entry(buildManuscript(b.build(), "", testing::kExportTime), "word/document.xml");
+    std::string doc = entry(buildManuscript(b.build(), "", export_testing::kExportTime), "word/document.xml");
     return occurrences(doc, ">#</w:t>");
   };
   EXPECT_EQ(hashes(1), 0u);
@@ -183,7 +183,7 @@ TEST(ManuscriptWriter, SceneSeparatorsAppearOnlyBetweenScenes) {
 
 TEST(ManuscriptWriter, EmptyAuthorNamePrintsThePlaceholderAndTitlesAreUpperCased) {
   StoryContent c = StoryBuilder("T").chapter("a", "stra\u00dfe & sea", 0).build();
-  std::string doc = entry(buildManuscript(c, "", testing::kExportTime), "word/document.xml");
+  std::string doc = entry(buildManuscript(c, "", export_testing::kExportTime), "word/document.xml");
   EXPECT_TRUE(contains(doc, ">by</w:t>"));
   EXPECT_TRUE(contains(doc, ">Author Name</w:t>"));
   EXPECT_TRUE(contains(doc, ">STRASSE &amp; SEA</w:t>"));

@@ -7,7 +7,7 @@
 namespace velnor {
 namespace {
 
-using testing::StoryBuilder;
+using export_testing::StoryBuilder;
 
 std::string entry(const std::string& zip, const std::string& name) {
   auto text = ZipReader(zip).read(name);
@@ -20,8 +20,8 @@ bool contains(const std::string& haystack, const std::string& needle) {
 }
 
 TEST(EpubWriter, MimetypeIsTheFirstEntryStoredUncompressed) {
-  std::string zip = buildEpub(testing::richStory(), testing::kExportTime);
-  auto entries = testing::rawZipEntries(zip);
+  std::string zip = buildEpub(export_testing::richStory(), export_testing::kExportTime);
+  auto entries = export_testing::rawZipEntries(zip);
   ASSERT_FALSE(entries.empty());
   EXPECT_EQ(entries[0].name, "mimetype");
   EXPECT_EQ(entries[0].method, 0);
@@ -32,10 +32,10 @@ TEST(EpubWriter, MimetypeIsTheFirstEntryStoredUncompressed) {
 }
 
 TEST(EpubWriter, EntriesComeInOrderDeflatedAndDatedInUtc) {
-  StoryContent c = testing::richStory();
-  c.story.cover_image = testing::pngDataUrl();
-  auto entries = testing::rawZipEntries(buildEpub(c, testing::kExportTime));
-  EXPECT_EQ(testing::names(entries),
+  StoryContent c = export_testing::richStory();
+  c.story.cover_image = export_testing::pngDataUrl();
+  auto entries = export_testing::rawZipEntries(buildEpub(c, export_testing::kExportTime));
+  EXPECT_EQ(export_testing::names(entries),
             (std::vector<std::string>{"mimetype", "META-INF/", "META-INF/container.xml", "OEBPS/",
                                       "OEBPS/cover.png", "OEBPS/stylesheet.css",
                                       "OEBPS/content.opf", "OEBPS/cover.xhtml", "OEBPS/toc.ncx",
@@ -46,25 +46,25 @@ TEST(EpubWriter, EntriesComeInOrderDeflatedAndDatedInUtc) {
     if (e.name != "mimetype" && e.name.back() != '/') {
       EXPECT_EQ(e.method, 8);
     }
-    EXPECT_EQ(e.dosTime, testing::kExportDosTime);
-    EXPECT_EQ(e.dosDate, testing::kExportDosDate);
+    EXPECT_EQ(e.dosTime, export_testing::kExportDosTime);
+    EXPECT_EQ(e.dosDate, export_testing::kExportDosDate);
   }
 }
 
 TEST(EpubWriter, RichStoryWithCoverMatchesReferences) {
-  StoryContent c = testing::richStory();
-  c.story.cover_image = testing::pngDataUrl();
-  std::string zip = buildEpub(c, testing::kExportTime);
+  StoryContent c = export_testing::richStory();
+  c.story.cover_image = export_testing::pngDataUrl();
+  std::string zip = buildEpub(c, export_testing::kExportTime);
   for (const char* name : {"META-INF/container.xml", "OEBPS/stylesheet.css", "OEBPS/content.opf",
                            "OEBPS/cover.xhtml", "OEBPS/toc.ncx", "OEBPS/chapter1.xhtml",
                            "OEBPS/chapter2.xhtml", "OEBPS/chapter3.xhtml", "OEBPS/chapter4.xhtml"})
-    testing::expectMatchesReference(entry(zip, name), std::string("epub/rich/") + name);
+    export_testing::expectMatchesReference(entry(zip, name), std::string("epub/rich/") + name);
   EXPECT_EQ(entry(zip, "OEBPS/cover.png"), base64Decode(c.story.cover_image->substr(22)));
 }
 
 TEST(EpubWriter, BookWithoutCoverHasNoCoverEntriesMetaOrItemref) {
-  std::string zip = buildEpub(testing::richStory(), testing::kExportTime);
-  for (const auto& name : testing::names(testing::rawZipEntries(zip)))
+  std::string zip = buildEpub(export_testing::richStory(), export_testing::kExportTime);
+  for (const auto& name : export_testing::names(export_testing::rawZipEntries(zip)))
     EXPECT_EQ(name.find("cover"), std::string::npos) << name;
   std::string opf = entry(zip, "OEBPS/content.opf");
   EXPECT_FALSE(contains(opf, "cover"));
@@ -72,15 +72,15 @@ TEST(EpubWriter, BookWithoutCoverHasNoCoverEntriesMetaOrItemref) {
 
 TEST(EpubWriter, TheCoverIsIncludedWhateverTheExportSettingsSay) {
   // The book reads no export settings at all: only the story decides.
-  StoryContent c = StoryBuilder("T").cover(testing::pngDataUrl()).chapter("a", "A", 0).build();
-  std::string opf = entry(buildEpub(c, testing::kExportTime), "OEBPS/content.opf");
+  StoryContent c = StoryBuilder("T").cover(export_testing::pngDataUrl()).chapter("a", "A", 0).build();
+  std::string opf = entry(buildEpub(c, export_testing::kExportTime), "OEBPS/content.opf");
   EXPECT_TRUE(contains(opf, "<meta name=\"cover\" content=\"cover-image\"/>"));
   EXPECT_TRUE(contains(opf, "<itemref idref=\"cover-page\" linear=\"no\"/>"));
 }
 
 TEST(EpubWriter, WebpCoverIsCarriedAsPng) {
-  StoryContent c = StoryBuilder("T").cover(testing::webpDataUrl(5, 7)).chapter("a", "A", 0).build();
-  std::string zip = buildEpub(c, testing::kExportTime);
+  StoryContent c = StoryBuilder("T").cover(export_testing::webpDataUrl(5, 7)).chapter("a", "A", 0).build();
+  std::string zip = buildEpub(c, export_testing::kExportTime);
   std::string png = entry(zip, "OEBPS/cover.png");
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
   EXPECT_TRUE(contains(entry(zip, "OEBPS/content.opf"),
@@ -90,7 +90,7 @@ TEST(EpubWriter, WebpCoverIsCarriedAsPng) {
 
 TEST(EpubWriter, ChapterTitlesAreEscapedInHeadingTitleAndNavigation) {
   StoryContent c = StoryBuilder("T").chapter("a", "<Tom> & \"Jerry\"", 0).build();
-  std::string zip = buildEpub(c, testing::kExportTime);
+  std::string zip = buildEpub(c, export_testing::kExportTime);
   std::string escaped = "&lt;Tom&gt; &amp; &quot;Jerry&quot;";
   std::string chapter = entry(zip, "OEBPS/chapter1.xhtml");
   EXPECT_TRUE(contains(chapter, "<title>" + escaped + "</title>"));
@@ -105,7 +105,7 @@ TEST(EpubWriter, ChapterFilesFollowExportOrder) {
                        .chapter("loose2", "Second", 8)
                        .chapter("loose1", "First", 2)
                        .build();
-  std::string zip = buildEpub(c, testing::kExportTime);
+  std::string zip = buildEpub(c, export_testing::kExportTime);
   EXPECT_TRUE(contains(entry(zip, "OEBPS/chapter1.xhtml"), "<h1>First</h1>"));
   EXPECT_TRUE(contains(entry(zip, "OEBPS/chapter2.xhtml"), "<h1>Second</h1>"));
   EXPECT_TRUE(contains(entry(zip, "OEBPS/chapter3.xhtml"), "<h1>Third</h1>"));
@@ -117,32 +117,32 @@ TEST(EpubWriter, EmptySceneStillEndsWithItsSceneBreak) {
                        .scene("s1", "", "")
                        .scene("s2", "", "<p>one</p><p>two</p>")
                        .build();
-  std::string chapter = entry(buildEpub(c, testing::kExportTime), "OEBPS/chapter1.xhtml");
+  std::string chapter = entry(buildEpub(c, export_testing::kExportTime), "OEBPS/chapter1.xhtml");
   EXPECT_TRUE(contains(chapter, "  <h1>A</h1>\n\n<p class=\"scene-break\">* * *</p>\n"
                                 "<p>one</p>\n<p>two</p>\n<p class=\"scene-break\">* * *</p>\n</body>"));
 }
 
 TEST(EpubWriter, StoryWithoutChaptersHasAnEmptyNavMapAndSpine) {
-  std::string zip = buildEpub(StoryBuilder("T").build(), testing::kExportTime);
+  std::string zip = buildEpub(StoryBuilder("T").build(), export_testing::kExportTime);
   EXPECT_TRUE(contains(entry(zip, "OEBPS/toc.ncx"), "<navMap>\n  </navMap>"));
   EXPECT_TRUE(contains(entry(zip, "OEBPS/content.opf"), "<spine toc=\"ncx\">\n  </spine>"));
 }
 
 TEST(EpubWriter, PassesEpubcheck) {
   std::string jar;
-  if (testing::runTool("dpkg -L epubcheck 2>/dev/null | grep 'epubcheck.jar$'", jar) != 0 ||
-      !testing::haveTool("java"))
+  if (export_testing::runTool("dpkg -L epubcheck 2>/dev/null | grep 'epubcheck.jar$'", jar) != 0 ||
+      !export_testing::haveTool("java"))
     GTEST_SKIP() << "epubcheck is not installed";
   jar.erase(jar.find_last_not_of("\n") + 1);
   // One book that uses everything (cover converted from WebP, parts, details, escaping): the
   // checker takes long to start, so it runs once.
-  testing::TempDir dir;
-  StoryContent content = testing::richStory();
-  content.story.cover_image = testing::webpDataUrl();
+  export_testing::TempDir dir;
+  StoryContent content = export_testing::richStory();
+  content.story.cover_image = export_testing::webpDataUrl();
   std::string path = (dir / "book.epub").string();
-  exportEpub(content, testing::kExportTime, path);
+  exportEpub(content, export_testing::kExportTime, path);
   std::string output;
-  EXPECT_EQ(testing::runTool("java -jar '" + jar + "' '" + path + "'", output), 0) << output;
+  EXPECT_EQ(export_testing::runTool("java -jar '" + jar + "' '" + path + "'", output), 0) << output;
   EXPECT_NE(output.find("0 fatals / 0 errors / 0 warnings"), std::string::npos) << output;
 }
 

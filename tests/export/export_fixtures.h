@@ -18,7 +18,7 @@
 #include "core/base/clock.h"
 #include "core/export/export.h"
 
-namespace velnor::testing {
+namespace velnor::export_testing {
 
 inline const TimePoint kExportTime = parseIso("2026-03-05T14:07:42.000Z");
 
@@ -239,14 +239,14 @@ inline bool haveTool(const std::string& name) {
   return runTool("command -v " + name, out) == 0;
 }
 
-}  // namespace velnor::testing
+}  // namespace velnor::export_testing
 
 #include <webp/encode.h>
 
 #include "core/base/base64.h"
 #include "core/export/images.h"
 
-namespace velnor::testing {
+namespace velnor::export_testing {
 
 inline images::Rgba checkerboard(int width, int height) {
   images::Rgba img;
@@ -274,4 +274,4 @@ inline std::string webpDataUrl(int width = 4, int height = 6) {
   return "data:image/webp;base64," + base64Encode(bytes);
 }
 
-}  // namespace velnor::testing
+}  // namespace velnor::export_testing

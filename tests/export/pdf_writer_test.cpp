@@ -14,7 +14,7 @@
 namespace velnor {
 namespace {
 
-using testing::StoryBuilder;
+using export_testing::StoryBuilder;
 
 // Writes every drawing call as one line, positions in millimetres.
 class RecordingCanvas : public pdf::Canvas {
@@ -95,9 +95,9 @@ std::string longText(int words) {
 }
 
 TEST(PdfLayout, RichStoryMatchesReferenceDrawing) {
-  StoryContent c = testing::richStory();
-  c.story.cover_image = testing::pngDataUrl();
-  testing::expectMatchesReference(draw(c, {}, "Ada O'Neil").journal, "pdf/rich_drawing.txt");
+  StoryContent c = export_testing::richStory();
+  c.story.cover_image = export_testing::pngDataUrl();
+  export_testing::expectMatchesReference(draw(c, {}, "Ada O'Neil").journal, "pdf/rich_drawing.txt");
 }
 
 TEST(PdfLayout, WithoutCoverTitleThenContentsThenFirstChapterNumberedOne) {
@@ -287,21 +287,21 @@ TEST(PdfText, WidthsAgreeWithTheDrawingLibrary) {
 }
 
 TEST(PdfWriter, ProducesAValidDocumentWithTheStoryText) {
-  StoryContent c = testing::richStory();
-  c.story.cover_image = testing::webpDataUrl();
+  StoryContent c = export_testing::richStory();
+  c.story.cover_image = export_testing::webpDataUrl();
   std::string pdf = buildPdf(c, ExportSettings{}, "Ada");
   EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
-  if (!testing::haveTool("qpdf") || !testing::haveTool("pdftotext")) GTEST_SKIP() << "qpdf or pdftotext missing";
-  testing::TempDir dir;
+  if (!export_testing::haveTool("qpdf") || !export_testing::haveTool("pdftotext")) GTEST_SKIP() << "qpdf or pdftotext missing";
+  export_testing::TempDir dir;
   std::string path = (dir / "story.pdf").string();
   exportPdf(c, ExportSettings{}, "Ada", path);
   std::string out;
-  EXPECT_EQ(testing::runTool("qpdf --check '" + path + "'", out), 0) << out;
-  ASSERT_EQ(testing::runTool("pdftotext '" + path + "' -", out), 0) << out;
+  EXPECT_EQ(export_testing::runTool("qpdf --check '" + path + "'", out), 0) << out;
+  ASSERT_EQ(export_testing::runTool("pdftotext '" + path + "' -", out), 0) << out;
   for (const char* expected : {"Salt & \"Smoke\" <I>", "Contents", "First Part", "FIRST PART",
                                "She climbed", "the stairs.", "POV: Mara", "Quiet & cold."})
     EXPECT_NE(out.find(expected), std::string::npos) << expected;
-  ASSERT_EQ(testing::runTool("pdfinfo '" + path + "'", out), 0) << out;
+  ASSERT_EQ(export_testing::runTool("pdfinfo '" + path + "'", out), 0) << out;
   EXPECT_NE(out.find("Pages:           7"), std::string::npos) << out;
   EXPECT_NE(out.find("595.276 x 841.89 pts (A4)"), std::string::npos) << out;
 }

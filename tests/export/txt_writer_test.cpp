@@ -7,7 +7,7 @@
 namespace velnor {
 namespace {
 
-using testing::StoryBuilder;
+using export_testing::StoryBuilder;
 
 TEST(TxtWriter, OneChapterWithOneUntitledSceneMatchesTheLayout) {
   StoryContent c = StoryBuilder("Story").chapter("ch", "One", 0).scene("s", "", "<p>Hi</p>").build();
@@ -38,15 +38,15 @@ TEST(TxtWriter, UnderlinesCountUtf16UnitsOfTheTitle) {
 }
 
 TEST(TxtWriter, RichStoryMatchesReference) {
-  testing::expectMatchesReference(buildTxt(testing::richStory()), "txt/rich.txt");
+  export_testing::expectMatchesReference(buildTxt(export_testing::richStory()), "txt/rich.txt");
 }
 
 TEST(TxtWriter, ExportWritesTheFileAndAFailedWriteLeavesNothing) {
-  testing::TempDir dir;
+  export_testing::TempDir dir;
   std::string path = (dir / "Story.txt").string();
   StoryContent c = StoryBuilder("Story").chapter("ch", "One", 0).scene("s", "", "<p>Hi</p>").build();
   exportTxt(c, path);
-  EXPECT_EQ(testing::readFile(path), buildTxt(c));
+  EXPECT_EQ(export_testing::readFile(path), buildTxt(c));
 
   std::string unwritable = (dir / "missing-folder" / "Story.txt").string();
   EXPECT_THROW(exportTxt(c, unwritable), Error);

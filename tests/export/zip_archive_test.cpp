@@ -8,7 +8,7 @@ namespace velnor {
 namespace {
 
 std::string sample() {
-  ZipWriter zip(testing::kExportTime);
+  ZipWriter zip(export_testing::kExportTime);
   zip.add("a/b/c.txt", std::string(5000, 'x'));
   zip.add("a/d.txt", "short", ZipWriter::Method::Stored);
   zip.add("top.txt", "");
@@ -16,8 +16,8 @@ std::string sample() {
 }
 
 TEST(ZipArchive, FoldersGetTheirEntriesJustBeforeTheirFirstFile) {
-  auto entries = testing::rawZipEntries(sample());
-  EXPECT_EQ(testing::names(entries), (std::vector<std::string>{"a/", "a/b/", "a/b/c.txt", "a/d.txt", "top.txt"}));
+  auto entries = export_testing::rawZipEntries(sample());
+  EXPECT_EQ(export_testing::names(entries), (std::vector<std::string>{"a/", "a/b/", "a/b/c.txt", "a/d.txt", "top.txt"}));
   EXPECT_EQ(entries[2].method, 8);
   EXPECT_LT(entries[2].compressedSize, 5000u);
   EXPECT_EQ(entries[3].method, 0);
@@ -36,9 +36,9 @@ TEST(ZipArchive, ReadsBackWhatWasWritten) {
 }
 
 TEST(ZipArchive, DatesEveryEntryInUtcAndClampsBefore1980) {
-  for (const auto& e : testing::rawZipEntries(sample())) {
-    EXPECT_EQ(e.dosTime, testing::kExportDosTime) << e.name;
-    EXPECT_EQ(e.dosDate, testing::kExportDosDate) << e.name;
+  for (const auto& e : export_testing::rawZipEntries(sample())) {
+    EXPECT_EQ(e.dosTime, export_testing::kExportDosTime) << e.name;
+    EXPECT_EQ(e.dosDate, export_testing::kExportDosDate) << e.name;
   }
   uint16_t time, date;
   dosDateTime(parseIso("1975-06-01T10:00:00.000Z"), time, date);
@@ -62,7 +62,7 @@ TEST(ZipArchive, BytesThatAreNotAnArchiveAreRefused) {
 
 TEST(ZipArchive, DamagedEntryIsReportedByName) {
   std::string zip = sample();
-  auto entries = testing::rawZipEntries(zip);
+  auto entries = export_testing::rawZipEntries(zip);
   // Flip a byte inside the stored entry's data: its checksum no longer matches.
   std::size_t at = zip.find("short");
   ASSERT_NE(at, std::string::npos);
@@ -78,7 +78,7 @@ TEST(ZipArchive, DamagedEntryIsReportedByName) {
 }
 
 TEST(ZipArchive, FinishedWriterRefusesMoreEntries) {
-  ZipWriter zip(testing::kExportTime);
+  ZipWriter zip(export_testing::kExportTime);
   zip.add("x", "y");
   zip.finish();
   EXPECT_THROW(zip.add("z", "w"), Error);

@@ -1,0 +1,73 @@
+#pragma once
+// The backup archive: every live story of the library with its parts, chapters, scenes,
+// characters, locations and world notes, as JSON files in a ZIP, and the restore that adds an
+// archive's rows that the store does not have yet.
+//
+// Archive entries, in order: "stories.json", "chapters.json", "scenes.json", "meta.json"
+// ({"exported_at", "version": 1}), then "parts.json", "characters.json", "locations.json" and
+// "world_notes.json". Each is pretty-printed with two spaces and no final line end; records
+// carry every column in column order. Every entry is DEFLATE-compressed and dated with the
+// backup's time.
+//
+// Restore never overwrites: a row whose id exists is left as it is (INSERT OR IGNORE). Restored
+// rows are "synced", stamped with the restore time as both `created_at` and `updated_at`.
+// Not thread-safe: run on the thread that owns the store.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/base/clock.h"
+#include "core/store/records.h"
+
+namespace velnor {
+
+class Database;
+class StoreContext;
+
+struct BackupContent {
+  std::vector<Story> stories;
+  std::vector<Part> parts;
+  std::vector<Chapter> chapters;
+  std::vector<Scene> scenes;
+  std::vector<Character> characters;
+  std::vector<Location> locations;
+  std::vector<WorldNote> worldNotes;
+};
+
+// Records read from each file of an archive (not the rows inserted).
+struct RestoreCounts {
+  int64_t stories = 0;
+  int64_t parts = 0;
+  int64_t chapters = 0;
+  int64_t scenes = 0;
+  int64_t characters = 0;
+  int64_t locations = 0;
+  int64_t worldNotes = 0;
+};
+
+// Every live story (archived ones too) and its live rows, read from the database.
+BackupContent readLibrary(StoreContext& store);
+
+// The archive's bytes, every entry dated `stamp`.
+std::string buildBackup(const BackupContent& content, TimePoint stamp);
+
+// "velnor-backup-" + the UTC date of `t` as YYYY-MM-DD + ".zip".
+std::string backupFileName(TimePoint t);
+
+// Reads the library, builds the archive with the store's clock and writes it to `path`.
+void exportBackup(StoreContext& store, const std::string& path);
+
+// Adds the archive's rows to the database in one transaction. Missing or unparsable entries
+// count as empty lists. Stops with Error::format when the bytes are not a ZIP archive or an
+// entry is damaged (nothing written), or when an entry holds JSON that is not a list; stops with
+// Error::database when a statement fails (a chapter of a story that exists nowhere). What was
+// inserted before the stop is kept. A chapter whose part exists neither in the store nor in the
+// archive is restored without its part.
+RestoreCounts restoreBackup(Database& db, TimePoint restoreTime, const std::string& archiveBytes);
+// Reads the file at `path` and restores it with the store's clock.
+RestoreCounts restoreBackup(StoreContext& store, const std::string& path);
+
+// "Restored 3 stories, 12 chapters, 40 scenes."
+std::string restoreMessage(const RestoreCounts& counts);
+
+}  // namespace velnor
