@@ -1,0 +1,155 @@
+// velnor-cli: the library without a window. List stories, export one in any format, back up,
+// restore, and generate sample libraries for benchmarks and manual checks.
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/clock.h"
+#include "core/base/error.h"
+#include "core/base/events.h"
+#include "core/base/random.h"
+#include "core/export/backup.h"
+#include "core/export/export_service.h"
+#include "core/export/sample_library.h"
+#include "core/store/manuscript_repository.h"
+#include "core/store/store_context.h"
+
+namespace velnor::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: velnor-cli [--data-dir DIR] COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Commands:\n"
+    "  list                               one line per story: its id, a tab, its title\n"
+    "  export STORY_ID FORMAT OUT         FORMAT is txt, docx, manuscript, pdf or epub\n"
+    "  backup OUT                         write a backup archive of the whole library\n"
+    "  restore FILE                       add a backup archive's rows to the library\n"
+    "  generate --words N [--stories K]   add a sample library of about N words\n"
+    "\n"
+    "The data folder is VELNOR_DATA_DIR, or the per-user configuration folder.\n";
+
+// A mistake in the command line itself: reported with the usage text.
+struct UsageError {
+  std::string message;
+};
+
+int64_t parseCount(const std::string& option, const std::string& text) {
+  try {
+    std::size_t used = 0;
+    long long value = std::stoll(text, &used);
+    if (used == text.size() && value > 0) return value;
+  } catch (const std::exception&) {
+  }
+  throw UsageError{option + " needs a whole number above zero, not \"" + text + "\""};
+}
+
+void expectArgs(const std::vector<std::string>& args, std::size_t n, const char* shape) {
+  if (args.size() != n) throw UsageError{std::string("expected: ") + shape};
+}
+
+int list(StoreContext& store) {
+  for (const Story& s : store.manuscript().getStories()) std::cout << s.id << '\t' << s.title << '\n';
+  return 0;
+}
+
+int exportCommand(StoreContext& store, const std::vector<std::string>& args) {
+  expectArgs(args, 3, "export STORY_ID FORMAT OUT");
+  std::optional<ExportFormat> format = exportFormatFromId(args[1]);
+  if (!format)
+    throw UsageError{"unknown format \"" + args[1] + "\" (use txt, docx, manuscript, pdf or epub)"};
+  exportStoryToFile(store, args[0], *format, args[2]);
+  return 0;
+}
+
+int backup(StoreContext& store, const std::vector<std::string>& args) {
+  expectArgs(args, 1, "backup OUT");
+  exportBackup(store, args[0]);
+  return 0;
+}
+
+int restore(StoreContext& store, const std::vector<std::string>& args) {
+  expectArgs(args, 1, "restore FILE");
+  std::cout << restoreMessage(restoreBackup(store, args[0])) << '\n';
+  return 0;
+}
+
+int generate(StoreContext& store, const std::vector<std::string>& args) {
+  SampleLibraryRequest request;
+  bool haveWords = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option != "--words" && option != "--stories" && option != "--seed")
+      throw UsageError{"unknown option \"" + option + "\" for generate"};
+    if (i + 1 >= args.size()) throw UsageError{option + " needs a value"};
+    int64_t value = parseCount(option, args[++i]);
+    if (option == "--words") {
+      request.words = value;
+      haveWords = true;
+    } else if (option == "--stories") {
+      request.stories = static_cast<int>(std::min<int64_t>(value, 100000));
+    } else {
+      request.seed = static_cast<uint64_t>(value);
+    }
+  }
+  if (!haveWords) throw UsageError{"generate needs --words N"};
+  SampleLibraryResult r = generateSampleLibrary(store, request);
+  std::cout << "Generated " << r.stories << " stories, " << r.parts << " parts, " << r.chapters
+            << " chapters, " << r.scenes << " scenes, " << r.words << " words.\n";
+  return 0;
+}
+
+int run(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::optional<std::filesystem::path> dataDir;
+  std::size_t at = 0;
+  while (at < args.size() && args[at].rfind("--", 0) == 0) {
+    if (args[at] == "--help") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (args[at] != "--data-dir") throw UsageError{"unknown option \"" + args[at] + "\""};
+    if (at + 1 >= args.size()) throw UsageError{"--data-dir needs a folder"};
+    dataDir = args[at + 1];
+    at += 2;
+  }
+  if (at >= args.size()) throw UsageError{"no command given"};
+  std::string command = args[at];
+  std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
+  if (command == "help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (command != "list" && command != "export" && command != "backup" && command != "restore" &&
+      command != "generate")
+    throw UsageError{"unknown command \"" + command + "\""};
+
+  NullEventSink events;
+  StoreContext store(dataDir ? *dataDir : StoreContext::defaultDataDir(), SystemClock::instance(),
+                     SecureRandom::instance(), events);
+  if (command == "list") {
+    expectArgs(rest, 0, "list");
+    return list(store);
+  }
+  if (command == "export") return exportCommand(store, rest);
+  if (command == "backup") return backup(store, rest);
+  if (command == "restore") return restore(store, rest);
+  return generate(store, rest);
+}
+
+}  // namespace
+}  // namespace velnor::cli
+
+int main(int argc, char** argv) {
+  try {
+    return velnor::cli::run(argc, argv);
+  } catch (const velnor::cli::UsageError& e) {
+    std::cerr << "velnor-cli: " << e.message << "\n\n" << velnor::cli::kUsage;
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "velnor-cli: " << e.what() << '\n';
+    return 1;
+  }
+}

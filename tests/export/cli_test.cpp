@@ -1,0 +1,153 @@
+// velnor-cli is a separate program; these tests run the one built beside this test binary.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "core/base/clock.h"
+#include "core/base/events.h"
+#include "core/base/random.h"
+#include "core/export/zip_archive.h"
+#include "core/store/settings_store.h"
+#include "core/store/store_context.h"
+#include "tests/export/export_fixtures.h"
+
+namespace velnor {
+namespace {
+
+using export_testing::readFile;
+
+std::filesystem::path cliPath() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "velnor-cli";
+}
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(cliPath()))
+      GTEST_SKIP() << "velnor-cli is not built beside the tests (" << cliPath() << ")";
+  }
+
+  Result cli(const std::string& args, const std::filesystem::path& dataDir) {
+    std::string out = (dir / "stdout").string(), err = (dir / "stderr").string();
+    std::string ignored;
+    int status = export_testing::runTool("('" + cliPath().string() + "' --data-dir '" +
+                                             dataDir.string() + "' " + args + " >'" + out +
+                                             "' 2>'" + err + "')",
+                                         ignored);
+    return {status, readFile(out), readFile(err)};
+  }
+  Result cli(const std::string& args) { return cli(args, dir / "data"); }
+
+  std::vector<std::string> storyIds() {
+    std::vector<std::string> ids;
+    std::string listing = cli("list").out;
+    for (std::size_t at = 0; at < listing.size();) {
+      std::size_t end = listing.find('\n', at);
+      ids.push_back(listing.substr(at, listing.find('\t', at) - at));
+      at = end + 1;
+    }
+    return ids;
+  }
+
+  export_testing::TempDir dir;
+};
+
+TEST_F(CliTest, ListOfAFreshLibraryIsEmpty) {
+  Result r = cli("list");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(std::filesystem::exists(dir / "data" / "velnor.db"));
+}
+
+TEST_F(CliTest, GenerateThenListShowsIdTabTitlePerStory) {
+  Result r = cli("generate --words 3000 --stories 2");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Generated 2 stories, ", 0), 0u) << r.out;
+  Result listing = cli("list");
+  EXPECT_EQ(listing.status, 0);
+  std::regex line("[A-Za-z0-9_-]{21}\tSample Story [12]\n");
+  EXPECT_EQ(std::distance(std::sregex_iterator(listing.out.begin(), listing.out.end(), line),
+                          std::sregex_iterator()),
+            2)
+      << listing.out;
+}
+
+TEST_F(CliTest, ExportsEveryFormatWithTheStoredPreferences) {
+  ASSERT_EQ(cli("generate --words 2000").status, 0);
+  {
+    FakeClock clock(parseIso("2026-01-01T00:00:00.000Z"));
+    NullEventSink events;
+    StoreContext store(dir / "data", clock, SecureRandom::instance(), events);
+    store.settings().load();
+    store.settings().update(Json{{"author_name", "Ada Quill"}});
+  }
+  std::string id = storyIds().at(0);
+  for (const char* format : {"txt", "docx", "manuscript", "pdf", "epub"}) {
+    SCOPED_TRACE(format);
+    std::string out = (dir / (std::string("story.") + format)).string();
+    Result r = cli("export " + id + " " + format + " '" + out + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(std::filesystem::file_size(out), 100u);
+  }
+  EXPECT_EQ(readFile((dir / "story.txt").string()).rfind("Sample Story 1\n==============\n", 0), 0u);
+  EXPECT_NE(ZipReader(readFile((dir / "story.docx").string())).read("word/footer1.xml")->find("Ada Quill"),
+            std::string::npos);
+  EXPECT_NE(ZipReader(readFile((dir / "story.manuscript").string())).read("word/document.xml")->find("Ada Quill"),
+            std::string::npos);
+  EXPECT_EQ(readFile((dir / "story.pdf").string()).substr(0, 5), "%PDF-");
+}
+
+TEST_F(CliTest, BackupAndRestoreIntoAnotherLibrary) {
+  ASSERT_EQ(cli("generate --words 2500 --stories 2").status, 0);
+  std::string archive = (dir / "backup.zip").string();
+  ASSERT_EQ(cli("backup '" + archive + "'").status, 0);
+  Result r = cli("restore '" + archive + "'", dir / "other");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::regex sentence("Restored 2 stories, [0-9]+ chapters, [0-9]+ scenes\\.\n");
+  EXPECT_TRUE(std::regex_match(r.out, sentence)) << r.out;
+  EXPECT_EQ(cli("list", dir / "other").out, cli("list").out);
+}
+
+TEST_F(CliTest, ErrorsGoToStandardErrorWithAFailingStatus) {
+  std::string notZip = (dir / "notes.txt").string();
+  std::ofstream(notZip) << "just text";
+  struct Case {
+    const char* name;
+    std::string args;
+    int status;
+    std::string errorStart;
+  } cases[] = {
+      {"no command", "", 2, "velnor-cli: no command given\n\nUsage: "},
+      {"unknown command", "frobnicate", 2, "velnor-cli: unknown command \"frobnicate\""},
+      {"unknown format", "export abc rtf out.rtf", 2, "velnor-cli: unknown format \"rtf\""},
+      {"missing arguments", "export abc", 2, "velnor-cli: expected: export STORY_ID FORMAT OUT"},
+      {"unknown story", "export abc txt '" + (dir / "x.txt").string() + "'", 1,
+       "velnor-cli: Story not found: abc\n"},
+      {"restore of a file that is not an archive", "restore '" + notZip + "'", 1,
+       "velnor-cli: The file is not a ZIP archive.\n"},
+      {"restore of a missing file", "restore '" + (dir / "absent.zip").string() + "'", 1, "velnor-cli: "},
+      {"generate without words", "generate --stories 2", 2, "velnor-cli: generate needs --words N"},
+      {"generate with a bad number", "generate --words many", 2,
+       "velnor-cli: --words needs a whole number above zero, not \"many\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result r = cli(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, c.errorStart.size()), c.errorStart) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.txt"));
+}
+
+}  // namespace
+}  // namespace velnor
