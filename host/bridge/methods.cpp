@@ -8,14 +8,19 @@
 #include "core/base/clock.h"
 #include "core/base/error.h"
 #include "core/editor/editor_service.h"
+#include "core/export/backup.h"
+#include "core/export/export_service.h"
+#include "core/library/cover_upload.h"
 #include "core/platform/files.h"
 #include "core/platform/url_policy.h"
+#include "core/stats/heatmap.h"
 #include "core/stats/writing_stats.h"
 #include "core/store/library_store.h"
 #include "core/store/settings_store.h"
 #include "core/store/store_context.h"
 #include "core/store/story_bible_store.h"
 #include "core/store/sync_store.h"
+#include "core/structure/drop_rules.h"
 
 namespace velnor::host {
 namespace {
@@ -361,6 +366,27 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
   d.onCore("stats.getWritingStreak", [&ctx](const Json& p) {
     return Json(storeOf(ctx).stats().getWritingStreak(requireString(p, "storyId")));
   });
+  d.onCore("stats.heatmap", [&ctx](const Json& p) {
+    auto& store = storeOf(ctx);
+    return toJson(writingHeatmap(store.sessions(), store.clock(), requireString(p, "storyId")));
+  });
+
+  // --- structure --- (the navigator's drops: the core decides which library operations run)
+  d.onCore("structure.drop", [&ctx](const Json& p) {
+    Json steps = Json::array();
+    for (const auto& step : applyDrop(storeOf(ctx).library(),
+                                      draggedItemFromJson(p.value("dragged", Json())),
+                                      dropTargetFromJson(p.value("target", Json()))))
+      steps.push_back(toJson(step));
+    return steps;
+  });
+
+  // --- library covers --- (a picked image file becomes the story's cover)
+  d.onCore("library.setCoverFromFile", [&ctx](const Json& p) {
+    std::string path = requireString(p, "path");
+    ctx.grants.require(path);
+    return Json(setCoverFromFile(storeOf(ctx).library(), requireString(p, "storyId"), path));
+  });
 
   // --- editor --- (the editor view's saves, snapshot clock and writing sessions)
   // One editor view per window; its state lives for the whole run, made on first use.
@@ -388,8 +414,41 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
                                         requireInteger(p, "wordCount")));
   });
 
-
-  // --- export and backup ---
+  // --- export and backup --- (files only at paths the writer picked in a save or open dialog)
+  d.onCore("export.suggestedName", [&ctx](const Json& p) {
+    std::string format = requireString(p, "format");
+    if (format == "backup") return Json(backupFileName(storeOf(ctx).clock().now()));
+    std::optional<ExportFormat> f = exportFormatFromId(format);
+    if (!f) throw Error::invalidArgument("Unknown export format: " + format);
+    return Json(suggestedFileName(loadStoryContent(storeOf(ctx), requireString(p, "storyId")).story, *f));
+  });
+  d.onCore("export.run", [&ctx](const Json& p) {
+    std::string format = requireString(p, "format");
+    std::optional<ExportFormat> f = exportFormatFromId(format);
+    if (!f) throw Error::invalidArgument("Unknown export format: " + format);
+    std::string path = requireString(p, "path");
+    ctx.grants.require(path);
+    exportStoryToFile(storeOf(ctx), requireString(p, "storyId"), *f, path);
+    return Json(nullptr);
+  });
+  d.onCore("backup.export", [&ctx](const Json& p) {
+    std::string path = requireString(p, "path");
+    ctx.grants.require(path);
+    exportBackup(storeOf(ctx), path);
+    return Json(nullptr);
+  });
+  // Restores, then reloads the library so its events reach the page before the result.
+  d.onCore("backup.restore", [&ctx](const Json& p) {
+    std::string path = requireString(p, "path");
+    ctx.grants.require(path);
+    StoreContext& store = storeOf(ctx);
+    RestoreCounts c = restoreBackup(store, path);
+    store.library().loadStories();
+    return Json{{"stories", c.stories},         {"chapters", c.chapters},
+                {"scenes", c.scenes},           {"parts", c.parts},
+                {"characters", c.characters},   {"locations", c.locations},
+                {"worldNotes", c.worldNotes},   {"message", restoreMessage(c)}};
+  });
 }
 
 }  // namespace velnor::host

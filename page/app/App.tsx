@@ -1,17 +1,86 @@
-// The application root: the library view until a story is opened.
+// The application root: the library or one open story, the theme, the window-wide keys and the
+// work that starts when the page loads.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { editorStore } from '@/editor';
+import { call } from '@/lib/bridge';
+import { library, refreshLibraryMirror, refreshSettingsMirror, settings, useSettings } from '@/lib/stores';
+import { Dashboard, LibrarySidebar, ShortcutsPanel } from '@/workspace';
+import { installGlobalKeys } from './global-keys';
+import { StoryView } from './StoryView';
+import type { TabId } from './tabs';
+import { applyTheme } from './theme';
+import './theme.css';
+
+type View = 'library' | 'story';
+
+function quietly(work: Promise<unknown>, component: string) {
+  work.catch((error: Error) => console.error(`[${component}]`, error.message));
+}
+
 export function App() {
+  const [view, setView] = useState<View>('library');
+  const [activeTab, setActiveTab] = useState<TabId>('structure');
+  const [searchOpen, setSearchOpen] = useState(false);
+  const [shortcutsOpen, setShortcutsOpen] = useState(false);
+  const theme = useSettings((s) => s.theme);
+  const viewRef = useRef(view);
+  viewRef.current = view;
+
+  // Start-up: none of these waits for another. The library sidebar loads the stories itself.
+  useEffect(() => {
+    quietly(refreshLibraryMirror(), 'library');
+    quietly(refreshSettingsMirror().then(() => settings.load()), 'settings');
+  }, []);
+
+  // The theme, now and whenever the preference changes ("light" until they are loaded).
+  useEffect(() => applyTheme(theme), [theme]);
+
+  useEffect(
+    () =>
+      installGlobalKeys({
+        toggleFocusMode: () => editorStore.toggleFocusMode(),
+        toggleTypewriterMode: () => editorStore.toggleTypewriterMode(),
+        toggleSearch: () => {
+          if (viewRef.current !== 'story') return false;
+          setSearchOpen((open) => !open);
+          return true;
+        },
+        toggleShortcuts: () => setShortcutsOpen((open) => !open),
+      }),
+    [],
+  );
+
+  const onStorySelect = useCallback((storyId: string) => {
+    quietly(library.setActiveStory(storyId), 'library');
+    quietly(library.setActiveScene(null), 'library');
+    setActiveTab('structure');
+    setView('story');
+    quietly(call('bible.load', { storyId }), 'bible');
+  }, []);
+
+  const backToLibrary = useCallback(() => {
+    quietly(library.setActiveStory(null), 'library');
+    quietly(library.setActiveScene(null), 'library');
+    setView('library');
+  }, []);
+
   return (
-    <div className="flex h-full bg-stone-50 text-stone-900">
-      <aside className="flex w-[320px] shrink-0 flex-col border-r border-stone-200 bg-white" data-testid="library-sidebar">
-        <div className="px-5 py-4">
-          <h1 className="font-serif text-xl font-semibold">Velnor</h1>
-        </div>
-      </aside>
-      <main className="flex-1 overflow-auto" data-testid="dashboard">
-        <div className="mx-auto max-w-5xl px-10 py-10">
-          <h2 className="font-serif text-3xl font-semibold">Your Library</h2>
-        </div>
-      </main>
+    <div className="flex h-full overflow-hidden bg-white text-gray-900 dark:bg-gray-900 dark:text-gray-100" data-view={view}>
+      {view === 'library' ? (
+        <>
+          <LibrarySidebar onStorySelect={onStorySelect} />
+          <Dashboard onStorySelect={onStorySelect} />
+        </>
+      ) : (
+        <StoryView
+          activeTab={activeTab}
+          searchOpen={searchOpen}
+          onTab={setActiveTab}
+          onBack={backToLibrary}
+          onToggleSearch={() => setSearchOpen((open) => !open)}
+        />
+      )}
+      <ShortcutsPanel open={shortcutsOpen} onClose={() => setShortcutsOpen(false)} />
     </div>
   );
 }

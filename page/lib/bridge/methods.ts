@@ -110,6 +110,26 @@ export interface BridgeMethods {
   // --- statistics --- (on the writer's local calendar days)
   'stats.getWordsWrittenToday': { params: { storyId: string }; result: number };
   'stats.getWritingStreak': { params: { storyId: string }; result: number };
+  'stats.heatmap': {
+    params: { storyId: string };
+    result: {
+      today: string;
+      days_active: number;
+      words_total: number;
+      /** 52 weeks of 7 days, column by column, Sunday first; days after today are `future`. */
+      cells: Array<{ date: string; words: number; future: boolean }>;
+    };
+  };
+  // --- structure --- (a drop in the navigator; the core runs the library operations it calls for)
+  'structure.drop': {
+    params: {
+      dragged: { kind: 'chapter' | 'scene'; id: string };
+      target: { kind: 'chapter' | 'scene' | 'chapter-area' | 'part-area'; id: string };
+    };
+    result: Array<{ op: string; id: string; parent?: string | null; order?: string[] }>;
+  };
+  // --- library covers --- (the core reads the picked file and stores it as a data URL)
+  'library.setCoverFromFile': { params: { storyId: string; path: string }; result: string };
   // --- editor ---
   'editor.viewOpened': { params: NoParams; result: null };
   'editor.saveScene': {
@@ -118,8 +138,30 @@ export interface BridgeMethods {
   };
   'editor.openSession': { params: { sceneId: string; storyId: string; baseline: number }; result: string };
   'editor.closeSession': { params: { sessionId: string; wordCount: number }; result: number };
-  // --- export and backup ---
+  // --- export and backup --- (paths come from a save or open dialog of this run)
+  'export.suggestedName': {
+    params: { format: ExportFormatId | 'backup'; storyId?: string };
+    result: string;
+  };
+  'export.run': { params: { storyId: string; format: ExportFormatId; path: string }; result: null };
+  'backup.export': { params: { path: string }; result: null };
+  'backup.restore': {
+    params: { path: string };
+    result: {
+      stories: number;
+      chapters: number;
+      scenes: number;
+      parts: number;
+      characters: number;
+      locations: number;
+      worldNotes: number;
+      /** "Restored N stories, N chapters, N scenes." */
+      message: string;
+    };
+  };
 }
+
+export type ExportFormatId = 'txt' | 'docx' | 'pdf' | 'epub' | 'manuscript';
 
 export interface BridgeEvents {
   app: { closeRequested?: boolean };

@@ -1,0 +1,22 @@
+import { Calendar, Globe, LayoutGrid, ListTree, MapPin, Network, Users, type LucideIcon } from 'lucide-react';
+
+export type TabId = 'structure' | 'corkboard' | 'characters' | 'locations' | 'worldnotes' | 'crossref' | 'timeline';
+
+export interface StoryTab {
+  id: TabId;
+  label: string;
+  icon: LucideIcon;
+  /** Fills the whole main area instead of standing beside the editor. */
+  whole: boolean;
+}
+
+/** The story view's tabs, in rail order. */
+export const STORY_TABS: StoryTab[] = [
+  { id: 'structure', label: 'Structure', icon: ListTree, whole: false },
+  { id: 'corkboard', label: 'Corkboard', icon: LayoutGrid, whole: true },
+  { id: 'characters', label: 'Characters', icon: Users, whole: false },
+  { id: 'locations', label: 'Locations', icon: MapPin, whole: false },
+  { id: 'worldnotes', label: 'World Notes', icon: Globe, whole: false },
+  { id: 'crossref', label: 'Cross-Reference', icon: Network, whole: false },
+  { id: 'timeline', label: 'Timeline', icon: Calendar, whole: true },
+];

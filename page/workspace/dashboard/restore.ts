@@ -1,0 +1,25 @@
+// The dashboard's "Restore from backup": the backup import asks for the archive and reports what
+// it restored. The export and backup module installs the import with `setBackupRestorer`.
+
+export interface RestoreCounts {
+  stories: number;
+  chapters: number;
+  scenes: number;
+}
+
+/** Resolves with the counts, or null when the writer cancelled; rejects when the restore failed. */
+export type BackupRestorer = () => Promise<RestoreCounts | null>;
+
+let restorer: BackupRestorer | null = null;
+
+export function setBackupRestorer(next: BackupRestorer | null): void {
+  restorer = next;
+}
+
+export function backupRestorer(): BackupRestorer | null {
+  return restorer;
+}
+
+export function restoredMessage({ stories, chapters, scenes }: RestoreCounts): string {
+  return `Restored ${stories} stories, ${chapters} chapters, ${scenes} scenes.`;
+}

@@ -1,0 +1,80 @@
+import { useEffect, useMemo, useRef } from 'react';
+import { cx, formatNumber } from '@/ui';
+import { DAYS, HEAT_STEPS, ROW_LABELS, WEEKS, cellTooltip, heatStep, monthLabels, type HeatmapCell } from './heatmap-layout';
+import { useHeatmap } from './use-heatmap';
+
+/** A year of days, all empty, for a story without a history (or before it has loaded). */
+function blankCells(): HeatmapCell[] {
+  return Array.from({ length: WEEKS * DAYS }, () => ({ date: '', words: 0, future: false }));
+}
+
+/** The writing history of one story: 52 weeks of days coloured by the words written. */
+export function Heatmap({ storyId, className }: { storyId: string | null; className?: string }) {
+  const data = useHeatmap(storyId);
+  const cells = data?.cells.length === WEEKS * DAYS ? data.cells : blankCells();
+  const months = useMemo(() => (cells[0].date ? monthLabels(cells) : []), [cells]);
+  const scroller = useRef<HTMLDivElement>(null);
+
+  // The latest weeks matter most: when the grid is wider than its panel, show its right end.
+  useEffect(() => {
+    const el = scroller.current;
+    if (el) el.scrollLeft = el.scrollWidth;
+  }, [data]);
+
+  return (
+    <section
+      className={cx('rounded-xl border border-gray-200 bg-white p-4 dark:border-gray-700/70 dark:bg-gray-800', className)}
+      data-testid="heatmap"
+    >
+      <div className="mb-3 flex items-baseline justify-between gap-4">
+        <h3 className="text-sm font-semibold text-gray-900 dark:text-gray-100">Writing History</h3>
+        <div className="flex gap-3 text-xs text-gray-500 dark:text-gray-400" data-testid="heatmap-figures">
+          <span>{data?.daysActive ?? 0} days active</span>
+          <span>{formatNumber(data?.wordsTotal ?? 0)} words total</span>
+        </div>
+      </div>
+      <div ref={scroller} className="overflow-x-auto pb-1">
+        <div className="w-max">
+          <div className="mb-1 flex gap-[3px] pl-7" aria-hidden="true">
+            {Array.from({ length: WEEKS }, (_, c) => (
+              <span key={c} className="w-3 overflow-visible whitespace-nowrap text-[9px] leading-3 text-gray-400 dark:text-gray-500">
+                {months[c] ?? ''}
+              </span>
+            ))}
+          </div>
+          <div className="flex gap-2">
+            <div className="flex w-5 flex-col gap-[3px]" aria-hidden="true">
+              {ROW_LABELS.map((label, r) => (
+                <span key={r} className="h-3 text-[9px] leading-3 text-gray-400 dark:text-gray-500">
+                  {label}
+                </span>
+              ))}
+            </div>
+            <div className="grid grid-flow-col grid-rows-7 gap-[3px]" data-testid="heatmap-grid">
+              {cells.map((cell, i) =>
+                cell.future ? (
+                  <span key={i} className="h-3 w-3" />
+                ) : (
+                  <span
+                    key={i}
+                    title={cell.date ? cellTooltip(cell) : undefined}
+                    data-date={cell.date || undefined}
+                    data-words={cell.words}
+                    className={cx('h-3 w-3 rounded-[2px]', HEAT_STEPS[heatStep(cell.words)])}
+                  />
+                ),
+              )}
+            </div>
+          </div>
+        </div>
+      </div>
+      <div className="mt-2 flex items-center justify-end gap-1 text-[10px] text-gray-400 dark:text-gray-500">
+        <span className="mr-0.5">Less</span>
+        {HEAT_STEPS.map((step) => (
+          <span key={step} className={cx('h-3 w-3 rounded-[2px]', step)} />
+        ))}
+        <span className="ml-0.5">More</span>
+      </div>
+    </section>
+  );
+}

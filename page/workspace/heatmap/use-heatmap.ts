@@ -1,0 +1,31 @@
+import { useEffect, useState } from 'react';
+import { call } from '@/lib/bridge';
+import type { HeatmapCell } from './heatmap-layout';
+
+export interface HeatmapData {
+  today: string;
+  daysActive: number;
+  wordsTotal: number;
+  cells: HeatmapCell[];
+}
+
+/** A story's writing history, reloaded whenever the story changes; kept as it was when a load fails. */
+export function useHeatmap(storyId: string | null): HeatmapData | null {
+  const [data, setData] = useState<HeatmapData | null>(null);
+  useEffect(() => {
+    if (!storyId) {
+      setData(null);
+      return;
+    }
+    let live = true;
+    call('stats.heatmap', { storyId })
+      .then((h) => {
+        if (live) setData({ today: h.today, daysActive: h.days_active, wordsTotal: h.words_total, cells: h.cells });
+      })
+      .catch((error: Error) => console.error('[stats]', error.message));
+    return () => {
+      live = false;
+    };
+  }, [storyId]);
+  return data;
+}

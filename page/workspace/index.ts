@@ -1,0 +1,7 @@
+// The writing workspace's screens.
+export * from './library';
+export * from './dashboard';
+export * from './heatmap';
+export * from './settings';
+export * from './shortcuts';
+export * from './structure';

@@ -1,0 +1,142 @@
+import { Archive, ArchiveArrowUp, BookOpen, Download, Ellipsis, Pencil, Trash, Upload } from 'lucide-react';
+import { useRef, useState } from 'react';
+import { openExportDialog } from '@/export';
+import type { Story } from '@/lib/records';
+import { library } from '@/lib/stores';
+import { Badge, Menu, MenuItem, ProgressBar, confirmThen, cx, formatWordCount } from '@/ui';
+import { CoverDialog } from './CoverDialog';
+import { StoryDialog } from './StoryDialog';
+import { storyStatus } from './story-status';
+
+/** One story in the library sidebar; a click that is not on one of its controls opens it. */
+export function StoryCard({ story, words, onOpen }: { story: Story; words: number; onOpen: (id: string) => void }) {
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [editing, setEditing] = useState(false);
+  const [coverOpen, setCoverOpen] = useState(false);
+  const menuButton = useRef<HTMLButtonElement>(null);
+  const status = storyStatus(story.status);
+  const target = story.target_words ?? 0;
+
+  const choose = (action: () => void) => () => {
+    setMenuOpen(false);
+    action();
+  };
+
+  return (
+    <>
+      <div
+        role="button"
+        tabIndex={0}
+        data-testid="story-card"
+        data-story-id={story.id}
+        onClick={() => onOpen(story.id)}
+        onKeyDown={(event) => {
+          if ((event.key === 'Enter' || event.key === ' ') && event.target === event.currentTarget) {
+            event.preventDefault();
+            onOpen(story.id);
+          }
+        }}
+        className={cx(
+          'group relative cursor-pointer rounded-xl border border-gray-200 bg-white p-4 transition-all duration-150',
+          'hover:border-indigo-300 hover:shadow-md hover:shadow-indigo-500/10',
+          'focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-indigo-500',
+          'dark:border-gray-700/70 dark:bg-gray-800 dark:hover:border-indigo-500/60 dark:hover:shadow-black/30',
+          story.archived && 'opacity-75',
+        )}
+      >
+        <div className="flex items-start gap-3">
+          <button
+            type="button"
+            title="View / change cover image"
+            onClick={(event) => {
+              event.stopPropagation();
+              setCoverOpen(true);
+            }}
+            className="group/cover relative h-14 w-10 shrink-0 overflow-hidden rounded-[5px] shadow-sm ring-1 ring-black/5 dark:ring-white/10"
+            data-testid="cover-thumbnail"
+          >
+            {story.cover_image ? (
+              <img src={story.cover_image} alt="" className="h-full w-full object-cover" />
+            ) : (
+              <span className="flex h-full w-full items-center justify-center bg-gradient-to-br from-indigo-50 to-indigo-100 text-indigo-400 dark:from-indigo-950 dark:to-indigo-900/60 dark:text-indigo-300">
+                <BookOpen size={16} strokeWidth={1.75} />
+              </span>
+            )}
+            <span className="absolute inset-0 flex items-center justify-center bg-black/50 text-white opacity-0 transition-opacity group-hover/cover:opacity-100">
+              <Upload size={14} />
+            </span>
+          </button>
+          <div className="min-w-0 flex-1 pt-0.5">
+            <h3 className="truncate pr-6 text-sm font-semibold text-gray-900 dark:text-gray-100" data-testid="story-title">
+              {story.title}
+            </h3>
+            {story.genre && <p className="mt-0.5 truncate text-xs text-gray-500 dark:text-gray-400">{story.genre}</p>}
+          </div>
+          <button
+            ref={menuButton}
+            type="button"
+            title="Story actions"
+            aria-label="Story actions"
+            aria-haspopup="menu"
+            aria-expanded={menuOpen}
+            onClick={(event) => {
+              event.stopPropagation();
+              setMenuOpen((o) => !o);
+            }}
+            className={cx(
+              'absolute right-2.5 top-2.5 rounded-md p-1 text-gray-400 transition-opacity hover:bg-gray-100 hover:text-gray-700 dark:hover:bg-gray-700 dark:hover:text-gray-200',
+              menuOpen ? 'opacity-100' : 'opacity-0 focus-visible:opacity-100 group-hover:opacity-100',
+            )}
+            data-testid="story-menu-button"
+          >
+            <Ellipsis size={16} />
+          </button>
+          <Menu open={menuOpen} onClose={() => setMenuOpen(false)} ignore={menuButton} className="right-2.5 top-10 w-44">
+            <MenuItem icon={<Pencil size={14} />} onClick={choose(() => setEditing(true))}>
+              Edit
+            </MenuItem>
+            <MenuItem
+              icon={<Download size={14} />}
+              onClick={choose(() => {
+                library.setActiveStory(story.id).catch(() => undefined);
+                openExportDialog(story.id);
+              })}
+            >
+              Export…
+            </MenuItem>
+            <MenuItem
+              icon={story.archived ? <ArchiveArrowUp size={14} /> : <Archive size={14} />}
+              onClick={choose(() => library.archiveStory(story.id, !story.archived).catch(() => undefined))}
+            >
+              {story.archived ? 'Unarchive' : 'Archive'}
+            </MenuItem>
+            <div className="my-1 border-t border-gray-100 dark:border-gray-700" />
+            <MenuItem
+              danger
+              icon={<Trash size={14} />}
+              onClick={choose(() =>
+                confirmThen(`Delete "${story.title}"? This cannot be undone.`, () => library.deleteStory(story.id)).catch(
+                  () => undefined,
+                ),
+              )}
+            >
+              Delete
+            </MenuItem>
+          </Menu>
+        </div>
+        {story.synopsis && (
+          <p className="mt-2.5 line-clamp-2 text-xs leading-relaxed text-gray-500 dark:text-gray-400">{story.synopsis}</p>
+        )}
+        <div className="mt-3 flex items-center justify-between gap-2">
+          {status.label ? <Badge variant={status.badge}>{status.label}</Badge> : <span />}
+          <span className="text-xs tabular-nums text-gray-500 dark:text-gray-400" data-testid="story-words">
+            {formatWordCount(words)} words
+          </span>
+        </div>
+        {target > 0 && <ProgressBar className="mt-3" value={words} max={target} showPercent label="Goal" />}
+      </div>
+      <StoryDialog open={editing} onClose={() => setEditing(false)} story={story} />
+      <CoverDialog story={story} open={coverOpen} onClose={() => setCoverOpen(false)} />
+    </>
+  );
+}

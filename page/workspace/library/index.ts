@@ -1,0 +1,10 @@
+export { LibrarySidebar } from './LibrarySidebar';
+export { StoryCard } from './StoryCard';
+export { StoryDialog } from './StoryDialog';
+export { CoverDialog } from './CoverDialog';
+export { TagField } from './TagField';
+export { STORY_STATUSES, storyStatus } from './story-status';
+export type { StoryStatusInfo } from './story-status';
+export { GENRES } from './genres';
+export { visibleStories, emptyListText } from './story-list';
+export { addTag } from './tags';

@@ -1,0 +1,170 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { Story } from '@/lib/records';
+import { emptyListText, visibleStories } from './story-list';
+import { emptyStoryForm, storyFormOf, submitStoryForm, targetWords, toggleNanowrimo } from './story-form';
+import { addTag } from './tags';
+import { storyStatus } from './story-status';
+
+function story(title: string, extra: Partial<Story> = {}): Story {
+  return {
+    id: title,
+    title,
+    genre: null,
+    status: 'drafting',
+    synopsis: null,
+    cover_image: null,
+    target_words: null,
+    tags: [],
+    archived: false,
+    created_at: '2024-01-01T00:00:00.000Z',
+    updated_at: '2024-01-01T00:00:00.000Z',
+    deleted_at: null,
+    sync_status: 'pending_push',
+    server_updated_at: null,
+    ...extra,
+  };
+}
+
+describe('the sidebar list', () => {
+  const stories = [
+    story('Dragon Song'),
+    story('Dragonfly Summer', { archived: true }),
+    story('Night Train'),
+    story('Gone Dragon', { deleted_at: '2024-01-02T00:00:00.000Z' }),
+  ];
+  const titles = (list: Story[]) => list.map((s) => s.title);
+
+  it.each([
+    ['everything live and unarchived', false, '', ['Dragon Song', 'Night Train']],
+    ['archived stories too, in order, when the toggle is on', true, '', ['Dragon Song', 'Dragonfly Summer', 'Night Train']],
+    ['"DRA" without archived stories', false, 'DRA', ['Dragon Song']],
+    ['"DRA" with archived stories', true, 'DRA', ['Dragon Song', 'Dragonfly Summer']],
+    ['nothing for text no title holds', false, 'zeppelin', []],
+  ])('lists %s', (_name, showArchived, search, expected) => {
+    expect(titles(visibleStories(stories, { showArchived, search }))).toEqual(expected);
+  });
+
+  it.each([
+    [{ showArchived: false, search: 'x' }, 'No stories match your search.'],
+    [{ showArchived: true, search: 'x' }, 'No stories match your search.'],
+    [{ showArchived: true, search: '' }, 'No archived stories.'],
+    [{ showArchived: false, search: '' }, 'No stories yet. Create your first story!'],
+  ])('says so when nothing is left (%j)', (filter, text) => {
+    expect(emptyListText(filter)).toBe(text);
+  });
+});
+
+describe('tags', () => {
+  it('keeps one tag for Sci-Fi and "sci-fi "', () => {
+    expect(addTag(addTag([], 'Sci-Fi'), 'sci-fi ')).toEqual(['sci-fi']);
+  });
+
+  it.each([
+    ['', []],
+    ['   ', []],
+    ['  Epic  ', ['epic']],
+  ])('adds %j as %j', (text, tags) => {
+    expect(addTag([], text)).toEqual(tags);
+  });
+});
+
+describe('the NaNoWriMo goal', () => {
+  it('is set by one press and cleared by the second', () => {
+    expect(toggleNanowrimo('')).toBe('50000');
+    expect(toggleNanowrimo(toggleNanowrimo(''))).toBe('');
+    expect(toggleNanowrimo('80000')).toBe('50000');
+  });
+
+  it.each([
+    ['', null],
+    ['80000', 80000],
+    [' 50000 ', 50000],
+    ['12abc', 12],
+    ['abc', null],
+    ['-5', 0],
+  ])('reads the target %j as %j', (text, words) => {
+    expect(targetWords(text)).toBe(words);
+  });
+});
+
+describe('saving the story dialog', () => {
+  function ops(fail?: 'create' | 'update') {
+    const calls: unknown[][] = [];
+    return {
+      calls,
+      createStory: vi.fn(async (...args: unknown[]) => {
+        calls.push(['createStory', ...args]);
+        if (fail === 'create') throw new Error('disk full');
+        return story('New', { id: 'N1' });
+      }),
+      updateStory: vi.fn(async (...args: unknown[]) => {
+        calls.push(['updateStory', ...args]);
+        if (fail === 'update') throw new Error('disk full');
+      }),
+    };
+  }
+
+  it('creates the story, then sets its tags, status and target, with a tag typed and not entered', async () => {
+    const o = ops();
+    const form = { ...emptyStoryForm(), title: '  Dragon Song ', target: '50000', tags: ['epic'], tagEntry: 'Dragons' };
+    expect(await submitStoryForm(form, null, o)).toBe(true);
+    expect(o.calls).toEqual([
+      ['createStory', 'Dragon Song', undefined, undefined],
+      ['updateStory', 'N1', { tags: ['epic', 'dragons'], status: 'drafting', target_words: 50000 }],
+    ]);
+  });
+
+  it('passes the genre and synopsis when given', async () => {
+    const o = ops();
+    await submitStoryForm({ ...emptyStoryForm(), title: 'T', genre: 'Fantasy', synopsis: 'A tale' }, null, o);
+    expect(o.calls[0]).toEqual(['createStory', 'T', 'Fantasy', 'A tale']);
+    expect(o.calls[1]).toEqual(['updateStory', 'N1', { tags: [], status: 'drafting', target_words: null }]);
+  });
+
+  it('does nothing for a blank title', async () => {
+    const o = ops();
+    expect(await submitStoryForm({ ...emptyStoryForm(), title: '   ' }, null, o)).toBe(false);
+    expect(o.calls).toEqual([]);
+  });
+
+  it('stops at a failing create', async () => {
+    const o = ops('create');
+    await expect(submitStoryForm({ ...emptyStoryForm(), title: 'T' }, null, o)).rejects.toThrow('disk full');
+    expect(o.updateStory).not.toHaveBeenCalled();
+  });
+
+  it('updates an edited story in one call, empty texts as none', async () => {
+    const o = ops();
+    const existing = story('Old', { id: 'S1', genre: 'Horror', synopsis: 'x', tags: ['a'], target_words: 9000 });
+    const form = { ...storyFormOf(existing), title: 'New title', genre: '', synopsis: '', target: '' };
+    await submitStoryForm(form, existing, o);
+    expect(o.calls).toEqual([
+      [
+        'updateStory',
+        'S1',
+        { title: 'New title', genre: null, synopsis: null, status: 'drafting', target_words: null, tags: ['a'] },
+      ],
+    ]);
+  });
+
+  it('refills the form from a story', () => {
+    expect(storyFormOf(story('T', { target_words: 80000, genre: null, tags: ['x'] }))).toEqual({
+      title: 'T',
+      genre: '',
+      status: 'drafting',
+      synopsis: '',
+      target: '80000',
+      tags: ['x'],
+      tagEntry: '',
+    });
+  });
+});
+
+describe('story statuses', () => {
+  it('labels known statuses and leaves unknown ones blank with a mid-grey dot', () => {
+    expect(storyStatus('first_draft').label).toBe('First Draft');
+    expect(storyStatus('complete').badge).toBe('success');
+    expect(storyStatus('lost').label).toBe('');
+    expect(storyStatus('lost').dot).toContain('bg-gray-400');
+  });
+});

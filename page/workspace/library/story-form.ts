@@ -1,0 +1,74 @@
+// The story dialog's fields and what submitting them does, apart from the screen.
+import type { Story, StoryFields } from '@/lib/records';
+import { addTag } from './tags';
+
+export interface StoryForm {
+  title: string;
+  genre: string;
+  status: string;
+  synopsis: string;
+  target: string;
+  tags: string[];
+  /** Text typed into the tag field and not yet entered. */
+  tagEntry: string;
+}
+
+export const NANOWRIMO_TARGET = '50000';
+
+export function emptyStoryForm(): StoryForm {
+  return { title: '', genre: '', status: 'drafting', synopsis: '', target: '', tags: [], tagEntry: '' };
+}
+
+export function storyFormOf(story: Story): StoryForm {
+  return {
+    title: story.title,
+    genre: story.genre ?? '',
+    status: story.status ?? 'drafting',
+    synopsis: story.synopsis ?? '',
+    target: story.target_words == null ? '' : String(story.target_words),
+    tags: [...story.tags],
+    tagEntry: '',
+  };
+}
+
+/** The target text as a whole number of words, or none when empty or not a number. */
+export function targetWords(text: string): number | null {
+  const n = Number.parseInt(text.trim(), 10);
+  return Number.isFinite(n) ? Math.max(0, n) : null;
+}
+
+/** The "NaNoWriMo" button: sets the 50,000-word goal, or clears it when already set. */
+export function toggleNanowrimo(target: string): string {
+  return target === NANOWRIMO_TARGET ? '' : NANOWRIMO_TARGET;
+}
+
+export interface StoryOperations {
+  createStory(title: string, genre?: string | null, synopsis?: string | null): Promise<Story>;
+  updateStory(id: string, fields: StoryFields): Promise<unknown>;
+}
+
+/**
+ * Saves the dialog: nothing for a blank title; otherwise the pending tag entry is taken as a
+ * tag, then the story is created and completed, or updated in one call. Returns whether it saved;
+ * a failing step rejects and the steps after it do not run.
+ */
+export async function submitStoryForm(form: StoryForm, editing: Story | null, ops: StoryOperations): Promise<boolean> {
+  const title = form.title.trim();
+  if (!title) return false;
+  const tags = form.tagEntry ? addTag(form.tags, form.tagEntry) : form.tags;
+  const target_words = targetWords(form.target);
+  if (editing) {
+    await ops.updateStory(editing.id, {
+      title,
+      genre: form.genre || null,
+      synopsis: form.synopsis || null,
+      status: form.status,
+      target_words,
+      tags,
+    });
+    return true;
+  }
+  const story = await ops.createStory(title, form.genre || undefined, form.synopsis || undefined);
+  await ops.updateStory(story.id, { tags, status: form.status, target_words });
+  return true;
+}

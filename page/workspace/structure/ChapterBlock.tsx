@@ -1,0 +1,144 @@
+import { useDroppable } from '@dnd-kit/core';
+import { SortableContext, useSortable, verticalListSortingStrategy } from '@dnd-kit/sortable';
+import { CSS } from '@dnd-kit/utilities';
+import { ChevronDown, ChevronRight, ChevronUp, GripVertical, Plus, Trash } from 'lucide-react';
+import type { Part } from '@/lib/records';
+import { IconButton, cx, formatWordCount } from '@/ui';
+import { chapterStatus } from './chapter-status';
+import { ChapterDetails } from './ChapterDetails';
+import { DropArea } from './DropArea';
+import { useNavigator } from './navigator-context';
+import { SceneRow } from './SceneRow';
+import { createScene, deleteChapter } from './structure-actions';
+import type { ChapterNode } from './structure-tree';
+
+/** A chapter row with its details and its scenes; the whole block is what moves when it is dragged. */
+export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[] }) {
+  const nav = useNavigator();
+  const { chapter, scenes } = node;
+  const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging } = useSortable({
+    id: chapter.id,
+    data: { drag: { kind: 'chapter', id: chapter.id }, target: { kind: 'chapter', id: chapter.id } },
+    disabled: { draggable: false, droppable: nav.dragKind === 'scene' },
+  });
+  // While a scene is dragged, the chapter's row takes it in as the chapter's first scene.
+  const head = useDroppable({
+    id: `chapter-row-${chapter.id}`,
+    data: { target: { kind: 'chapter', id: chapter.id } },
+    disabled: nav.dragKind !== 'scene',
+  });
+  const collapsed = nav.isCollapsed(chapter.id);
+  const details = nav.detailsOpen(chapter.id);
+  const status = chapterStatus(chapter.status);
+  const sceneTarget = head.isOver && !scenes.some((s) => s.id === head.active?.id);
+
+  return (
+    <div
+      ref={setNodeRef}
+      style={{ transform: CSS.Translate.toString(transform), transition }}
+      className={cx('relative', isDragging && 'z-10 opacity-50')}
+      data-testid="chapter-block"
+      data-chapter-id={chapter.id}
+    >
+      <div
+        ref={head.setNodeRef}
+        className={cx(
+          'group/chapter flex h-8 items-center gap-0.5 rounded-md pr-1 transition-colors',
+          sceneTarget
+            ? 'bg-indigo-50 ring-1 ring-inset ring-indigo-300 dark:bg-indigo-500/10 dark:ring-indigo-500/50'
+            : 'hover:bg-gray-100 dark:hover:bg-gray-800',
+        )}
+        data-testid="chapter-row"
+      >
+        <button
+          ref={setActivatorNodeRef}
+          type="button"
+          {...attributes}
+          {...listeners}
+          aria-label={`Move chapter ${chapter.title}`}
+          onClick={(event) => event.stopPropagation()}
+          className="flex h-6 w-4 shrink-0 cursor-grab items-center justify-center rounded text-gray-300 opacity-0 transition-opacity hover:text-gray-500 focus-visible:opacity-100 focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-indigo-500 group-hover/chapter:opacity-100 active:cursor-grabbing dark:text-gray-600 dark:hover:text-gray-400"
+          data-testid="chapter-grip"
+        >
+          <GripVertical size={12} />
+        </button>
+        <button
+          type="button"
+          aria-label={collapsed ? 'Show scenes' : 'Hide scenes'}
+          aria-expanded={!collapsed}
+          onClick={() => nav.toggleCollapsed(chapter.id)}
+          className="flex h-5 w-5 shrink-0 items-center justify-center rounded text-gray-400 hover:bg-gray-200 hover:text-gray-700 dark:hover:bg-gray-700 dark:hover:text-gray-200"
+          data-testid="chapter-collapse"
+        >
+          {collapsed ? <ChevronRight size={14} /> : <ChevronDown size={14} />}
+        </button>
+        <button
+          type="button"
+          onClick={() => nav.toggleDetails(chapter.id)}
+          className="min-w-0 flex-1 truncate pl-1 text-left text-[13px] font-medium text-gray-800 dark:text-gray-200"
+          data-testid="chapter-title"
+        >
+          {chapter.title}
+        </button>
+        <span
+          title={status.label}
+          className={cx('mx-1 h-2 w-2 shrink-0 rounded-full', status.dot)}
+          data-testid="chapter-status-dot"
+        />
+        <span className="shrink-0 text-[11px] tabular-nums text-gray-400 dark:text-gray-500" data-testid="chapter-words">
+          {formatWordCount(chapter.word_count ?? 0)}
+        </span>
+        <div className="ml-0.5 flex shrink-0 items-center">
+          <IconButton
+            tooltip="Add scene"
+            onClick={() => {
+              nav.toggleCollapsed(chapter.id, false);
+              createScene(nav.storyId, chapter.id);
+            }}
+            className="hidden p-0.5 group-hover/chapter:inline-flex"
+          >
+            <Plus size={13} />
+          </IconButton>
+          <IconButton
+            tooltip="Chapter details"
+            active={details}
+            onClick={() => nav.toggleDetails(chapter.id)}
+            className={cx('p-0.5', details ? 'inline-flex' : 'hidden group-hover/chapter:inline-flex')}
+          >
+            {details ? <ChevronUp size={13} /> : <ChevronDown size={13} />}
+          </IconButton>
+          <IconButton
+            tooltip="Delete chapter"
+            danger
+            onClick={() => deleteChapter(chapter)}
+            className="hidden p-0.5 group-hover/chapter:inline-flex"
+          >
+            <Trash size={12} />
+          </IconButton>
+        </div>
+      </div>
+      {details && <ChapterDetails chapter={chapter} parts={parts} />}
+      {!collapsed &&
+        (scenes.length > 0 ? (
+          <div className="ml-2 border-l border-gray-200 pl-2 dark:border-gray-700/70">
+            <SortableContext items={scenes.map((s) => s.id)} strategy={verticalListSortingStrategy}>
+              {scenes.map((scene) => (
+                <SceneRow key={scene.id} scene={scene} />
+              ))}
+            </SortableContext>
+          </div>
+        ) : (
+          <div className="mb-1 ml-2 border-l border-gray-200 pb-0.5 pl-2 pt-0.5 dark:border-gray-700/70">
+            <DropArea target={{ kind: 'chapter-area', id: chapter.id }} accepts="scene" />
+            <button
+              type="button"
+              onClick={() => createScene(nav.storyId, chapter.id)}
+              className="mt-1 px-1 text-xs italic text-gray-400 transition-colors hover:text-indigo-600 dark:text-gray-500 dark:hover:text-indigo-400"
+            >
+              + Add a scene
+            </button>
+          </div>
+        ))}
+    </div>
+  );
+}

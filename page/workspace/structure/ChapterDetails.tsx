@@ -1,0 +1,109 @@
+import { useEffect, useState, type ReactNode } from 'react';
+import type { Chapter, Part } from '@/lib/records';
+import { library } from '@/lib/stores';
+import { cx } from '@/ui';
+import { CHAPTER_STATUSES } from './chapter-status';
+import { renameChapter } from './structure-actions';
+
+const fieldClass = cx(
+  'block w-full rounded-md border border-gray-200 bg-white px-2 py-1 text-xs text-gray-900 placeholder:text-gray-400',
+  'focus:border-indigo-500 focus:outline-none focus:ring-2 focus:ring-indigo-500/25',
+  'dark:border-gray-700 dark:bg-gray-900 dark:text-gray-100 dark:placeholder:text-gray-500',
+);
+
+function Labelled({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <label className="block">
+      <span className="mb-1 block text-[10px] font-semibold uppercase tracking-wider text-gray-400 dark:text-gray-500">
+        {label}
+      </span>
+      {children}
+    </label>
+  );
+}
+
+function quietly(work: Promise<unknown>) {
+  work.catch((error: Error) => console.error('[structure]', error.message));
+}
+
+/** A chapter's title, status, part and private notes, saved as they are left or chosen. */
+export function ChapterDetails({ chapter, parts }: { chapter: Chapter; parts: Part[] }) {
+  const [title, setTitle] = useState(chapter.title);
+  const [notes, setNotes] = useState(chapter.notes ?? '');
+  // Changes made elsewhere (a rename, a sync) show here.
+  useEffect(() => setTitle(chapter.title), [chapter.title]);
+  useEffect(() => setNotes(chapter.notes ?? ''), [chapter.notes]);
+
+  const saveTitle = () => {
+    if (!renameChapter(chapter, title)) setTitle(chapter.title);
+  };
+
+  return (
+    <div
+      className="mb-1 ml-5 mr-1 mt-0.5 space-y-2.5 rounded-lg border border-gray-100 bg-gray-50 p-2.5 dark:border-gray-700/60 dark:bg-gray-800/60"
+      data-testid="chapter-details"
+    >
+      <Labelled label="Title">
+        <input
+          className={fieldClass}
+          value={title}
+          onChange={(e) => setTitle(e.target.value)}
+          onBlur={saveTitle}
+          onKeyDown={(e) => {
+            if (e.key === 'Enter') {
+              e.preventDefault();
+              e.currentTarget.blur();
+            }
+          }}
+          name="chapter-title"
+        />
+      </Labelled>
+      <Labelled label="Status">
+        <select
+          className={cx(fieldClass, 'cursor-pointer')}
+          value={chapter.status ?? ''}
+          onChange={(e) => quietly(library.updateChapter(chapter.id, { status: e.target.value }))}
+          name="chapter-status"
+        >
+          {!CHAPTER_STATUSES.some((s) => s.value === chapter.status) && <option value={chapter.status ?? ''}>—</option>}
+          {CHAPTER_STATUSES.map((s) => (
+            <option key={s.value} value={s.value}>
+              {s.label}
+            </option>
+          ))}
+        </select>
+      </Labelled>
+      {parts.length > 0 && (
+        <Labelled label="Part">
+          <select
+            className={cx(fieldClass, 'cursor-pointer')}
+            value={chapter.part_id && parts.some((p) => p.id === chapter.part_id) ? chapter.part_id : ''}
+            onChange={(e) => quietly(library.updateChapter(chapter.id, { part_id: e.target.value || null }))}
+            name="chapter-part"
+          >
+            <option value="">No part (standalone)</option>
+            {parts.map((p) => (
+              <option key={p.id} value={p.id}>
+                {p.title}
+              </option>
+            ))}
+          </select>
+        </Labelled>
+      )}
+      <Labelled label="Notes">
+        <textarea
+          className={cx(fieldClass, 'resize-none')}
+          rows={3}
+          value={notes}
+          placeholder="Private chapter notes…"
+          onChange={(e) => setNotes(e.target.value)}
+          onBlur={() => {
+            const next = notes === '' ? null : notes;
+            if (next !== (chapter.notes ?? null)) quietly(library.updateChapter(chapter.id, { notes: next }));
+          }}
+          name="chapter-notes"
+        />
+      </Labelled>
+    </div>
+  );
+}

@@ -1,0 +1,64 @@
+import { Layers, Pencil, Plus, Trash } from 'lucide-react';
+import { useState } from 'react';
+import type { Part } from '@/lib/records';
+import { IconButton } from '@/ui';
+import { ChapterBlock } from './ChapterBlock';
+import { DropArea } from './DropArea';
+import { useNavigator } from './navigator-context';
+import { RenameField } from './RenameField';
+import { createChapter, deletePart, renamePart } from './structure-actions';
+import type { PartNode } from './structure-tree';
+
+/** A part's row and, indented below it, its chapters (or the area to drop the first one in). */
+export function PartBlock({ node, parts }: { node: PartNode; parts: Part[] }) {
+  const { storyId } = useNavigator();
+  const [renaming, setRenaming] = useState(false);
+  const { part, chapters } = node;
+  return (
+    <div className="mt-2" data-testid="part-block" data-part-id={part.id}>
+      <div className="group/part flex h-8 items-center gap-1.5 rounded-md px-1 hover:bg-gray-100 dark:hover:bg-gray-800">
+        <Layers size={14} className="shrink-0 text-indigo-500 dark:text-indigo-400" />
+        {renaming ? (
+          <RenameField label="Part title" initial={part.title} onSave={(t) => renamePart(part, t)} onDone={() => setRenaming(false)} />
+        ) : (
+          <span
+            className="min-w-0 flex-1 truncate text-[11px] font-semibold uppercase tracking-wider text-gray-600 dark:text-gray-300"
+            onDoubleClick={() => setRenaming(true)}
+            data-testid="part-title"
+          >
+            {part.title}
+          </span>
+        )}
+        {!renaming && (
+          <div className="hidden shrink-0 items-center group-hover/part:flex">
+            <IconButton tooltip="Add chapter to part" className="p-0.5" onClick={() => createChapter(storyId, part.id)}>
+              <Plus size={13} />
+            </IconButton>
+            <IconButton tooltip="Rename part" className="p-0.5" onClick={() => setRenaming(true)}>
+              <Pencil size={12} />
+            </IconButton>
+            <IconButton tooltip="Delete part" danger className="p-0.5" onClick={() => deletePart(part)}>
+              <Trash size={12} />
+            </IconButton>
+          </div>
+        )}
+      </div>
+      <div className="ml-[7px] border-l border-gray-200 pl-[5px] dark:border-gray-700/70">
+        {chapters.length > 0 ? (
+          chapters.map((c) => <ChapterBlock key={c.chapter.id} node={c} parts={parts} />)
+        ) : (
+          <div className="py-0.5 pl-1">
+            <DropArea target={{ kind: 'part-area', id: part.id }} accepts="chapter" />
+            <button
+              type="button"
+              onClick={() => createChapter(storyId, part.id)}
+              className="mt-1 px-1 text-xs italic text-gray-400 transition-colors hover:text-indigo-600 dark:text-gray-500 dark:hover:text-indigo-400"
+            >
+              + Add a chapter
+            </button>
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}

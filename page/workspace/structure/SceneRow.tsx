@@ -1,0 +1,117 @@
+import { useSortable } from '@dnd-kit/sortable';
+import { CSS } from '@dnd-kit/utilities';
+import { Ellipsis, FilePen, GripVertical, Pencil, Trash } from 'lucide-react';
+import { useRef, useState } from 'react';
+import type { Scene } from '@/lib/records';
+import { Menu, MenuItem, cx } from '@/ui';
+import { useNavigator } from './navigator-context';
+import { RenameField } from './RenameField';
+import { deleteScene, openScene, renameScene } from './structure-actions';
+
+/** One scene: a click opens it in the editor; its grip drags it; its menu renames or deletes it. */
+export function SceneRow({ scene }: { scene: Scene }) {
+  const { activeSceneId, dragKind, over } = useNavigator();
+  const [renaming, setRenaming] = useState(false);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const menuButton = useRef<HTMLButtonElement>(null);
+  const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging } = useSortable({
+    id: scene.id,
+    data: { drag: { kind: 'scene', id: scene.id }, target: { kind: 'scene', id: scene.id } },
+    disabled: { draggable: renaming, droppable: dragKind === 'chapter' },
+  });
+  const open = scene.id === activeSceneId;
+  // A scene from another chapter lands right after this one.
+  const landsAfter = over?.kind === 'scene' && over.id === scene.id && !isDragging && dragKind === 'scene';
+
+  return (
+    <div
+      ref={setNodeRef}
+      style={{ transform: CSS.Translate.toString(transform), transition }}
+      className={cx('relative', isDragging && 'opacity-50')}
+      data-testid="scene-row"
+      data-scene-id={scene.id}
+    >
+      <div
+        onClick={() => !renaming && openScene(scene.id)}
+        onDoubleClick={() => setRenaming(true)}
+        className={cx(
+          'group/scene flex h-7 cursor-pointer items-center gap-1 rounded-md pr-1 text-[13px] transition-colors',
+          open
+            ? 'bg-indigo-50 text-indigo-700 dark:bg-indigo-500/15 dark:text-indigo-300'
+            : 'text-gray-700 hover:bg-gray-100 dark:text-gray-300 dark:hover:bg-gray-800',
+        )}
+      >
+        <button
+          ref={setActivatorNodeRef}
+          type="button"
+          {...attributes}
+          {...listeners}
+          aria-label={`Move scene ${scene.title || 'Untitled Scene'}`}
+          onClick={(event) => event.stopPropagation()}
+          className="flex h-6 w-4 shrink-0 cursor-grab items-center justify-center rounded text-gray-300 opacity-0 transition-opacity hover:text-gray-500 focus-visible:opacity-100 focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-indigo-500 group-hover/scene:opacity-100 active:cursor-grabbing dark:text-gray-600 dark:hover:text-gray-400"
+          data-testid="scene-grip"
+        >
+          <GripVertical size={12} />
+        </button>
+        <FilePen size={13} className={cx('shrink-0', open ? 'text-indigo-500' : 'text-gray-400 dark:text-gray-500')} />
+        {renaming ? (
+          <RenameField
+            label="Scene title"
+            initial={scene.title}
+            onSave={(text) => renameScene(scene, text)}
+            onDone={() => setRenaming(false)}
+            className="ml-1 py-0 text-[13px]"
+          />
+        ) : (
+          <span
+            className={cx('min-w-0 flex-1 truncate pl-1', !scene.title && 'italic text-gray-400 dark:text-gray-500')}
+            data-testid="scene-title"
+          >
+            {scene.title || 'Untitled Scene'}
+          </span>
+        )}
+        {!renaming && (
+          <button
+            ref={menuButton}
+            type="button"
+            title="Scene actions"
+            aria-label="Scene actions"
+            onClick={(event) => {
+              event.stopPropagation();
+              setMenuOpen((o) => !o);
+            }}
+            className={cx(
+              'shrink-0 rounded p-0.5 text-gray-400 transition-opacity hover:bg-gray-200 hover:text-gray-700 dark:hover:bg-gray-700 dark:hover:text-gray-200',
+              menuOpen ? 'opacity-100' : 'opacity-0 group-hover/scene:opacity-100',
+            )}
+            data-testid="scene-menu-button"
+          >
+            <Ellipsis size={14} />
+          </button>
+        )}
+      </div>
+      <Menu open={menuOpen} onClose={() => setMenuOpen(false)} ignore={menuButton} className="right-0 top-7 w-36">
+        <MenuItem
+          icon={<Pencil size={13} />}
+          onClick={() => {
+            setMenuOpen(false);
+            setRenaming(true);
+          }}
+        >
+          Rename
+        </MenuItem>
+        <MenuItem
+          danger
+          icon={<Trash size={13} />}
+          onClick={() => {
+            setMenuOpen(false);
+            deleteScene(scene);
+          }}
+        >
+          Delete
+        </MenuItem>
+      </Menu>
+      {landsAfter && <div className="pointer-events-none absolute -bottom-px left-5 right-1 h-0.5 rounded bg-indigo-500" />}
+    </div>
+  );
+}

@@ -1,0 +1,154 @@
+import {
+  DndContext,
+  DragOverlay,
+  KeyboardSensor,
+  PointerSensor,
+  closestCenter,
+  useSensor,
+  useSensors,
+  type DragEndEvent,
+  type DragOverEvent,
+  type DragStartEvent,
+  type Modifier,
+} from '@dnd-kit/core';
+import { SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from '@dnd-kit/sortable';
+import { FileText } from 'lucide-react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { call } from '@/lib/bridge';
+import { library, useLibrary } from '@/lib/stores';
+import { ChapterBlock } from './ChapterBlock';
+import { NavigatorContext, type DragKind, type DropTargetRef, type NavigatorState } from './navigator-context';
+import { NavigatorHeader } from './NavigatorHeader';
+import { PartBlock } from './PartBlock';
+import { SceneDragCard } from './SceneDragCard';
+import { buildTree } from './structure-tree';
+
+// A dragged chapter moves straight up and down with its scenes.
+const alongTheList: Modifier = ({ transform, active }) =>
+  active?.data.current?.drag?.kind === 'chapter' ? { ...transform, x: 0 } : transform;
+
+/** The active story's parts, chapters and scenes, to open, create, rename, delete and rearrange. */
+export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: () => void; onOpenCorkboard?: () => void }) {
+  const storyId = useLibrary((s) => s.activeStoryId);
+  const story = useLibrary((s) => s.stories.find((x) => x.id === storyId && !x.deleted_at) ?? null);
+  const parts = useLibrary((s) => s.parts);
+  const chapters = useLibrary((s) => s.chapters);
+  const scenes = useLibrary((s) => s.scenes);
+  const activeSceneId = useLibrary((s) => s.activeSceneId);
+
+  const [collapsed, setCollapsed] = useState<Set<string>>(() => new Set());
+  const [details, setDetails] = useState<Set<string>>(() => new Set());
+  const [dragKind, setDragKind] = useState<DragKind | null>(null);
+  const [draggedSceneId, setDraggedSceneId] = useState<string | null>(null);
+  const [over, setOver] = useState<DropTargetRef | null>(null);
+
+  // The story's structure is loaded each time the navigator shows a story.
+  useEffect(() => {
+    if (storyId) library.loadStructure(storyId).catch((error: Error) => console.error('[structure]', error.message));
+  }, [storyId]);
+
+  const tree = useMemo(
+    () => (storyId ? buildTree({ parts, chapters, scenes }, storyId) : null),
+    [storyId, parts, chapters, scenes],
+  );
+  const storyParts = useMemo(() => tree?.parts.map((p) => p.part) ?? [], [tree]);
+
+  const sensors = useSensors(
+    useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
+    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+  );
+
+  const toggle = (set: (f: (s: Set<string>) => Set<string>) => void) => (id: string, value?: boolean) =>
+    set((prev) => {
+      const next = new Set(prev);
+      const on = value ?? !next.has(id);
+      if (on) next.add(id);
+      else next.delete(id);
+      return next;
+    });
+
+  const state: NavigatorState | null = storyId
+    ? {
+        storyId,
+        activeSceneId,
+        dragKind,
+        over,
+        isCollapsed: (id) => collapsed.has(id),
+        toggleCollapsed: (id, value) => toggle(setCollapsed)(id, value === undefined ? undefined : value),
+        detailsOpen: (id) => details.has(id),
+        toggleDetails: (id) => toggle(setDetails)(id),
+      }
+    : null;
+
+  const endDrag = useCallback(() => {
+    setDragKind(null);
+    setDraggedSceneId(null);
+    setOver(null);
+  }, []);
+
+  const onDragStart = ({ active }: DragStartEvent) => {
+    const drag = active.data.current?.drag as { kind: DragKind; id: string } | undefined;
+    setDragKind(drag?.kind ?? null);
+    setDraggedSceneId(drag?.kind === 'scene' ? drag.id : null);
+  };
+
+  const onDragOver = ({ over: target }: DragOverEvent) => {
+    setOver((target?.data.current?.target as DropTargetRef | undefined) ?? null);
+  };
+
+  const onDragEnd = ({ active, over: target }: DragEndEvent) => {
+    endDrag();
+    const dragged = active.data.current?.drag as { kind: DragKind; id: string } | undefined;
+    const dropped = target?.data.current?.target as DropTargetRef | undefined;
+    if (!dragged || !dropped || !storyId) return;
+    if (dropped.kind === dragged.kind && dropped.id === dragged.id) return;
+    call('structure.drop', { dragged, target: dropped }).catch((error: Error) => console.error('[structure]', error.message));
+  };
+
+  if (!storyId || !story || !tree || !state) return null;
+  const draggedScene = draggedSceneId ? scenes.find((s) => s.id === draggedSceneId) : undefined;
+
+  return (
+    <NavigatorContext.Provider value={state}>
+      <aside
+        className="flex h-full w-72 shrink-0 flex-col border-r border-gray-200 bg-white dark:border-gray-800 dark:bg-gray-900"
+        data-testid="structure-navigator"
+      >
+        <NavigatorHeader story={story} onSearch={onSearch} onOpenCorkboard={onOpenCorkboard} />
+        <div className="flex-1 overflow-y-auto p-2" data-testid="structure-body">
+          {tree.isEmpty ? (
+            <div className="flex flex-col items-center gap-2 px-4 py-12 text-center text-sm text-gray-400 dark:text-gray-500">
+              <FileText size={28} strokeWidth={1.5} />
+              <p>No chapters yet.</p>
+            </div>
+          ) : (
+            <DndContext
+              sensors={sensors}
+              collisionDetection={closestCenter}
+              modifiers={[alongTheList]}
+              onDragStart={onDragStart}
+              onDragOver={onDragOver}
+              onDragEnd={onDragEnd}
+              onDragCancel={endDrag}
+            >
+              <SortableContext items={tree.chapterOrder.map((n) => n.chapter.id)} strategy={verticalListSortingStrategy}>
+                {tree.unassigned.map((node) => (
+                  <ChapterBlock key={node.chapter.id} node={node} parts={storyParts} />
+                ))}
+                {tree.parts.map((node) => (
+                  <PartBlock key={node.part.id} node={node} parts={storyParts} />
+                ))}
+              </SortableContext>
+              {/* Only scenes float as a card; a dragged chapter moves in place with its scenes. */}
+              {draggedScene && (
+                <DragOverlay dropAnimation={null}>
+                  <SceneDragCard title={draggedScene.title} />
+                </DragOverlay>
+              )}
+            </DndContext>
+          )}
+        </div>
+      </aside>
+    </NavigatorContext.Provider>
+  );
+}

@@ -1,0 +1,30 @@
+import { createContext, useContext } from 'react';
+
+export type DragKind = 'chapter' | 'scene';
+
+export interface DropTargetRef {
+  kind: 'chapter' | 'scene' | 'chapter-area' | 'part-area';
+  id: string;
+}
+
+/** What the rows of one navigator share: the story, what is being dragged, per-chapter panel state. */
+export interface NavigatorState {
+  storyId: string;
+  activeSceneId: string | null;
+  /** What is being dragged, if anything: each row accepts only drops that can do something. */
+  dragKind: DragKind | null;
+  /** The drop target under the dragged item. */
+  over: DropTargetRef | null;
+  isCollapsed(chapterId: string): boolean;
+  toggleCollapsed(chapterId: string, collapsed?: boolean): void;
+  detailsOpen(chapterId: string): boolean;
+  toggleDetails(chapterId: string): void;
+}
+
+export const NavigatorContext = createContext<NavigatorState | null>(null);
+
+export function useNavigator(): NavigatorState {
+  const state = useContext(NavigatorContext);
+  if (!state) throw new Error('useNavigator outside StructureNavigator');
+  return state;
+}
