@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Benchmark figures (never part of pass or fail).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+source scripts/env.sh
+if [ -x "$BUILD/bin/velnor_bench" ]; then "$BUILD/bin/velnor_bench" --benchmark_min_time=0.2; fi
+for b in bench/*.mjs; do
+  [ -e "$b" ] || continue
+  echo "== $b"
+  "${VELNOR_XVFB[@]}" node "$b"
+done
