@@ -2,6 +2,7 @@
 // work that starts when the page loads.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { editorStore } from '@/editor';
+import { ExportDialogHost } from '@/export';
 import { call } from '@/lib/bridge';
 import { library, refreshLibraryMirror, refreshSettingsMirror, settings, useSettings } from '@/lib/stores';
 import { Dashboard, LibrarySidebar, ShortcutsPanel } from '@/workspace';
@@ -81,6 +82,7 @@ export function App() {
         />
       )}
       <ShortcutsPanel open={shortcutsOpen} onClose={() => setShortcutsOpen(false)} />
+      <ExportDialogHost />
     </div>
   );
 }

@@ -1,4 +1,9 @@
-// Placeholder until the export dialog lands.
-export function openExportDialog(_storyId?: string): void {
-  console.warn('[export] the export dialog is not available yet');
-}
+// Export and backup as the page shows them: the export dialog (opened from the navigator and the
+// story cards), and the backup import behind the dashboard's restore button.
+export { openExportDialog, closeExportDialog, exportDialogStore } from './dialog-state';
+export { ExportDialogHost } from './ExportDialogHost';
+export { ExportDialog } from './ExportDialog';
+export { restoreFromBackup } from './restore';
+export type { RestoreCounts } from './restore';
+export { exportFormats, suggestedFileName, backupFileName } from './formats';
+export type { ExportFormat, ExportFormatId } from './formats';

@@ -1,0 +1,41 @@
+// One export as the dialog runs it: ask where to save, then let the core build and write the
+// file. The core reads the story, its structure, characters and locations and the stored
+// preferences from the database at that moment, so a story exported from its card in the library
+// (never opened since start) gets its detail lines too, and a backup holds every story's
+// chapters and scenes whichever story is open.
+import { call } from '@/lib/bridge';
+import type { Story } from '@/lib/records';
+import { alertMessage } from '@/ui';
+import { suggestedFileName, type ExportFormat, type StoryFormatId } from './formats';
+
+/**
+ * Runs `format` for `story` (ignored by the backup). Resolves true when a file was written and
+ * false when there was nothing to do or the writer cancelled the save dialog; rejects with the
+ * core's message when building or writing failed.
+ */
+export async function exportFormat(format: ExportFormat, story: Story | null, now: Date = new Date()): Promise<boolean> {
+  if (format.needsStory && !story) return false;
+  const path = await call('dialog.save', {
+    defaultPath: suggestedFileName(format, story?.title ?? '', now),
+    filters: [format.filter],
+  });
+  if (!path) return false;
+  if (format.id === 'backup') await call('backup.export', { path });
+  else await call('export.run', { storyId: story!.id, format: format.id as StoryFormatId, path });
+  return true;
+}
+
+export function exportFailedMessage(error: unknown): string {
+  return `Export failed: ${error instanceof Error ? error.message : String(error)}`;
+}
+
+/** As `exportFormat`, telling the writer in a message box when the export failed. */
+export async function exportOrReport(format: ExportFormat, story: Story | null, now?: Date): Promise<boolean> {
+  try {
+    return await exportFormat(format, story, now);
+  } catch (error) {
+    console.error('[export]', format.id, error instanceof Error ? error.message : error);
+    await alertMessage(exportFailedMessage(error)).catch(() => null);
+    return false;
+  }
+}
