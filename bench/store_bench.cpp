@@ -32,13 +32,15 @@ constexpr int kWordsPerScene = 200;
 
 // Deterministic prose: paragraphs of plain words, so every scene is the same size.
 std::string sceneHtml(int seed, int words) {
-  static const char* vocabulary[] = {"the",   "night", "train", "rolled", "through", "empty",
-                                     "towns", "while", "Ada",   "counted", "stars", "and",
+  static const char* vocabulary[] = {"the",   "night", "train", "rolled",  "through", "empty",
+                                     "towns", "while", "Ada",   "counted", "stars",   "and",
                                      "lies",  "she",   "told",  "herself"};
   std::string html = "<p>";
   for (int w = 0; w < words; ++w) {
-    if (w > 0 && w % 50 == 0) html += "</p><p>";
-    else if (w > 0) html += ' ';
+    if (w > 0 && w % 50 == 0)
+      html += "</p><p>";
+    else if (w > 0)
+      html += ' ';
     html += vocabulary[(seed * 7 + w * 13) % 16];
   }
   html += "</p>";
@@ -66,7 +68,8 @@ struct Fixture {
       for (int s = 0; s < kStories; ++s) {
         Story story = repo.createStory("Story " + std::to_string(s), std::string("Literary"));
         for (int c = 0; c < kChaptersPerStory; ++c) {
-          Chapter chapter = repo.createChapter(story.id, std::nullopt, "Chapter " + std::to_string(c));
+          Chapter chapter =
+              repo.createChapter(story.id, std::nullopt, "Chapter " + std::to_string(c));
           for (int k = 0; k < kScenesPerChapter; ++k) {
             Scene scene = repo.createScene(chapter.id, story.id, "Scene " + std::to_string(k));
             repo.updateScene(scene.id, Json{{"content", sceneHtml(seed++, kWordsPerScene)},
@@ -131,9 +134,9 @@ void BM_Autosave(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     lib.updateScene(sceneId, Json{{"content", html}, {"word_count", words}});
     lib.updateSceneWordCount(sceneId, words);
-    samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                                start)
-                          .count());
+    samples.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
     ++i;
   }
   state.counters["median_ms"] = medianMs(samples);

@@ -11,7 +11,9 @@ namespace {
 
 constexpr int64_t kMsPerDay = 86'400'000;
 
-int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t floorDiv(int64_t a, int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 int64_t epochMs(TimePoint t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
@@ -28,10 +30,10 @@ TimePoint localMidnight(const Clock& clock, TimePoint t) {
   int64_t midnightLocalMs = localDay(clock, t) * kMsPerDay;
   // The offset at midnight may differ from the offset now (a daylight-saving change during the
   // day), so settle it at the candidate instant itself.
-  auto guess = TimePoint(std::chrono::milliseconds(
-      midnightLocalMs - int64_t{clock.utcOffsetMinutes(t)} * 60'000));
-  return TimePoint(std::chrono::milliseconds(
-      midnightLocalMs - int64_t{clock.utcOffsetMinutes(guess)} * 60'000));
+  auto guess = TimePoint(
+      std::chrono::milliseconds(midnightLocalMs - int64_t{clock.utcOffsetMinutes(t)} * 60'000));
+  return TimePoint(
+      std::chrono::milliseconds(midnightLocalMs - int64_t{clock.utcOffsetMinutes(guess)} * 60'000));
 }
 
 WritingStats::WritingStats(WritingSessionRepository& sessions, Clock& clock)

@@ -17,8 +17,7 @@ Query::Query(sqlite3* db, sqlite3_stmt* stmt, bool owned, bool* busyFlag)
   if (busy_) *busy_ = true;
 }
 
-Query::Query(Query&& o) noexcept
-    : db_(o.db_), stmt_(o.stmt_), owned_(o.owned_), busy_(o.busy_) {
+Query::Query(Query&& o) noexcept : db_(o.db_), stmt_(o.stmt_), owned_(o.owned_), busy_(o.busy_) {
   o.stmt_ = nullptr;
   o.busy_ = nullptr;
 }
@@ -34,7 +33,9 @@ Query::~Query() {
   if (busy_) *busy_ = false;
 }
 
-void Query::fail() const { throw Error::database(sqlite3_errmsg(db_)); }
+void Query::fail() const {
+  throw Error::database(sqlite3_errmsg(db_));
+}
 
 Query& Query::bind(int index, const SqlValue& value) {
   std::visit([&](const auto& v) { bind(index, v); }, value);
@@ -64,8 +65,7 @@ Query& Query::bindText(int index, std::string_view value) {
 }
 
 Query& Query::bindBlob(int index, const std::vector<uint8_t>& bytes) {
-  if (sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) !=
-      SQLITE_OK)
+  if (sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK)
     fail();
   return *this;
 }
@@ -88,10 +88,18 @@ int64_t Query::run() {
   return sqlite3_changes64(db_);
 }
 
-bool Query::isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
-int Query::columnType(int col) const { return sqlite3_column_type(stmt_, col); }
-int64_t Query::getInt(int col) const { return sqlite3_column_int64(stmt_, col); }
-double Query::getDouble(int col) const { return sqlite3_column_double(stmt_, col); }
+bool Query::isNull(int col) const {
+  return sqlite3_column_type(stmt_, col) == SQLITE_NULL;
+}
+int Query::columnType(int col) const {
+  return sqlite3_column_type(stmt_, col);
+}
+int64_t Query::getInt(int col) const {
+  return sqlite3_column_int64(stmt_, col);
+}
+double Query::getDouble(int col) const {
+  return sqlite3_column_double(stmt_, col);
+}
 
 std::string Query::getText(int col) const {
   auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
@@ -124,7 +132,9 @@ constexpr size_t kMaxCachedStatements = 256;
 Database::Database(std::filesystem::path file, Clock& clock, std::vector<Migration> migrations)
     : file_(std::move(file)), clock_(clock), migrations_(std::move(migrations)) {}
 
-Database::~Database() { close(); }
+Database::~Database() {
+  close();
+}
 
 void Database::close() {
   for (auto& [sql, cached] : cache_) sqlite3_finalize(cached.stmt);
@@ -145,9 +155,9 @@ void Database::open() {
     }
   }
   sqlite3* handle = nullptr;
-  int rc = sqlite3_open_v2(file_.c_str(), &handle,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(file_.c_str(), &handle,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
     sqlite3_close_v2(handle);

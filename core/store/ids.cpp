@@ -16,6 +16,8 @@ std::string newId(RandomSource& random) {
   return id;
 }
 
-std::string nowIso(const Clock& clock) { return formatIso(clock.now()); }
+std::string nowIso(const Clock& clock) {
+  return formatIso(clock.now());
+}
 
 }  // namespace velnor

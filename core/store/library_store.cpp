@@ -24,7 +24,9 @@ const R* findIn(const std::vector<R>& list, const std::string& id) {
   return findIn(const_cast<std::vector<R>&>(list), id);
 }
 
-Json optJson(const OptText& v) { return v ? Json(*v) : Json(nullptr); }
+Json optJson(const OptText& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
 
 // A reorder's new list: the listed rows that are in memory and belong to `parentId`, in the
 // given order, each positioned at its index in the list (as in the database).
@@ -59,11 +61,15 @@ void markUpdated(R& record, const FieldUpdate& update, bool pending) {
 LibraryStore::LibraryStore(ManuscriptRepository& repo, Database& db, EventSink& events)
     : repo_(repo), db_(db), events_(events) {}
 
-const Story* LibraryStore::findStory(const std::string& id) const { return findIn(stories_, id); }
+const Story* LibraryStore::findStory(const std::string& id) const {
+  return findIn(stories_, id);
+}
 const Chapter* LibraryStore::findChapter(const std::string& id) const {
   return findIn(chapters_, id);
 }
-const Scene* LibraryStore::findScene(const std::string& id) const { return findIn(scenes_, id); }
+const Scene* LibraryStore::findScene(const std::string& id) const {
+  return findIn(scenes_, id);
+}
 
 Json LibraryStore::snapshot() const {
   ChangeEvent e;

@@ -8,14 +8,14 @@
 namespace velnor {
 namespace {
 
-const std::vector<const char*> kStoryKeys = {"title",  "genre", "synopsis",   "status",
-                                             "target_words", "tags", "cover_image"};
+const std::vector<const char*> kStoryKeys = {"title",        "genre", "synopsis",   "status",
+                                             "target_words", "tags",  "cover_image"};
 const std::vector<const char*> kPartKeys = {"title"};
-const std::vector<const char*> kChapterKeys = {"title",    "status",   "notes",
-                                               "part_id",  "position", "word_count"};
+const std::vector<const char*> kChapterKeys = {"title",   "status",   "notes",
+                                               "part_id", "position", "word_count"};
 const std::vector<const char*> kSceneKeys = {
-    "title",       "content",     "notes",      "mood",     "timeline_date",
-    "pov_character_id", "location_id", "word_count", "position", "chapter_id"};
+    "title",       "content",    "notes",    "mood",      "timeline_date", "pov_character_id",
+    "location_id", "word_count", "position", "chapter_id"};
 
 template <class R>
 std::string selectFrom(const char* table) {
@@ -42,9 +42,15 @@ R readBack(Database& db, const char* table, const std::string& id) {
 ManuscriptRepository::ManuscriptRepository(Database& db, Clock& clock, RandomSource& random)
     : db_(db), clock_(clock), random_(random) {}
 
-const std::vector<const char*>& ManuscriptRepository::storyFieldKeys() { return kStoryKeys; }
-const std::vector<const char*>& ManuscriptRepository::chapterFieldKeys() { return kChapterKeys; }
-const std::vector<const char*>& ManuscriptRepository::sceneFieldKeys() { return kSceneKeys; }
+const std::vector<const char*>& ManuscriptRepository::storyFieldKeys() {
+  return kStoryKeys;
+}
+const std::vector<const char*>& ManuscriptRepository::chapterFieldKeys() {
+  return kChapterKeys;
+}
+const std::vector<const char*>& ManuscriptRepository::sceneFieldKeys() {
+  return kSceneKeys;
+}
 
 // ---- Stories ----
 
@@ -104,8 +110,8 @@ std::string ManuscriptRepository::archiveStory(const std::string& id, bool archi
 // ---- Parts ----
 
 std::vector<Part> ManuscriptRepository::getParts(const std::string& storyId) {
-  static const std::string sql = selectFrom<Part>("parts") +
-                                 " WHERE story_id = ?1 AND deleted_at IS NULL ORDER BY position";
+  static const std::string sql =
+      selectFrom<Part>("parts") + " WHERE story_id = ?1 AND deleted_at IS NULL ORDER BY position";
   auto q = db_.query(sql);
   q.bind(1, storyId);
   return rows::readAll<Part>(q);
@@ -244,9 +250,8 @@ int64_t ManuscriptRepository::recalcChapterWordCount(const std::string& chapterI
 // ---- Scenes ----
 
 std::vector<Scene> ManuscriptRepository::getScenes(const std::string& chapterId) {
-  static const std::string sql =
-      selectFrom<Scene>("scenes") +
-      " WHERE chapter_id = ?1 AND deleted_at IS NULL ORDER BY position";
+  static const std::string sql = selectFrom<Scene>("scenes") +
+                                 " WHERE chapter_id = ?1 AND deleted_at IS NULL ORDER BY position";
   auto q = db_.query(sql);
   q.bind(1, chapterId);
   return rows::readAll<Scene>(q);

@@ -182,8 +182,7 @@ const std::vector<Migration>& standardMigrations() {
 std::vector<uint8_t> migrationChecksum(const std::string& sql) {
   if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
   std::vector<uint8_t> digest(crypto_hash_sha256_BYTES);
-  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(sql.data()),
-                     sql.size());
+  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(sql.data()), sql.size());
   return digest;
 }
 

@@ -119,24 +119,60 @@ void read(const Json& j, R& r) {
 
 }  // namespace
 
-void to_json(Json& j, const Story& r) { write(j, r); }
-void to_json(Json& j, const Part& r) { write(j, r); }
-void to_json(Json& j, const Chapter& r) { write(j, r); }
-void to_json(Json& j, const Scene& r) { write(j, r); }
-void to_json(Json& j, const SceneVersion& r) { write(j, r); }
-void to_json(Json& j, const Character& r) { write(j, r); }
-void to_json(Json& j, const Location& r) { write(j, r); }
-void to_json(Json& j, const WorldNote& r) { write(j, r); }
-void to_json(Json& j, const WritingSession& r) { write(j, r); }
+void to_json(Json& j, const Story& r) {
+  write(j, r);
+}
+void to_json(Json& j, const Part& r) {
+  write(j, r);
+}
+void to_json(Json& j, const Chapter& r) {
+  write(j, r);
+}
+void to_json(Json& j, const Scene& r) {
+  write(j, r);
+}
+void to_json(Json& j, const SceneVersion& r) {
+  write(j, r);
+}
+void to_json(Json& j, const Character& r) {
+  write(j, r);
+}
+void to_json(Json& j, const Location& r) {
+  write(j, r);
+}
+void to_json(Json& j, const WorldNote& r) {
+  write(j, r);
+}
+void to_json(Json& j, const WritingSession& r) {
+  write(j, r);
+}
 
-void from_json(const Json& j, Story& r) { read(j, r); }
-void from_json(const Json& j, Part& r) { read(j, r); }
-void from_json(const Json& j, Chapter& r) { read(j, r); }
-void from_json(const Json& j, Scene& r) { read(j, r); }
-void from_json(const Json& j, SceneVersion& r) { read(j, r); }
-void from_json(const Json& j, Character& r) { read(j, r); }
-void from_json(const Json& j, Location& r) { read(j, r); }
-void from_json(const Json& j, WorldNote& r) { read(j, r); }
-void from_json(const Json& j, WritingSession& r) { read(j, r); }
+void from_json(const Json& j, Story& r) {
+  read(j, r);
+}
+void from_json(const Json& j, Part& r) {
+  read(j, r);
+}
+void from_json(const Json& j, Chapter& r) {
+  read(j, r);
+}
+void from_json(const Json& j, Scene& r) {
+  read(j, r);
+}
+void from_json(const Json& j, SceneVersion& r) {
+  read(j, r);
+}
+void from_json(const Json& j, Character& r) {
+  read(j, r);
+}
+void from_json(const Json& j, Location& r) {
+  read(j, r);
+}
+void from_json(const Json& j, WorldNote& r) {
+  read(j, r);
+}
+void from_json(const Json& j, WritingSession& r) {
+  read(j, r);
+}
 
 }  // namespace velnor

@@ -150,15 +150,15 @@ struct WritingSession {
 
 // ---- Column walks (column order is the table's) ----
 
-#define VELNOR_SYNC_COLUMNS(f, r)                                                    \
-  f("created_at", r.created_at);                                                     \
-  f("updated_at", r.updated_at);                                                     \
-  f("deleted_at", r.deleted_at);                                                     \
-  f("sync_status", r.sync_status);                                                   \
+#define VELNOR_SYNC_COLUMNS(f, r)  \
+  f("created_at", r.created_at);   \
+  f("updated_at", r.updated_at);   \
+  f("deleted_at", r.deleted_at);   \
+  f("sync_status", r.sync_status); \
   f("server_updated_at", r.server_updated_at)
 
 template <class R, class F>
-  requires std::is_same_v<std::remove_const_t<R>, Story>
+requires std::is_same_v<std::remove_const_t<R>, Story>
 void visitFields(R& r, F&& f) {
   f("id", r.id);
   f("title", r.title);
@@ -173,7 +173,7 @@ void visitFields(R& r, F&& f) {
 }
 
 template <class R, class F>
-  requires std::is_same_v<std::remove_const_t<R>, Part>
+requires std::is_same_v<std::remove_const_t<R>, Part>
 void visitFields(R& r, F&& f) {
   f("id", r.id);
   f("story_id", r.story_id);
@@ -183,7 +183,7 @@ void visitFields(R& r, F&& f) {
 }
 
 template <class R, class F>
-  requires std::is_same_v<std::remove_const_t<R>, Chapter>
+requires std::is_same_v<std::remove_const_t<R>, Chapter>
 void visitFields(R& r, F&& f) {
   f("id", r.id);
   f("story_id", r.story_id);
@@ -197,7 +197,7 @@ void visitFields(R& r, F&& f) {
 }
 
 template <class R, class F>
-  requires std::is_same_v<std::remove_const_t<R>, Scene>
+requires std::is_same_v<std::remove_const_t<R>, Scene>
 void visitFields(R& r, F&& f) {
   f("id", r.id);
   f("chapter_id", r.chapter_id);
@@ -215,7 +215,7 @@ void visitFields(R& r, F&& f) {
 }
 
 template <class R, class F>
-  requires std::is_same_v<std::remove_const_t<R>, SceneVersion>
+requires std::is_same_v<std::remove_const_t<R>, SceneVersion>
 void visitFields(R& r, F&& f) {
   f("id", r.id);
   f("scene_id", r.scene_id);
@@ -225,7 +225,7 @@ void visitFields(R& r, F&& f) {
 }
 
 template <class R, class F>
-  requires std::is_same_v<std::remove_const_t<R>, Character>
+requires std::is_same_v<std::remove_const_t<R>, Character>
 void visitFields(R& r, F&& f) {
   f("id", r.id);
   f("story_id", r.story_id);
@@ -240,7 +240,7 @@ void visitFields(R& r, F&& f) {
 }
 
 template <class R, class F>
-  requires std::is_same_v<std::remove_const_t<R>, Location>
+requires std::is_same_v<std::remove_const_t<R>, Location>
 void visitFields(R& r, F&& f) {
   f("id", r.id);
   f("story_id", r.story_id);
@@ -253,7 +253,7 @@ void visitFields(R& r, F&& f) {
 }
 
 template <class R, class F>
-  requires std::is_same_v<std::remove_const_t<R>, WorldNote>
+requires std::is_same_v<std::remove_const_t<R>, WorldNote>
 void visitFields(R& r, F&& f) {
   f("id", r.id);
   f("story_id", r.story_id);
@@ -264,7 +264,7 @@ void visitFields(R& r, F&& f) {
 }
 
 template <class R, class F>
-  requires std::is_same_v<std::remove_const_t<R>, WritingSession>
+requires std::is_same_v<std::remove_const_t<R>, WritingSession>
 void visitFields(R& r, F&& f) {
   f("id", r.id);
   f("scene_id", r.scene_id);

@@ -25,7 +25,9 @@ std::vector<std::string> parseTags(const std::optional<std::string>& text) {
   return {*text};
 }
 
-std::string tagsText(const std::vector<std::string>& tags) { return Json(tags).dump(); }
+std::string tagsText(const std::vector<std::string>& tags) {
+  return Json(tags).dump();
+}
 
 SqlValue toSql(const Json& v) {
   switch (v.type()) {

@@ -35,7 +35,9 @@ struct ColumnReader {
   void operator()(const char*, std::optional<std::string>& out) { out = q.getOptText(col++); }
   void operator()(const char*, int64_t& out) { out = q.getInt(col++); }
   void operator()(const char*, std::optional<int64_t>& out) { out = q.getOptInt(col++); }
-  void operator()(const char*, std::vector<std::string>& out) { out = parseTags(q.getOptText(col++)); }
+  void operator()(const char*, std::vector<std::string>& out) {
+    out = parseTags(q.getOptText(col++));
+  }
   void operator()(const char*, bool& out) {
     // 1 is true; so is a stored `true` written by another tool. Anything else is false.
     int type = q.columnType(col);

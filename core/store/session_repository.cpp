@@ -8,8 +8,7 @@
 
 namespace velnor {
 
-WritingSessionRepository::WritingSessionRepository(Database& db, Clock& clock,
-                                                   RandomSource& random)
+WritingSessionRepository::WritingSessionRepository(Database& db, Clock& clock, RandomSource& random)
     : db_(db), clock_(clock), random_(random) {}
 
 std::string WritingSessionRepository::createWritingSession(const std::string& sceneId,

@@ -12,9 +12,9 @@ namespace {
 constexpr const char* kTopic = "settings";
 
 const std::vector<const char*> kKeys = {
-    "author_name",        "theme",        "editor_font",        "editor_font_size",
-    "editor_line_spacing", "editor_width", "auto_save_interval", "daily_word_goal",
-    "data_directory",     "exportSettings"};
+    "author_name",         "theme",         "editor_font",        "editor_font_size",
+    "editor_line_spacing", "editor_width",  "auto_save_interval", "daily_word_goal",
+    "data_directory",      "exportSettings"};
 
 bool isKnownKey(const std::string& key) {
   for (const char* k : kKeys) {
@@ -44,8 +44,9 @@ void checkChoice(const Json& v, const char* key, std::initializer_list<const cha
 }
 
 void checkNumber(const Json& v, const char* key, double min, bool whole) {
-  if (!v.is_number() || v.get<double>() < min || (whole && !v.is_number_integer() &&
-                                                  v.get<double>() != static_cast<int64_t>(v.get<double>()))) {
+  if (!v.is_number() || v.get<double>() < min ||
+      (whole && !v.is_number_integer() &&
+       v.get<double>() != static_cast<int64_t>(v.get<double>()))) {
     throw Error::invalidArgument(std::string("Invalid value for ") + key);
   }
 }
@@ -102,23 +103,23 @@ Json checkValue(const std::string& key, const Json& v) {
 }  // namespace
 
 Json exportSettingsToJson(const ExportSettings& s) {
-  return Json{{"includeCoverPage", s.includeCoverPage},
-              {"titlePage", {{"showGenre", s.titlePage.showGenre}}},
-              {"includeTableOfContents", s.includeTableOfContents},
-              {"header",
-               {{"enabled", s.header.enabled},
-                {"showStoryTitle", s.header.showStoryTitle},
-                {"showGenre", s.header.showGenre}}},
-              {"footer",
-               {{"showAuthorName", s.footer.showAuthorName},
-                {"showPageNumber", s.footer.showPageNumber}}},
-              {"showParts", s.showParts},
-              {"sceneDetails",
-               {{"enabled", s.sceneDetails.enabled},
-                {"showSceneName", s.sceneDetails.showSceneName},
-                {"showPovCharacter", s.sceneDetails.showPovCharacter},
-                {"showLocation", s.sceneDetails.showLocation},
-                {"showTimeline", s.sceneDetails.showTimeline}}}};
+  return Json{
+      {"includeCoverPage", s.includeCoverPage},
+      {"titlePage", {{"showGenre", s.titlePage.showGenre}}},
+      {"includeTableOfContents", s.includeTableOfContents},
+      {"header",
+       {{"enabled", s.header.enabled},
+        {"showStoryTitle", s.header.showStoryTitle},
+        {"showGenre", s.header.showGenre}}},
+      {"footer",
+       {{"showAuthorName", s.footer.showAuthorName}, {"showPageNumber", s.footer.showPageNumber}}},
+      {"showParts", s.showParts},
+      {"sceneDetails",
+       {{"enabled", s.sceneDetails.enabled},
+        {"showSceneName", s.sceneDetails.showSceneName},
+        {"showPovCharacter", s.sceneDetails.showPovCharacter},
+        {"showLocation", s.sceneDetails.showLocation},
+        {"showTimeline", s.sceneDetails.showTimeline}}}};
 }
 
 Json appSettingsToJson(const AppSettings& s) {
@@ -141,7 +142,9 @@ Json appSettingsToJson(const AppSettings& s) {
   return j;
 }
 
-Json defaultAppSettingsJson() { return appSettingsToJson(AppSettings{}); }
+Json defaultAppSettingsJson() {
+  return appSettingsToJson(AppSettings{});
+}
 
 AppSettings appSettingsFromJson(const Json& j) {
   AppSettings s;
@@ -216,7 +219,7 @@ void SettingsStore::load() {
         // the screens a theme or size they cannot draw.
         try {
           next[it.key()] = it.key() == "exportSettings" ? checkExport(it.value())
-                                                         : checkValue(it.key(), it.value());
+                                                        : checkValue(it.key(), it.value());
         } catch (const Error&) {
         }
       }

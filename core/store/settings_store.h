@@ -44,14 +44,14 @@ struct ExportSettings {
 
 struct AppSettings {
   std::string author_name;
-  std::string theme = "light";       // "light", "dark" or "sepia"
-  std::string editor_font = "serif";  // "serif", "sans" or "mono"
-  double editor_font_size = 18;       // pixels
-  double editor_line_spacing = 1.7;   // multiple of the font size
+  std::string theme = "light";          // "light", "dark" or "sepia"
+  std::string editor_font = "serif";    // "serif", "sans" or "mono"
+  double editor_font_size = 18;         // pixels
+  double editor_line_spacing = 1.7;     // multiple of the font size
   std::string editor_width = "medium";  // "narrow", "medium", "wide" or "full"
-  int64_t auto_save_interval = 800;   // milliseconds
-  int64_t daily_word_goal = 500;      // words
-  std::string data_directory;         // kept and written back; nothing reads it
+  int64_t auto_save_interval = 800;     // milliseconds
+  int64_t daily_word_goal = 500;        // words
+  std::string data_directory;           // kept and written back; nothing reads it
   ExportSettings exportSettings;
 };
 

@@ -22,8 +22,8 @@ SceneVersion SnapshotRepository::saveSceneVersion(const std::string& sceneId,
   db_.transaction([&] {
     std::vector<std::string> ids;
     {
-      auto q = db_.query(
-          "SELECT id FROM scene_versions WHERE scene_id = ?1 ORDER BY saved_at, rowid");
+      auto q =
+          db_.query("SELECT id FROM scene_versions WHERE scene_id = ?1 ORDER BY saved_at, rowid");
       q.bind(1, sceneId);
       while (q.step()) ids.push_back(q.getText(0));
     }

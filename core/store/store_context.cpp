@@ -53,15 +53,35 @@ Database& StoreContext::database() {
   return *db_;
 }
 
-LibraryStore& StoreContext::library() { return *library_; }
-StoryBibleStore& StoreContext::bible() { return *bible_; }
-SettingsStore& StoreContext::settings() { return *settings_; }
-SyncStore& StoreContext::sync() { return *sync_; }
-WritingStats& StoreContext::stats() { return *stats_; }
-ManuscriptRepository& StoreContext::manuscript() { return *manuscript_; }
-SnapshotRepository& StoreContext::snapshots() { return *snapshots_; }
-WritingSessionRepository& StoreContext::sessions() { return *sessions_; }
-StoryBibleRepository& StoreContext::storyBible() { return *storyBible_; }
-KeyValueRepository& StoreContext::keyValue() { return *keyValue_; }
+LibraryStore& StoreContext::library() {
+  return *library_;
+}
+StoryBibleStore& StoreContext::bible() {
+  return *bible_;
+}
+SettingsStore& StoreContext::settings() {
+  return *settings_;
+}
+SyncStore& StoreContext::sync() {
+  return *sync_;
+}
+WritingStats& StoreContext::stats() {
+  return *stats_;
+}
+ManuscriptRepository& StoreContext::manuscript() {
+  return *manuscript_;
+}
+SnapshotRepository& StoreContext::snapshots() {
+  return *snapshots_;
+}
+WritingSessionRepository& StoreContext::sessions() {
+  return *sessions_;
+}
+StoryBibleRepository& StoreContext::storyBible() {
+  return *storyBible_;
+}
+KeyValueRepository& StoreContext::keyValue() {
+  return *keyValue_;
+}
 
 }  // namespace velnor

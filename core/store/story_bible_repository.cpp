@@ -8,8 +8,8 @@
 namespace velnor {
 namespace {
 
-const std::vector<const char*> kCharacterKeys = {"name",      "role",  "description",
-                                                 "personality", "backstory", "notes", "image"};
+const std::vector<const char*> kCharacterKeys = {"name",      "role",  "description", "personality",
+                                                 "backstory", "notes", "image"};
 const std::vector<const char*> kLocationKeys = {"name", "type", "description", "notes", "image"};
 const std::vector<const char*> kWorldNoteKeys = {"title", "category", "content"};
 
@@ -28,7 +28,9 @@ StoryBibleRepository::StoryBibleRepository(Database& db, Clock& clock, RandomSou
 const std::vector<const char*>& StoryBibleRepository::characterFieldKeys() {
   return kCharacterKeys;
 }
-const std::vector<const char*>& StoryBibleRepository::locationFieldKeys() { return kLocationKeys; }
+const std::vector<const char*>& StoryBibleRepository::locationFieldKeys() {
+  return kLocationKeys;
+}
 const std::vector<const char*>& StoryBibleRepository::worldNoteFieldKeys() {
   return kWorldNoteKeys;
 }

@@ -6,7 +6,9 @@
 namespace velnor {
 namespace {
 constexpr const char* kTopic = "sync";
-Json optJson(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+Json optJson(const std::optional<std::string>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
 }  // namespace
 
 SyncStore::SyncStore(EventSink& events, std::string apiBaseUrl)

@@ -67,7 +67,7 @@ TEST_F(WritingStatsTest, AStreakCountsConsecutiveDaysEndingToday) {
   session("2024-03-08T09:00:00.000Z", 10);
   session("2024-03-09T22:59:00.000Z", 10);  // 23:59 local on the 9th
   session("2024-03-10T08:00:00.000Z", 5);
-  session("2024-03-10T09:00:00.000Z", 5);  // two sessions, one day
+  session("2024-03-10T09:00:00.000Z", 5);   // two sessions, one day
   session("2024-03-06T09:00:00.000Z", 10);  // after a gap: not counted
   now("2024-03-10T12:00:00.000Z", 60);
   EXPECT_EQ(ctx.stats().getWritingStreak("story"), 3);

@@ -102,7 +102,8 @@ TEST_F(DatabaseTest, ASecondStartAppliesNothing) {
   {
     Database db(file, clock);
     db.open();
-    db.execute("INSERT INTO stories (id, title, created_at, updated_at) VALUES ('s', 't', 'a', 'a')");
+    db.execute(
+        "INSERT INTO stories (id, title, created_at, updated_at) VALUES ('s', 't', 'a', 'a')");
   }
   clock.advance(std::chrono::hours(1));
   Database db(file, clock);
@@ -127,18 +128,24 @@ TEST_F(DatabaseTest, ADatabaseWithOnlyTheFirstMigrationGetsTheSecondOnce) {
     db.execute(
         "INSERT INTO stories (id, title, created_at, updated_at, deleted_at)"
         " VALUES ('gone', 't', 'a', 'a', 'b')");
-    db.execute("INSERT INTO parts (id, story_id, title, created_at, updated_at) VALUES"
-               " ('p', 's', 't', 'a', 'a')");
-    db.execute("INSERT INTO chapters (id, story_id, title, created_at, updated_at) VALUES"
-               " ('c', 's', 't', 'a', 'a')");
-    db.execute("INSERT INTO scenes (id, chapter_id, story_id, created_at, updated_at) VALUES"
-               " ('sc', 'c', 's', 'a', 'a')");
-    db.execute("INSERT INTO characters (id, story_id, name, created_at, updated_at) VALUES"
-               " ('ch', 's', 'n', 'a', 'a')");
-    db.execute("INSERT INTO locations (id, story_id, name, created_at, updated_at) VALUES"
-               " ('l', 's', 'n', 'a', 'a')");
-    db.execute("INSERT INTO world_notes (id, story_id, title, created_at, updated_at) VALUES"
-               " ('w', 's', 't', 'a', 'a')");
+    db.execute(
+        "INSERT INTO parts (id, story_id, title, created_at, updated_at) VALUES"
+        " ('p', 's', 't', 'a', 'a')");
+    db.execute(
+        "INSERT INTO chapters (id, story_id, title, created_at, updated_at) VALUES"
+        " ('c', 's', 't', 'a', 'a')");
+    db.execute(
+        "INSERT INTO scenes (id, chapter_id, story_id, created_at, updated_at) VALUES"
+        " ('sc', 'c', 's', 'a', 'a')");
+    db.execute(
+        "INSERT INTO characters (id, story_id, name, created_at, updated_at) VALUES"
+        " ('ch', 's', 'n', 'a', 'a')");
+    db.execute(
+        "INSERT INTO locations (id, story_id, name, created_at, updated_at) VALUES"
+        " ('l', 's', 'n', 'a', 'a')");
+    db.execute(
+        "INSERT INTO world_notes (id, story_id, title, created_at, updated_at) VALUES"
+        " ('w', 's', 't', 'a', 'a')");
     db.execute("INSERT INTO scene_versions (id, scene_id, saved_at) VALUES ('v', 'sc', 'a')");
     EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM schema_migrations"), 1);
   }
@@ -146,15 +153,14 @@ TEST_F(DatabaseTest, ADatabaseWithOnlyTheFirstMigrationGetsTheSecondOnce) {
     Database db(file, clock);
     db.open();
     EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM schema_migrations"), 2);
-    for (const char* table : {"stories", "parts", "chapters", "scenes", "characters",
-                              "locations", "world_notes"}) {
+    for (const char* table :
+         {"stories", "parts", "chapters", "scenes", "characters", "locations", "world_notes"}) {
       EXPECT_EQ(scalarInt(db, std::string("SELECT COUNT(*) FROM ") + table +
                                   " WHERE sync_status IS NOT 'pending_push'"),
                 0)
           << table;
     }
-    EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM stories WHERE sync_status = 'pending_push'"),
-              2);
+    EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM stories WHERE sync_status = 'pending_push'"), 2);
     // Snapshots have no sync status and are untouched.
     EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM scene_versions WHERE saved_at = 'a'"), 1);
     db.execute("UPDATE stories SET sync_status = 'synced'");
@@ -269,10 +275,10 @@ TEST_F(DatabaseTest, ATransactionCommitsOrRollsBackWholeAndNestsAsSavepoints) {
 TEST_F(DatabaseTest, AFailingStatementReportsTheDatabasesOwnMessage) {
   Database db(file, clock);
   try {
-    db.execute("INSERT INTO parts (id, story_id, title, created_at, updated_at)"
-               " VALUES (?1, ?2, ?3, ?4, ?4)",
-               {std::string("p"), std::string("no-such-story"), std::string("t"),
-                std::string("a")});
+    db.execute(
+        "INSERT INTO parts (id, story_id, title, created_at, updated_at)"
+        " VALUES (?1, ?2, ?3, ?4, ?4)",
+        {std::string("p"), std::string("no-such-story"), std::string("t"), std::string("a")});
     FAIL();
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "FOREIGN KEY constraint failed");

@@ -228,8 +228,10 @@ TEST_F(LibraryStoreTest, TheWholeLibraryCrossesToAFreshStoreThroughEvents) {
   lib.updateScene(x.a.id, Json{{"content", "<p>Hello there</p>"}, {"word_count", 2}});
   lib.deletePart(x.part.id);
   lib.reorderScenes(x.c1.id, {x.b.id, x.a.id});
-  Json mirror = {{"stories", Json::array()}, {"parts", Json::array()},
-                 {"chapters", Json::array()}, {"scenes", Json::array()}};
+  Json mirror = {{"stories", Json::array()},
+                 {"parts", Json::array()},
+                 {"chapters", Json::array()},
+                 {"scenes", Json::array()}};
   for (const auto& [topic, p] : sink.events) {
     const Json none = Json::object();
     const Json& upserts = p.contains("upsert") ? p["upsert"] : none;

@@ -16,8 +16,8 @@ class ManuscriptRepositoryTest : public testing::StoreTest {
     return scalar(std::string("SELECT sync_status FROM ") + table + " WHERE id = ?1", {id});
   }
   void markSynced(const char* table, const std::string& id) {
-    ctx.database().execute(std::string("UPDATE ") + table + " SET sync_status = 'synced' WHERE id = ?1",
-                           {id});
+    ctx.database().execute(
+        std::string("UPDATE ") + table + " SET sync_status = 'synced' WHERE id = ?1", {id});
   }
 };
 
@@ -58,7 +58,7 @@ TEST_F(ManuscriptRepositoryTest, StoriesListLiveOnesNewestUpdatedFirstArchivedIn
 }
 
 struct StoredConversion {
-  const char* tags;     // SQL literal
+  const char* tags;      // SQL literal
   const char* archived;  // SQL literal
   std::vector<std::string> expectedTags;
   bool expectedArchived;
@@ -88,9 +88,12 @@ TEST_F(ManuscriptRepositoryTest, UpdateStoryWritesTheEditableKeysAndMarksPending
   Story s = repo.createStory("Old");
   markSynced("stories", s.id);
   tick(5);
-  auto written = repo.updateStory(
-      s.id, Json{{"tags", Json::array()}, {"id", "hijack"}, {"title", "New"},
-                 {"archived", 1}, {"target_words", 50000}, {"title = 'x' --", "y"}});
+  auto written = repo.updateStory(s.id, Json{{"tags", Json::array()},
+                                             {"id", "hijack"},
+                                             {"title", "New"},
+                                             {"archived", 1},
+                                             {"target_words", 50000},
+                                             {"title = 'x' --", "y"}});
   ASSERT_TRUE(written.has_value());
   EXPECT_EQ(written->fields.dump(), R"({"tags":[],"title":"New","target_words":50000})");
   EXPECT_EQ(written->updatedAt, "2024-03-10T12:00:00.005Z");
@@ -154,10 +157,17 @@ TEST_F(ManuscriptRepositoryTest, ANewRowGoesAfterTheLastLiveSibling) {
     std::function<void(const std::string&)> remove;
   };
   std::vector<Kind> kinds = {
-      {"parts", [&] { auto p = repo.createPart(s.id, "P"); return std::pair{p.id, p.position}; },
+      {"parts",
+       [&] {
+         auto p = repo.createPart(s.id, "P");
+         return std::pair{p.id, p.position};
+       },
        [&](const std::string& id) { repo.deletePart(id); }},
       {"scenes",
-       [&] { auto x = repo.createScene(holder.id, s.id); return std::pair{x.id, x.position}; },
+       [&] {
+         auto x = repo.createScene(holder.id, s.id);
+         return std::pair{x.id, x.position};
+       },
        [&](const std::string& id) { repo.deleteScene(id); }},
   };
   for (auto& k : kinds) {
@@ -289,7 +299,8 @@ TEST_F(ManuscriptRepositoryTest, UpdateChapterWithOnlyForeignKeysWritesNothing) 
   EXPECT_EQ(stored->story_id, s.id);
   EXPECT_EQ(stored->sync_status, "synced");
 
-  auto written = repo.updateChapter(c.id, Json{{"notes", "n"}, {"story_id", "x"}, {"status", "done"}});
+  auto written =
+      repo.updateChapter(c.id, Json{{"notes", "n"}, {"story_id", "x"}, {"status", "done"}});
   ASSERT_TRUE(written);
   EXPECT_EQ(written->fields.dump(), R"({"notes":"n","status":"done"})");
   stored = repo.getChapter(c.id);
@@ -359,14 +370,18 @@ TEST_F(ManuscriptRepositoryTest, UpdateSceneKeepsTheAllowedKeysInTheMapsOrder) {
   Chapter c = repo.createChapter(s.id, std::nullopt, "C");
   Chapter d = repo.createChapter(s.id, std::nullopt, "D");
   Scene sc = repo.createScene(c.id, s.id);
-  auto written = repo.updateScene(
-      sc.id, Json{{"word_count", 3}, {"story_id", "x"}, {"content", "<p>a b c</p>"},
-                  {"chapter_id", d.id}, {"pov_character_id", "someone"}, {"deleted_at", "now"}});
+  auto written = repo.updateScene(sc.id, Json{{"word_count", 3},
+                                              {"story_id", "x"},
+                                              {"content", "<p>a b c</p>"},
+                                              {"chapter_id", d.id},
+                                              {"pov_character_id", "someone"},
+                                              {"deleted_at", "now"}});
   ASSERT_TRUE(written);
-  EXPECT_EQ(written->fields.dump(),
-            Json({{"word_count", 3}, {"content", "<p>a b c</p>"}, {"chapter_id", d.id},
-                  {"pov_character_id", "someone"}})
-                .dump());
+  EXPECT_EQ(written->fields.dump(), Json({{"word_count", 3},
+                                          {"content", "<p>a b c</p>"},
+                                          {"chapter_id", d.id},
+                                          {"pov_character_id", "someone"}})
+                                        .dump());
   auto stored = repo.getScene(sc.id);
   EXPECT_EQ(stored->content, "<p>a b c</p>");
   EXPECT_EQ(stored->chapter_id, d.id);

@@ -141,14 +141,15 @@ TEST_F(SettingsStoreTest, UpdateStoresAllTenKeysInOrderAsCompactJson) {
   kv.setSetting(kAppSettingsKey, R"({"legacy":true,"theme":"sepia"})");
   settings.load();
   settings.update(Json{{"daily_word_goal", 750}, {"nonsense", 1}});
-  EXPECT_EQ(kv.getSetting(kAppSettingsKey),
-            R"({"author_name":"","theme":"sepia","editor_font":"serif","editor_font_size":18,)"
-            R"("editor_line_spacing":1.7,"editor_width":"medium","auto_save_interval":800,)"
-            R"("daily_word_goal":750,"data_directory":"","exportSettings":{"includeCoverPage":true,)"
-            R"("titlePage":{"showGenre":true},"includeTableOfContents":true,"header":{"enabled":true,)"
-            R"("showStoryTitle":true,"showGenre":true},"footer":{"showAuthorName":true,)"
-            R"("showPageNumber":true},"showParts":true,"sceneDetails":{"enabled":true,)"
-            R"("showSceneName":true,"showPovCharacter":true,"showLocation":true,"showTimeline":true}}})");
+  EXPECT_EQ(
+      kv.getSetting(kAppSettingsKey),
+      R"({"author_name":"","theme":"sepia","editor_font":"serif","editor_font_size":18,)"
+      R"("editor_line_spacing":1.7,"editor_width":"medium","auto_save_interval":800,)"
+      R"("daily_word_goal":750,"data_directory":"","exportSettings":{"includeCoverPage":true,)"
+      R"("titlePage":{"showGenre":true},"includeTableOfContents":true,"header":{"enabled":true,)"
+      R"("showStoryTitle":true,"showGenre":true},"footer":{"showAuthorName":true,)"
+      R"("showPageNumber":true},"showParts":true,"sceneDetails":{"enabled":true,)"
+      R"("showSceneName":true,"showPovCharacter":true,"showLocation":true,"showTimeline":true}}})");
   EXPECT_EQ(settings.current().daily_word_goal, 750);
   EXPECT_EQ(sink.last(), Json({{"set", {{"daily_word_goal", 750}}}}));
 }

@@ -44,7 +44,9 @@ class RecordingSink : public EventSink {
   std::vector<std::pair<std::string, Json>> events;
 };
 
-inline TimePoint at(const char* iso) { return parseIso(iso); }
+inline TimePoint at(const char* iso) {
+  return parseIso(iso);
+}
 
 class StoreTest : public ::testing::Test {
  protected:

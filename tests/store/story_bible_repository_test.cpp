@@ -20,14 +20,14 @@ TEST_F(StoryBibleRepositoryTest, ACharacterCreatedWithOnlyANameHasEveryOtherFiel
   Character c = repo.createCharacter(story, Json{{"name", "Ada"}, {"story_id", "elsewhere"}});
   EXPECT_EQ(c.name, "Ada");
   EXPECT_EQ(c.story_id, story);
-  for (const auto* field : {&c.role, &c.description, &c.personality, &c.backstory, &c.notes,
-                            &c.image}) {
+  for (const auto* field :
+       {&c.role, &c.description, &c.personality, &c.backstory, &c.notes, &c.image}) {
     EXPECT_EQ(*field, std::nullopt);
   }
   EXPECT_EQ(c.sync_status, "pending_push");
   EXPECT_EQ(c.created_at, "2024-03-10T12:00:00.000Z");
-  Character full = repo.createCharacter(story, Json{{"name", "Bo"}, {"role", "Antagonist"},
-                                                    {"image", "data:image/png;base64,AA=="}});
+  Character full = repo.createCharacter(
+      story, Json{{"name", "Bo"}, {"role", "Antagonist"}, {"image", "data:image/png;base64,AA=="}});
   EXPECT_EQ(full.role, "Antagonist");
   EXPECT_EQ(full.image, "data:image/png;base64,AA==");
 }
@@ -81,7 +81,8 @@ TEST_F(StoryBibleRepositoryTest, UpdatesKeepOnlyAcceptedKeysAndMarkPending) {
   EXPECT_EQ(repo.getLocations(story)[0].sync_status, "synced");
   EXPECT_EQ(repo.getLocations(story)[0].updated_at, "2024-03-10T12:00:00.000Z");
 
-  auto written = repo.updateLocation(l.id, Json{{"type", "Port"}, {"role", "x"}, {"name", "Docks"}});
+  auto written =
+      repo.updateLocation(l.id, Json{{"type", "Port"}, {"role", "x"}, {"name", "Docks"}});
   ASSERT_TRUE(written);
   EXPECT_EQ(written->fields.dump(), R"({"type":"Port","name":"Docks"})");
   auto stored = repo.getLocations(story)[0];
