@@ -33,7 +33,9 @@ export function RecentStories({
             <div className="flex items-center gap-3">
               <span className={cx('h-2 w-2 shrink-0 rounded-full', storyStatus(story.status).dot)} />
               <div className="min-w-0 flex-1">
-                <div className="truncate text-sm font-medium text-gray-900 dark:text-gray-100">{story.title}</div>
+                <div className="truncate text-sm font-medium text-gray-900 dark:text-gray-100" data-testid="recent-story-title">
+                  {story.title}
+                </div>
                 {story.synopsis && (
                   <div className="truncate text-xs text-gray-500 dark:text-gray-400">{story.synopsis}</div>
                 )}

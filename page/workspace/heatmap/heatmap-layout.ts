@@ -14,11 +14,11 @@ const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', '
 
 /** The five colour steps, least first: light theme, then the dark theme's shade. */
 export const HEAT_STEPS = [
-  'bg-gray-100 dark:bg-gray-800',
-  'bg-indigo-100 dark:bg-indigo-900/60',
-  'bg-indigo-300 dark:bg-indigo-700',
-  'bg-indigo-500 dark:bg-indigo-500',
-  'bg-indigo-700 dark:bg-indigo-300',
+  'heat-0 bg-gray-100 dark:bg-gray-700/70',
+  'heat-1 bg-indigo-100 dark:bg-indigo-900/70',
+  'heat-2 bg-indigo-300 dark:bg-indigo-700',
+  'heat-3 bg-indigo-500 dark:bg-indigo-500',
+  'heat-4 bg-indigo-700 dark:bg-indigo-300',
 ];
 
 /** The step for a day's words: 0, 1–199, 200–499, 500–999, 1000 or more. */

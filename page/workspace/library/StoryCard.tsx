@@ -58,7 +58,7 @@ export function StoryCard({ story, words, onOpen }: { story: Story; words: numbe
             {story.cover_image ? (
               <img src={story.cover_image} alt="" className="h-full w-full object-cover" />
             ) : (
-              <span className="flex h-full w-full items-center justify-center bg-gradient-to-br from-indigo-50 to-indigo-100 text-indigo-400 dark:from-indigo-950 dark:to-indigo-900/60 dark:text-indigo-300">
+              <span className="cover-placeholder flex h-full w-full items-center justify-center bg-gradient-to-br from-indigo-50 to-indigo-100 text-indigo-400 dark:from-indigo-950 dark:to-indigo-900/60 dark:text-indigo-300">
                 <BookOpen size={16} strokeWidth={1.75} />
               </span>
             )}

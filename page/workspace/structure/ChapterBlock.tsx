@@ -16,7 +16,7 @@ import type { ChapterNode } from './structure-tree';
 export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[] }) {
   const nav = useNavigator();
   const { chapter, scenes } = node;
-  const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging } = useSortable({
+  const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging, isOver } = useSortable({
     id: chapter.id,
     data: { drag: { kind: 'chapter', id: chapter.id }, target: { kind: 'chapter', id: chapter.id } },
     disabled: { draggable: false, droppable: nav.dragKind === 'scene' },
@@ -39,6 +39,7 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
       className={cx('relative', isDragging && 'z-10 opacity-50')}
       data-testid="chapter-block"
       data-chapter-id={chapter.id}
+      data-drop-over={(isOver && nav.dragKind === 'chapter') || undefined}
     >
       <div
         ref={head.setNodeRef}
@@ -49,6 +50,7 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
             : 'hover:bg-gray-100 dark:hover:bg-gray-800',
         )}
         data-testid="chapter-row"
+        data-drop-over={head.isOver || undefined}
       >
         <button
           ref={setActivatorNodeRef}

@@ -15,6 +15,7 @@ export function DropArea({ target, accepts }: { target: DropTargetRef; accepts: 
     <div
       ref={setNodeRef}
       data-testid={`${prefix}${target.id}`}
+      data-drop-over={isOver || undefined}
       className={cx(
         'h-8 rounded-md border border-dashed transition-colors',
         isOver

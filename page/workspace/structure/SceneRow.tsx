@@ -14,7 +14,7 @@ export function SceneRow({ scene }: { scene: Scene }) {
   const [renaming, setRenaming] = useState(false);
   const [menuOpen, setMenuOpen] = useState(false);
   const menuButton = useRef<HTMLButtonElement>(null);
-  const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging } = useSortable({
+  const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging, isOver } = useSortable({
     id: scene.id,
     data: { drag: { kind: 'scene', id: scene.id }, target: { kind: 'scene', id: scene.id } },
     disabled: { draggable: renaming, droppable: dragKind === 'chapter' },
@@ -30,6 +30,7 @@ export function SceneRow({ scene }: { scene: Scene }) {
       className={cx('relative', isDragging && 'opacity-50')}
       data-testid="scene-row"
       data-scene-id={scene.id}
+      data-drop-over={(isOver && dragKind === 'scene') || undefined}
     >
       <div
         onClick={() => !renaming && openScene(scene.id)}

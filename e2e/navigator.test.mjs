@@ -1,0 +1,270 @@
+// The structure navigator in the real window: building a story's parts, chapters and scenes,
+// renaming and deleting them, dragging scenes with the keyboard, and the story view around it.
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, describe, it } from 'node:test';
+import { launchVelnor } from './harness.mjs';
+import { clickButton, clickTitled, frames, makeStory, openStory, textsOf, toLibrary, waitForText, waitForTexts } from './library-support.mjs';
+
+const NAV = '[data-testid="structure-navigator"]';
+
+/** Titles of the scenes of one chapter, as the navigator shows them. */
+function sceneTitles(app, chapterId) {
+  return textsOf(app, `[data-chapter-id="${chapterId}"] [data-testid="scene-title"]`);
+}
+
+/** Every row of the tree, top to bottom: parts in capitals as stored, chapters and scenes. */
+function treeRows(app) {
+  return app.page.$$eval(
+    `${NAV} [data-testid="part-title"], ${NAV} [data-testid="chapter-title"], ${NAV} [data-testid="scene-title"]`,
+    (els) => els.map((el) => `${el.dataset.testid.split('-')[0]}:${el.textContent.trim()}`),
+  );
+}
+
+/** Picks up a scene by its grip with the keyboard. */
+async function pickUpScene(app, sceneId) {
+  await app.page.$eval(`[data-scene-id="${sceneId}"] [data-testid="scene-grip"]`, (el) => el.focus());
+  await app.page.keyboard.press('Space');
+  await app.page.waitForSelector('[data-testid="scene-row"].opacity-50');
+}
+
+/** Presses an arrow key until `selector` is the drop target under the dragged item. */
+async function moveOnto(app, key, selector, presses) {
+  for (let i = 0; i < presses; i++) {
+    await app.page.keyboard.press(key);
+    await frames(app);
+  }
+  await app.page.waitForSelector(`${selector}[data-drop-over]`, { timeout: 2000 });
+}
+
+/** Runs a store operation's confirmation with the scripted answer and waits for the host to ask. */
+async function answerNextConfirm(app, answer) {
+  await app.call('test.scriptAnswers', { answers: [answer] });
+}
+
+describe('the structure navigator', () => {
+  let app;
+  before(async () => {
+    app = await launchVelnor();
+    await app.page.waitForSelector('[data-testid="library-sidebar"]');
+  });
+  after(async () => app?.close());
+  beforeEach(async () => toLibrary(app));
+
+  it('builds a new story from nothing with counted default titles', async () => {
+    await makeStory(app, { title: 'Salt & Iron', genre: 'Adventure' });
+    await app.call('library.loadStories');
+    await openStory(app, 'Salt & Iron');
+    await waitForText(app, `${NAV} p`, 'No chapters yet.');
+    await waitForText(app, '[data-testid="navigator-story"] div', 'Adventure');
+    assert.equal(await app.page.$eval('[data-testid="tab-structure"]', (el) => el.getAttribute('aria-current')), 'page');
+
+    await clickTitled(app, 'New part', NAV);
+    await waitForText(app, '[data-testid="part-title"]', 'Part 1');
+    const [part] = await app.page.$$eval('[data-testid="part-block"]', (els) => els.map((el) => el.dataset.partId));
+    assert.ok(await app.page.$(`[data-testid="part-drop-${part}"]`), 'an empty part shows its dashed area');
+    await clickButton(app, '+ Add a chapter', NAV);
+    await waitForText(app, '[data-testid="chapter-title"]', 'Chapter 1');
+    await clickTitled(app, 'New chapter', NAV);
+    await clickTitled(app, 'New chapter', NAV);
+    await clickTitled(app, 'New part', NAV);
+    assert.deepEqual(
+      await waitForTexts(app, `${NAV} [data-testid="part-title"], ${NAV} [data-testid="chapter-title"]`, ['Chapter 2', 'Chapter 3', 'Part 1', 'Chapter 1', 'Part 2']),
+      ['Chapter 2', 'Chapter 3', 'Part 1', 'Chapter 1', 'Part 2'],
+    );
+
+    // "+ Add a scene" makes an untitled scene and opens it.
+    await clickButton(app, '+ Add a scene', `[data-testid="chapter-block"]:first-child`);
+    await waitForText(app, '[data-testid="scene-title"]', 'Untitled Scene');
+    const open = await app.page.$eval('[data-testid="scene-row"]', (el) => el.dataset.sceneId);
+    await app.page.waitForFunction(
+      (id) => window.__velnor.call('library.snapshot').then((s) => s.set.activeSceneId === id),
+      {},
+      open,
+    );
+  });
+
+  it('renames parts and scenes, keeping a part title when the new one is empty', async () => {
+    const ids = await makeStory(app, {
+      title: 'Renaming',
+      parts: [{ title: 'Beginnings', chapters: [{ title: 'One', scenes: [{ title: 'Dawn' }] }] }],
+    });
+    await app.call('library.loadStories');
+    await openStory(app, 'Renaming');
+    await app.page.click(`[data-part-id="${ids.Beginnings}"] [data-testid="part-title"]`, { clickCount: 2 });
+    await app.page.waitForSelector('[data-testid="rename-field"]');
+    await app.page.keyboard.press('Backspace');
+    await app.page.keyboard.press('Enter');
+    await waitForText(app, '[data-testid="part-title"]', 'Beginnings');
+
+    await app.page.click(`[data-scene-id="${ids.Dawn}"] [data-testid="scene-title"]`, { clickCount: 2 });
+    await app.page.waitForSelector('[data-testid="rename-field"]');
+    await app.page.keyboard.type('Dusk');
+    await app.page.keyboard.press('Escape'); // puts the stored title back
+    await waitForText(app, '[data-testid="scene-title"]', 'Dawn');
+
+    await app.page.hover(`[data-scene-id="${ids.Dawn}"]`);
+    await app.page.click(`[data-scene-id="${ids.Dawn}"] [data-testid="scene-menu-button"]`);
+    await clickButton(app, 'Rename', '[role="menu"]');
+    await app.page.waitForSelector('[data-testid="rename-field"]');
+    await app.page.keyboard.press('Backspace');
+    await app.page.keyboard.press('Enter');
+    await waitForText(app, `[data-scene-id="${ids.Dawn}"] [data-testid="scene-title"]`, 'Untitled Scene');
+    const snapshot = await app.call('library.snapshot');
+    assert.equal(snapshot.upsert.scenes.find((s) => s.id === ids.Dawn).title, '');
+  });
+
+  it('keeps chapter details: title, status, part and notes', async () => {
+    const ids = await makeStory(app, {
+      title: 'Details',
+      chapters: [{ title: 'Loose' }],
+      parts: [{ title: 'Act One' }],
+    });
+    await app.call('library.loadStories');
+    await openStory(app, 'Details');
+    await clickButton(app, 'Loose', NAV);
+    await app.page.waitForSelector('[data-testid="chapter-details"]');
+    const details = `[data-chapter-id="${ids.Loose}"] [data-testid="chapter-details"]`;
+    await app.page.click(`${details} input[name="chapter-title"]`, { clickCount: 3 });
+    await app.page.keyboard.type('Found');
+    await app.page.keyboard.press('Enter');
+    await waitForText(app, '[data-testid="chapter-title"]', 'Found');
+    await app.page.select(`${details} select[name="chapter-status"]`, 'in_progress');
+    await app.page.waitForSelector(`[data-chapter-id="${ids.Loose}"] [data-testid="chapter-status-dot"][title="In Progress"]`);
+    await app.page.type(`${details} textarea[name="chapter-notes"]`, 'Move the storm here.');
+    await app.page.click(`${details} input[name="chapter-title"]`); // leaving the notes saves them
+    await app.page.select(`${details} select[name="chapter-part"]`, ids['Act One']);
+    await app.page.waitForSelector(`[data-part-id="${ids['Act One']}"] [data-chapter-id="${ids.Loose}"]`);
+    const chapter = (await app.call('library.snapshot')).upsert.chapters.find((c) => c.id === ids.Loose);
+    assert.deepEqual([chapter.title, chapter.status, chapter.notes, chapter.part_id], ['Found', 'in_progress', 'Move the storm here.', ids['Act One']]);
+  });
+
+  it('moves a scene with the keyboard within its chapter and onto another chapter', async () => {
+    const ids = await makeStory(app, {
+      title: 'Dragging',
+      chapters: [
+        { title: 'First', scenes: [{ title: 'a' }, { title: 'b' }, { title: 'c' }] },
+        { title: 'Second', scenes: [{ title: 'd' }, { title: 'e' }] },
+      ],
+    });
+    await app.call('library.loadStories');
+    await openStory(app, 'Dragging');
+    await waitForText(app, '[data-testid="scene-title"]', 'e');
+
+    // The first of three dropped on the third goes last.
+    await pickUpScene(app, ids.a);
+    await moveOnto(app, 'ArrowDown', `[data-scene-id="${ids.c}"]`, 2);
+    await app.page.keyboard.press('Space');
+    assert.deepEqual(await waitForTexts(app, `[data-chapter-id="${ids.First}"] [data-testid="scene-title"]`, ['b', 'c', 'a']), ['b', 'c', 'a']);
+
+    // Onto the other chapter's row: the first scene there.
+    await pickUpScene(app, ids.c);
+    await moveOnto(app, 'ArrowDown', `[data-chapter-id="${ids.Second}"] [data-testid="chapter-row"]`, 2);
+    await app.page.keyboard.press('Enter');
+    assert.deepEqual(await waitForTexts(app, `[data-chapter-id="${ids.Second}"] [data-testid="scene-title"]`, ['c', 'd', 'e']), ['c', 'd', 'e']);
+    assert.deepEqual(await sceneTitles(app, ids.First), ['b', 'a']);
+
+    // Escape puts it back.
+    await pickUpScene(app, ids.b);
+    await app.page.keyboard.press('ArrowDown');
+    await app.page.keyboard.press('Escape');
+    await app.page.waitForSelector('[data-testid="scene-row"].opacity-50', { hidden: true });
+    assert.deepEqual(await sceneTitles(app, ids.First), ['b', 'a']);
+
+    // What the tree shows is what the database holds.
+    await app.call('library.loadStructure', { storyId: ids.story });
+    assert.deepEqual(await sceneTitles(app, ids.Second), ['c', 'd', 'e']);
+    assert.deepEqual(await sceneTitles(app, ids.First), ['b', 'a']);
+  });
+
+  it('starts no drag when a grip is pressed and released in place, and does not open the scene', async () => {
+    const ids = await makeStory(app, { title: 'Still', chapters: [{ title: 'One', scenes: [{ title: 'Quiet' }] }] });
+    await app.call('library.loadStories');
+    await openStory(app, 'Still');
+    await app.page.hover(`[data-scene-id="${ids.Quiet}"]`);
+    const grip = await app.page.$(`[data-scene-id="${ids.Quiet}"] [data-testid="scene-grip"]`);
+    const box = await grip.boundingBox();
+    await app.page.mouse.move(box.x + 4, box.y + 8);
+    await app.page.mouse.down();
+    await app.page.mouse.move(box.x + 7, box.y + 9);
+    await app.page.mouse.up();
+    await frames(app);
+    assert.equal(await app.page.$('[data-testid="scene-row"].opacity-50'), null);
+    assert.equal((await app.call('library.snapshot')).set.activeSceneId, null);
+  });
+
+  it('asks before deleting, and deleting a part leaves its chapters unassigned', async () => {
+    const ids = await makeStory(app, {
+      title: 'Deleting',
+      chapters: [{ title: 'Alone', scenes: [{ title: 'Open me' }] }],
+      parts: [{ title: 'Doomed', chapters: [{ title: 'Kept', scenes: [{ title: 'Survivor' }] }] }],
+    });
+    await app.call('library.loadStories');
+    await openStory(app, 'Deleting');
+    const part = `[data-part-id="${ids.Doomed}"]`;
+
+    await answerNextConfirm(app, false);
+    await app.page.hover(`${part} [data-testid="part-title"]`);
+    await clickTitled(app, 'Delete part', part);
+    await app.page.waitForFunction(() => window.__velnor.call('test.recorded').then((r) => r.at(-1)?.kind === 'confirm'));
+    assert.equal((await app.call('test.recorded')).at(-1).text, 'Delete part "Doomed"? Chapters will become unassigned.');
+    await app.call('app.info');
+    assert.ok(await app.page.$(part), 'Cancel keeps the part');
+
+    await answerNextConfirm(app, true);
+    await app.page.hover(`${part} [data-testid="part-title"]`);
+    await clickTitled(app, 'Delete part', part);
+    await app.page.waitForSelector(part, { hidden: true });
+    assert.deepEqual(await treeRows(app), ['chapter:Alone', 'scene:Open me', 'chapter:Kept', 'scene:Survivor']);
+
+    // Deleting the chapter that holds the open scene leaves no scene open.
+    await app.page.click(`[data-scene-id="${ids['Open me']}"] [data-testid="scene-title"]`);
+    await app.page.waitForSelector(`[data-scene-id="${ids['Open me']}"] .bg-indigo-50`);
+    await answerNextConfirm(app, true);
+    await app.page.hover(`[data-chapter-id="${ids.Alone}"] [data-testid="chapter-row"]`);
+    await clickTitled(app, 'Delete chapter', `[data-chapter-id="${ids.Alone}"]`);
+    await app.page.waitForSelector(`[data-chapter-id="${ids.Alone}"]`, { hidden: true });
+    await waitForText(app, '[data-testid="editor-area"] p', 'No scene selected');
+    assert.equal((await app.call('library.snapshot')).set.activeSceneId, null);
+
+    // A scene: "Delete this scene?".
+    await answerNextConfirm(app, true);
+    await app.page.hover(`[data-scene-id="${ids.Survivor}"]`);
+    await app.page.click(`[data-scene-id="${ids.Survivor}"] [data-testid="scene-menu-button"]`);
+    await clickButton(app, 'Delete', '[role="menu"]');
+    await app.page.waitForSelector(`[data-scene-id="${ids.Survivor}"]`, { hidden: true });
+    assert.equal((await app.call('test.recorded')).at(-1).text, 'Delete this scene?');
+  });
+
+  it('returns to the library with no story open, and reopens on the Structure tab', async () => {
+    await makeStory(app, { title: 'Round Trip' });
+    await app.call('library.loadStories');
+    await openStory(app, 'Round Trip');
+    await app.page.click('[data-testid="tab-characters"]');
+    await app.page.waitForSelector('[data-testid="panel-characters"]');
+
+    // Ctrl+Shift+F toggles the search panel in the story view.
+    await app.page.keyboard.down('Control');
+    await app.page.keyboard.down('Shift');
+    await app.page.keyboard.press('KeyF');
+    await app.page.keyboard.up('Shift');
+    await app.page.keyboard.up('Control');
+    await app.page.waitForSelector('[data-testid="search-panel"]');
+    await clickTitled(app, 'Close', '[data-testid="search-panel"]');
+
+    await app.page.click('[data-testid="back-to-library"]');
+    await app.page.waitForSelector('[data-testid="library-sidebar"]');
+    assert.equal((await app.call('library.snapshot')).set.activeStoryId, null);
+
+    // ... but not in the library.
+    await app.page.keyboard.down('Control');
+    await app.page.keyboard.down('Shift');
+    await app.page.keyboard.press('KeyF');
+    await app.page.keyboard.up('Shift');
+    await app.page.keyboard.up('Control');
+    await frames(app);
+    assert.equal(await app.page.$('[data-testid="search-panel"]'), null);
+
+    await openStory(app, 'Round Trip');
+    assert.equal(await app.page.$eval('[data-testid="tab-structure"]', (el) => el.getAttribute('aria-current')), 'page');
+  });
+});
