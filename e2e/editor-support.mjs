@@ -28,11 +28,11 @@ export function longScene(total, perParagraph = 20) {
   return html;
 }
 
-/** Words of simple stored HTML (paragraphs of plain text), counted as the editor counts. */
+/** Words of stored HTML, counted as the editor counts: blocks, line breaks and rules separate. */
 export function plainWords(html) {
   return html
-    .split(/<\/p>/)
-    .map((p) => p.replace(/<[^>]*>/g, ''))
+    .split(/<\/(?:p|h[1-6]|li|blockquote)>|<br>|<hr>/)
+    .map((block) => block.replace(/<[^>]*>/g, '').replace(/&nbsp;/g, '\u00a0').replace(/&[a-z]+;/g, 'x'))
     .reduce((n, text) => n + text.split(' ').filter(Boolean).length, 0);
 }
 

@@ -2,7 +2,8 @@
 // lists, block quotes, rules, line breaks, drop and gap cursors, a 100-step undo history grouping
 // changes under 500 ms, alignment, typographic substitutions and the placeholder. No links,
 // images, code, tables or colours.
-import { getSchema, type AnyExtension } from '@tiptap/core';
+import { Extension, getSchema, type AnyExtension } from '@tiptap/core';
+import { Plugin, PluginKey, TextSelection } from '@tiptap/pm/state';
 import Placeholder from '@tiptap/extension-placeholder';
 import TextAlign from '@tiptap/extension-text-align';
 import Typography from '@tiptap/extension-typography';
@@ -32,6 +33,38 @@ const Alignment = TextAlign.extend({
   },
 });
 
+// A typed character goes into the document as a transaction of the editor's own, instead of
+// through the browser's editing command: that command walks the whole editable text on every
+// keystroke, which makes typing in a long scene slow. Typed patterns and substitutions run
+// exactly as for the browser's own insertion. Composition (accents, input methods) and keys
+// with modifiers are left to the browser.
+const DirectTyping = Extension.create({
+  name: 'directTyping',
+  addProseMirrorPlugins() {
+    return [
+      new Plugin({
+        key: new PluginKey('directTyping'),
+        props: {
+          handleKeyPress(view, event) {
+            if (view.composing || event.isComposing) return false;
+            if ((event.ctrlKey && !event.altKey) || event.metaKey) return false;
+            const text = event.key;
+            if (text.length !== 1 && !(text.length === 2 && /[\ud800-\udbff]/.test(text[0]))) return false;
+            if (text === '\r' || text === '\n') return false;
+            const { selection } = view.state;
+            if (!(selection instanceof TextSelection) || !selection.$from.sameParent(selection.$to)) return false;
+            const { from, to } = selection;
+            const insert = () => view.state.tr.insertText(text, from, to);
+            const handled = view.someProp('handleTextInput', (f) => f(view, from, to, text, insert));
+            if (!handled) view.dispatch(insert().scrollIntoView());
+            return true;
+          },
+        },
+      }),
+    ];
+  },
+});
+
 export function editorExtensions(): AnyExtension[] {
   return [
     Kit.configure({
@@ -48,6 +81,7 @@ export function editorExtensions(): AnyExtension[] {
       defaultAlignment: null,
     }),
     Typography,
+    DirectTyping,
     // Shown only while the whole document is empty (the class is set on the empty document's
     // only paragraph; the style sheet draws the text).
     Placeholder.configure({ placeholder: PLACEHOLDER, showOnlyCurrent: false }),

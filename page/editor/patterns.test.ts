@@ -280,6 +280,39 @@ describe('keys', () => {
   });
 });
 
+describe("typing through the editor's own insertion", () => {
+  const keypress = (key: string, init: KeyboardEventInit = {}) => {
+    const { view } = editor;
+    const event = new KeyboardEvent('keypress', { key, ...init });
+    return view.someProp('handleKeyPress', (f) => f(view, event)) ?? false;
+  };
+
+  it('inserts each character as a transaction and runs the typed patterns', () => {
+    start('<p></p>');
+    for (const ch of '## Storm--coming...') expect(keypress(ch)).toBe(true);
+    expect(out()).toBe('<h2>Storm—coming…</h2>');
+    press('Backspace');
+    expect(out()).toBe('<h2>Storm—coming...</h2>');
+  });
+
+  it('types over a selection inside one paragraph, keeping its marks', () => {
+    start('<p><strong>bold</strong> tail</p>');
+    editor.commands.setTextSelection({ from: 2, to: 4 });
+    keypress('X');
+    expect(out()).toBe('<p><strong>bXd</strong> tail</p>');
+  });
+
+  it('leaves Enter, shortcuts and composition to the browser', () => {
+    start('<p>a</p>');
+    expect(keypress('Enter')).toBe(false);
+    expect(keypress('b', { ctrlKey: true })).toBe(false);
+    expect(keypress('b', { metaKey: true })).toBe(false);
+    expect(keypress('é', { isComposing: true })).toBe(false);
+    expect(keypress('€', { ctrlKey: true, altKey: true })).toBe(true);
+    expect(out()).toBe('<p>a€</p>');
+  });
+});
+
 describe('the placeholder', () => {
   it('marks the only paragraph of an empty document, and nothing once there is text', () => {
     const host = document.createElement('div');
