@@ -10,6 +10,7 @@
 // weights and styles, text decorations, del and strike, h4-h6 as paragraphs...).
 import { createDocument } from '@tiptap/core';
 import type { Mark, Node as PMNode, Schema } from '@tiptap/pm/model';
+import { parseEditorHtml } from './fast-parse';
 
 const MARK_TAGS: Record<string, string> = { bold: 'strong', italic: 'em', underline: 'u', strike: 's' };
 // Outermost first.
@@ -25,6 +26,11 @@ export function serializeContent(doc: PMNode): string {
 
 /** Parses stored HTML into a document; the empty string gives one empty paragraph. */
 export function parseContent(html: string, schema: Schema): PMNode {
+  return parseEditorHtml(html, schema) ?? parseWithGeneralRules(html, schema);
+}
+
+/** The editor's HTML parser with its reading rules, for any HTML at all. */
+export function parseWithGeneralRules(html: string, schema: Schema): PMNode {
   return createDocument(html, schema) as PMNode;
 }
 
