@@ -36,6 +36,18 @@ async function populate(app) {
   return { dragon, lighthouse };
 }
 
+/** Opens the cover dialog from the thumbnail of the card titled `title`. */
+async function openCover(app, title) {
+  for (const card of await app.page.$$('[data-testid="story-card"]')) {
+    if ((await card.$eval('[data-testid="story-title"]', (el) => el.textContent.trim())) === title) {
+      await (await card.$('[data-testid="cover-thumbnail"]')).click();
+      await app.page.waitForSelector('[data-testid="cover-dialog"]');
+      return;
+    }
+  }
+  throw new Error(`no card titled ${title}`);
+}
+
 export const screens = [
   {
     name: 'library-populated',
@@ -63,7 +75,7 @@ export const screens = [
     name: 'cover-dialog',
     async setup(app) {
       await populate(app);
-      await app.page.click('[data-testid="cover-thumbnail"]');
+      await openCover(app, 'Dragon Song');
       await app.page.waitForSelector('[data-testid="cover-dialog"] img');
       await frames(app);
     },
@@ -72,9 +84,7 @@ export const screens = [
     name: 'cover-dialog-empty',
     async setup(app) {
       await populate(app);
-      const thumbs = await app.page.$$('[data-testid="cover-thumbnail"]');
-      await thumbs[1].click();
-      await app.page.waitForSelector('[data-testid="cover-dialog"]');
+      await openCover(app, 'Night Train');
       await frames(app);
     },
   },
