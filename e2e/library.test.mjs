@@ -225,7 +225,7 @@ describe('the library', () => {
     assert.ok(cardWords.includes('14.0k words') && cardWords.includes('1.0k words'), cardWords.join());
   });
 
-  it('sets a cover from a picked .JPG file, keeps it when the dialog is cancelled, and removes it', async () => {
+  it('sets a cover from a picked .JPG file, keeps it when the dialog is cancelled or the file unreadable, and removes it', async () => {
     const ids = await makeStory(app, { title: 'Dragon Song' });
     await app.call('library.loadStories');
     await waitForText(app, CARD_TITLES, 'Dragon Song');
@@ -246,6 +246,12 @@ describe('the library', () => {
 
     await app.call('test.scriptAnswers', { answers: [null] }); // cancelled
     await clickButton(app, 'Change cover');
+    await app.page.waitForFunction(() => [...document.querySelectorAll('button')].some((b) => b.textContent === 'Change cover' && !b.disabled));
+    assert.equal((await stories(app))[0].cover_image, expected);
+
+    await app.call('test.scriptAnswers', { answers: [path.join(dir, 'gone.png')] }); // cannot be read
+    await clickButton(app, 'Change cover');
+    await app.page.waitForFunction(() => window.__velnor.call('test.recorded').then((r) => r.at(-1)?.kind === 'open'));
     await app.page.waitForFunction(() => [...document.querySelectorAll('button')].some((b) => b.textContent === 'Change cover' && !b.disabled));
     assert.equal((await stories(app))[0].cover_image, expected);
 
