@@ -24,7 +24,10 @@ export function Switch({
         'relative inline-flex h-5 w-9 shrink-0 items-center rounded-full transition-colors',
         'focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-indigo-500 focus-visible:ring-offset-1 dark:focus-visible:ring-offset-gray-800',
         'disabled:cursor-not-allowed disabled:opacity-40',
-        checked ? 'bg-indigo-600 dark:bg-indigo-500' : 'bg-gray-300 dark:bg-gray-600',
+        checked
+          ? 'bg-indigo-600 dark:bg-indigo-500'
+          : // Through the sepia filter the indigo track turns mid-brown: off stays a lighter tan.
+            'bg-gray-300 dark:bg-gray-600 [.sepia_&]:!bg-[#9a8462]',
       )}
     >
       <span
