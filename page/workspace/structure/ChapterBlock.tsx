@@ -7,7 +7,7 @@ import { IconButton, cx, formatWordCount } from '@/ui';
 import { chapterStatus } from './chapter-status';
 import { ChapterDetails } from './ChapterDetails';
 import { DropArea } from './DropArea';
-import { useNavigator } from './navigator-context';
+import { sceneListId, useNavigator } from './navigator-context';
 import { SceneRow } from './SceneRow';
 import { createScene, deleteChapter } from './structure-actions';
 import type { ChapterNode } from './structure-tree';
@@ -36,7 +36,11 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
     <div
       ref={setNodeRef}
       style={{ transform: CSS.Translate.toString(transform), transition }}
-      className={cx('relative', isDragging && 'z-10 opacity-50')}
+      className={cx(
+        'relative rounded-md',
+        // Lifted above the rows it passes, its contents at half opacity.
+        isDragging && 'z-10 bg-white shadow-lg ring-1 ring-indigo-200 dark:bg-gray-900 dark:ring-indigo-500/40 [&>*]:opacity-50',
+      )}
       data-testid="chapter-block"
       data-chapter-id={chapter.id}
       data-drop-over={(isOver && nav.dragKind === 'chapter') || undefined}
@@ -123,7 +127,7 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
       {!collapsed &&
         (scenes.length > 0 ? (
           <div className="ml-2 border-l border-gray-200 pl-2 dark:border-gray-700/70">
-            <SortableContext items={scenes.map((s) => s.id)} strategy={verticalListSortingStrategy}>
+            <SortableContext id={sceneListId(chapter.id)} items={scenes.map((s) => s.id)} strategy={verticalListSortingStrategy}>
               {scenes.map((scene) => (
                 <SceneRow key={scene.id} scene={scene} />
               ))}

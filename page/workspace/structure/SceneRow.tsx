@@ -4,7 +4,7 @@ import { Ellipsis, FilePen, GripVertical, Pencil, Trash } from 'lucide-react';
 import { useRef, useState } from 'react';
 import type { Scene } from '@/lib/records';
 import { Menu, MenuItem, cx } from '@/ui';
-import { useNavigator } from './navigator-context';
+import { sceneListId, useNavigator } from './navigator-context';
 import { RenameField } from './RenameField';
 import { deleteScene, openScene, renameScene } from './structure-actions';
 
@@ -14,14 +14,15 @@ export function SceneRow({ scene }: { scene: Scene }) {
   const [renaming, setRenaming] = useState(false);
   const [menuOpen, setMenuOpen] = useState(false);
   const menuButton = useRef<HTMLButtonElement>(null);
-  const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging, isOver } = useSortable({
+  const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging, isOver, active } = useSortable({
     id: scene.id,
     data: { drag: { kind: 'scene', id: scene.id }, target: { kind: 'scene', id: scene.id } },
     disabled: { draggable: renaming, droppable: dragKind === 'chapter' },
   });
   const open = scene.id === activeSceneId;
-  // A scene from another chapter lands right after this one.
-  const landsAfter = over?.kind === 'scene' && over.id === scene.id && !isDragging && dragKind === 'scene';
+  // A scene from another chapter lands right after this one (in its own chapter the rows make room).
+  const fromElsewhere = active?.data.current?.sortable?.containerId !== sceneListId(scene.chapter_id);
+  const landsAfter = over?.kind === 'scene' && over.id === scene.id && dragKind === 'scene' && fromElsewhere;
 
   return (
     <div

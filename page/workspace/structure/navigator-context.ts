@@ -28,3 +28,8 @@ export function useNavigator(): NavigatorState {
   if (!state) throw new Error('useNavigator outside StructureNavigator');
   return state;
 }
+
+/** The sortable list of one chapter's scenes. */
+export function sceneListId(chapterId: string): string {
+  return `scenes-${chapterId}`;
+}
