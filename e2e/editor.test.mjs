@@ -191,6 +191,17 @@ describe('the scene editor', () => {
     assert.equal(storedScene(app, id('Shrinking')).word_count, 380);
   });
 
+  it('loads text changed from outside while nothing is unsaved, with a fresh undo history', async () => {
+    await openScene(app, id('Scene B'));
+    await app.call('library.updateScene', { id: id('Scene B'), fields: { content: '<p>Pulled from another device.</p>', word_count: 4 } });
+    await app.page.waitForFunction(() =>
+      document.querySelector('[data-testid="scene-editor"] .ProseMirror').textContent.includes('another device'),
+    );
+    assert.equal(await app.page.$eval('[data-testid="editor-word-count"]', (e) => e.textContent), '4 words');
+    assert.equal(await app.page.$eval('button[title="Undo (Ctrl+Z)"]', (b) => b.disabled), true);
+    assert.equal(await saveState(app), 'Saved');
+  });
+
   it('covers the window in focus mode with F11, and leaves it with "Exit Focus"', async () => {
     await openScene(app, id('Blank'));
     const { page } = app;
@@ -207,10 +218,12 @@ describe('the scene editor', () => {
       };
     });
     assert.deepEqual(focused, { covers: true, toolbar: false, goal: false, exit: 'Exit Focus' });
-    // Writing goes on as usual.
+    // Writing goes on as usual, and the mode stays on in another scene.
     await page.keyboard.type(' Still here.');
     await waitForSaved(app);
     assert.match(storedScene(app, id('Blank')).content, /Still here\./);
+    await openScene(app, id('Patterns'));
+    assert.notEqual(await page.$('[data-testid="scene-editor"][data-focus-mode]'), null);
 
     await page.click('button[title="Exit focus mode (F11)"]');
     await page.waitForSelector('[data-testid="editor-toolbar"]');
