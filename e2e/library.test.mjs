@@ -221,6 +221,17 @@ describe('the library', () => {
     await waitForText(app, '[data-testid="heatmap-figures"] span', '1 days active');
     await waitForText(app, '[data-testid="heatmap-figures"] span', '550 words total');
     assert.equal(await app.page.$$eval('[data-testid="heatmap-grid"] > span', (els) => els.length), 364);
+    // Today's cell carries the day's words; the day names stand beside Monday, Wednesday, Friday.
+    const today = await app.page.evaluate(() => {
+      const d = new Date();
+      return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+    });
+    assert.equal(await app.page.$eval(`[data-testid="heatmap-grid"] [data-date="${today}"]`, (el) => el.title), `${today}: 550 words`);
+    assert.equal(
+      await app.page.$eval(`[data-testid="heatmap-grid"] [data-date="${today}"]`, (el) => [...el.parentElement.children].indexOf(el) % 7),
+      new Date().getDay(),
+    );
+    assert.deepEqual(await app.page.$$eval('[data-testid="heatmap-days"] span', (els) => els.map((el) => el.textContent)), ['', 'Mon', '', 'Wed', '', 'Fri', '']);
     const cardWords = await textsOf(app, '[data-testid="story-words"]');
     assert.ok(cardWords.includes('14.0k words') && cardWords.includes('1.0k words'), cardWords.join());
   });

@@ -33,20 +33,21 @@ export function Heatmap({ storyId, className }: { storyId: string | null; classN
           <span>{formatNumber(data?.wordsTotal ?? 0)} words total</span>
         </div>
       </div>
-      <div ref={scroller} className="overflow-x-auto pb-1">
-        <div className="w-max">
-          <div className="mb-1 flex gap-[3px] pl-7" aria-hidden="true">
-            {Array.from({ length: WEEKS }, (_, c) => (
-              <span key={c} className="w-3 overflow-visible whitespace-nowrap text-[9px] leading-3 text-gray-400 dark:text-gray-500">
-                {months[c] ?? ''}
-              </span>
-            ))}
-          </div>
-          <div className="flex gap-2">
-            <div className="flex w-5 flex-col gap-[3px]" aria-hidden="true">
-              {ROW_LABELS.map((label, r) => (
-                <span key={r} className="h-3 text-[9px] leading-3 text-gray-400 dark:text-gray-500">
-                  {label}
+      <div className="flex">
+        {/* The day names stay beside their rows while the weeks scroll. */}
+        <div className="mr-2 flex w-5 shrink-0 flex-col gap-[3px] pt-4" aria-hidden="true" data-testid="heatmap-days">
+          {ROW_LABELS.map((label, r) => (
+            <span key={r} className="h-3 text-[9px] leading-3 text-gray-400 dark:text-gray-500">
+              {label}
+            </span>
+          ))}
+        </div>
+        <div ref={scroller} className="min-w-0 overflow-x-auto pb-1">
+          <div className="w-max">
+            <div className="mb-1 flex gap-[3px]" aria-hidden="true">
+              {Array.from({ length: WEEKS }, (_, c) => (
+                <span key={c} className="w-3 overflow-visible whitespace-nowrap text-[9px] leading-3 text-gray-400 dark:text-gray-500">
+                  {months[c] ?? ''}
                 </span>
               ))}
             </div>
