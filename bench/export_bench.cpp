@@ -71,29 +71,34 @@ BENCHMARK(BM_BuildTxt)->Unit(benchmark::kMillisecond);
 
 void BM_BuildDocx(benchmark::State& state) {
   for (auto _ : state)
-    benchmark::DoNotOptimize(buildDocx(library().largest, ExportSettings{}, "A. Writer", SystemClock::instance().now()));
+    benchmark::DoNotOptimize(
+        buildDocx(library().largest, ExportSettings{}, "A. Writer", SystemClock::instance().now()));
 }
 BENCHMARK(BM_BuildDocx)->Unit(benchmark::kMillisecond);
 
 void BM_BuildManuscript(benchmark::State& state) {
   for (auto _ : state)
-    benchmark::DoNotOptimize(buildManuscript(library().largest, "A. Writer", SystemClock::instance().now()));
+    benchmark::DoNotOptimize(
+        buildManuscript(library().largest, "A. Writer", SystemClock::instance().now()));
 }
 BENCHMARK(BM_BuildManuscript)->Unit(benchmark::kMillisecond);
 
 void BM_BuildPdf(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(buildPdf(library().largest, ExportSettings{}, "A. Writer"));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(buildPdf(library().largest, ExportSettings{}, "A. Writer"));
 }
 BENCHMARK(BM_BuildPdf)->Unit(benchmark::kMillisecond);
 
 void BM_BuildEpub(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(buildEpub(library().largest, SystemClock::instance().now()));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(buildEpub(library().largest, SystemClock::instance().now()));
 }
 BENCHMARK(BM_BuildEpub)->Unit(benchmark::kMillisecond);
 
 void BM_BackupWholeLibrary(benchmark::State& state) {
   for (auto _ : state)
-    benchmark::DoNotOptimize(buildBackup(readLibrary(*library().store), SystemClock::instance().now()));
+    benchmark::DoNotOptimize(
+        buildBackup(readLibrary(*library().store), SystemClock::instance().now()));
 }
 BENCHMARK(BM_BackupWholeLibrary)->Unit(benchmark::kMillisecond);
 
@@ -108,7 +113,8 @@ void BM_RestoreIntoEmptyStore(benchmark::State& state) {
     StoreContext fresh(dir, SystemClock::instance(), SecureRandom::instance(), events);
     fresh.database().open();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(restoreBackup(fresh.database(), SystemClock::instance().now(), archive));
+    benchmark::DoNotOptimize(
+        restoreBackup(fresh.database(), SystemClock::instance().now(), archive));
     state.PauseTiming();
     fresh.database().close();
     std::filesystem::remove_all(dir);

@@ -51,7 +51,8 @@ void expectArgs(const std::vector<std::string>& args, std::size_t n, const char*
 }
 
 int list(StoreContext& store) {
-  for (const Story& s : store.manuscript().getStories()) std::cout << s.id << '\t' << s.title << '\n';
+  for (const Story& s : store.manuscript().getStories())
+    std::cout << s.id << '\t' << s.title << '\n';
   return 0;
 }
 

@@ -80,42 +80,50 @@ struct Table {
   std::vector<const char*> columns;  // the record's members, bound ?1… in order
 };
 
-const Table kStories{"stories.json", "story",
-                     "INSERT OR IGNORE INTO stories (id, title, genre, status, synopsis, cover_image, "
-                     "target_words, tags, archived, created_at, updated_at, sync_status) VALUES "
-                     "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10, 'synced')",
-                     {"id", "title", "genre", "status", "synopsis", "cover_image", "target_words"}};
-const Table kParts{"parts.json", "part",
+const Table kStories{
+    "stories.json",
+    "story",
+    "INSERT OR IGNORE INTO stories (id, title, genre, status, synopsis, cover_image, "
+    "target_words, tags, archived, created_at, updated_at, sync_status) VALUES "
+    "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10, 'synced')",
+    {"id", "title", "genre", "status", "synopsis", "cover_image", "target_words"}};
+const Table kParts{"parts.json",
+                   "part",
                    "INSERT OR IGNORE INTO parts (id, story_id, title, position, created_at, "
                    "updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, ?5, ?5, 'synced')",
                    {"id", "story_id", "title", "position"}};
-const Table kChapters{"chapters.json", "chapter",
-                      "INSERT OR IGNORE INTO chapters (id, story_id, part_id, title, status, notes, "
-                      "position, word_count, created_at, updated_at, sync_status) VALUES "
-                      "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, 'synced')",
-                      {"id", "story_id", "part_id", "title", "status", "notes", "position",
-                       "word_count"}};
-const Table kScenes{"scenes.json", "scene",
-                    "INSERT OR IGNORE INTO scenes (id, chapter_id, story_id, title, content, "
-                    "position, pov_character_id, location_id, mood, timeline_date, notes, "
-                    "word_count, created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, ?5, "
-                    "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?13, 'synced')",
-                    {"id", "chapter_id", "story_id", "title", "content", "position",
-                     "pov_character_id", "location_id", "mood", "timeline_date", "notes",
-                     "word_count"}};
-const Table kCharacters{"characters.json", "character",
+const Table kChapters{
+    "chapters.json",
+    "chapter",
+    "INSERT OR IGNORE INTO chapters (id, story_id, part_id, title, status, notes, "
+    "position, word_count, created_at, updated_at, sync_status) VALUES "
+    "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, 'synced')",
+    {"id", "story_id", "part_id", "title", "status", "notes", "position", "word_count"}};
+const Table kScenes{
+    "scenes.json",
+    "scene",
+    "INSERT OR IGNORE INTO scenes (id, chapter_id, story_id, title, content, "
+    "position, pov_character_id, location_id, mood, timeline_date, notes, "
+    "word_count, created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, ?5, "
+    "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?13, 'synced')",
+    {"id", "chapter_id", "story_id", "title", "content", "position", "pov_character_id",
+     "location_id", "mood", "timeline_date", "notes", "word_count"}};
+const Table kCharacters{"characters.json",
+                        "character",
                         "INSERT OR IGNORE INTO characters (id, story_id, name, role, description, "
                         "personality, backstory, notes, image, created_at, updated_at, "
                         "sync_status) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10, "
                         "'synced')",
                         {"id", "story_id", "name", "role", "description", "personality",
                          "backstory", "notes", "image"}};
-const Table kLocations{"locations.json", "location",
+const Table kLocations{"locations.json",
+                       "location",
                        "INSERT OR IGNORE INTO locations (id, story_id, name, type, description, "
                        "notes, image, created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, "
                        "?5, ?6, ?7, ?8, ?8, 'synced')",
                        {"id", "story_id", "name", "type", "description", "notes", "image"}};
-const Table kWorldNotes{"world_notes.json", "world note",
+const Table kWorldNotes{"world_notes.json",
+                        "world note",
                         "INSERT OR IGNORE INTO world_notes (id, story_id, title, category, "
                         "content, created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, "
                         "?5, ?6, ?6, 'synced')",

@@ -6,7 +6,8 @@
 
 namespace velnor {
 
-std::vector<const Chapter*> orderedChapters(const Story& story, const std::vector<Chapter>& chapters,
+std::vector<const Chapter*> orderedChapters(const Story& story,
+                                            const std::vector<Chapter>& chapters,
                                             const std::vector<Part>& parts) {
   std::vector<const Part*> liveParts;
   for (const Part& p : parts)
@@ -37,7 +38,8 @@ std::vector<const Chapter*> orderedChapters(const Story& story, const std::vecto
   return ordered;
 }
 
-std::vector<const Scene*> scenesOfChapter(const Chapter& chapter, const std::vector<Scene>& scenes) {
+std::vector<const Scene*> scenesOfChapter(const Chapter& chapter,
+                                          const std::vector<Scene>& scenes) {
   std::vector<const Scene*> out;
   for (const Scene& s : scenes)
     if (s.chapter_id == chapter.id && !s.deleted_at) out.push_back(&s);

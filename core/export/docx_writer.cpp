@@ -13,8 +13,7 @@ constexpr const char* kDeclaration =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr const char* kNsW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr const char* kNsR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr const char* kNsWpc =
-    "http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas";
+constexpr const char* kNsWpc = "http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas";
 constexpr const char* kNsWp =
     "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
 constexpr const char* kNsA = "http://schemas.openxmlformats.org/drawingml/2006/main";
@@ -23,7 +22,8 @@ constexpr const char* kNsContentTypes =
     "http://schemas.openxmlformats.org/package/2006/content-types";
 constexpr const char* kNsRelationships =
     "http://schemas.openxmlformats.org/package/2006/relationships";
-constexpr const char* kRelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+constexpr const char* kRelType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
 // Twentieths of a point and EMU for the fixed layout.
 constexpr const char* kCoverCx = "5940000";  // 16.5 cm
@@ -65,8 +65,12 @@ const char* const kPageBreak = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
 const char* const kMargins =
     "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\"/>";
 
-std::string sz(const char* v) { return std::string("<w:sz w:val=\"") + v + "\"/>"; }
-std::string color(const char* v) { return std::string("<w:color w:val=\"") + v + "\"/>"; }
+std::string sz(const char* v) {
+  return std::string("<w:sz w:val=\"") + v + "\"/>";
+}
+std::string color(const char* v) {
+  return std::string("<w:color w:val=\"") + v + "\"/>";
+}
 const char* const kBold = "<w:b/>";
 const char* const kItalic = "<w:i/>";
 const char* const kNoProof = "<w:rPr><w:noProof/></w:rPr>";
@@ -93,17 +97,20 @@ std::string contentsParagraphs() {
   field += "<w:r>" + std::string(kNoProof) + "<w:fldChar w:fldCharType=\"separate\"/></w:r>";
   field += run("", "Update this field in Word to generate the table of contents.");
   field += "<w:r>" + std::string(kNoProof) + "<w:fldChar w:fldCharType=\"end\"/></w:r>";
-  return para({"", true, "1440"}, run(sz("32") + kBold, "Contents")) + "<w:p>" + field +
-         "</w:p>" + kPageBreak;
+  return para({"", true, "1440"}, run(sz("32") + kBold, "Contents")) + "<w:p>" + field + "</w:p>" +
+         kPageBreak;
 }
 
 std::string detailLine(const std::string& text) {
   return para({}, run(sz("18") + color("666666"), text));
 }
 
-std::string greyRun(const std::string& text) { return run(sz("16") + color("888888"), text); }
+std::string greyRun(const std::string& text) {
+  return run(sz("16") + color("888888"), text);
+}
 const char* const kEmptyRun = "<w:r><w:t></w:t></w:r>";
-const char* const kRightTab = "<w:pPr><w:tabs><w:tab w:val=\"right\" w:pos=\"9000\"/></w:tabs></w:pPr>";
+const char* const kRightTab =
+    "<w:pPr><w:tabs><w:tab w:val=\"right\" w:pos=\"9000\"/></w:tabs></w:pPr>";
 
 std::string headerXml(const std::string& title, const std::string& genre, const ExportSettings& s) {
   std::string p;
@@ -140,8 +147,8 @@ std::string footerXml(const std::string& author, const ExportSettings& s) {
 }
 
 std::string relationship(const char* id, const char* type, const std::string& target) {
-  return std::string("<Relationship Id=\"") + id + "\" Type=\"" + kRelType + type +
-         "\" Target=\"" + target + "\"/>";
+  return std::string("<Relationship Id=\"") + id + "\" Type=\"" + kRelType + type + "\" Target=\"" +
+         target + "\"/>";
 }
 
 std::string packageRels() {
@@ -157,10 +164,12 @@ std::string contentTypes(bool formatted, const std::optional<CoverImage>& cover)
                     "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
                     "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>";
   if (formatted) {
-    out += "<Override PartName=\"/word/header1.xml\" ContentType=\"application/"
-           "vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>";
-    out += "<Override PartName=\"/word/footer1.xml\" ContentType=\"application/"
-           "vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/>";
+    out +=
+        "<Override PartName=\"/word/header1.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>";
+    out +=
+        "<Override PartName=\"/word/footer1.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/>";
     if (cover)
       out += "<Override PartName=\"/word/media/cover." + cover->ext + "\" ContentType=\"" +
              cover->mimeType + "\"/>";
@@ -202,7 +211,8 @@ std::string buildDocxBody(const StoryContent& content, const ExportSettings& s) 
     if (!first) body += kPageBreak;
     first = false;
     if (s.showParts && entry.partTitle)
-      body += para({"", true, "720"}, run(sz("20") + color("888888") + "<w:caps/>", *entry.partTitle));
+      body +=
+          para({"", true, "720"}, run(sz("20") + color("888888") + "<w:caps/>", *entry.partTitle));
     body += para({"Heading1", true, "1440"}, run("", entry.chapter->title));
     for (const Scene* scene : entry.scenes) {
       if (s.sceneDetails.enabled) {
@@ -223,8 +233,7 @@ std::string buildDocxBody(const StoryContent& content, const ExportSettings& s) 
     }
   }
 
-  body += std::string("<w:sectPr>") +
-          "<w:headerReference w:type=\"default\" r:id=\"rIdHeader\"/>" +
+  body += std::string("<w:sectPr>") + "<w:headerReference w:type=\"default\" r:id=\"rIdHeader\"/>" +
           "<w:footerReference w:type=\"default\" r:id=\"rIdFooter\"/>" + kMargins + "</w:sectPr>";
   return std::string(kDeclaration) + "<w:document xmlns:wpc=\"" + kNsWpc + "\" xmlns:w=\"" + kNsW +
          "\" xmlns:r=\"" + kNsR + "\"><w:body>" + body + "</w:body></w:document>";
@@ -257,8 +266,8 @@ std::string buildDocx(const StoryContent& content, const ExportSettings& setting
   std::optional<CoverImage> cover = settings.includeCoverPage && story.cover_image
                                         ? parseCoverImage(*story.cover_image)
                                         : std::nullopt;
-  return buildDocxPackage(buildDocxBody(content, settings), cover, story.title,
-                          textOf(story.genre), authorName, settings, stamp);
+  return buildDocxPackage(buildDocxBody(content, settings), cover, story.title, textOf(story.genre),
+                          authorName, settings, stamp);
 }
 
 std::string buildManuscript(const StoryContent& content, const std::string& authorName,

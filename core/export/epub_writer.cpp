@@ -54,18 +54,23 @@ std::string packageDocument(const Story& story, const std::string& bookId,
       "<package xmlns=\"http://www.idpf.org/2007/opf\" unique-identifier=\"BookId\" "
       "version=\"2.0\">\n"
       "  <metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
-      "    <dc:title>" + escapeXml(story.title) + "</dc:title>\n"
+      "    <dc:title>" +
+      escapeXml(story.title) +
+      "</dc:title>\n"
       "    <dc:language>en</dc:language>\n"
-      "    <dc:identifier id=\"BookId\">" + escapeXml(bookId) + "</dc:identifier>\n";
+      "    <dc:identifier id=\"BookId\">" +
+      escapeXml(bookId) + "</dc:identifier>\n";
   if (cover) out += "    <meta name=\"cover\" content=\"cover-image\"/>\n";
-  out += "  </metadata>\n  <manifest>\n"
-         "    <item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n"
-         "    <item id=\"stylesheet\" href=\"stylesheet.css\" media-type=\"text/css\"/>\n";
+  out +=
+      "  </metadata>\n  <manifest>\n"
+      "    <item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n"
+      "    <item id=\"stylesheet\" href=\"stylesheet.css\" media-type=\"text/css\"/>\n";
   if (cover) {
     out += "    <item id=\"cover-image\" href=\"cover." + cover->ext + "\" media-type=\"" +
            cover->mimeType + "\"/>\n";
-    out += "    <item id=\"cover-page\" href=\"cover.xhtml\" "
-           "media-type=\"application/xhtml+xml\"/>\n";
+    out +=
+        "    <item id=\"cover-page\" href=\"cover.xhtml\" "
+        "media-type=\"application/xhtml+xml\"/>\n";
   }
   for (std::size_t n = 1; n <= chapters; ++n) {
     std::string id = "chapter" + std::to_string(n);
@@ -87,7 +92,9 @@ std::string coverPage(const CoverImage& cover) {
          "img{max-width:100%;height:auto;}</style>\n"
          "</head>\n"
          "<body>\n"
-         "  <div><img src=\"cover." + cover.ext + "\" alt=\"Cover\"/></div>\n"
+         "  <div><img src=\"cover." +
+         cover.ext +
+         "\" alt=\"Cover\"/></div>\n"
          "</body>\n"
          "</html>";
 }
@@ -98,19 +105,28 @@ std::string navigation(const Story& story, const std::string& bookId,
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">\n"
       "  <head>\n"
-      "    <meta name=\"dtb:uid\" content=\"" + escapeXml(bookId) + "\"/>\n"
+      "    <meta name=\"dtb:uid\" content=\"" +
+      escapeXml(bookId) +
+      "\"/>\n"
       "  </head>\n"
       "  <docTitle>\n"
-      "    <text>" + escapeXml(story.title) + "</text>\n"
+      "    <text>" +
+      escapeXml(story.title) +
+      "</text>\n"
       "  </docTitle>\n"
       "  <navMap>\n";
   for (std::size_t i = 0; i < outline.size(); ++i) {
     std::string n = std::to_string(i + 1);
-    out += "    <navPoint id=\"nav" + n + "\" playOrder=\"" + n + "\">\n"
+    out += "    <navPoint id=\"nav" + n + "\" playOrder=\"" + n +
+           "\">\n"
            "      <navLabel>\n"
-           "        <text>" + escapeXml(outline[i].chapter->title) + "</text>\n"
+           "        <text>" +
+           escapeXml(outline[i].chapter->title) +
+           "</text>\n"
            "      </navLabel>\n"
-           "      <content src=\"chapter" + n + ".xhtml\"/>\n"
+           "      <content src=\"chapter" +
+           n +
+           ".xhtml\"/>\n"
            "    </navPoint>\n";
   }
   return out + "  </navMap>\n</ncx>";
@@ -130,11 +146,14 @@ std::string chapterFile(const OutlineChapter& entry) {
   }
   return std::string(kXhtmlHead) +
          "<head>\n"
-         "  <title>" + title + "</title>\n"
+         "  <title>" +
+         title +
+         "</title>\n"
          "  <link rel=\"stylesheet\" type=\"text/css\" href=\"stylesheet.css\"/>\n"
          "</head>\n"
          "<body>\n"
-         "  <h1>" + title + "</h1>\n" + scenes + "\n</body>\n</html>";
+         "  <h1>" +
+         title + "</h1>\n" + scenes + "\n</body>\n</html>";
 }
 
 }  // namespace

@@ -15,22 +15,32 @@ std::optional<ExportFormat> exportFormatFromId(const std::string& id) {
 
 const char* exportFormatId(ExportFormat format) {
   switch (format) {
-    case ExportFormat::Txt: return "txt";
-    case ExportFormat::Docx: return "docx";
-    case ExportFormat::Pdf: return "pdf";
-    case ExportFormat::Epub: return "epub";
-    case ExportFormat::Manuscript: return "manuscript";
+    case ExportFormat::Txt:
+      return "txt";
+    case ExportFormat::Docx:
+      return "docx";
+    case ExportFormat::Pdf:
+      return "pdf";
+    case ExportFormat::Epub:
+      return "epub";
+    case ExportFormat::Manuscript:
+      return "manuscript";
   }
   return "";
 }
 
 std::string suggestedFileName(const Story& story, ExportFormat format) {
   switch (format) {
-    case ExportFormat::Txt: return story.title + ".txt";
-    case ExportFormat::Docx: return story.title + ".docx";
-    case ExportFormat::Pdf: return story.title + ".pdf";
-    case ExportFormat::Epub: return story.title + ".epub";
-    case ExportFormat::Manuscript: return story.title + " - Manuscript.docx";
+    case ExportFormat::Txt:
+      return story.title + ".txt";
+    case ExportFormat::Docx:
+      return story.title + ".docx";
+    case ExportFormat::Pdf:
+      return story.title + ".pdf";
+    case ExportFormat::Epub:
+      return story.title + ".epub";
+    case ExportFormat::Manuscript:
+      return story.title + " - Manuscript.docx";
   }
   return story.title;
 }
@@ -61,11 +71,16 @@ void exportEpub(const StoryContent& content, TimePoint stamp, const std::string&
 void exportStory(ExportFormat format, const StoryContent& content, const ExportSettings& settings,
                  const std::string& authorName, TimePoint stamp, const std::string& path) {
   switch (format) {
-    case ExportFormat::Txt: return exportTxt(content, path);
-    case ExportFormat::Docx: return exportDocx(content, settings, authorName, stamp, path);
-    case ExportFormat::Pdf: return exportPdf(content, settings, authorName, path);
-    case ExportFormat::Epub: return exportEpub(content, stamp, path);
-    case ExportFormat::Manuscript: return exportManuscript(content, authorName, stamp, path);
+    case ExportFormat::Txt:
+      return exportTxt(content, path);
+    case ExportFormat::Docx:
+      return exportDocx(content, settings, authorName, stamp, path);
+    case ExportFormat::Pdf:
+      return exportPdf(content, settings, authorName, path);
+    case ExportFormat::Epub:
+      return exportEpub(content, stamp, path);
+    case ExportFormat::Manuscript:
+      return exportManuscript(content, authorName, stamp, path);
   }
 }
 

@@ -36,7 +36,8 @@ struct StoryContent {
 // ---- Content order ----
 
 // The story's live chapters in export order. Pointers into `chapters`.
-std::vector<const Chapter*> orderedChapters(const Story& story, const std::vector<Chapter>& chapters,
+std::vector<const Chapter*> orderedChapters(const Story& story,
+                                            const std::vector<Chapter>& chapters,
                                             const std::vector<Part>& parts);
 // The chapter's live scenes by position (stable). Pointers into `scenes`.
 std::vector<const Scene*> scenesOfChapter(const Chapter& chapter, const std::vector<Scene>& scenes);

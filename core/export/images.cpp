@@ -71,7 +71,8 @@ std::vector<uint8_t> flattenOnWhite(const Rgba& image) {
   for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
     unsigned alpha = image.pixels[i + 3];
     for (int c = 0; c < 3; ++c)
-      rgb.push_back(static_cast<uint8_t>((image.pixels[i + c] * alpha + 255 * (255 - alpha) + 127) / 255));
+      rgb.push_back(
+          static_cast<uint8_t>((image.pixels[i + c] * alpha + 255 * (255 - alpha) + 127) / 255));
   }
   return rgb;
 }

@@ -22,6 +22,8 @@ const Character* findCharacter(const StoryContent& content, const OptText& id);
 const Location* findLocation(const StoryContent& content, const OptText& id);
 
 // The text of a nullable column; empty when null.
-inline std::string textOf(const OptText& value) { return value ? *value : std::string(); }
+inline std::string textOf(const OptText& value) {
+  return value ? *value : std::string();
+}
 
 }  // namespace velnor

@@ -14,7 +14,9 @@ void onHaruError(HPDF_STATUS error, HPDF_STATUS detail, void* user) {
   *slot = {error, detail};
 }
 
-double pt(double mm) { return mm * kPointsPerMm; }
+double pt(double mm) {
+  return mm * kPointsPerMm;
+}
 
 class HaruCanvas : public Canvas {
  public:
@@ -139,7 +141,8 @@ class HaruCanvas : public Canvas {
     if (lastError_.first == HPDF_OK) return;
     char code[64];
     std::snprintf(code, sizeof code, " (error 0x%04X, detail %u)",
-                  static_cast<unsigned>(lastError_.first), static_cast<unsigned>(lastError_.second));
+                  static_cast<unsigned>(lastError_.first),
+                  static_cast<unsigned>(lastError_.second));
     HPDF_ResetError(doc_);
     lastError_ = {HPDF_OK, 0};
     throw Error::format(std::string(what) + code);
@@ -158,6 +161,8 @@ class HaruCanvas : public Canvas {
 
 }  // namespace
 
-std::unique_ptr<Canvas> makeHaruCanvas() { return std::make_unique<HaruCanvas>(); }
+std::unique_ptr<Canvas> makeHaruCanvas() {
+  return std::make_unique<HaruCanvas>();
+}
 
 }  // namespace velnor::pdf

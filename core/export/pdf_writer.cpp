@@ -16,17 +16,19 @@ namespace velnor::pdf {
 namespace {
 
 constexpr double kSideMargin = 22;
-constexpr double kTextWidth = kPageWidthMm - 2 * kSideMargin;  // 166
-constexpr double kRightEdge = kPageWidthMm - kSideMargin;      // 188
-constexpr double kCentre = kPageWidthMm / 2;                   // 105
-constexpr double kBodyTop = kSideMargin + 8;                    // 30
-constexpr double kBodyLimit = kPageHeightMm - kSideMargin - 8;  // 267
-constexpr double kHeaderY = kSideMargin + 4;                    // 26
-constexpr double kFooterY = kPageHeightMm - 8;                  // 289
-constexpr double kContentsTop = kSideMargin + 10;               // 32
+constexpr double kTextWidth = kPageWidthMm - 2 * kSideMargin;        // 166
+constexpr double kRightEdge = kPageWidthMm - kSideMargin;            // 188
+constexpr double kCentre = kPageWidthMm / 2;                         // 105
+constexpr double kBodyTop = kSideMargin + 8;                         // 30
+constexpr double kBodyLimit = kPageHeightMm - kSideMargin - 8;       // 267
+constexpr double kHeaderY = kSideMargin + 4;                         // 26
+constexpr double kFooterY = kPageHeightMm - 8;                       // 289
+constexpr double kContentsTop = kSideMargin + 10;                    // 32
 constexpr double kContentsLimit = kPageHeightMm - kSideMargin - 10;  // 265
 
-double lineHeight(double sizePt) { return sizePt * 0.4; }
+double lineHeight(double sizePt) {
+  return sizePt * 0.4;
+}
 
 struct ContentsEntry {
   std::string chapterTitle;
@@ -44,8 +46,9 @@ class Layout {
     const Story& story = content_.story;
     std::vector<OutlineChapter> outline = outlineOf(content_);
 
-    std::optional<CoverImage> cover =
-        s_.includeCoverPage && story.cover_image ? parseCoverImage(*story.cover_image) : std::nullopt;
+    std::optional<CoverImage> cover = s_.includeCoverPage && story.cover_image
+                                          ? parseCoverImage(*story.cover_image)
+                                          : std::nullopt;
     if (cover) {
       c_.addPage();
       c_.image(cover->bytes, 0, 0, kPageWidthMm, kPageHeightMm);  // a failure leaves it blank
@@ -204,13 +207,13 @@ class Layout {
         ++contentsPage;
         y_ = kContentsTop;
       }
-      std::string label = toWinAnsi(e.partTitle ? *e.partTitle + "  \u00B7  " + e.chapterTitle
-                                                : e.chapterTitle);
+      std::string label =
+          toWinAnsi(e.partTitle ? *e.partTitle + "  \u00B7  " + e.chapterTitle : e.chapterTitle);
       std::string number = std::to_string(e.page);
       double labelWidth = textWidthMm(label, false, 11);
       double numberWidth = textWidthMm(number, false, 11);
-      int dots = std::max(3, static_cast<int>(std::floor(
-                                 (kTextWidth - labelWidth - numberWidth - 4) / dotWidth)));
+      int dots = std::max(
+          3, static_cast<int>(std::floor((kTextWidth - labelWidth - numberWidth - 4) / dotWidth)));
       c_.text(label, kSideMargin, y_, Align::Left);
       setGrey(160);
       c_.text(std::string(static_cast<std::size_t>(dots), '.'), kSideMargin + labelWidth + 2, y_,

@@ -16,7 +16,9 @@ std::string zipMessage(zip_error_t* error) {
   return message;
 }
 
-std::string archiveMessage(zip_t* zip) { return zip_error_strerror(zip_get_error(zip)); }
+std::string archiveMessage(zip_t* zip) {
+  return zip_error_strerror(zip_get_error(zip));
+}
 
 }  // namespace
 
@@ -30,7 +32,8 @@ void dosDateTime(TimePoint t, uint16_t& dosTime, uint16_t& dosDate) {
     return;
   }
   dosTime = static_cast<uint16_t>((utc.tm_hour << 11) | (utc.tm_min << 5) | (utc.tm_sec / 2));
-  dosDate = static_cast<uint16_t>(((utc.tm_year - 80) << 9) | ((utc.tm_mon + 1) << 5) | utc.tm_mday);
+  dosDate =
+      static_cast<uint16_t>(((utc.tm_year - 80) << 9) | ((utc.tm_mon + 1) << 5) | utc.tm_mday);
 }
 
 // The in-memory target of the archive, and the contents of every added entry, which libzip

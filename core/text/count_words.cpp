@@ -15,18 +15,20 @@ namespace {
 
 // Elements that begin and end a block of their own when the editor parses HTML.
 constexpr std::array<std::string_view, 34> kBlockTags = {
-    "address", "article", "aside",  "blockquote", "body",   "canvas",  "dd",         "div",
-    "dl",      "fieldset", "figcaption", "figure", "footer", "form",   "h1",         "h2",
-    "h3",      "h4",      "h5",     "h6",         "header", "hgroup",  "hr",         "li",
-    "noscript", "ol",     "output", "p",          "pre",    "section", "table",      "tfoot",
-    "ul",      "br"};
+    "address", "article", "aside",    "blockquote", "body",   "canvas", "dd",
+    "div",     "dl",      "fieldset", "figcaption", "figure", "footer", "form",
+    "h1",      "h2",      "h3",       "h4",         "h5",     "h6",     "header",
+    "hgroup",  "hr",      "li",       "noscript",   "ol",     "output", "p",
+    "pre",     "section", "table",    "tfoot",      "ul",     "br"};
 
 bool isBlockOrLeaf(std::string_view name) {
   return std::find(kBlockTags.begin(), kBlockTags.end(), name) != kBlockTags.end();
 }
 
 // Elements whose content the editor drops entirely.
-bool isIgnoredContainer(std::string_view name) { return name == "noscript" || name == "object"; }
+bool isIgnoredContainer(std::string_view name) {
+  return name == "noscript" || name == "object";
+}
 // Elements whose content is raw text up to their end tag.
 bool isRawText(std::string_view name) {
   return name == "script" || name == "style" || name == "xmp" || name == "iframe" ||
@@ -34,12 +36,14 @@ bool isRawText(std::string_view name) {
 }
 bool isVoid(std::string_view name) {
   static constexpr std::array<std::string_view, 14> kVoid = {
-      "area", "base", "br",   "col",  "embed", "hr",     "img",
+      "area",  "base", "br",   "col",   "embed",  "hr",    "img",
       "input", "link", "meta", "param", "source", "track", "wbr"};
   return std::find(kVoid.begin(), kVoid.end(), name) != kVoid.end();
 }
 
-bool isHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool isHtmlSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 struct Tag {
   std::string name;  // lower case
@@ -61,8 +65,8 @@ bool styleKeepsSpace(std::string_view style) {
   std::size_t colon = s.find(':', at);
   if (colon == std::string::npos) return false;
   std::size_t end = s.find(';', colon);
-  return s.substr(colon, end == std::string::npos ? std::string::npos : end - colon)
-             .find("pre") != std::string::npos;
+  return s.substr(colon, end == std::string::npos ? std::string::npos : end - colon).find("pre") !=
+         std::string::npos;
 }
 
 // Reads the tag at `s[pos]` == '<' whose name starts with a letter; returns false when the
@@ -106,7 +110,8 @@ bool readTag(std::string_view s, std::size_t pos, Tag& tag) {
         while (i < s.size() && !isHtmlSpace(s[i]) && s[i] != '>') ++i;
         value = s.substr(vStart, i - vStart);
       }
-      if (attr == "style" && !tag.end) tag.preservesSpace = styleKeepsSpace(html::decodeText(value));
+      if (attr == "style" && !tag.end)
+        tag.preservesSpace = styleKeepsSpace(html::decodeText(value));
     }
   }
   return false;
@@ -172,7 +177,8 @@ std::size_t countWords(std::string_view s) {
   std::size_t i = 0;
   std::size_t textStart = 0;
   auto flushText = [&](std::size_t end) {
-    if (end > textStart && ignoredDepth == 0) counter.text(s.substr(textStart, end - textStart), keepSpaces());
+    if (end > textStart && ignoredDepth == 0)
+      counter.text(s.substr(textStart, end - textStart), keepSpaces());
   };
   while (i < s.size()) {
     if (s[i] != '<' || i + 1 >= s.size()) {
@@ -181,7 +187,8 @@ std::size_t countWords(std::string_view s) {
     }
     char c = s[i + 1];
     bool letter = std::isalpha(static_cast<unsigned char>(c));
-    bool endLetter = c == '/' && i + 2 < s.size() && std::isalpha(static_cast<unsigned char>(s[i + 2]));
+    bool endLetter =
+        c == '/' && i + 2 < s.size() && std::isalpha(static_cast<unsigned char>(s[i + 2]));
     if (s.substr(i, 4) == "<!--") {
       flushText(i);
       std::size_t e = s.find("-->", i + 4);
@@ -223,7 +230,8 @@ std::size_t countWords(std::string_view s) {
     if (tag.name == "title" && !tag.end) {
       std::size_t e = findEndTag(s, i, "title");
       Tag endTag;
-      i = textStart = (e != std::string_view::npos && readTag(s, e, endTag)) ? endTag.next : s.size();
+      i = textStart =
+          (e != std::string_view::npos && readTag(s, e, endTag)) ? endTag.next : s.size();
       continue;
     }
     if (!tag.end && isIgnoredContainer(tag.name)) {
@@ -233,7 +241,8 @@ std::size_t countWords(std::string_view s) {
     }
     if (isBlockOrLeaf(tag.name)) counter.space();
     if (tag.end) {
-      auto it = std::find_if(open.rbegin(), open.rend(), [&](const Open& o) { return o.name == tag.name; });
+      auto it = std::find_if(open.rbegin(), open.rend(),
+                             [&](const Open& o) { return o.name == tag.name; });
       if (it != open.rend()) open.erase(std::next(it).base(), open.end());
     } else if (!isVoid(tag.name)) {
       bool keep = keepSpaces() || tag.name == "pre" || tag.preservesSpace;

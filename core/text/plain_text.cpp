@@ -84,7 +84,7 @@ std::string stripTags(std::string_view s) {
 
 std::string decodeSixEntities(std::string_view s) {
   static constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
-      {"&amp;", "&"}, {"&lt;", "<"},  {"&gt;", ">"},
+      {"&amp;", "&"},   {"&lt;", "<"},  {"&gt;", ">"},
       {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", " "}};
   std::string out;
   out.reserve(s.size());
@@ -128,7 +128,8 @@ std::string_view trimJs(std::string_view s) {
   while (end > begin) {
     // Step back to the start of the previous code point.
     std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && end - start < 4)
+    while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 &&
+           end - start < 4)
       --start;
     std::size_t len;
     char32_t cp = utf8::decodeAt(s, start, len);
@@ -138,7 +139,9 @@ std::string_view trimJs(std::string_view s) {
   return s.substr(begin, end - begin);
 }
 
-bool isBlank(std::string_view s) { return trimJs(s).empty(); }
+bool isBlank(std::string_view s) {
+  return trimJs(s).empty();
+}
 
 }  // namespace
 
@@ -175,11 +178,20 @@ std::string escapeXml(std::string_view text) {
   out.reserve(text.size() + text.size() / 8);
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

@@ -1,7 +1,8 @@
+#include "core/export/backup.h"
+
 #include <gtest/gtest.h>
 
 #include "core/base/error.h"
-#include "core/export/backup.h"
 #include "core/export/zip_archive.h"
 #include "core/store/library_store.h"
 #include "core/store/manuscript_repository.h"
@@ -166,7 +167,9 @@ TEST_F(BackupStoreTest, BackupHoldsEveryLiveStoryWithAllItsRowsWhateverTheLibrar
 TEST_F(BackupStoreTest, RestoringTheBackupJustMadeInsertsNothingAndReportsFullCounts) {
   buildLibrary();
   std::string zip = buildBackup(readLibrary(ctx), clock.now());
-  int64_t rowsBefore = count("SELECT (SELECT COUNT(*) FROM stories) + (SELECT COUNT(*) FROM chapters) + (SELECT COUNT(*) FROM scenes)");
+  int64_t rowsBefore = count(
+      "SELECT (SELECT COUNT(*) FROM stories) + (SELECT COUNT(*) FROM chapters) + (SELECT COUNT(*) "
+      "FROM scenes)");
   std::string updatedBefore = scalar("SELECT updated_at FROM stories WHERE id = ?1", {a.id});
   tick(5000);
   RestoreCounts counts = restoreBackup(ctx.database(), clock.now(), zip);
@@ -174,7 +177,9 @@ TEST_F(BackupStoreTest, RestoringTheBackupJustMadeInsertsNothingAndReportsFullCo
   EXPECT_EQ(counts.chapters, 3);
   EXPECT_EQ(counts.scenes, 3);
   EXPECT_EQ(counts.parts, 1);
-  EXPECT_EQ(count("SELECT (SELECT COUNT(*) FROM stories) + (SELECT COUNT(*) FROM chapters) + (SELECT COUNT(*) FROM scenes)"), rowsBefore);
+  EXPECT_EQ(count("SELECT (SELECT COUNT(*) FROM stories) + (SELECT COUNT(*) FROM chapters) + "
+                  "(SELECT COUNT(*) FROM scenes)"),
+            rowsBefore);
   EXPECT_EQ(scalar("SELECT updated_at FROM stories WHERE id = ?1", {a.id}), updatedBefore);
 }
 
@@ -193,18 +198,26 @@ TEST_F(BackupStoreTest, RestoringIntoAnEmptyStoreGivesEveryRowSyncedWithTheResto
   EXPECT_EQ(restoreMessage(counts), "Restored 2 stories, 3 chapters, 3 scenes.");
 
   auto q = fresh.database().query(
-      "SELECT COUNT(*) FROM (SELECT sync_status, created_at, updated_at, deleted_at, server_updated_at FROM stories "
-      "UNION ALL SELECT sync_status, created_at, updated_at, deleted_at, server_updated_at FROM parts "
-      "UNION ALL SELECT sync_status, created_at, updated_at, deleted_at, server_updated_at FROM chapters "
-      "UNION ALL SELECT sync_status, created_at, updated_at, deleted_at, server_updated_at FROM scenes "
-      "UNION ALL SELECT sync_status, created_at, updated_at, deleted_at, server_updated_at FROM characters "
-      "UNION ALL SELECT sync_status, created_at, updated_at, deleted_at, server_updated_at FROM locations "
-      "UNION ALL SELECT sync_status, created_at, updated_at, deleted_at, server_updated_at FROM world_notes) "
+      "SELECT COUNT(*) FROM (SELECT sync_status, created_at, updated_at, deleted_at, "
+      "server_updated_at FROM stories "
+      "UNION ALL SELECT sync_status, created_at, updated_at, deleted_at, server_updated_at FROM "
+      "parts "
+      "UNION ALL SELECT sync_status, created_at, updated_at, deleted_at, server_updated_at FROM "
+      "chapters "
+      "UNION ALL SELECT sync_status, created_at, updated_at, deleted_at, server_updated_at FROM "
+      "scenes "
+      "UNION ALL SELECT sync_status, created_at, updated_at, deleted_at, server_updated_at FROM "
+      "characters "
+      "UNION ALL SELECT sync_status, created_at, updated_at, deleted_at, server_updated_at FROM "
+      "locations "
+      "UNION ALL SELECT sync_status, created_at, updated_at, deleted_at, server_updated_at FROM "
+      "world_notes) "
       "WHERE sync_status = 'synced' AND created_at = '2026-04-01T08:00:00.000Z' AND "
       "updated_at = created_at AND deleted_at IS NULL AND server_updated_at IS NULL");
   ASSERT_TRUE(q.step());
   EXPECT_EQ(q.getInt(0), 2 + 1 + 3 + 3 + 1 + 1 + 1);
-  auto chapter = fresh.database().query("SELECT part_id IS NOT NULL FROM chapters WHERE title = 'A1'");
+  auto chapter =
+      fresh.database().query("SELECT part_id IS NOT NULL FROM chapters WHERE title = 'A1'");
   ASSERT_TRUE(chapter.step());
   EXPECT_EQ(chapter.getInt(0), 1);  // its part came along
   auto scene = fresh.database().query("SELECT content, word_count FROM scenes WHERE title = 'S2'");
@@ -227,12 +240,17 @@ TEST_F(BackupStoreTest, TagsAndArchivedAreStoredInTheirRowForms) {
     const char* id;
     const char* tags;
     const char* archived;
-  } wants[] = {{"t1", "[\"a\",\"b\"]", "1"}, {"t2", "[]", "1"}, {"t3", "[]", "0"},
-               {"t4", "[]", "0"},           {"t5", "[]", "0"}, {"t6", "[]", "1"}};
+  } wants[] = {{"t1", "[\"a\",\"b\"]", "1"},
+               {"t2", "[]", "1"},
+               {"t3", "[]", "0"},
+               {"t4", "[]", "0"},
+               {"t5", "[]", "0"},
+               {"t6", "[]", "1"}};
   for (const auto& w : wants) {
     SCOPED_TRACE(w.id);
     EXPECT_EQ(scalar("SELECT tags FROM stories WHERE id = ?1", {std::string(w.id)}), w.tags);
-    EXPECT_EQ(scalar("SELECT archived FROM stories WHERE id = ?1", {std::string(w.id)}), w.archived);
+    EXPECT_EQ(scalar("SELECT archived FROM stories WHERE id = ?1", {std::string(w.id)}),
+              w.archived);
   }
 }
 
@@ -241,9 +259,11 @@ TEST_F(BackupStoreTest, RestoreNeverOverwritesOrUndeletes) {
   Chapter ch = ctx.manuscript().createChapter(s.id, std::nullopt, "Kept");
   ctx.manuscript().deleteChapter(ch.id);
   Json stories = Json::array({{{"id", s.id}, {"title", "Theirs"}}});
-  Json chapters = Json::array({{{"id", ch.id}, {"story_id", s.id}, {"title", "Theirs"}, {"position", 0}}});
-  RestoreCounts c = restoreBackup(ctx.database(), clock.now(),
-                                  archive({{"stories.json", stories.dump()}, {"chapters.json", chapters.dump()}}));
+  Json chapters =
+      Json::array({{{"id", ch.id}, {"story_id", s.id}, {"title", "Theirs"}, {"position", 0}}});
+  RestoreCounts c = restoreBackup(
+      ctx.database(), clock.now(),
+      archive({{"stories.json", stories.dump()}, {"chapters.json", chapters.dump()}}));
   EXPECT_EQ(c.stories, 1);
   EXPECT_EQ(c.chapters, 1);
   EXPECT_EQ(scalar("SELECT title FROM stories WHERE id = ?1", {s.id}), "Mine");
@@ -269,11 +289,10 @@ TEST_F(BackupStoreTest, ChapterOfAPartThatExistsNowhereComesBackWithoutItsPart) 
 }
 
 TEST_F(BackupStoreTest, RecordsWithoutTitleOrIdAreSkippedButCounted) {
-  Json stories = Json::array({{{"id", "ok"}, {"title", "Ok"}},
-                              {{"id", "untitled"}},
-                              {{"title", "No id"}},
-                              42});
-  RestoreCounts c = restoreBackup(ctx.database(), clock.now(), archive({{"stories.json", stories.dump()}}));
+  Json stories = Json::array(
+      {{{"id", "ok"}, {"title", "Ok"}}, {{"id", "untitled"}}, {{"title", "No id"}}, 42});
+  RestoreCounts c =
+      restoreBackup(ctx.database(), clock.now(), archive({{"stories.json", stories.dump()}}));
   EXPECT_EQ(c.stories, 4);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stories"), 1);
 }
@@ -291,7 +310,7 @@ TEST_F(BackupStoreTest, MissingOrUnparsableEntriesCountAsEmpty) {
 struct FailureCase {
   const char* name;
   std::function<std::string(const std::string& good)> corrupt;
-  const char* message;   // the error's text, or its start when it ends with "…"
+  const char* message;  // the error's text, or its start when it ends with "…"
   int64_t storiesKept;
   int64_t chaptersKept;
   int64_t scenesKept;
@@ -299,7 +318,8 @@ struct FailureCase {
 
 TEST_F(BackupStoreTest, FailedRestoresReportWhyAndKeepWhatCameBefore) {
   Json stories = Json::array({{{"id", "s1"}, {"title", "One"}}, {{"id", "s2"}, {"title", "Two"}}});
-  Json chapters = Json::array({{{"id", "c1"}, {"story_id", "s1"}, {"title", "C"}, {"position", 0}}});
+  Json chapters =
+      Json::array({{{"id", "c1"}, {"story_id", "s1"}, {"title", "C"}, {"position", 0}}});
   Json scenes = Json::array({
       {{"id", "x1"}, {"chapter_id", "c1"}, {"story_id", "s1"}, {"title", ""}, {"position", 0}},
       {{"id", "x2"}, {"chapter_id", "nowhere"}, {"story_id", "s1"}, {"title", ""}, {"position", 1}},
@@ -309,13 +329,15 @@ TEST_F(BackupStoreTest, FailedRestoresReportWhyAndKeepWhatCameBefore) {
                               {"chapters.json", chapters.dump()},
                               {"scenes.json", scenes.dump()}});
   FailureCase cases[] = {
-      {"bytes that are not a ZIP archive", [](const std::string&) { return std::string("PK\3\4 but not really a zip file"); },
+      {"bytes that are not a ZIP archive",
+       [](const std::string&) { return std::string("PK\3\4 but not really a zip file"); },
        "The file is not a ZIP archive.", 0, 0, 0},
       {"a truncated archive", [](const std::string& g) { return g.substr(0, g.size() / 2); },
        "The file is not a ZIP archive.", 0, 0, 0},
       {"a damaged entry changes nothing",
        [&](const std::string&) {
-         std::string zip = archive({{"stories.json", stories.dump()}, {"chapters.json", chapters.dump()}});
+         std::string zip =
+             archive({{"stories.json", stories.dump()}, {"chapters.json", chapters.dump()}});
          std::size_t at = export_testing::rawZipEntries(zip)[1].data.size();
          // Overwrite the middle of the second entry's compressed bytes.
          std::size_t start = zip.find("chapters.json") + std::string("chapters.json").size();
@@ -330,7 +352,9 @@ TEST_F(BackupStoreTest, FailedRestoresReportWhyAndKeepWhatCameBefore) {
        "\"chapters.json\" does not hold a list of records.", 2, 0, 0},
       {"scenes that are a number",
        [&](const std::string&) {
-         return archive({{"stories.json", stories.dump()}, {"chapters.json", chapters.dump()}, {"scenes.json", "7"}});
+         return archive({{"stories.json", stories.dump()},
+                         {"chapters.json", chapters.dump()},
+                         {"scenes.json", "7"}});
        },
        "\"scenes.json\" does not hold a list of records.", 2, 1, 0},
       {"a scene of a chapter that exists nowhere", [](const std::string& g) { return g; },
@@ -347,9 +371,11 @@ TEST_F(BackupStoreTest, FailedRestoresReportWhyAndKeepWhatCameBefore) {
     } catch (const Error& e) {
       std::string expected = c.message;
       std::string ellipsis = "\u2026";
-      if (expected.size() >= ellipsis.size() && expected.compare(expected.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0)
+      if (expected.size() >= ellipsis.size() &&
+          expected.compare(expected.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0)
         EXPECT_EQ(std::string(e.what()).substr(0, expected.size() - ellipsis.size()),
-                  expected.substr(0, expected.size() - ellipsis.size())) << e.what();
+                  expected.substr(0, expected.size() - ellipsis.size()))
+            << e.what();
       else
         EXPECT_EQ(std::string(e.what()), expected);
     }

@@ -39,10 +39,10 @@ class CliTest : public ::testing::Test {
   Result cli(const std::string& args, const std::filesystem::path& dataDir) {
     std::string out = (dir / "stdout").string(), err = (dir / "stderr").string();
     std::string ignored;
-    int status = export_testing::runTool("('" + cliPath().string() + "' --data-dir '" +
-                                             dataDir.string() + "' " + args + " >'" + out +
-                                             "' 2>'" + err + "')",
-                                         ignored);
+    int status =
+        export_testing::runTool("('" + cliPath().string() + "' --data-dir '" + dataDir.string() +
+                                    "' " + args + " >'" + out + "' 2>'" + err + "')",
+                                ignored);
     return {status, readFile(out), readFile(err)};
   }
   Result cli(const std::string& args) { return cli(args, dir / "data"); }
@@ -98,10 +98,15 @@ TEST_F(CliTest, ExportsEveryFormatWithTheStoredPreferences) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_GT(std::filesystem::file_size(out), 100u);
   }
-  EXPECT_EQ(readFile((dir / "story.txt").string()).rfind("Sample Story 1\n==============\n", 0), 0u);
-  EXPECT_NE(ZipReader(readFile((dir / "story.docx").string())).read("word/footer1.xml")->find("Ada Quill"),
+  EXPECT_EQ(readFile((dir / "story.txt").string()).rfind("Sample Story 1\n==============\n", 0),
+            0u);
+  EXPECT_NE(ZipReader(readFile((dir / "story.docx").string()))
+                .read("word/footer1.xml")
+                ->find("Ada Quill"),
             std::string::npos);
-  EXPECT_NE(ZipReader(readFile((dir / "story.manuscript").string())).read("word/document.xml")->find("Ada Quill"),
+  EXPECT_NE(ZipReader(readFile((dir / "story.manuscript").string()))
+                .read("word/document.xml")
+                ->find("Ada Quill"),
             std::string::npos);
   EXPECT_EQ(readFile((dir / "story.pdf").string()).substr(0, 5), "%PDF-");
 }
@@ -134,7 +139,8 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithAFailingStatus) {
        "velnor-cli: Story not found: abc\n"},
       {"restore of a file that is not an archive", "restore '" + notZip + "'", 1,
        "velnor-cli: The file is not a ZIP archive.\n"},
-      {"restore of a missing file", "restore '" + (dir / "absent.zip").string() + "'", 1, "velnor-cli: "},
+      {"restore of a missing file", "restore '" + (dir / "absent.zip").string() + "'", 1,
+       "velnor-cli: "},
       {"generate without words", "generate --stories 2", 2, "velnor-cli: generate needs --words N"},
       {"generate with a bad number", "generate --words many", 2,
        "velnor-cli: --words needs a whole number above zero, not \"many\""},

@@ -39,7 +39,8 @@ TEST(ContentOrder, PartsFollowTheirPositionsAndChaptersTheirsWithinEachPart) {
 }
 
 TEST(ContentOrder, EqualPositionsKeepTheOrderTheRowsAreHeldIn) {
-  StoryContent c = StoryBuilder().chapter("b", "B", 1).chapter("a", "A", 1).chapter("c", "C", 0).build();
+  StoryContent c =
+      StoryBuilder().chapter("b", "B", 1).chapter("a", "A", 1).chapter("c", "C", 0).build();
   EXPECT_EQ(ids(orderedChapters(c.story, c.chapters, c.parts)),
             (std::vector<std::string>{"c", "b", "a"}));
 }

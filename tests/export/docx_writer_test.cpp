@@ -53,7 +53,8 @@ TEST(DocxWriter, RichStoryWithEverySwitchOnMatchesReferences) {
 TEST(DocxWriter, EntriesComeInOrderWithFolderEntriesDeflatedAndDatedInUtc) {
   StoryContent c = export_testing::richStory();
   c.story.cover_image = export_testing::pngDataUrl();
-  auto entries = export_testing::rawZipEntries(buildDocx(c, ExportSettings{}, "", export_testing::kExportTime));
+  auto entries = export_testing::rawZipEntries(
+      buildDocx(c, ExportSettings{}, "", export_testing::kExportTime));
   EXPECT_EQ(export_testing::names(entries),
             (std::vector<std::string>{"[Content_Types].xml", "_rels/", "_rels/.rels", "word/",
                                       "word/document.xml", "word/header1.xml", "word/footer1.xml",
@@ -91,15 +92,23 @@ TEST(DocxWriter, UnreadableCoverIsTreatedAsNone) {
 }
 
 TEST(DocxWriter, WithEverySwitchOffHeaderAndFooterHoldOneEmptyParagraph) {
-  std::string zip = buildDocx(export_testing::richStory(), allOff(), "Ada", export_testing::kExportTime);
-  EXPECT_TRUE(contains(entry(zip, "word/header1.xml"), "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:p><w:r><w:t></w:t></w:r></w:p></w:hdr>"));
-  EXPECT_TRUE(contains(entry(zip, "word/footer1.xml"), "><w:p><w:r><w:t></w:t></w:r></w:p></w:ftr>"));
-  export_testing::expectMatchesReference(entry(zip, "word/document.xml"), "docx/all_off_document.xml");
+  std::string zip =
+      buildDocx(export_testing::richStory(), allOff(), "Ada", export_testing::kExportTime);
+  EXPECT_TRUE(contains(entry(zip, "word/header1.xml"),
+                       "<w:hdr "
+                       "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+                       "main\"><w:p><w:r><w:t></w:t></w:r></w:p></w:hdr>"));
+  EXPECT_TRUE(
+      contains(entry(zip, "word/footer1.xml"), "><w:p><w:r><w:t></w:t></w:r></w:p></w:ftr>"));
+  export_testing::expectMatchesReference(entry(zip, "word/document.xml"),
+                                         "docx/all_off_document.xml");
 }
 
 TEST(DocxWriter, PageNumberWithoutAuthorHasEmptyRunTabAndPageField) {
   ExportSettings s;
-  std::string footer = entry(buildDocx(export_testing::richStory(), s, "", export_testing::kExportTime), "word/footer1.xml");
+  std::string footer =
+      entry(buildDocx(export_testing::richStory(), s, "", export_testing::kExportTime),
+            "word/footer1.xml");
   EXPECT_TRUE(contains(footer,
                        "<w:tabs><w:tab w:val=\"right\" w:pos=\"9000\"/></w:tabs></w:pPr>"
                        "<w:r><w:t></w:t></w:r><w:r><w:tab/></w:r>"));
@@ -115,15 +124,19 @@ TEST(DocxWriter, HeaderShowsGenreOnlyWhenTheStoryHasOne) {
   EXPECT_TRUE(contains(header, "</w:pPr><w:r><w:t></w:t></w:r></w:p>"));
   c.story.genre = "Noir";
   header = entry(buildDocx(c, s, "", export_testing::kExportTime), "word/header1.xml");
-  EXPECT_TRUE(contains(header, "<w:r><w:tab/></w:r><w:r><w:rPr><w:sz w:val=\"16\"/><w:color w:val=\"888888\"/></w:rPr><w:t>Noir</w:t></w:r>"));
+  EXPECT_TRUE(contains(header,
+                       "<w:r><w:tab/></w:r><w:r><w:rPr><w:sz w:val=\"16\"/><w:color "
+                       "w:val=\"888888\"/></w:rPr><w:t>Noir</w:t></w:r>"));
 }
 
 TEST(DocxWriter, StoryTextIsEscapedEverywhereButApostrophesStay) {
   StoryContent c = StoryBuilder("A & B <C> \"D\" E's").genre("G&G").chapter("ch", "x<y", 0).build();
   std::string zip = buildDocx(c, ExportSettings{}, "O'Brien & Co", export_testing::kExportTime);
-  EXPECT_TRUE(contains(entry(zip, "word/document.xml"), "<w:t>A &amp; B &lt;C&gt; &quot;D&quot; E's</w:t>"));
+  EXPECT_TRUE(contains(entry(zip, "word/document.xml"),
+                       "<w:t>A &amp; B &lt;C&gt; &quot;D&quot; E's</w:t>"));
   EXPECT_TRUE(contains(entry(zip, "word/document.xml"), "<w:t>x&lt;y</w:t>"));
-  EXPECT_TRUE(contains(entry(zip, "word/header1.xml"), "<w:t>A &amp; B &lt;C&gt; &quot;D&quot; E's</w:t>"));
+  EXPECT_TRUE(
+      contains(entry(zip, "word/header1.xml"), "<w:t>A &amp; B &lt;C&gt; &quot;D&quot; E's</w:t>"));
   EXPECT_TRUE(contains(entry(zip, "word/header1.xml"), "<w:t>G&amp;G</w:t>"));
   EXPECT_TRUE(contains(entry(zip, "word/footer1.xml"), "<w:t>O'Brien &amp; Co</w:t>"));
 }
@@ -133,14 +146,16 @@ TEST(DocxWriter, ChaptersAfterTheFirstFollowAPageBreakAndEmptyChaptersGiveTheirH
   std::string body = buildDocxBody(c, allOff());
   const std::string pageBreak = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
   EXPECT_EQ(occurrences(body, pageBreak), 1u);
-  EXPECT_TRUE(contains(body, "</w:sectPr></w:pPr></w:p><w:p><w:pPr><w:pStyle w:val=\"Heading1\"/>"
-                             "<w:jc w:val=\"center\"/><w:spacing w:before=\"1440\"/></w:pPr><w:r>"
-                             "<w:t>First</w:t></w:r></w:p>" + pageBreak +
-                             "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/>"));
+  EXPECT_TRUE(contains(body,
+                       "</w:sectPr></w:pPr></w:p><w:p><w:pPr><w:pStyle w:val=\"Heading1\"/>"
+                       "<w:jc w:val=\"center\"/><w:spacing w:before=\"1440\"/></w:pPr><w:r>"
+                       "<w:t>First</w:t></w:r></w:p>" +
+                           pageBreak + "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/>"));
 }
 
 TEST(DocxWriter, SceneParagraphsKeepLeadingSpaces) {
-  StoryContent c = StoryBuilder("T").chapter("a", "A", 0).scene("s", "", "<p>x</p><p>   indented</p>").build();
+  StoryContent c =
+      StoryBuilder("T").chapter("a", "A", 0).scene("s", "", "<p>x</p><p>   indented</p>").build();
   EXPECT_TRUE(contains(buildDocxBody(c, allOff()),
                        "<w:p><w:r><w:t xml:space=\"preserve\">   indented</w:t></w:r></w:p>"));
 }
@@ -159,14 +174,16 @@ TEST(DocxWriter, DetailLinesAreLeftOutOneByOneWhenNotFound) {
 }
 
 TEST(ManuscriptWriter, RichStoryMatchesReferences) {
-  std::string zip = buildManuscript(export_testing::richStory(), "Ada O'Neil", export_testing::kExportTime);
+  std::string zip =
+      buildManuscript(export_testing::richStory(), "Ada O'Neil", export_testing::kExportTime);
   EXPECT_EQ(export_testing::names(export_testing::rawZipEntries(zip)),
             (std::vector<std::string>{"[Content_Types].xml", "_rels/", "_rels/.rels", "word/",
                                       "word/document.xml", "word/_rels/",
                                       "word/_rels/document.xml.rels"}));
   for (const char* name :
        {"[Content_Types].xml", "word/document.xml", "word/_rels/document.xml.rels"})
-    export_testing::expectMatchesReference(entry(zip, name), std::string("manuscript/rich/") + name);
+    export_testing::expectMatchesReference(entry(zip, name),
+                                           std::string("manuscript/rich/") + name);
 }
 
 TEST(ManuscriptWriter, SceneSeparatorsAppearOnlyBetweenScenes) {
@@ -174,7 +191,8 @@ TEST(ManuscriptWriter, SceneSeparatorsAppearOnlyBetweenScenes) {
     StoryBuilder b("T");
     b.chapter("a", "A", 0);
     for (int i = 0; i < scenes; ++i) b.scene("s" + std::to_string(i), "", "<p>x</p>");
-    std::string doc = entry(buildManuscript(b.build(), "", export_testing::kExportTime), "word/document.xml");
+    std::string doc =
+        entry(buildManuscript(b.build(), "", export_testing::kExportTime), "word/document.xml");
     return occurrences(doc, ">#</w:t>");
   };
   EXPECT_EQ(hashes(1), 0u);

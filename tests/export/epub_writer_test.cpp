@@ -72,14 +72,16 @@ TEST(EpubWriter, BookWithoutCoverHasNoCoverEntriesMetaOrItemref) {
 
 TEST(EpubWriter, TheCoverIsIncludedWhateverTheExportSettingsSay) {
   // The book reads no export settings at all: only the story decides.
-  StoryContent c = StoryBuilder("T").cover(export_testing::pngDataUrl()).chapter("a", "A", 0).build();
+  StoryContent c =
+      StoryBuilder("T").cover(export_testing::pngDataUrl()).chapter("a", "A", 0).build();
   std::string opf = entry(buildEpub(c, export_testing::kExportTime), "OEBPS/content.opf");
   EXPECT_TRUE(contains(opf, "<meta name=\"cover\" content=\"cover-image\"/>"));
   EXPECT_TRUE(contains(opf, "<itemref idref=\"cover-page\" linear=\"no\"/>"));
 }
 
 TEST(EpubWriter, WebpCoverIsCarriedAsPng) {
-  StoryContent c = StoryBuilder("T").cover(export_testing::webpDataUrl(5, 7)).chapter("a", "A", 0).build();
+  StoryContent c =
+      StoryBuilder("T").cover(export_testing::webpDataUrl(5, 7)).chapter("a", "A", 0).build();
   std::string zip = buildEpub(c, export_testing::kExportTime);
   std::string png = entry(zip, "OEBPS/cover.png");
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
@@ -118,8 +120,9 @@ TEST(EpubWriter, EmptySceneStillEndsWithItsSceneBreak) {
                        .scene("s2", "", "<p>one</p><p>two</p>")
                        .build();
   std::string chapter = entry(buildEpub(c, export_testing::kExportTime), "OEBPS/chapter1.xhtml");
-  EXPECT_TRUE(contains(chapter, "  <h1>A</h1>\n\n<p class=\"scene-break\">* * *</p>\n"
-                                "<p>one</p>\n<p>two</p>\n<p class=\"scene-break\">* * *</p>\n</body>"));
+  EXPECT_TRUE(contains(chapter,
+                       "  <h1>A</h1>\n\n<p class=\"scene-break\">* * *</p>\n"
+                       "<p>one</p>\n<p>two</p>\n<p class=\"scene-break\">* * *</p>\n</body>"));
 }
 
 TEST(EpubWriter, StoryWithoutChaptersHasAnEmptyNavMapAndSpine) {

@@ -31,7 +31,9 @@ class StoryBuilder {
   }
   StoryBuilder& genre(std::string g) { return c_.story.genre = std::move(g), *this; }
   StoryBuilder& synopsis(std::string s) { return c_.story.synopsis = std::move(s), *this; }
-  StoryBuilder& cover(std::string dataUrl) { return c_.story.cover_image = std::move(dataUrl), *this; }
+  StoryBuilder& cover(std::string dataUrl) {
+    return c_.story.cover_image = std::move(dataUrl), *this;
+  }
 
   StoryBuilder& part(const std::string& id, const std::string& title, int64_t position,
                      bool deleted = false) {
@@ -211,7 +213,8 @@ class TempDir {
  public:
   TempDir() {
     path_ = std::filesystem::temp_directory_path() /
-            ("velnor-export-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+            ("velnor-export-" +
+             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() { std::filesystem::remove_all(path_); }

@@ -43,14 +43,18 @@ class RecordingCanvas : public pdf::Canvas {
   void text(std::string_view t, double x, double y, pdf::Align align) override {
     char buf[64];
     std::snprintf(buf, sizeof buf, "text %c %.2f %.2f ",
-                  align == pdf::Align::Left ? 'L' : align == pdf::Align::Center ? 'C' : 'R', x, y);
+                  align == pdf::Align::Left     ? 'L'
+                  : align == pdf::Align::Center ? 'C'
+                                                : 'R',
+                  x, y);
     log(buf + std::string("|") + std::string(t) + "|");
     texts.push_back({current_, x, y, std::string(t)});
   }
   bool image(const std::vector<uint8_t>& bytes, double x, double y, double w, double h) override {
     char buf[96];
     bool ok = images::sniff(bytes) != images::Kind::Unknown;
-    std::snprintf(buf, sizeof buf, "image %.2f %.2f %.2f %.2f %s", x, y, w, h, ok ? "drawn" : "failed");
+    std::snprintf(buf, sizeof buf, "image %.2f %.2f %.2f %.2f %s", x, y, w, h,
+                  ok ? "drawn" : "failed");
     log(buf);
     return ok;
   }
@@ -82,7 +86,8 @@ class RecordingCanvas : public pdf::Canvas {
   int current_ = 0;
 };
 
-RecordingCanvas draw(const StoryContent& c, const ExportSettings& s = {}, const std::string& author = {}) {
+RecordingCanvas draw(const StoryContent& c, const ExportSettings& s = {},
+                     const std::string& author = {}) {
   RecordingCanvas canvas;
   pdf::drawStory(canvas, c, s, author);
   return canvas;
@@ -123,7 +128,11 @@ TEST(PdfLayout, WithoutCoverTitleThenContentsThenFirstChapterNumberedOne) {
 }
 
 TEST(PdfLayout, LongSceneContinuesOnANewContentPageWithHeaderInBodyStyle) {
-  StoryContent c = StoryBuilder("T").genre("G").chapter("a", "A", 0).scene("s", "", "<p>" + longText(2000) + "</p>").build();
+  StoryContent c = StoryBuilder("T")
+                       .genre("G")
+                       .chapter("a", "A", 0)
+                       .scene("s", "", "<p>" + longText(2000) + "</p>")
+                       .build();
   ExportSettings s;
   s.includeTableOfContents = false;
   RecordingCanvas canvas = draw(c, s);
@@ -132,9 +141,12 @@ TEST(PdfLayout, LongSceneContinuesOnANewContentPageWithHeaderInBodyStyle) {
   const std::string& j = canvas.journal;
   std::size_t at = j.find("page 3\n");
   ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(j.substr(at, 120),
-            std::string("page 3\nfont normal 7.5\ngrey 140\ntext L 22.00 26.00 |T|\ntext R 188.00 26.00 |G|\n"
-                        "font normal 11\ngrey 0\ntext L 22.00 30.00 |word").substr(0, 120));
+  EXPECT_EQ(
+      j.substr(at, 120),
+      std::string(
+          "page 3\nfont normal 7.5\ngrey 140\ntext L 22.00 26.00 |T|\ntext R 188.00 26.00 |G|\n"
+          "font normal 11\ngrey 0\ntext L 22.00 30.00 |word")
+          .substr(0, 120));
   for (const auto& t : canvas.on(2)) EXPECT_LE(t.y, 289);
 }
 
@@ -170,7 +182,8 @@ TEST(PdfLayout, PartLineIsUpperCasedWhileContentsShowThePartAsStored) {
 }
 
 TEST(PdfLayout, SceneDetailsOnWithEverySwitchOffStillLowerTheSceneBy2mm) {
-  StoryContent c = StoryBuilder("T").chapter("a", "A", 0).scene("s", "Named", "<p>Body</p>").build();
+  StoryContent c =
+      StoryBuilder("T").chapter("a", "A", 0).scene("s", "Named", "<p>Body</p>").build();
   ExportSettings s;
   s.includeTableOfContents = false;
   s.sceneDetails = {true, false, false, false, false};
@@ -182,7 +195,11 @@ TEST(PdfLayout, SceneDetailsOnWithEverySwitchOffStillLowerTheSceneBy2mm) {
 }
 
 TEST(PdfLayout, HeaderOffDrawsNoHeaderAndBodyStillStartsAt30) {
-  StoryContent c = StoryBuilder("T").genre("G").chapter("a", "A", 0).scene("s", "", "<p>" + longText(1500) + "</p>").build();
+  StoryContent c = StoryBuilder("T")
+                       .genre("G")
+                       .chapter("a", "A", 0)
+                       .scene("s", "", "<p>" + longText(1500) + "</p>")
+                       .build();
   ExportSettings s;
   s.header.enabled = false;
   RecordingCanvas canvas = draw(c, s);
@@ -201,7 +218,8 @@ TEST(PdfLayout, LongContentsTitleIsNotWrappedAndKeepsThreeDots) {
 
 TEST(PdfLayout, ContentsOverflowContinuesBeforeTheChaptersWhoseNumbersStay) {
   StoryBuilder b("T");
-  for (int i = 0; i < 40; ++i) b.chapter("c" + std::to_string(i), "Chapter " + std::to_string(i + 1), i);
+  for (int i = 0; i < 40; ++i)
+    b.chapter("c" + std::to_string(i), "Chapter " + std::to_string(i + 1), i);
   RecordingCanvas canvas = draw(b.build());
   EXPECT_EQ(canvas.pageCount(), 1 + 2 + 40);
   // 32 entries on the first contents page, the other 8 on the next one.
@@ -210,8 +228,10 @@ TEST(PdfLayout, ContentsOverflowContinuesBeforeTheChaptersWhoseNumbersStay) {
     if (t.text.rfind("Chapter ", 0) == 0) ++firstPageEntries;
   EXPECT_EQ(firstPageEntries, 32);
   // The 33rd entry opens a page inserted right after the first contents page, at the top.
-  EXPECT_NE(canvas.journal.find("insert page 3\ntext L 22.00 32.00 |Chapter 33|\n"), std::string::npos);
-  EXPECT_EQ(canvas.journal.find("insert page", canvas.journal.find("insert page 3") + 1), std::string::npos);
+  EXPECT_NE(canvas.journal.find("insert page 3\ntext L 22.00 32.00 |Chapter 33|\n"),
+            std::string::npos);
+  EXPECT_EQ(canvas.journal.find("insert page", canvas.journal.find("insert page 3") + 1),
+            std::string::npos);
 }
 
 TEST(PdfLayout, StoryWithoutChaptersIsTitlePageOnly) {
@@ -254,12 +274,19 @@ TEST(PdfText, WrapsGreedilyAndCutsOverlongWords) {
     std::vector<std::string> expected;
   } cases[] = {
       {"fits on one line", "a b c", 50, {"a b c"}},
-      {"greedy fill", "aaaa bbbb cccc", pdf::textWidthMm("aaaa bbbb", false, 11), {"aaaa bbbb", "cccc"}},
+      {"greedy fill",
+       "aaaa bbbb cccc",
+       pdf::textWidthMm("aaaa bbbb", false, 11),
+       {"aaaa bbbb", "cccc"}},
       {"line feeds cut, carriage returns dropped", "one\r\n\ntwo", 50, {"one", "", "two"}},
-      {"overlong word fills the rest of the line", "ab cdefghij",
-       pdf::textWidthMm("ab cde", false, 11), {"ab cde", "fghij"}},
-      {"overlong first word is cut into whole lines", "123456789012",
-       pdf::textWidthMm("12345", false, 11), {"12345", "67890", "12"}},
+      {"overlong word fills the rest of the line",
+       "ab cdefghij",
+       pdf::textWidthMm("ab cde", false, 11),
+       {"ab cde", "fghij"}},
+      {"overlong first word is cut into whole lines",
+       "123456789012",
+       pdf::textWidthMm("12345", false, 11),
+       {"12345", "67890", "12"}},
       {"empty text is one empty line", "", 50, {""}},
   };
   for (const auto& c : cases) {
@@ -277,7 +304,8 @@ TEST(PdfText, WidthsAgreeWithTheDrawingLibrary) {
   HPDF_Doc doc = HPDF_New(nullptr, nullptr);
   HPDF_Page page = HPDF_AddPage(doc);
   for (bool bold : {false, true}) {
-    HPDF_Page_SetFontAndSize(page, HPDF_GetFont(doc, bold ? "Helvetica-Bold" : "Helvetica", "WinAnsiEncoding"), 11);
+    HPDF_Page_SetFontAndSize(
+        page, HPDF_GetFont(doc, bold ? "Helvetica-Bold" : "Helvetica", "WinAnsiEncoding"), 11);
     std::string sample;
     for (int c = 32; c < 256; ++c) sample += static_cast<char>(c);
     double expected = HPDF_Page_TextWidth(page, sample.c_str()) / pdf::kPointsPerMm;
@@ -291,7 +319,8 @@ TEST(PdfWriter, ProducesAValidDocumentWithTheStoryText) {
   c.story.cover_image = export_testing::webpDataUrl();
   std::string pdf = buildPdf(c, ExportSettings{}, "Ada");
   EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
-  if (!export_testing::haveTool("qpdf") || !export_testing::haveTool("pdftotext")) GTEST_SKIP() << "qpdf or pdftotext missing";
+  if (!export_testing::haveTool("qpdf") || !export_testing::haveTool("pdftotext"))
+    GTEST_SKIP() << "qpdf or pdftotext missing";
   export_testing::TempDir dir;
   std::string path = (dir / "story.pdf").string();
   exportPdf(c, ExportSettings{}, "Ada", path);
@@ -310,7 +339,8 @@ TEST(PdfWriter, CoverThatCannotBeDrawnLeavesABlankFirstPage) {
   StoryContent c = StoryBuilder("T").cover("data:image/png;base64,AAAA").build();
   std::string pdf = buildPdf(c, ExportSettings{});
   std::regex page("/Type /Page[^s]");
-  EXPECT_EQ(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()), 2);
+  EXPECT_EQ(
+      std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()), 2);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
+#include "core/export/sample_library.h"
+
 #include <gtest/gtest.h>
 
 #include "core/base/error.h"
 #include "core/export/export_service.h"
-#include "core/export/sample_library.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/story_bible_repository.h"
 #include "tests/store/store_fixture.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/export/export.h"
 #include "core/base/error.h"
+#include "core/export/export.h"
 #include "tests/export/export_fixtures.h"
 
 namespace velnor {
@@ -10,7 +10,8 @@ namespace {
 using export_testing::StoryBuilder;
 
 TEST(TxtWriter, OneChapterWithOneUntitledSceneMatchesTheLayout) {
-  StoryContent c = StoryBuilder("Story").chapter("ch", "One", 0).scene("s", "", "<p>Hi</p>").build();
+  StoryContent c =
+      StoryBuilder("Story").chapter("ch", "One", 0).scene("s", "", "<p>Hi</p>").build();
   EXPECT_EQ(buildTxt(c), "Story\n=====\n\n\nOne\n---\n\nHi\n\n* * *\n\n");
 }
 
@@ -44,7 +45,8 @@ TEST(TxtWriter, RichStoryMatchesReference) {
 TEST(TxtWriter, ExportWritesTheFileAndAFailedWriteLeavesNothing) {
   export_testing::TempDir dir;
   std::string path = (dir / "Story.txt").string();
-  StoryContent c = StoryBuilder("Story").chapter("ch", "One", 0).scene("s", "", "<p>Hi</p>").build();
+  StoryContent c =
+      StoryBuilder("Story").chapter("ch", "One", 0).scene("s", "", "<p>Hi</p>").build();
   exportTxt(c, path);
   EXPECT_EQ(export_testing::readFile(path), buildTxt(c));
 

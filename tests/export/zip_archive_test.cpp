@@ -1,7 +1,8 @@
+#include "core/export/zip_archive.h"
+
 #include <gtest/gtest.h>
 
 #include "core/base/error.h"
-#include "core/export/zip_archive.h"
 #include "tests/export/export_fixtures.h"
 
 namespace velnor {
@@ -17,7 +18,8 @@ std::string sample() {
 
 TEST(ZipArchive, FoldersGetTheirEntriesJustBeforeTheirFirstFile) {
   auto entries = export_testing::rawZipEntries(sample());
-  EXPECT_EQ(export_testing::names(entries), (std::vector<std::string>{"a/", "a/b/", "a/b/c.txt", "a/d.txt", "top.txt"}));
+  EXPECT_EQ(export_testing::names(entries),
+            (std::vector<std::string>{"a/", "a/b/", "a/b/c.txt", "a/d.txt", "top.txt"}));
   EXPECT_EQ(entries[2].method, 8);
   EXPECT_LT(entries[2].compressedSize, 5000u);
   EXPECT_EQ(entries[3].method, 0);
@@ -50,7 +52,8 @@ TEST(ZipArchive, DatesEveryEntryInUtcAndClampsBefore1980) {
 }
 
 TEST(ZipArchive, BytesThatAreNotAnArchiveAreRefused) {
-  for (std::string bytes : {std::string(), std::string("not a zip at all"), sample().substr(0, 60)}) {
+  for (std::string bytes :
+       {std::string(), std::string("not a zip at all"), sample().substr(0, 60)}) {
     try {
       ZipReader reader(bytes);
       ADD_FAILURE() << "accepted " << bytes.size() << " bytes";
@@ -72,7 +75,8 @@ TEST(ZipArchive, DamagedEntryIsReportedByName) {
     reader.read("a/d.txt");
     ADD_FAILURE() << "damage went unnoticed";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("The archive entry \"a/d.txt\" is damaged: ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("The archive entry \"a/d.txt\" is damaged: ", 0), 0u)
+        << e.what();
   }
   EXPECT_EQ(reader.read("a/b/c.txt"), std::string(5000, 'x'));
 }

@@ -21,7 +21,8 @@ TEST(CountWords, ReadsHtmlTheWayTheEditorLoadsIt) {
       {"an unterminated tag at the end is dropped", "<p>a b</p><p class=\"x", 2},
       {"a stray end tag is not text", "<p>a</ 3>b</p>", 1},
       {"an end tag for a line break still breaks", "<p>a</br>b</p>", 2},
-      {"table cells without a block in between join", "<table><tr><td>a</td><td>b</td></tr></table>", 1},
+      {"table cells without a block in between join",
+       "<table><tr><td>a</td><td>b</td></tr></table>", 1},
       {"malformed bytes count as letters", "<p>a\xff b</p>", 2},
   };
   for (const auto& c : cases) {
@@ -46,7 +47,8 @@ TEST(Utf16Length, CountsCodeUnitsAsThePageDoes) {
 TEST(ToUpperFull, UsesFullLocaleIndependentMappings) {
   EXPECT_EQ(toUpperFull("chapter one"), "CHAPTER ONE");
   EXPECT_EQ(toUpperFull("Stra\u00dfe"), "STRASSE");
-  EXPECT_EQ(toUpperFull("\u00e9t\u00e9 \u03c3\u03bf\u03c6\u03af\u03b1"), "\u00c9T\u00c9 \u03a3\u039f\u03a6\u038a\u0391");
+  EXPECT_EQ(toUpperFull("\u00e9t\u00e9 \u03c3\u03bf\u03c6\u03af\u03b1"),
+            "\u00c9T\u00c9 \u03a3\u039f\u03a6\u038a\u0391");
   EXPECT_EQ(toUpperFull("istanbul"), "ISTANBUL");  // no Turkish dotted capital I
   EXPECT_EQ(toUpperFull("\ufb01ne"), "FINE");
   EXPECT_EQ(toUpperFull("12 \u2014 \U0001F600"), "12 \u2014 \U0001F600");
