@@ -335,6 +335,30 @@ TEST(PdfWriter, ProducesAValidDocumentWithTheStoryText) {
   EXPECT_NE(out.find("595.276 x 841.89 pts (A4)"), std::string::npos) << out;
 }
 
+TEST(PdfWriter, PngJpegAndWebpCoversAreDrawnOnTheFirstPage) {
+  std::string jpeg = export_testing::readFile(export_testing::dataPath("cover.jpg"));
+  struct Case {
+    const char* name;
+    std::string dataUrl;
+    const char* filter;
+  } cases[] = {
+      {"png", export_testing::pngDataUrl(), "/FlateDecode"},
+      {"jpeg", "data:image/jpeg;base64," + base64Encode(jpeg), "/DCTDecode"},
+      {"webp", export_testing::webpDataUrl(), "/FlateDecode"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoryContent story = StoryBuilder("T").cover(c.dataUrl).build();
+    std::string pdf = buildPdf(story, ExportSettings{});
+    EXPECT_NE(pdf.find("/Subtype /Image"), std::string::npos);
+    EXPECT_NE(pdf.find(c.filter), std::string::npos);
+    std::regex page("/Type /Page[^s]");
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()),
+        2);
+  }
+}
+
 TEST(PdfWriter, CoverThatCannotBeDrawnLeavesABlankFirstPage) {
   StoryContent c = StoryBuilder("T").cover("data:image/png;base64,AAAA").build();
   std::string pdf = buildPdf(c, ExportSettings{});
