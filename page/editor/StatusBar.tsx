@@ -16,21 +16,21 @@ export function StatusBar({
   isDirty: boolean;
 }) {
   return (
-    <div data-testid="editor-status" className="flex select-none items-center gap-4 text-xs text-gray-500 dark:text-gray-400">
+    <div data-testid="editor-status" className="velnor-status flex select-none items-center gap-4 text-xs text-gray-500 dark:text-gray-400">
       <span data-testid="editor-word-count" className="tabular-nums">
         {grouping.format(wordCount)} words
       </span>
       {chapterWords !== null && (
-        <span data-testid="editor-chapter-count" className="tabular-nums text-gray-400 dark:text-gray-500">
+        <span data-testid="editor-chapter-count" className="velnor-status-muted tabular-nums text-gray-400 dark:text-gray-500">
           Chapter: {grouping.format(chapterWords)} words
         </span>
       )}
       {isSaving ? (
-        <span data-testid="editor-save-state" className="text-indigo-500 dark:text-indigo-400">
+        <span data-testid="editor-save-state" className="velnor-busy text-indigo-500 dark:text-indigo-400">
           Saving…
         </span>
       ) : sceneOpen && !isDirty ? (
-        <span data-testid="editor-save-state" className="text-green-600 dark:text-green-500">
+        <span data-testid="editor-save-state" className="velnor-good text-green-600 dark:text-green-500">
           Saved
         </span>
       ) : null}
