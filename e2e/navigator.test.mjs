@@ -27,13 +27,20 @@ async function pickUpScene(app, sceneId) {
   await app.page.waitForSelector('[data-testid="scene-row"].opacity-50');
 }
 
-/** Presses an arrow key until `selector` is the drop target under the dragged item. */
+/** Presses an arrow key `presses` times; `selector` must then be the drop target under the dragged item. */
 async function moveOnto(app, key, selector, presses) {
   for (let i = 0; i < presses; i++) {
     await app.page.keyboard.press(key);
     await frames(app);
   }
   await app.page.waitForSelector(`${selector}[data-drop-over]`, { timeout: 2000 });
+}
+
+/** Picks up a chapter by its grip with the keyboard. */
+async function pickUpChapter(app, chapterId) {
+  await app.page.$eval(`[data-chapter-id="${chapterId}"] [data-testid="chapter-grip"]`, (el) => el.focus());
+  await app.page.keyboard.press('Space');
+  await app.page.waitForSelector(`[data-chapter-id="${chapterId}"].shadow-lg`);
 }
 
 /** Runs a store operation's confirmation with the scripted answer and waits for the host to ask. */
@@ -174,6 +181,34 @@ describe('the structure navigator', () => {
     await app.call('library.loadStructure', { storyId: ids.story });
     assert.deepEqual(await sceneTitles(app, ids.Second), ['c', 'd', 'e']);
     assert.deepEqual(await sceneTitles(app, ids.First), ['b', 'a']);
+  });
+
+  it('moves chapters with the keyboard into an empty part and into a part beside another chapter', async () => {
+    const ids = await makeStory(app, {
+      title: 'Chapters',
+      chapters: [{ title: 'U1' }, { title: 'U2' }],
+      parts: [{ title: 'Full', chapters: [{ title: 'C1' }] }, { title: 'Empty' }],
+    });
+    await app.call('library.loadStories');
+    await openStory(app, 'Chapters');
+    await waitForText(app, '[data-testid="chapter-title"]', 'C1');
+
+    await pickUpChapter(app, ids.U1);
+    await moveOnto(app, 'ArrowDown', `[data-testid="part-drop-${ids.Empty}"]`, 3);
+    await app.page.keyboard.press('Space');
+    await app.page.waitForSelector(`[data-part-id="${ids.Empty}"] [data-chapter-id="${ids.U1}"]`);
+
+    // From above onto a chapter of a part: it joins that part, after it.
+    await pickUpChapter(app, ids.U2);
+    await moveOnto(app, 'ArrowDown', `[data-chapter-id="${ids.C1}"]`, 1);
+    await app.page.keyboard.press('Space');
+    await app.page.waitForSelector(`[data-part-id="${ids.Full}"] [data-chapter-id="${ids.U2}"]`);
+    assert.deepEqual(await treeRows(app), ['part:Full', 'chapter:C1', 'chapter:U2', 'part:Empty', 'chapter:U1']);
+    const chapters = (await app.call('library.snapshot')).upsert.chapters;
+    assert.deepEqual(
+      ['U2', 'U1'].map((t) => chapters.find((c) => c.id === ids[t]).part_id),
+      [ids.Full, ids.Empty],
+    );
   });
 
   it('starts no drag when a grip is pressed and released in place, and does not open the scene', async () => {
