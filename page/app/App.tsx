@@ -30,7 +30,9 @@ export function App() {
   // Start-up: none of these waits for another. The library sidebar loads the stories itself.
   useEffect(() => {
     quietly(refreshLibraryMirror(), 'library');
-    quietly(refreshSettingsMirror().then(() => settings.load()), 'settings');
+    // The core answers in call order, so the snapshot lands before the loaded preferences.
+    quietly(refreshSettingsMirror(), 'settings');
+    quietly(settings.load(), 'settings');
   }, []);
 
   // The theme, now and whenever the preference changes ("light" until they are loaded).
