@@ -30,9 +30,10 @@ export function App() {
   // Start-up: none of these waits for another. The library sidebar loads the stories itself.
   useEffect(() => {
     quietly(refreshLibraryMirror(), 'library');
-    // The core answers in call order, so the snapshot lands before the loaded preferences.
-    quietly(refreshSettingsMirror(), 'settings');
-    quietly(settings.load(), 'settings');
+    // The snapshot first, so it can never land over the loaded preferences.
+    refreshSettingsMirror()
+      .catch((error: Error) => console.error('[settings]', error.message))
+      .finally(() => quietly(settings.load(), 'settings'));
   }, []);
 
   // The theme, now and whenever the preference changes ("light" until they are loaded).
