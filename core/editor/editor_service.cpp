@@ -13,11 +13,12 @@ namespace velnor {
 EditorService::EditorService(StoreContext& store)
     : store_(store), lastSnapshot_(store.clock().now()) {}
 
-void EditorService::viewOpened() { lastSnapshot_ = store_.clock().now(); }
+void EditorService::viewOpened() {
+  lastSnapshot_ = store_.clock().now();
+}
 
 EditorService::SaveResult EditorService::saveScene(const std::string& sceneId,
-                                                   const std::string& content,
-                                                   int64_t wordCount) {
+                                                   const std::string& content, int64_t wordCount) {
   if (sceneId.empty()) throw Error::invalidArgument("No scene to save");
   if (wordCount < 0) throw Error::invalidArgument("A word count cannot be negative");
   LibraryStore& library = store_.library();

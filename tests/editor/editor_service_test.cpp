@@ -32,10 +32,11 @@ class EditorServiceTest : public StoreTest {
   int64_t snapshots(const std::string& id) {
     return count("SELECT COUNT(*) FROM scene_versions WHERE scene_id = ?1", {id});
   }
-  // Makes every change to a scene fail with `message`, as a failing disk would.
-  void failSceneWrites(const std::string& message) {
-    ctx.database().execute("CREATE TRIGGER fail_writes BEFORE UPDATE ON scenes BEGIN SELECT RAISE(ABORT, '" +
-                           message + "'); END");
+  // Makes every change to a scene fail, as a failing disk would.
+  void failSceneWrites() {
+    ctx.database().execute(
+        "CREATE TRIGGER fail_writes BEFORE UPDATE ON scenes"
+        " BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
   }
 
   EditorService editor{ctx};
@@ -49,7 +50,8 @@ TEST_F(EditorServiceTest, ASaveStoresTextAndCountAndBringsTheChapterTotalUpToDat
 
   EXPECT_EQ(result.chapterWordCount, 11);
   EXPECT_FALSE(result.snapshotTaken);
-  EXPECT_EQ(scalar("SELECT content FROM scenes WHERE id = ?1", {sceneId}), "<p>The sea was calm.</p>");
+  EXPECT_EQ(scalar("SELECT content FROM scenes WHERE id = ?1", {sceneId}),
+            "<p>The sea was calm.</p>");
   EXPECT_EQ(scalar("SELECT word_count FROM scenes WHERE id = ?1", {sceneId}), "4");
   EXPECT_EQ(scalar("SELECT sync_status FROM scenes WHERE id = ?1", {sceneId}), "pending_push");
   EXPECT_EQ(scalar("SELECT word_count FROM chapters WHERE id = ?1", {chapterId}), "11");
@@ -63,7 +65,8 @@ TEST_F(EditorServiceTest, ASaveStoresTextAndCountAndBringsTheChapterTotalUpToDat
   for (const auto& [topic, payload] : sink.events) {
     if (topic != "library" || !payload.contains("upsert")) continue;
     for (const auto& s : payload["upsert"].value("scenes", Json::array()))
-      if (s["id"] == sceneId && s["content"] == "<p>The sea was calm.</p>" && s["word_count"] == 4) sawScene = true;
+      if (s["id"] == sceneId && s["content"] == "<p>The sea was calm.</p>" && s["word_count"] == 4)
+        sawScene = true;
     for (const auto& c : payload["upsert"].value("chapters", Json::array()))
       if (c["id"] == chapterId && c["word_count"] == 11) sawChapter = true;
   }
@@ -121,7 +124,7 @@ TEST_F(EditorServiceTest, TheSixthSnapshotOfASceneRemovesItsOldest) {
 TEST_F(EditorServiceTest, AFailedSaveTakesNoSnapshotAndLeavesTheClockForTheNextSave) {
   editor.saveScene(sceneId, "<p>kept</p>", 1);
   clock.advance(31min);
-  failSceneWrites("disk I/O error");
+  failSceneWrites();
   try {
     editor.saveScene(sceneId, "<p>lost?</p>", 1);
     FAIL() << "the save should have failed";
@@ -145,7 +148,8 @@ TEST_F(EditorServiceTest, ASaveNeedsASceneAndACountOfZeroOrMore) {
 TEST_F(EditorServiceTest, ASessionOpensWithNoWordsAndTheStartTime) {
   std::string id = editor.openSession(sceneId, storyId, 120);
   EXPECT_EQ(scalar("SELECT words_written FROM writing_sessions WHERE id = ?1", {id}), "0");
-  EXPECT_EQ(scalar("SELECT started_at FROM writing_sessions WHERE id = ?1", {id}), "2024-03-10T12:00:00.000Z");
+  EXPECT_EQ(scalar("SELECT started_at FROM writing_sessions WHERE id = ?1", {id}),
+            "2024-03-10T12:00:00.000Z");
   EXPECT_EQ(scalar("SELECT ended_at FROM writing_sessions WHERE id = ?1", {id}), "NULL");
   EXPECT_EQ(scalar("SELECT scene_id || '/' || story_id FROM writing_sessions WHERE id = ?1", {id}),
             sceneId + "/" + storyId);
@@ -165,8 +169,10 @@ TEST_F(EditorServiceTest, ASessionRecordsTheNetGrowthNeverBelowZero) {
     std::string id = editor.openSession(sceneId, storyId, c.baseline);
     tick(60'000);
     EXPECT_EQ(editor.closeSession(id, c.atClose), c.recorded) << c.name;
-    EXPECT_EQ(count("SELECT words_written FROM writing_sessions WHERE id = ?1", {id}), c.recorded) << c.name;
-    EXPECT_NE(scalar("SELECT ended_at FROM writing_sessions WHERE id = ?1", {id}), "NULL") << c.name;
+    EXPECT_EQ(count("SELECT words_written FROM writing_sessions WHERE id = ?1", {id}), c.recorded)
+        << c.name;
+    EXPECT_NE(scalar("SELECT ended_at FROM writing_sessions WHERE id = ?1", {id}), "NULL")
+        << c.name;
   }
 }
 
