@@ -56,7 +56,8 @@ TimePoint oneYearBefore(TimePoint t) {
 std::string formatLocalDate(int64_t day) {
   CivilDate c = civilFromDays(day);
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", static_cast<long long>(c.year), c.month, c.day);
+  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", static_cast<long long>(c.year), c.month,
+                c.day);
   return buf;
 }
 
@@ -70,7 +71,8 @@ WritingHeatmap writingHeatmap(WritingSessionRepository& sessions, const Clock& c
   TimePoint now = clock.now();
   std::map<int64_t, int64_t> wordsByDay;
   WritingHeatmap out;
-  for (const auto& s : sessions.getWritingSessionsForStory(storyId, formatIso(oneYearBefore(now)))) {
+  for (const auto& s :
+       sessions.getWritingSessionsForStory(storyId, formatIso(oneYearBefore(now)))) {
     int64_t words = s.words_written.value_or(0);
     try {
       wordsByDay[localDay(clock, parseIso(s.started_at))] += words;
@@ -89,7 +91,8 @@ WritingHeatmap writingHeatmap(WritingSessionRepository& sessions, const Clock& c
   out.cells.reserve(kHeatmapWeeks * kHeatmapDays);
   for (int64_t day = firstDay; day <= lastDay; ++day) {
     auto it = wordsByDay.find(day);
-    out.cells.push_back({formatLocalDate(day), it == wordsByDay.end() ? 0 : it->second, day > today});
+    out.cells.push_back(
+        {formatLocalDate(day), it == wordsByDay.end() ? 0 : it->second, day > today});
   }
   return out;
 }

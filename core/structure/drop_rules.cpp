@@ -174,7 +174,8 @@ std::vector<DropStep> applyDrop(LibraryStore& library, const DraggedItem& dragge
   for (const auto& step : steps) {
     switch (step.op) {
       case DropStep::Op::SetChapterPart:
-        library.updateChapter(step.id, Json{{"part_id", step.parent ? Json(*step.parent) : Json()}});
+        library.updateChapter(step.id,
+                              Json{{"part_id", step.parent ? Json(*step.parent) : Json()}});
         break;
       case DropStep::Op::ReorderChapters:
         library.reorderChapters(step.id, step.order);

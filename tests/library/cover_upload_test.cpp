@@ -17,10 +17,10 @@ TEST(CoverUpload, TheMediaTypeFollowsTheExtensionInAnyCase) {
     const char* type;
   };
   const Case cases[] = {
-      {"/covers/dragon.png", "image/png"},     {"/covers/dragon.JPG", "image/jpeg"},
-      {"/covers/dragon.jpeg", "image/jpeg"},   {"/covers/dragon.JpEg", "image/jpeg"},
-      {"/covers/dragon.WEBP", "image/webp"},   {"/covers/dragon", "image/png"},
-      {"/covers.jpg/dragon", "image/png"},     {"C:\\covers\\dragon.Jpg", "image/jpeg"},
+      {"/covers/dragon.png", "image/png"},      {"/covers/dragon.JPG", "image/jpeg"},
+      {"/covers/dragon.jpeg", "image/jpeg"},    {"/covers/dragon.JpEg", "image/jpeg"},
+      {"/covers/dragon.WEBP", "image/webp"},    {"/covers/dragon", "image/png"},
+      {"/covers.jpg/dragon", "image/png"},      {"C:\\covers\\dragon.Jpg", "image/jpeg"},
       {"/covers/dragon.tar.jpg", "image/jpeg"}, {"/covers/dragon.gif", "image/png"},
   };
   for (const auto& c : cases) EXPECT_EQ(coverMediaType(c.path), c.type) << c.path;

@@ -82,9 +82,15 @@ struct Fixture {
 DropStep setScene(const char* scene, const char* chapter) {
   return {Op::SetSceneChapter, scene, std::string(chapter), {}};
 }
-DropStep setPart(const char* chapter, OptText part) { return {Op::SetChapterPart, chapter, part, {}}; }
-DropStep scenes(const char* chapter, Ids order) { return {Op::ReorderScenes, chapter, std::nullopt, order}; }
-DropStep chapters(Ids order) { return {Op::ReorderChapters, "S", std::nullopt, order}; }
+DropStep setPart(const char* chapter, OptText part) {
+  return {Op::SetChapterPart, chapter, part, {}};
+}
+DropStep scenes(const char* chapter, Ids order) {
+  return {Op::ReorderScenes, chapter, std::nullopt, order};
+}
+DropStep chapters(Ids order) {
+  return {Op::ReorderChapters, "S", std::nullopt, order};
+}
 
 struct Case {
   const char* behaviour;
@@ -97,46 +103,87 @@ const DraggedItem sceneA{DragKind::Scene, "a"}, sceneC{DragKind::Scene, "c"};
 
 const Case kCases[] = {
     // Scenes within their chapter.
-    {"the first of three scenes dropped on the third goes last", sceneA,
-     {DropKind::Scene, "c"}, {scenes("C1", {"b", "c", "a"})}},
-    {"the third of three scenes dropped on the first goes first", sceneC,
-     {DropKind::Scene, "a"}, {scenes("C1", {"c", "a", "b"})}},
-    {"a scene dropped on its neighbour below swaps with it", sceneA,
-     {DropKind::Scene, "b"}, {scenes("C1", {"b", "a", "c"})}},
+    {"the first of three scenes dropped on the third goes last",
+     sceneA,
+     {DropKind::Scene, "c"},
+     {scenes("C1", {"b", "c", "a"})}},
+    {"the third of three scenes dropped on the first goes first",
+     sceneC,
+     {DropKind::Scene, "a"},
+     {scenes("C1", {"c", "a", "b"})}},
+    {"a scene dropped on its neighbour below swaps with it",
+     sceneA,
+     {DropKind::Scene, "b"},
+     {scenes("C1", {"b", "a", "c"})}},
     {"a scene dropped on its own chapter does nothing", sceneA, {DropKind::Chapter, "C1"}, {}},
     {"a scene dropped on itself does nothing", sceneA, {DropKind::Scene, "a"}, {}},
     // Scenes into another chapter: the chapter is stored before the renumbering.
-    {"a scene dropped on another chapter becomes its first scene", sceneA,
-     {DropKind::Chapter, "C2"}, {setScene("a", "C2"), scenes("C2", {"a", "d", "e"})}},
-    {"a scene dropped on another chapter's second scene goes third there", sceneA,
-     {DropKind::Scene, "e"}, {setScene("a", "C2"), scenes("C2", {"d", "e", "a"})}},
-    {"a scene dropped on another chapter's first scene goes right after it", sceneC,
-     {DropKind::Scene, "d"}, {setScene("c", "C2"), scenes("C2", {"d", "c", "e"})}},
-    {"a scene dropped on an empty chapter's area gets position 0 there", sceneA,
-     {DropKind::ChapterArea, "E"}, {setScene("a", "E"), scenes("E", {"a"})}},
-    {"a scene moves into an unassigned chapter like any other", sceneA,
-     {DropKind::Chapter, "U1"}, {setScene("a", "U1"), scenes("U1", {"a", "f"})}},
-    {"a scene dropped on an empty part's area does nothing", sceneA, {DropKind::PartArea, "P2"}, {}},
+    {"a scene dropped on another chapter becomes its first scene",
+     sceneA,
+     {DropKind::Chapter, "C2"},
+     {setScene("a", "C2"), scenes("C2", {"a", "d", "e"})}},
+    {"a scene dropped on another chapter's second scene goes third there",
+     sceneA,
+     {DropKind::Scene, "e"},
+     {setScene("a", "C2"), scenes("C2", {"d", "e", "a"})}},
+    {"a scene dropped on another chapter's first scene goes right after it",
+     sceneC,
+     {DropKind::Scene, "d"},
+     {setScene("c", "C2"), scenes("C2", {"d", "c", "e"})}},
+    {"a scene dropped on an empty chapter's area gets position 0 there",
+     sceneA,
+     {DropKind::ChapterArea, "E"},
+     {setScene("a", "E"), scenes("E", {"a"})}},
+    {"a scene moves into an unassigned chapter like any other",
+     sceneA,
+     {DropKind::Chapter, "U1"},
+     {setScene("a", "U1"), scenes("U1", {"a", "f"})}},
+    {"a scene dropped on an empty part's area does nothing",
+     sceneA,
+     {DropKind::PartArea, "P2"},
+     {}},
     // Chapters.
     {"an unassigned chapter dropped on a chapter in a part joins that part after it",
-     {DragKind::Chapter, "U1"}, {DropKind::Chapter, "C1"},
+     {DragKind::Chapter, "U1"},
+     {DropKind::Chapter, "C1"},
      {setPart("U1", "P1"), chapters({"U2", "C1", "U1", "C2", "E"})}},
     {"a chapter of a part dropped on an unassigned chapter becomes unassigned before it",
-     {DragKind::Chapter, "C2"}, {DropKind::Chapter, "U1"},
+     {DragKind::Chapter, "C2"},
+     {DropKind::Chapter, "U1"},
      {setPart("C2", std::nullopt), chapters({"C2", "U1", "U2", "C1", "E"})}},
     {"a chapter dropped on another of its part only reorders",
-     {DragKind::Chapter, "C1"}, {DropKind::Chapter, "C2"}, {chapters({"U1", "U2", "C2", "C1", "E"})}},
+     {DragKind::Chapter, "C1"},
+     {DropKind::Chapter, "C2"},
+     {chapters({"U1", "U2", "C2", "C1", "E"})}},
     {"a chapter dropped on one above it in its group goes before it",
-     {DragKind::Chapter, "U2"}, {DropKind::Chapter, "U1"}, {chapters({"U2", "U1", "C1", "C2", "E"})}},
+     {DragKind::Chapter, "U2"},
+     {DropKind::Chapter, "U1"},
+     {chapters({"U2", "U1", "C1", "C2", "E"})}},
     {"a chapter dropped on an empty part's area joins it without reordering",
-     {DragKind::Chapter, "U2"}, {DropKind::PartArea, "P2"}, {setPart("U2", "P2")}},
-    {"a chapter dropped on a scene does nothing", {DragKind::Chapter, "U2"}, {DropKind::Scene, "a"}, {}},
+     {DragKind::Chapter, "U2"},
+     {DropKind::PartArea, "P2"},
+     {setPart("U2", "P2")}},
+    {"a chapter dropped on a scene does nothing",
+     {DragKind::Chapter, "U2"},
+     {DropKind::Scene, "a"},
+     {}},
     {"a chapter dropped on an empty chapter's area does nothing",
-     {DragKind::Chapter, "U2"}, {DropKind::ChapterArea, "E"}, {}},
-    {"a chapter dropped on itself does nothing", {DragKind::Chapter, "C1"}, {DropKind::Chapter, "C1"}, {}},
+     {DragKind::Chapter, "U2"},
+     {DropKind::ChapterArea, "E"},
+     {}},
+    {"a chapter dropped on itself does nothing",
+     {DragKind::Chapter, "C1"},
+     {DropKind::Chapter, "C1"},
+     {}},
     // Records the story does not show.
-    {"another story's chapter is no target", {DragKind::Chapter, "U1"}, {DropKind::Chapter, "X"}, {}},
-    {"another story's scene cannot be dragged in", {DragKind::Scene, "x"}, {DropKind::Chapter, "C1"}, {}},
+    {"another story's chapter is no target",
+     {DragKind::Chapter, "U1"},
+     {DropKind::Chapter, "X"},
+     {}},
+    {"another story's scene cannot be dragged in",
+     {DragKind::Scene, "x"},
+     {DropKind::Chapter, "C1"},
+     {}},
     {"a deleted chapter is no target", sceneA, {DropKind::Chapter, "gone"}, {}},
     {"a deleted scene cannot be dragged", {DragKind::Scene, "zombie"}, {DropKind::Scene, "a"}, {}},
     {"an unknown target does nothing", sceneA, {DropKind::Scene, "nope"}, {}},
