@@ -373,10 +373,10 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
 
   // --- structure --- (the navigator's drops: the core decides which library operations run)
   d.onCore("structure.drop", [&ctx](const Json& p) {
+    auto dragged = draggedItemFromJson(p.value("dragged", Json()));
+    auto target = dropTargetFromJson(p.value("target", Json()));
     Json steps = Json::array();
-    for (const auto& step : applyDrop(storeOf(ctx).library(),
-                                      draggedItemFromJson(p.value("dragged", Json())),
-                                      dropTargetFromJson(p.value("target", Json()))))
+    for (const auto& step : applyDrop(storeOf(ctx).library(), dragged, target))
       steps.push_back(toJson(step));
     return steps;
   });
