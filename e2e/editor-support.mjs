@@ -120,7 +120,7 @@ export function databaseFile(app) {
 /** Runs one query with named parameters through the sqlite3 shell; rows as objects. */
 export function query(file, sql, params = {}) {
   const lines = Object.entries(params).map(([name, value]) => `.parameter set :${name} ${JSON.stringify(String(value))}`);
-  const out = execFileSync('sqlite3', ['-json', file], { input: `${lines.join('\n')}\n${sql}\n`, encoding: 'utf8' });
+  const out = execFileSync('sqlite3', ['-json', file], { input: `.timeout 5000\n${lines.join('\n')}\n${sql}\n`, encoding: 'utf8' });
   return out.trim() ? JSON.parse(out) : [];
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -63,6 +64,16 @@ void prepareEngineEnvironment(const char* argv0) {
   }
 }
 
+// The writer's own language where a dictionary for it was built, and American English always.
+QStringList spellCheckLanguages() {
+  QStringList languages;
+  QString dir = qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH");
+  QString own = QLocale::system().bcp47Name();  // e.g. "en-GB"
+  if (own != "en-US" && !dir.isEmpty() && QFile::exists(dir + "/" + own + ".bdic")) languages << own;
+  languages << "en-US";
+  return languages;
+}
+
 int run(int argc, char** argv) {
   prepareEngineEnvironment(argv[0]);
   registerAppScheme();
@@ -116,8 +127,11 @@ int run(int argc, char** argv) {
 
   context.closeReady = [&window] { window.closeApproved(); };
   bool restartRequested = false;
-  context.restart = [&window, &restartRequested] {
-    restartRequested = true;
+  context.restart = [&window, &restartRequested, &context] {
+    // Under recorded services (tests) the restart is recorded, not performed: a second
+    // process would fight the first for the test's debugging port and database.
+    if (context.recorder) context.recorder->record("restart", "");
+    else restartRequested = true;
     window.close();
   };
   context.windowState = [&window](const Json& p) {
@@ -138,7 +152,7 @@ int run(int argc, char** argv) {
   auto* profile = new QWebEngineProfile(QString::fromLatin1(appinfo::kIdentifier), &window);
   profile->installUrlSchemeHandler(kScheme, new AppSchemeHandler(profile));
   profile->setSpellCheckEnabled(true);
-  profile->setSpellCheckLanguages({"en-US"});
+  profile->setSpellCheckLanguages(spellCheckLanguages());
   auto* page = new WebPage(
       profile,
       [urlsPtr = urls.get(), &context](const QString& url) {

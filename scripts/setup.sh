@@ -9,7 +9,7 @@ DEBS=(
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
   libsqlite3-dev nlohmann-json3-dev libsodium-dev qtkeychain-qt6-dev libzip-dev libhpdf-dev libwebp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth hunspell-en-us fonts-dejavu-core
+  xvfb xauth hunspell-en-us hunspell-en-gb fonts-dejavu-core fonts-noto-color-emoji
   nodejs npm
   qpdf poppler-utils sqlite3 minisign
 )
