@@ -1,0 +1,197 @@
+// libcurl behind HttpTransport: one easy handle per request, so threads never share a handle.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+#include "core/net/http_transport.h"
+
+namespace velnor::net {
+namespace {
+
+std::once_flag curlInit;
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+struct Transfer {
+  const HttpRequest* request = nullptr;
+  HttpResponse response;
+  bool started = false;
+  bool aborted = false;
+  bool tooLarge = false;
+  std::uint64_t received = 0;
+  std::uint64_t contentLength = 0;
+};
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string line(data, size * count);
+  if (line.rfind("HTTP/", 0) == 0) {
+    t->response.headers.clear();  // a new status line (after a redirect or 100 Continue)
+    return size * count;
+  }
+  auto colon = line.find(':');
+  if (colon != std::string::npos) {
+    std::string name = lower(line.substr(0, colon));
+    std::string value = line.substr(colon + 1);
+    auto first = value.find_first_not_of(" \t");
+    auto last = value.find_last_not_of(" \t\r\n");
+    value = first == std::string::npos ? "" : value.substr(first, last - first + 1);
+    if (name == "content-length") {
+      try {
+        t->contentLength = std::stoull(value);
+      } catch (...) {
+        t->contentLength = 0;
+      }
+    }
+    t->response.headers.emplace_back(std::move(name), std::move(value));
+  }
+  return size * count;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  t->received += n;
+  if (t->request->maxResponseBytes && t->received > t->request->maxResponseBytes) {
+    t->tooLarge = true;
+    return 0;
+  }
+  if (t->request->onChunk) {
+    if (!t->started) {
+      t->started = true;
+      if (t->request->onStart) t->request->onStart(t->contentLength);
+    }
+    if (!t->request->onChunk(std::string_view(data, n))) {
+      t->aborted = true;
+      return 0;
+    }
+  } else {
+    t->response.body.append(data, n);
+  }
+  return n;
+}
+
+class CurlTransport : public HttpTransport {
+ public:
+  HttpResult send(const HttpRequest& request) override {
+    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    HttpResult result;
+    if (!isAllowedServiceUrl(request.url)) {
+      result.failure = HttpFailure::Other;
+      result.message = "Only HTTPS addresses (or HTTP on this computer) are allowed: " + request.url;
+      return result;
+    }
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+      result.message = "Could not start a network request";
+      return result;
+    }
+    Transfer t;
+    t.request = &request;
+    curl_slist* headers = nullptr;
+    for (const auto& [name, value] : request.headers)
+      headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    // libcurl adds "Expect: 100-continue" to large posts and a default Content-Type to any post;
+    // both are switched off so that the headers sent are exactly the ones asked for.
+    headers = curl_slist_append(headers, "Expect:");
+    bool hasContentType = std::any_of(request.headers.begin(), request.headers.end(),
+                                      [](const auto& h) { return lower(h.first) == "content-type"; });
+    if (!hasContentType) headers = curl_slist_append(headers, "Content-Type:");
+
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.idleTimeout.count()));
+    // Idle limit: less than one byte a second for the whole idle period fails the request.
+    long idleSeconds = std::max<long>(1, static_cast<long>((request.idleTimeout.count() + 999) / 1000));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    if (request.method == "POST") {
+      curl_easy_setopt(curl, CURLOPT_POST, 1L);
+      const std::string& body = request.body ? *request.body : std::string();
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    } else if (request.method != "GET") {
+      curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+      if (request.body) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body->data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body->size()));
+      }
+    }
+
+    CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+
+    if (code == CURLE_OK) {
+      if (request.onChunk && !t.started && request.onStart) request.onStart(t.contentLength);
+      t.response.status = static_cast<int>(status);
+      result.response = std::move(t.response);
+      return result;
+    }
+    if (t.tooLarge) {
+      result.failure = HttpFailure::TooLarge;
+      result.message = "The reply is larger than allowed";
+    } else if (t.aborted) {
+      result.failure = HttpFailure::Aborted;
+      result.message = "The transfer was stopped";
+    } else if (code == CURLE_OPERATION_TIMEDOUT) {
+      result.failure = HttpFailure::TimedOut;
+      result.message = "The connection stalled";
+    } else if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
+               code == CURLE_COULDNT_RESOLVE_PROXY) {
+      result.failure = HttpFailure::Unreachable;
+      result.message = curl_easy_strerror(code);
+    } else {
+      result.failure = HttpFailure::Other;
+      result.message = curl_easy_strerror(code);
+    }
+    return result;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<HttpTransport> makeCurlTransport() { return std::make_shared<CurlTransport>(); }
+
+bool isAllowedServiceUrl(std::string_view url) {
+  auto startsWith = [&](std::string_view p) {
+    if (url.size() < p.size()) return false;
+    for (size_t i = 0; i < p.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
+    return true;
+  };
+  if (startsWith("https://")) return url.size() > 8;
+  if (!startsWith("http://")) return false;
+  std::string_view rest = url.substr(7);
+  auto end = rest.find_first_of("/?#");
+  std::string_view authority = rest.substr(0, end);
+  if (authority.find('@') != std::string_view::npos) return false;
+  std::string_view host = authority;
+  if (!host.empty() && host.front() == '[') {
+    auto close = host.find(']');
+    if (close == std::string_view::npos) return false;
+    host = host.substr(0, close + 1);
+  } else {
+    host = host.substr(0, host.find(':'));
+  }
+  return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
+
+}  // namespace velnor::net
