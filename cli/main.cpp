@@ -26,8 +26,15 @@ constexpr const char* kUsage =
     "  list                               one line per story: its id, a tab, its title\n"
     "  export STORY_ID FORMAT OUT         FORMAT is txt, docx, manuscript, pdf or epub\n"
     "  backup OUT                         write a backup archive of the whole library\n"
-    "  restore FILE                       add a backup archive's rows to the library\n"
+    "  restore FILE [LIMITS]              add a backup archive's rows to the library\n"
     "  generate --words N [--stories K]   add a sample library of about N words\n"
+    "\n"
+    "Restore limits (raise them for a library larger than they allow):\n"
+    "  --max-total-mb N    every entry inflated, together (default 2048)\n"
+    "  --max-entry-mb N    one entry inflated (default 1024)\n"
+    "  --max-text-mb N     one text, such as a cover picture (default 512)\n"
+    "  --max-depth N       lists and objects inside each other (default 64, at most 1000)\n"
+    "  --max-values N      JSON values in the whole archive (default 10000000)\n"
     "\n"
     "The data folder is VELNOR_DATA_DIR, or the per-user configuration folder.\n";
 
@@ -72,8 +79,35 @@ int backup(StoreContext& store, const std::vector<std::string>& args) {
 }
 
 int restore(StoreContext& store, const std::vector<std::string>& args) {
-  expectArgs(args, 1, "restore FILE");
-  std::cout << restoreMessage(restoreBackup(store, args[0])) << '\n';
+  RestoreLimits limits;
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option.rfind("--", 0) != 0) {
+      files.push_back(option);
+      continue;
+    }
+    if (i + 1 >= args.size()) throw UsageError{option + " needs a value"};
+    int64_t value = parseCount(option, args[++i]);
+    // Megabytes past 2^43 would overflow the byte count; nobody has that much memory anyway.
+    auto mb = [&] { return static_cast<uint64_t>(std::min<int64_t>(value, int64_t{1} << 43)) << 20; };
+    if (option == "--max-total-mb") {
+      limits.totalBytes = mb();
+    } else if (option == "--max-entry-mb") {
+      limits.entryBytes = mb();
+    } else if (option == "--max-text-mb") {
+      limits.stringBytes = mb();
+    } else if (option == "--max-depth") {
+      // Deeper values are written back out recursively; past this the stack is at risk.
+      limits.depth = static_cast<int>(std::min<int64_t>(value, 1000));
+    } else if (option == "--max-values") {
+      limits.values = static_cast<uint64_t>(value);
+    } else {
+      throw UsageError{"unknown option \"" + option + "\" for restore"};
+    }
+  }
+  expectArgs(files, 1, "restore FILE [LIMITS]");
+  std::cout << restoreMessage(restoreBackup(store, files[0], limits)) << '\n';
   return 0;
 }
 

@@ -161,6 +161,8 @@ int run(int argc, char** argv) {
       },
       &window);
   page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  // The page is served from resources and reads files only through the bridge.
+  page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
   auto* channel = new QWebChannel(page);
   channel->registerObject("bridge", bridge);

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 DEBS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
-  libsqlite3-dev nlohmann-json3-dev libsodium-dev qtkeychain-qt6-dev libzip-dev libhpdf-dev libwebp-dev libcurl4-openssl-dev
+  libsqlite3-dev nlohmann-json3-dev libsodium-dev qtkeychain-qt6-dev libzip-dev libhpdf-dev libpng-dev libwebp-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth hunspell-en-us hunspell-en-gb fonts-dejavu-core fonts-noto-color-emoji
   nodejs npm

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/error.h"
+#include "core/base/numbers.h"
 #include "core/store/library_store.h"
 #include "core/store/session_repository.h"
 #include "core/store/snapshot_repository.h"
@@ -21,6 +22,9 @@ EditorService::SaveResult EditorService::saveScene(const std::string& sceneId,
                                                    const std::string& content, int64_t wordCount) {
   if (sceneId.empty()) throw Error::invalidArgument("No scene to save");
   if (wordCount < 0) throw Error::invalidArgument("A word count cannot be negative");
+  if (wordCount > kMaxWordCount)
+    throw Error::invalidArgument("A word count cannot be more than " +
+                                 std::to_string(kMaxWordCount));
   LibraryStore& library = store_.library();
   library.updateScene(sceneId, Json{{"content", content}, {"word_count", wordCount}});
   SaveResult result;

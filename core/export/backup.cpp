@@ -1,10 +1,13 @@
 #include "core/export/backup.h"
 
+#include <cmath>
 #include <exception>
+#include <istream>
 #include <optional>
 
 #include "core/base/error.h"
 #include "core/base/json.h"
+#include "core/base/numbers.h"
 #include "core/export/zip_archive.h"
 #include "core/platform/files.h"
 #include "core/store/database.h"
@@ -23,26 +26,30 @@ std::string prettyList(const std::vector<R>& records) {
   return list.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
+// Archives are read into std::map-backed JSON: a record's members are found in logarithmic time
+// however many it has (the ordered flavour searches linearly, which made parsing quadratic).
+using RestoreJson = nlohmann::json;
+
 // A JSON value as a statement parameter: text as text, numbers as numbers, true/false as 1/0,
 // lists and objects as their JSON text.
-SqlValue sqlValueOf(const Json* v) {
+SqlValue sqlValueOf(const RestoreJson* v) {
   if (!v || v->is_null()) return nullptr;
   if (v->is_boolean()) return static_cast<int64_t>(v->get<bool>() ? 1 : 0);
   if (v->is_number_integer()) return v->get<int64_t>();
   if (v->is_number_unsigned()) return static_cast<int64_t>(v->get<uint64_t>());
   if (v->is_number_float()) return v->get<double>();
   if (v->is_string()) return v->get<std::string>();
-  return v->dump(-1, ' ', false, Json::error_handler_t::replace);
+  return v->dump(-1, ' ', false, RestoreJson::error_handler_t::replace);
 }
 
-const Json* member(const Json& record, const char* key) {
+const RestoreJson* member(const RestoreJson& record, const char* key) {
   if (!record.is_object()) return nullptr;
   auto it = record.find(key);
   return it == record.end() ? nullptr : &*it;
 }
 
 // The page's notion of a truthy value.
-bool truthy(const Json* v) {
+bool truthy(const RestoreJson* v) {
   if (!v || v->is_null()) return false;
   if (v->is_boolean()) return v->get<bool>();
   if (v->is_number_integer()) return v->get<int64_t>() != 0;
@@ -55,18 +62,39 @@ bool truthy(const Json* v) {
   return true;  // lists and objects
 }
 
-// One entry of the archive as a list of records; nothing when the entry is missing or is not
-// JSON (both count as an empty list).
-std::optional<Json> readEntry(const ZipReader& zip, const char* name) {
-  std::optional<std::string> text = zip.read(name);
-  if (!text) return std::nullopt;
-  Json parsed = Json::parse(*text, nullptr, false);
+// One entry of the archive, inflated as it is parsed and held to the limits; nothing when the
+// entry is missing or is not JSON (both count as an empty list).
+std::optional<RestoreJson> readEntry(const ZipReader& zip, const char* name,
+                                     const RestoreLimits& limits, uint64_t& values) {
+  std::unique_ptr<std::streambuf> buffer = zip.stream(name, limits.entryBytes);
+  if (!buffer) return std::nullopt;
+  std::istream in(buffer.get());
+  auto fail = [&](const std::string& what) {
+    return Error::format(std::string("The archive entry \"") + name + "\" " + what);
+  };
+  auto callback = [&](int depth, RestoreJson::parse_event_t event, RestoreJson& parsed) {
+    using E = RestoreJson::parse_event_t;
+    if (event == E::object_start || event == E::array_start) {
+      // `depth` counts the containers around this one.
+      if (depth + 1 > limits.depth)
+        throw fail("is nested deeper than " + std::to_string(limits.depth) + " levels.");
+    }
+    if ((event == E::key || event == E::value) && parsed.is_string() &&
+        parsed.get_ref<const std::string&>().size() > limits.stringBytes)
+      throw fail("holds a text larger than " + megabytes(limits.stringBytes) + ".");
+    if (event == E::value || event == E::object_start || event == E::array_start) {
+      if (++values > limits.values)
+        throw fail("holds more than " + std::to_string(limits.values) + " values.");
+    }
+    return true;
+  };
+  RestoreJson parsed = RestoreJson::parse(in, callback, false);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;
 }
 
-const Json& listOf(const std::optional<Json>& entry, const char* name) {
-  static const Json empty = Json::array();
+const RestoreJson& listOf(const std::optional<RestoreJson>& entry, const char* name) {
+  static const RestoreJson empty = RestoreJson::array();
   if (!entry) return empty;
   if (!entry->is_array())
     throw Error::format(std::string("\"") + name + "\" does not hold a list of records.");
@@ -129,16 +157,38 @@ const Table kWorldNotes{"world_notes.json",
                         "?5, ?6, ?6, 'synced')",
                         {"id", "story_id", "title", "category", "content"}};
 
+// Whole-number columns hold 64-bit integers; a number beyond that range (or a word count no
+// scene can have, which would break the chapter's total) stops the restore before any write.
+void checkNumbers(const Table& table, const RestoreJson& list) {
+  static const char* const kWholeColumns[] = {"position", "word_count", "target_words"};
+  for (const RestoreJson& record : list) {
+    for (const char* column : kWholeColumns) {
+      const RestoreJson* v = member(record, column);
+      if (!v || !v->is_number()) continue;
+      std::optional<int64_t> whole = wholeNumber(*v);
+      double d = v->get<double>();
+      bool inRange = whole || (std::isfinite(d) && std::abs(d) < 9.2e18);
+      if (inRange && std::string_view(column) == "word_count")
+        inRange = d >= 0 && d <= static_cast<double>(kMaxWordCount);
+      if (inRange) continue;
+      const RestoreJson* id = member(record, "id");
+      std::string name = id && id->is_string() ? " \"" + id->get<std::string>() + "\"" : "";
+      throw Error::format(std::string("The ") + table.kind + name + " in \"" + table.file +
+                          "\" holds a number out of range in \"" + column + "\".");
+    }
+  }
+}
+
 class Restorer {
  public:
   Restorer(Database& db, std::string now) : db_(db), now_(std::move(now)) {}
 
   // Inserts every record of `list`; returns how many were read.
-  int64_t restore(const Table& table, const Json& list) {
-    for (const Json& record : list) {
+  int64_t restore(const Table& table, const RestoreJson& list) {
+    for (const RestoreJson& record : list) {
       // A record without a text id cannot be a row of ours; it is read (and counted) but
       // never becomes a row with an empty key.
-      const Json* id = member(record, "id");
+      const RestoreJson* id = member(record, "id");
       if (!id || !id->is_string() || id->get_ref<const std::string&>().empty()) continue;
       Query q = db_.query(table.sql);
       int index = 1;
@@ -159,7 +209,7 @@ class Restorer {
   }
 
  private:
-  SqlValue valueFor(const Table& table, const Json& record, const char* column) {
+  SqlValue valueFor(const Table& table, const RestoreJson& record, const char* column) {
     SqlValue v = sqlValueOf(member(record, column));
     // A chapter may name a part that exists neither here nor in the archive (older backups
     // carried no parts): it comes back without its part rather than stopping the restore.
@@ -175,9 +225,9 @@ class Restorer {
     return q.step();
   }
 
-  static std::string tagsText(const Json* tags) {
+  static std::string tagsText(const RestoreJson* tags) {
     if (!tags || !tags->is_array()) return "[]";
-    return tags->dump(-1, ' ', false, Json::error_handler_t::replace);
+    return tags->dump(-1, ' ', false, RestoreJson::error_handler_t::replace);
   }
 
   Database& db_;
@@ -230,31 +280,40 @@ void exportBackup(StoreContext& store, const std::string& path) {
   writeWholeFile(path, buildBackup(content, store.clock().now()));
 }
 
-RestoreCounts restoreBackup(Database& db, TimePoint restoreTime, const std::string& archiveBytes) {
+RestoreCounts restoreBackup(Database& db, TimePoint restoreTime, const std::string& archiveBytes,
+                            const RestoreLimits& limits) {
   ZipReader zip(archiveBytes);
-  // Every entry is read before anything is written, so a damaged archive changes nothing.
-  std::optional<Json> stories = readEntry(zip, kStories.file);
-  std::optional<Json> parts = readEntry(zip, kParts.file);
-  std::optional<Json> chapters = readEntry(zip, kChapters.file);
-  std::optional<Json> scenes = readEntry(zip, kScenes.file);
-  std::optional<Json> characters = readEntry(zip, kCharacters.file);
-  std::optional<Json> locations = readEntry(zip, kLocations.file);
-  std::optional<Json> worldNotes = readEntry(zip, kWorldNotes.file);
+  const Table* tables[] = {&kStories,    &kParts,     &kChapters,  &kScenes,
+                           &kCharacters, &kLocations, &kWorldNotes};
+  // The declared sizes bound what is inflated (each entry is held to its own), so the total is
+  // known before anything is inflated.
+  uint64_t declared = 0;
+  for (const Table* t : tables) declared += zip.declaredSize(t->file).value_or(0);
+  if (declared > limits.totalBytes)
+    throw Error::format("The archive's entries are larger than " + megabytes(limits.totalBytes) +
+                        " together.");
+
+  // Every entry is read and checked before anything is written, so a damaged or hostile archive
+  // changes nothing.
+  uint64_t values = 0;
+  std::vector<std::optional<RestoreJson>> entries;
+  for (const Table* t : tables) {
+    entries.push_back(readEntry(zip, t->file, limits, values));
+    // An entry that is not a list stops the restore where it is met, below, as it always has.
+    if (entries.back() && entries.back()->is_array()) checkNumbers(*t, *entries.back());
+  }
 
   RestoreCounts counts;
+  int64_t* countOf[] = {&counts.stories,    &counts.parts,     &counts.chapters, &counts.scenes,
+                        &counts.characters, &counts.locations, &counts.worldNotes};
   Restorer restorer(db, formatIso(restoreTime));
   std::exception_ptr stopped;
   // One transaction makes a large restore fast; a failure still keeps the rows inserted before
   // it, so the work done is committed and the failure reported afterwards.
   db.transaction([&] {
     try {
-      counts.stories = restorer.restore(kStories, listOf(stories, kStories.file));
-      counts.parts = restorer.restore(kParts, listOf(parts, kParts.file));
-      counts.chapters = restorer.restore(kChapters, listOf(chapters, kChapters.file));
-      counts.scenes = restorer.restore(kScenes, listOf(scenes, kScenes.file));
-      counts.characters = restorer.restore(kCharacters, listOf(characters, kCharacters.file));
-      counts.locations = restorer.restore(kLocations, listOf(locations, kLocations.file));
-      counts.worldNotes = restorer.restore(kWorldNotes, listOf(worldNotes, kWorldNotes.file));
+      for (std::size_t i = 0; i < std::size(tables); ++i)
+        *countOf[i] = restorer.restore(*tables[i], listOf(entries[i], tables[i]->file));
     } catch (...) {
       stopped = std::current_exception();
     }
@@ -263,9 +322,10 @@ RestoreCounts restoreBackup(Database& db, TimePoint restoreTime, const std::stri
   return counts;
 }
 
-RestoreCounts restoreBackup(StoreContext& store, const std::string& path) {
+RestoreCounts restoreBackup(StoreContext& store, const std::string& path,
+                            const RestoreLimits& limits) {
   std::string bytes = readWholeFile(path);
-  return restoreBackup(store.database(), store.clock().now(), bytes);
+  return restoreBackup(store.database(), store.clock().now(), bytes, limits);
 }
 
 std::string restoreMessage(const RestoreCounts& c) {

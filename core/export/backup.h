@@ -57,15 +57,30 @@ std::string backupFileName(TimePoint t);
 // Reads the library, builds the archive with the store's clock and writes it to `path`.
 void exportBackup(StoreContext& store, const std::string& path);
 
+// What a restore reads at most, so that no archive can exhaust memory or time. Each stays well
+// above what a backup of ours holds (a 50 MB cover is a 67 MB text; a 3,000,000-word library
+// about 25 MB of scenes); `velnor-cli restore` can raise them.
+struct RestoreLimits {
+  uint64_t totalBytes = uint64_t{2048} << 20;  // every entry read, inflated, together
+  uint64_t entryBytes = uint64_t{1024} << 20;  // one entry, inflated
+  uint64_t stringBytes = uint64_t{512} << 20;  // one JSON text (a cover's data URL)
+  int depth = 64;                              // lists and objects inside each other
+  uint64_t values = 10'000'000;                // JSON values in all entries together
+};
+
 // Adds the archive's rows to the database in one transaction. Missing or unparsable entries
 // count as empty lists. Stops with Error::format when the bytes are not a ZIP archive or an
 // entry is damaged (nothing written), or when an entry holds JSON that is not a list; stops with
 // Error::database when a statement fails (a chapter of a story that exists nowhere). What was
 // inserted before the stop is kept. A chapter whose part exists neither in the store nor in the
-// archive is restored without its part.
-RestoreCounts restoreBackup(Database& db, TimePoint restoreTime, const std::string& archiveBytes);
+// archive is restored without its part. An archive past one of `limits`, or with a whole number
+// out of range (a word count above kMaxWordCount), stops with Error::format before any write,
+// its message naming the entry ("The archive entry \"stories.json\" is larger than 1024 MB.").
+RestoreCounts restoreBackup(Database& db, TimePoint restoreTime, const std::string& archiveBytes,
+                            const RestoreLimits& limits = {});
 // Reads the file at `path` and restores it with the store's clock.
-RestoreCounts restoreBackup(StoreContext& store, const std::string& path);
+RestoreCounts restoreBackup(StoreContext& store, const std::string& path,
+                            const RestoreLimits& limits = {});
 
 // "Restored 3 stories, 12 chapters, 40 scenes."
 std::string restoreMessage(const RestoreCounts& counts);

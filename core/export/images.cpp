@@ -1,5 +1,6 @@
 #include "core/export/images.h"
 
+#include <png.h>
 #include <webp/decode.h>
 
 #include <array>
@@ -53,7 +54,102 @@ Kind sniff(const std::vector<uint8_t>& b) {
   return Kind::Unknown;
 }
 
+namespace {
+
+uint32_t be32(const std::vector<uint8_t>& b, std::size_t at) {
+  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) |
+         b[at + 3];
+}
+
+// The frame header (SOF0…SOF15 but DHT, JPG and DAC) carries the size; other segments are skipped
+// by their lengths.
+std::optional<Dimensions> jpegDimensions(const std::vector<uint8_t>& b) {
+  std::size_t i = 2;
+  while (i + 4 <= b.size()) {
+    if (b[i] != 0xFF) return std::nullopt;
+    uint8_t marker = b[i + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++i;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
+      i += 2;
+      continue;
+    }
+    std::size_t length = (std::size_t{b[i + 2]} << 8) | b[i + 3];
+    if (length < 2) return std::nullopt;
+    bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                 marker != 0xCC;
+    if (frame) {
+      if (length < 7 || i + 9 > b.size()) return std::nullopt;
+      Dimensions d{(uint32_t{b[i + 7]} << 8) | b[i + 8], (uint32_t{b[i + 5]} << 8) | b[i + 6]};
+      if (d.width == 0 || d.height == 0) return std::nullopt;
+      return d;
+    }
+    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // image ends before a frame
+    i += 2 + length;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Dimensions> dimensions(const std::vector<uint8_t>& bytes) {
+  switch (sniff(bytes)) {
+    case Kind::Png: {
+      // The signature, then the IHDR chunk: length, type, width, height.
+      if (bytes.size() < 24 || std::string(bytes.begin() + 12, bytes.begin() + 16) != "IHDR")
+        return std::nullopt;
+      Dimensions d{be32(bytes, 16), be32(bytes, 20)};
+      if (d.width == 0 || d.height == 0) return std::nullopt;
+      return d;
+    }
+    case Kind::Jpeg:
+      return jpegDimensions(bytes);
+    case Kind::Webp: {
+      int width = 0, height = 0;
+      if (!WebPGetInfo(bytes.data(), bytes.size(), &width, &height)) return std::nullopt;
+      return Dimensions{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    }
+    case Kind::Unknown:
+      break;
+  }
+  return std::nullopt;
+}
+
+bool decodable(const std::vector<uint8_t>& bytes) {
+  std::optional<Dimensions> d = dimensions(bytes);
+  return d && uint64_t{d->width} * d->height <= kMaxDecodedPixels;
+}
+
+std::optional<Rgba> decodePng(const std::vector<uint8_t>& bytes) {
+  if (sniff(bytes) != Kind::Png || !decodable(bytes)) return std::nullopt;
+  // libpng's simplified reader keeps its own error recovery: a damaged file fails the call
+  // instead of ending the process, as the library's default handler would.
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+    png_image_free(&png);
+    return std::nullopt;
+  }
+  if (uint64_t{png.width} * png.height > kMaxDecodedPixels) {
+    png_image_free(&png);
+    return std::nullopt;
+  }
+  png.format = PNG_FORMAT_RGBA;
+  Rgba image;
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  image.pixels.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
+    png_image_free(&png);
+    return std::nullopt;
+  }
+  return image;
+}
+
 std::optional<Rgba> decodeWebp(const std::vector<uint8_t>& bytes) {
+  if (sniff(bytes) != Kind::Webp || !decodable(bytes)) return std::nullopt;
   int width = 0, height = 0;
   uint8_t* data = WebPDecodeRGBA(bytes.data(), bytes.size(), &width, &height);
   if (!data) return std::nullopt;

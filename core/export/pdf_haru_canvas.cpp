@@ -82,20 +82,27 @@ class HaruCanvas : public Canvas {
   bool image(const std::vector<uint8_t>& bytes, double xMm, double yMm, double wMm,
              double hMm) override {
     HPDF_Image img = nullptr;
+    // PNG and WebP are decoded here rather than by libharu, whose PNG reader ends the process on
+    // a damaged file; the size in the header is checked before any decoding.
+    auto raw = [&](const std::optional<images::Rgba>& decoded) -> HPDF_Image {
+      if (!decoded) return nullptr;
+      std::vector<uint8_t> rgb = images::flattenOnWhite(*decoded);
+      return HPDF_LoadRawImageFromMem(doc_, rgb.data(), static_cast<HPDF_UINT>(decoded->width),
+                                      static_cast<HPDF_UINT>(decoded->height), HPDF_CS_DEVICE_RGB,
+                                      8);
+    };
     switch (images::sniff(bytes)) {
       case images::Kind::Png:
-        img = HPDF_LoadPngImageFromMem(doc_, bytes.data(), static_cast<HPDF_UINT>(bytes.size()));
+        img = raw(images::decodePng(bytes));
         break;
       case images::Kind::Jpeg:
-        img = HPDF_LoadJpegImageFromMem(doc_, bytes.data(), static_cast<HPDF_UINT>(bytes.size()));
+        // Embedded as it is, never decoded here, but held to the same size as the others (a
+        // reader decodes it whole); a header without a frame is refused first.
+        if (images::decodable(bytes))
+          img = HPDF_LoadJpegImageFromMem(doc_, bytes.data(), static_cast<HPDF_UINT>(bytes.size()));
         break;
       case images::Kind::Webp:
-        if (auto decoded = images::decodeWebp(bytes)) {
-          std::vector<uint8_t> rgb = images::flattenOnWhite(*decoded);
-          img = HPDF_LoadRawImageFromMem(doc_, rgb.data(), static_cast<HPDF_UINT>(decoded->width),
-                                         static_cast<HPDF_UINT>(decoded->height),
-                                         HPDF_CS_DEVICE_RGB, 8);
-        }
+        img = raw(images::decodeWebp(bytes));
         break;
       case images::Kind::Unknown:
         break;

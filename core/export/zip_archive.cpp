@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <ctime>
 #include <deque>
 
@@ -20,7 +21,51 @@ std::string archiveMessage(zip_t* zip) {
   return zip_error_strerror(zip_get_error(zip));
 }
 
+// Inflates one entry on demand, holding it to its declared size.
+class EntryStreambuf : public std::streambuf {
+ public:
+  EntryStreambuf(zip_file_t* file, std::string name, uint64_t declared)
+      : file_(file), name_(std::move(name)), declared_(declared) {}
+  ~EntryStreambuf() override { zip_fclose(file_); }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (done_) return traits_type::eof();
+    // One byte more than the declared size may be asked for, to notice an entry that is longer.
+    uint64_t wanted = std::min<uint64_t>(sizeof buffer_, declared_ - std::min(read_, declared_) + 1);
+    zip_int64_t n = zip_fread(file_, buffer_, wanted);
+    if (n < 0)
+      throw Error::format("The archive entry \"" + name_ +
+                          "\" is damaged: " + zip_error_strerror(zip_file_get_error(file_)));
+    read_ += static_cast<uint64_t>(n);
+    if (read_ > declared_)
+      throw Error::format("The archive entry \"" + name_ + "\" is larger than its declared size.");
+    if (n == 0) {
+      done_ = true;
+      if (read_ < declared_)
+        throw Error::format("The archive entry \"" + name_ +
+                            "\" is damaged: it is shorter than its declared size.");
+      return traits_type::eof();
+    }
+    setg(buffer_, buffer_, buffer_ + n);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  zip_file_t* file_;
+  std::string name_;
+  uint64_t declared_;
+  uint64_t read_ = 0;
+  bool done_ = false;
+  char buffer_[1 << 16];
+};
+
 }  // namespace
+
+std::string megabytes(uint64_t bytes) {
+  return std::to_string(bytes >> 20) + " MB";
+}
 
 void dosDateTime(TimePoint t, uint16_t& dosTime, uint16_t& dosDate) {
   std::time_t secs = std::chrono::system_clock::to_time_t(t);
@@ -177,6 +222,29 @@ std::optional<std::string> ZipReader::read(const std::string& name) const {
   zip_fclose(file);
   if (n < 0) throw Error::format("The archive entry \"" + name + "\" is damaged: " + message);
   return out;
+}
+
+std::optional<uint64_t> ZipReader::declaredSize(const std::string& name) const {
+  zip_int64_t index = zip_name_locate(zip_, name.c_str(), 0);
+  if (index < 0) return std::nullopt;
+  zip_stat_t st;
+  if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) < 0 ||
+      !(st.valid & ZIP_STAT_SIZE))
+    throw Error::format("The archive entry \"" + name + "\" is damaged: " + archiveMessage(zip_));
+  return st.size;
+}
+
+std::unique_ptr<std::streambuf> ZipReader::stream(const std::string& name, uint64_t limit) const {
+  std::optional<uint64_t> declared = declaredSize(name);
+  if (!declared) return nullptr;
+  if (*declared > limit)
+    throw Error::format("The archive entry \"" + name + "\" is larger than " + megabytes(limit) +
+                        ".");
+  zip_int64_t index = zip_name_locate(zip_, name.c_str(), 0);
+  zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
+  if (!file)
+    throw Error::format("The archive entry \"" + name + "\" is damaged: " + archiveMessage(zip_));
+  return std::make_unique<EntryStreambuf>(file, name, *declared);
 }
 
 }  // namespace velnor

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,11 +66,22 @@ class ZipReader {
   // The entry's content, or nothing when there is no such entry. Throws Error::format naming the
   // entry when it cannot be read (damaged data, unknown compression).
   std::optional<std::string> read(const std::string& name) const;
+  // The entry's content as a stream that inflates as it is read, or nothing when there is no
+  // such entry. It never yields more than the entry declares: an entry declared larger than
+  // `limit` throws Error::format ("The archive entry \"x\" is larger than …") before anything
+  // is inflated, and reading throws Error::format when the inflated bytes pass the declared
+  // size, fall short of it, or are damaged. The stream must not outlive the reader.
+  std::unique_ptr<std::streambuf> stream(const std::string& name, uint64_t limit) const;
+  // The size the entry declares, or nothing when there is no such entry.
+  std::optional<uint64_t> declaredSize(const std::string& name) const;
 
  private:
   std::string bytes_;
   zip_t* zip_ = nullptr;
 };
+
+// "512 MB" for a limit given in bytes (whole binary megabytes, as file managers count them).
+std::string megabytes(uint64_t bytes);
 
 // DOS date and time fields for an instant, in UTC (years before 1980 clamp to 1980-01-01).
 void dosDateTime(TimePoint t, uint16_t& dosTime, uint16_t& dosDate);

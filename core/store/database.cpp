@@ -7,6 +7,7 @@
 
 #include "core/base/clock.h"
 #include "core/base/error.h"
+#include "core/platform/files.h"
 
 namespace velnor {
 
@@ -127,13 +128,24 @@ std::vector<uint8_t> Query::getBlob(int col) const {
 
 namespace {
 constexpr size_t kMaxCachedStatements = 256;
+
+// The live database and its journal files: an export or backup written over one of them would
+// wipe the library at the next start.
+std::vector<std::filesystem::path> liveFiles(const std::filesystem::path& file) {
+  std::vector<std::filesystem::path> out{file};
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) out.emplace_back(file.string() + suffix);
+  return out;
+}
 }  // namespace
 
 Database::Database(std::filesystem::path file, Clock& clock, std::vector<Migration> migrations)
-    : file_(std::move(file)), clock_(clock), migrations_(std::move(migrations)) {}
+    : file_(std::move(file)), clock_(clock), migrations_(std::move(migrations)) {
+  for (const auto& f : liveFiles(file_)) protectFromWrites(f);
+}
 
 Database::~Database() {
   close();
+  for (const auto& f : liveFiles(file_)) releaseFromWrites(f);
 }
 
 void Database::close() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/base/error.h"
+#include "core/base/numbers.h"
 #include "core/store/change_event.h"
 #include "core/store/database.h"
 #include "core/store/manuscript_repository.h"
@@ -320,6 +322,9 @@ void LibraryStore::setActiveScene(const OptText& id) {
 // ---- Word counts ----
 
 int64_t LibraryStore::updateSceneWordCount(const std::string& sceneId, int64_t words) {
+  if (words < 0 || words > kMaxWordCount)
+    throw Error::invalidArgument("A word count must be between 0 and " +
+                                 std::to_string(kMaxWordCount));
   std::string chapterId;
   if (const Scene* s = findIn(scenes_, sceneId)) {
     chapterId = s->chapter_id;
@@ -340,7 +345,9 @@ int64_t LibraryStore::updateSceneWordCount(const std::string& sceneId, int64_t w
   }
   int64_t sum = 0;
   for (const auto& s : scenes_) {
-    if (s.chapter_id == chapterId && !s.deleted_at) sum += s.word_count.value_or(0);
+    // Each count is bounded as in the stored total, so no stored value can overflow the sum.
+    if (s.chapter_id == chapterId && !s.deleted_at)
+      sum += std::clamp<int64_t>(s.word_count.value_or(0), 0, kMaxWordCount);
   }
   if (Chapter* c = findIn(chapters_, chapterId)) {
     c->word_count = sum;

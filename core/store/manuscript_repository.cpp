@@ -1,6 +1,7 @@
 #include "core/store/manuscript_repository.h"
 
 #include "core/base/error.h"
+#include "core/base/numbers.h"
 #include "core/store/database.h"
 #include "core/store/ids.h"
 #include "core/store/rows.h"
@@ -237,9 +238,12 @@ int64_t ManuscriptRepository::recalcChapterWordCount(const std::string& chapterI
     int64_t sum = 0;
     {
       auto q = db_.query(
-          "SELECT COALESCE(SUM(word_count), 0) FROM scenes WHERE chapter_id = ?1"
+          "SELECT COALESCE(SUM(MIN(MAX(word_count, 0), ?2)), 0) FROM scenes WHERE chapter_id = ?1"
           " AND deleted_at IS NULL");
       q.bind(1, chapterId);
+      // A count stored out of range (an older version accepted any) must not overflow the
+      // total and make every later save in the chapter fail.
+      q.bind(2, kMaxWordCount);
       if (q.step()) sum = q.getInt(0);
     }
     db_.execute("UPDATE chapters SET word_count = ?2 WHERE id = ?1", {chapterId, sum});

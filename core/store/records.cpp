@@ -1,6 +1,7 @@
 #include "core/store/records.h"
 
 #include "core/base/error.h"
+#include "core/base/numbers.h"
 
 namespace velnor {
 namespace {
@@ -29,12 +30,7 @@ struct JsonWriter {
 
 // Whole numbers may arrive as JSON floats from the page (e.g. 3.0); accept those exactly.
 int64_t readInt(const char* name, const Json& v) {
-  if (v.is_number_integer()) return v.get<int64_t>();
-  if (v.is_number_float()) {
-    double d = v.get<double>();
-    auto i = static_cast<int64_t>(d);
-    if (static_cast<double>(i) == d) return i;
-  }
+  if (std::optional<int64_t> whole = wholeNumber(v)) return *whole;
   wrongType(name, "a whole number");
 }
 

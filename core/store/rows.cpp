@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/base/error.h"
+#include "core/base/numbers.h"
 
 namespace velnor::rows {
 
@@ -37,13 +38,11 @@ SqlValue toSql(const Json& v) {
       return int64_t{v.get<bool>() ? 1 : 0};
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-      return v.get<int64_t>();
-    case Json::value_t::number_float: {
-      double d = v.get<double>();
-      auto i = static_cast<int64_t>(d);
-      if (static_cast<double>(i) == d) return i;
-      return d;
-    }
+      if (std::optional<int64_t> whole = wholeNumber(v)) return *whole;
+      throw Error::invalidArgument("A number is out of range: " + v.dump());
+    case Json::value_t::number_float:
+      if (std::optional<int64_t> whole = wholeNumber(v)) return *whole;
+      return v.get<double>();
     case Json::value_t::string:
       return v.get<std::string>();
     default:

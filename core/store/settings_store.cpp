@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/base/error.h"
+#include "core/base/numbers.h"
 #include "core/store/change_event.h"
 #include "core/store/key_value_repository.h"
 
@@ -44,9 +45,7 @@ void checkChoice(const Json& v, const char* key, std::initializer_list<const cha
 }
 
 void checkNumber(const Json& v, const char* key, double min, bool whole) {
-  if (!v.is_number() || v.get<double>() < min ||
-      (whole && !v.is_number_integer() &&
-       v.get<double>() != static_cast<int64_t>(v.get<double>()))) {
+  if (!v.is_number() || v.get<double>() < min || (whole && !wholeNumber(v))) {
     throw Error::invalidArgument(std::string("Invalid value for ") + key);
   }
 }

@@ -65,13 +65,20 @@ std::string replaceTags(std::string_view s) {
   return out;
 }
 
+// Removes every `<` followed by at least one character other than `>` and then a `>`. The next
+// `>` is searched for once and reused, so text full of `<` without a `>` takes linear time.
 std::string stripTags(std::string_view s) {
   std::string out;
   out.reserve(s.size());
+  std::size_t close = 0;  // the first `>` at or after the search start, or npos
+  bool searched = false;
   std::size_t i = 0;
   while (i < s.size()) {
     if (s[i] == '<' && i + 1 < s.size() && s[i + 1] != '>') {
-      std::size_t close = s.find('>', i + 1);
+      if (!searched || (close != std::string_view::npos && close < i + 1)) {
+        close = s.find('>', i + 1);
+        searched = true;
+      }
       if (close != std::string_view::npos) {
         i = close + 1;
         continue;
@@ -176,7 +183,8 @@ std::vector<std::string> sceneParagraphs(std::string_view content) {
 std::string escapeXml(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
     switch (c) {
       case '&':
         out += "&amp;";
@@ -190,7 +198,21 @@ std::string escapeXml(std::string_view text) {
       case '"':
         out += "&quot;";
         break;
+      case '\t':
+      case '\n':
+      case '\r':
+        out += c;
+        break;
       default:
+        // XML 1.0 has no way to write the other C0 controls, nor U+FFFE and U+FFFF (EF BF BE/BF):
+        // one of them makes the whole document unreadable, so they are left out.
+        if (static_cast<unsigned char>(c) < 0x20) break;
+        if (static_cast<unsigned char>(c) == 0xEF && i + 2 < text.size() &&
+            static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+          i += 2;
+          break;
+        }
         out += c;
     }
   }

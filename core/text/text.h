@@ -30,7 +30,9 @@ std::string htmlToPlainText(std::string_view html);
 // Empty content gives no paragraphs.
 std::vector<std::string> sceneParagraphs(std::string_view content);
 
-// "&" "<" ">" and the double quote as entities; the apostrophe stays as it is.
+// "&" "<" ">" and the double quote as entities; the apostrophe stays as it is. Characters XML
+// cannot carry (C0 controls other than tab, line feed and carriage return; U+FFFE, U+FFFF) are
+// left out.
 std::string escapeXml(std::string_view text);
 
 // A story's cover picture, taken apart from its data URL.

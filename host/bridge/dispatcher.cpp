@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "core/base/error.h"
+#include "host/bridge/bridge_call.h"
 #include "host/bridge/core_worker.h"
 
 namespace velnor::host {
@@ -43,14 +44,20 @@ void Dispatcher::answer(const Json& id, const Json& message) {
 }
 
 void Dispatcher::dispatch(const std::string& text) {
-  Json call = Json::parse(text, nullptr, false);
-  if (call.is_discarded() || !call.is_object() || !call.contains("id")) {
-    qWarning("[bridge] dropped a malformed call");
+  BridgeCall call = parseBridgeCall(text);
+  if (!call.id) {
+    qWarning("[bridge] dropped a call without an id");
     return;
   }
-  Json id = call["id"];
-  std::string method = call.value("method", "");
-  Json params = call.contains("params") && call["params"].is_object() ? call["params"] : Json::object();
+  Json id = *call.id;
+  if (!call.error.empty()) {
+    onWindowThread([this, id, message = call.error] {
+      answer(id, Json{{"error", {{"message", message}}}});
+    });
+    return;
+  }
+  std::string method = call.method;
+  Json params = std::move(call.params);
   auto it = handlers_.find(method);
   if (it == handlers_.end()) {
     onWindowThread([this, id, method] {

@@ -7,6 +7,7 @@
 #include "core/base/base64.h"
 #include "core/base/clock.h"
 #include "core/base/error.h"
+#include "core/base/numbers.h"
 #include "core/editor/editor_service.h"
 #include "core/export/backup.h"
 #include "core/export/export_service.h"
@@ -69,10 +70,8 @@ std::vector<std::string> requireStringList(const Json& params, const char* key) 
 
 int64_t requireInteger(const Json& params, const char* key) {
   auto it = params.find(key);
-  if (it != params.end() && it->is_number_integer()) return it->get<int64_t>();
-  if (it != params.end() && it->is_number_float() &&
-      it->get<double>() == static_cast<double>(static_cast<int64_t>(it->get<double>())))
-    return static_cast<int64_t>(it->get<double>());
+  if (it != params.end())
+    if (std::optional<int64_t> whole = wholeNumber(*it)) return *whole;
   throw Error::invalidArgument(std::string("Missing whole-number argument: ") + key);
 }
 

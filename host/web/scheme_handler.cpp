@@ -11,9 +11,9 @@ namespace velnor::host {
 void registerAppScheme() {
   QWebEngineUrlScheme scheme(kScheme);
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-  // Secure so the page gets a secure context; CORS-enabled so module scripts load.
-  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
-                  QWebEngineUrlScheme::CorsEnabled);
+  // Secure so the page gets a secure context; CORS-enabled so module scripts load. Not local:
+  // the page has no business with file:// addresses.
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 

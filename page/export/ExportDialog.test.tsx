@@ -288,6 +288,24 @@ describe('restore from the dashboard', () => {
     done();
   });
 
+  it('says why in a message box when the restore fails, and reloads nothing', async () => {
+    answers['dialog.open'] = '/home/w/hostile.zip';
+    answers['backup.restore'] = () => {
+      throw new Error('The archive entry "stories.json" is larger than 1024 MB.');
+    };
+    const { button, done } = renderRestoreButton();
+    await click(button);
+    expect(calls.slice(1)).toEqual([
+      { method: 'backup.restore', params: { path: '/home/w/hostile.zip' } },
+      {
+        method: 'dialog.alert',
+        params: { message: 'Restore failed: The archive entry "stories.json" is larger than 1024 MB.' },
+      },
+    ]);
+    expect(button.textContent).toBe('Restore from backup');
+    done();
+  });
+
   it('shows "Restoring…" while it runs, and nothing at all when the writer cancels', async () => {
     const picking = held<null>();
     answers['dialog.open'] = () => picking.promise;

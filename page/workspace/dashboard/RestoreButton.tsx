@@ -2,7 +2,7 @@ import { DatabaseBackup } from 'lucide-react';
 import { useState } from 'react';
 import { library } from '@/lib/stores';
 import { alertMessage, cx } from '@/ui';
-import { backupRestorer, restoredMessage } from './restore';
+import { backupRestorer, restoreFailedMessage, restoredMessage } from './restore';
 
 /** Restores a backup archive, then reloads the library and says what came back. */
 export function RestoreButton() {
@@ -22,7 +22,9 @@ export function RestoreButton() {
         await alertMessage(restoredMessage(counts));
       }
     } catch (error) {
-      console.error('[backup]', (error as Error).message);
+      console.error('[backup]', error instanceof Error ? error.message : error);
+      // The writer must learn that the archive was refused, and why, as with a failed export.
+      await alertMessage(restoreFailedMessage(error)).catch(() => null);
     } finally {
       setBusy(false);
     }

@@ -23,3 +23,7 @@ export function backupRestorer(): BackupRestorer | null {
 export function restoredMessage({ stories, chapters, scenes }: RestoreCounts): string {
   return `Restored ${stories} stories, ${chapters} chapters, ${scenes} scenes.`;
 }
+
+export function restoreFailedMessage(error: unknown): string {
+  return `Restore failed: ${error instanceof Error ? error.message : String(error)}`;
+}
