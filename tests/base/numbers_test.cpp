@@ -66,6 +66,7 @@ TEST_F(WordCountTest, HugeCountsNeverBreakLaterSavesInTheirChapter) {
   // …but a database written before may hold two counts whose sum overflows.
   ctx.database().execute("UPDATE scenes SET word_count = ?1 WHERE id IN (?2, ?3)",
                          {INT64_MAX, a.id, b.id});
+  ctx.library().loadStructure(s.id);
   EditorService::SaveResult r = editor.saveScene(d.id, "<p>three small words</p>", 3);
   EXPECT_EQ(r.chapterWordCount, 2 * kMaxWordCount + 3);
   EXPECT_EQ(count("SELECT word_count FROM chapters WHERE id = ?1", {c.id}), 2 * kMaxWordCount + 3);

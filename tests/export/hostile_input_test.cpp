@@ -14,6 +14,7 @@
 #include "core/export/export.h"
 #include "core/export/images.h"
 #include "core/export/zip_archive.h"
+#include "core/store/manuscript_repository.h"
 #include "tests/export/export_fixtures.h"
 #include "tests/store/store_fixture.h"
 
@@ -109,7 +110,12 @@ TEST_F(HostileRestoreTest, EachHostileArchiveIsRefusedWithAClearMessageAndNothin
        withDeclaredSize(archive({{"stories.json", goodStory}}), 5000), {},
        "The archive entry \"stories.json\" is damaged: it is shorter than its declared size."},
       {"an entry past the entry limit",
-       archive({{"stories.json", goodStory + std::string(2 << 20, ' ')}}), small,
+       archive({{"stories.json", goodStory + std::string(2 << 20, ' ')}}),
+       [] {
+         RestoreLimits l;
+         l.entryBytes = 1 << 20;
+         return l;
+       }(),
        "The archive entry \"stories.json\" is larger than 1 MB."},
       {"entries past the total limit together",
        archive({{"stories.json", goodStory + std::string(600 << 10, ' ')},
