@@ -22,6 +22,7 @@
 #include "core/base/config.h"
 #include "core/platform/url_policy.h"
 #include "host/app/main_window.h"
+#include "host/app/termination.h"
 #include "host/bridge/bridge.h"
 #include "host/bridge/core_worker.h"
 #include "host/bridge/dispatcher.h"
@@ -126,6 +127,9 @@ int run(int argc, char** argv) {
   bridge = new Bridge([&dispatcher](const std::string& text) { dispatcher.dispatch(text); }, &window);
 
   context.closeReady = [&window] { window.closeApproved(); };
+  context.closePending = [&window] { window.closePending(); };
+  context.closeCancelled = [&window] { window.closeCancelled(); };
+  context.dataDir = store.dataDir();
   bool restartRequested = false;
   context.restart = [&window, &restartRequested, &context] {
     // Under recorded services (tests) the restart is recorded, not performed: a second
@@ -146,8 +150,12 @@ int run(int argc, char** argv) {
                 {"maxHeight", window.maximumHeight()}};
   };
   registerMethods(dispatcher, context);
-  QObject::connect(&window, &MainWindow::closeRequested,
-                   [&dispatcher] { dispatcher.publish("app", Json{{"closeRequested", true}}); });
+  QObject::connect(&window, &MainWindow::closeRequested, [&dispatcher](bool unattended) {
+    dispatcher.publish("app", Json{{"closeRequested", true}, {"unattended", unattended}});
+  });
+  // A logout's SIGTERM closes like the close button; the process then exits with status 0.
+  TerminationSignal termination;
+  QObject::connect(&termination, &TerminationSignal::terminated, &window, &MainWindow::terminate);
 
   auto* profile = new QWebEngineProfile(QString::fromLatin1(appinfo::kIdentifier), &window);
   profile->installUrlSchemeHandler(kScheme, new AppSchemeHandler(profile));
