@@ -155,6 +155,22 @@ describe('typed text and a locked database', () => {
     }
   });
 
+  it('still closes a page that stops answering, after the deadline', async () => {
+    const app = await launchVelnor();
+    try {
+      // The page asks for the close and then hangs: no sign of life reaches the host.
+      void app.page
+        .evaluate(() => {
+          void window.__velnor.call('process.restart');
+          for (const end = Date.now() + 120_000; Date.now() < end; );
+        })
+        .catch(() => undefined);
+      assert.equal(await exitCode(app), 0);
+    } finally {
+      await app.close();
+    }
+  });
+
   it('on SIGTERM during a failing save keeps the text in a recovery file, exits with 0, and the next start puts it back', async () => {
     const dataDir = freshDir();
     const recoveryFile = path.join(dataDir, 'velnor-recovery.json');

@@ -127,9 +127,6 @@ int run(int argc, char** argv) {
   bridge = new Bridge([&dispatcher](const std::string& text) { dispatcher.dispatch(text); }, &window);
 
   context.closeReady = [&window] { window.closeApproved(); };
-  context.closePending = [&window] { window.closePending(); };
-  context.closeCancelled = [&window] { window.closeCancelled(); };
-  context.dataDir = store.dataDir();
   bool restartRequested = false;
   context.restart = [&window, &restartRequested, &context] {
     // Under recorded services (tests) the restart is recorded, not performed: a second
@@ -138,6 +135,13 @@ int run(int argc, char** argv) {
     else restartRequested = true;
     window.close();
   };
+  context.closePending = [&window] { window.closePending(); };
+  // A restart whose close the writer cancelled is not performed by a later close.
+  context.closeCancelled = [&window, &restartRequested] {
+    restartRequested = false;
+    window.closeCancelled();
+  };
+  context.dataDir = store.dataDir();
   context.windowState = [&window](const Json& p) {
     if (p.contains("width") && p.contains("height")) window.resize(p["width"], p["height"]);
     return Json{{"title", window.windowTitle().toStdString()},
