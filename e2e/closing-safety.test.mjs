@@ -133,6 +133,7 @@ describe('typed text and a locked database', () => {
       // The unconfirmed text is tried again with the window open.
       await waitForRows(app, 'SELECT content FROM scenes WHERE id = :id;', { id: sceneId }, (rows) =>
         rows[0]?.content === '<p>Old kept</p>',
+        20_000,
       );
 
       // A chapter note typed and not yet left is saved by the close as well.

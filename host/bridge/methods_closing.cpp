@@ -1,6 +1,7 @@
 // The page's side of closing the window: signs of life while it saves, the writer's decision to
 // keep the window, and the recovery file for text that could not be saved when nobody was there
 // to ask. They run on the window's thread, never queued behind a save waiting for the database.
+#include <QString>
 #include <QtGlobal>
 
 #include "core/base/error.h"
