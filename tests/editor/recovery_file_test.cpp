@@ -21,7 +21,8 @@ TEST(RecoveryFileTest, WritesBesideTheDatabaseAndReadsBack) {
   EXPECT_EQ(file.path(), dir.path() / "velnor-recovery.json");
   EXPECT_TRUE(file.read().empty());
 
-  file.write({{"s1", "Dusk", "<p>Old one two</p>", 3}, {"s2", "", "<p>\xE2\x80\x9CQuiet\xE2\x80\x9D</p>", 1}});
+  file.write({{"s1", "Dusk", "<p>Old one two</p>", 3},
+              {"s2", "", "<p>\xE2\x80\x9CQuiet\xE2\x80\x9D</p>", 1}});
   auto texts = file.read();
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].sceneId, "s1");
