@@ -42,7 +42,7 @@ async function waitForDevtools(port, child, timeoutMs) {
 
 /**
  * Starts Velnor. Services are recorded (no native dialogs); `dataDir` defaults to a fresh folder.
- * Returns { page, browser, dataDir, call, close }.
+ * Returns { page, browser, dataDir, logs, call, child, close }.
  */
 export async function launchVelnor({ dataDir, env = {}, width = 1400, height = 900 } = {}) {
   const port = await freePort();
@@ -91,6 +91,8 @@ export async function launchVelnor({ dataDir, env = {}, width = 1400, height = 9
       dataDir,
       logs,
       call,
+      /** The xvfb-run process; it exits with Velnor's status. */
+      child,
       async close() {
         browser.disconnect();
         await stop();

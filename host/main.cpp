@@ -22,6 +22,7 @@
 #include "core/base/config.h"
 #include "core/platform/url_policy.h"
 #include "host/app/main_window.h"
+#include "host/app/termination.h"
 #include "host/bridge/bridge.h"
 #include "host/bridge/core_worker.h"
 #include "host/bridge/dispatcher.h"
@@ -134,6 +135,13 @@ int run(int argc, char** argv) {
     else restartRequested = true;
     window.close();
   };
+  context.closePending = [&window] { window.closePending(); };
+  // A restart whose close the writer cancelled is not performed by a later close.
+  context.closeCancelled = [&window, &restartRequested] {
+    restartRequested = false;
+    window.closeCancelled();
+  };
+  context.dataDir = store.dataDir();
   context.windowState = [&window](const Json& p) {
     if (p.contains("width") && p.contains("height")) window.resize(p["width"], p["height"]);
     return Json{{"title", window.windowTitle().toStdString()},
@@ -146,8 +154,12 @@ int run(int argc, char** argv) {
                 {"maxHeight", window.maximumHeight()}};
   };
   registerMethods(dispatcher, context);
-  QObject::connect(&window, &MainWindow::closeRequested,
-                   [&dispatcher] { dispatcher.publish("app", Json{{"closeRequested", true}}); });
+  QObject::connect(&window, &MainWindow::closeRequested, [&dispatcher](bool unattended) {
+    dispatcher.publish("app", Json{{"closeRequested", true}, {"unattended", unattended}});
+  });
+  // A logout's SIGTERM closes like the close button; the process then exits with status 0.
+  TerminationSignal termination;
+  QObject::connect(&termination, &TerminationSignal::terminated, &window, &MainWindow::terminate);
 
   auto* profile = new QWebEngineProfile(QString::fromLatin1(appinfo::kIdentifier), &window);
   profile->installUrlSchemeHandler(kScheme, new AppSchemeHandler(profile));

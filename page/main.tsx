@@ -1,12 +1,13 @@
 import { StrictMode, useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
 import './styles/index.css';
-import { App, installCloseHandler, installLinkHandler } from './app';
+import { App, installCloseHandler, installLinkHandler, putBackRecovered } from './app';
 import { call, connectQtTransport, installTransport } from './lib/bridge';
 import { confirmThen } from './ui';
 
 connectQtTransport()
   .then(installTransport)
+  .then(() => putBackRecovered())
   .catch((error: Error) => console.error('[bridge]', error.message));
 installCloseHandler();
 installLinkHandler();

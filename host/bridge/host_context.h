@@ -1,6 +1,7 @@
 #pragma once
 // Everything the bridge's handlers may use. Owned by the application object in main.cpp and
 // alive for the whole run.
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -27,6 +28,9 @@ struct HostContext {
   FakeClock* fakeClock = nullptr;       // tests only (VELNOR_FAKE_CLOCK); core worker thread
   std::function<void()> restart;        // window thread
   std::function<void()> closeReady;     // window thread
+  std::function<void()> closePending;   // window thread: the page still works on the close
+  std::function<void()> closeCancelled; // window thread: the writer kept the window
+  std::filesystem::path dataDir;        // the database's folder (the recovery file lives there)
   // For tests: resizes the window and reports its state (window thread).
   std::function<Json(const Json&)> windowState;
 };

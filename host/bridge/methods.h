@@ -6,5 +6,7 @@ namespace velnor::host {
 
 // Registers every method the page may call.
 void registerMethods(Dispatcher& dispatcher, HostContext& context);
+// The close handshake's further steps and the recovery file (methods_closing.cpp).
+void registerClosingMethods(Dispatcher& dispatcher, HostContext& context);
 
 }  // namespace velnor::host

@@ -1,3 +1,4 @@
 export { App } from './App';
-export { onBeforeClose, installCloseHandler } from './closing';
+export { onBeforeClose, installCloseHandler, putBackRecovered } from './closing';
+export type { CloseHook } from './closing';
 export { installLinkHandler, isExternalLink } from './links';

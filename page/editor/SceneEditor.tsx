@@ -6,7 +6,7 @@ import { EditorContent } from '@tiptap/react';
 import { Minimize2 } from 'lucide-react';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { onBeforeClose } from '@/app/closing';
-import { bridgeBackend } from './backend';
+import { bridgeBackend, sceneSaves } from './backend';
 import { EditorToolbar } from './EditorToolbar';
 import { editorStore, useEditorStore } from './editor-store';
 import { editorExtensions } from './extensions';
@@ -60,6 +60,7 @@ function useSceneEditorParts(scrollArea: React.RefObject<HTMLDivElement>): Parts
     const controller = new SceneController(editor, {
       store: editorStore,
       backend: bridgeBackend,
+      saves: sceneSaves,
       autoSaveInterval: () => getPreferences().auto_save_interval,
       onChange: () => {
         if (editorStore.getState().isTypewriterMode) typewriter.request();

@@ -1,6 +1,7 @@
-// The editor's calls to the core, over the bridge.
+// The editor's calls to the core, over the bridge, and the page's one record of scene saves.
 import { call } from '@/lib/bridge';
 import type { EditorBackend } from './scene-controller';
+import { SceneSaves } from './scene-saves';
 
 export const bridgeBackend: EditorBackend = {
   viewOpened: () => call('editor.viewOpened'),
@@ -8,3 +9,12 @@ export const bridgeBackend: EditorBackend = {
   openSession: (sceneId, storyId, baseline) => call('editor.openSession', { sceneId, storyId, baseline }),
   closeSession: (sessionId, wordCount) => call('editor.closeSession', { sessionId, wordCount }),
 };
+
+/** Every scene save of the page: editor views come and go, their unconfirmed text stays here. */
+export const sceneSaves = new SceneSaves(bridgeBackend.saveScene);
+
+/** A scene's text as any view should open it: its newest unconfirmed text, else the stored one. */
+export function sceneText(scene: { id: string; content: string | null }): { content: string; unsaved: boolean } {
+  const unconfirmed = sceneSaves.unconfirmed(scene.id);
+  return unconfirmed ? { content: unconfirmed.content, unsaved: true } : { content: scene.content ?? '', unsaved: false };
+}

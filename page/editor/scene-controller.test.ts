@@ -2,7 +2,8 @@ import { Editor } from '@tiptap/core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { EditorStore } from './editor-store';
 import { editorExtensions } from './extensions';
-import { SceneController, type EditorBackend, type OpenScene, type Timers, type Unsaved } from './scene-controller';
+import { SceneController, type EditorBackend, type OpenScene, type Timers } from './scene-controller';
+import { RETRY_DELAY_MS, SceneSaves } from './scene-saves';
 
 // Timers that run only when the test moves time on.
 class ManualTimers implements Timers {
@@ -36,10 +37,12 @@ interface Deferred {
   reject(message: string): void;
 }
 
-// A core that records every call; saves wait until the test settles them.
+// A core that records every call; saves wait until the test settles them, in order, as the one
+// core worker runs them. `stored` is what the database holds.
 class FakeBackend implements EditorBackend {
   calls: unknown[][] = [];
-  saves: { args: [string, string, number]; settle: Deferred }[] = [];
+  saves: { args: [string, string, number]; settle: Deferred; settled?: boolean }[] = [];
+  stored: Record<string, string> = {};
   autoSettle = true;
   failNext = false;
   private sessions = 0;
@@ -50,8 +53,22 @@ class FakeBackend implements EditorBackend {
   saveScene(sceneId: string, content: string, wordCount: number) {
     this.calls.push(['saveScene', sceneId, content, wordCount]);
     return new Promise<void>((resolve, reject) => {
-      const settle = { resolve, reject: (m: string) => reject(new Error(m)) };
-      this.saves.push({ args: [sceneId, content, wordCount], settle });
+      const entry: (typeof this.saves)[number] = {
+        args: [sceneId, content, wordCount],
+        settle: {
+          resolve: () => {
+            entry.settled = true;
+            this.stored[sceneId] = content;
+            resolve();
+          },
+          reject: (m: string) => {
+            entry.settled = true;
+            reject(new Error(m));
+          },
+        },
+      };
+      const settle = entry.settle;
+      this.saves.push(entry);
       if (this.failNext) {
         this.failNext = false;
         settle.reject('disk I/O error');
@@ -65,6 +82,13 @@ class FakeBackend implements EditorBackend {
   closeSession(sessionId: string, wordCount: number) {
     this.calls.push(['closeSession', sessionId, wordCount]);
     return Promise.resolve();
+  }
+  /** Settles the oldest save still running. */
+  settleNext(ok: boolean) {
+    const next = this.saves.find((s) => !s.settled);
+    if (!next) throw new Error('no save is running');
+    if (ok) next.settle.resolve();
+    else next.settle.reject('database is locked');
   }
   named(name: string) {
     return this.calls.filter((c) => c[0] === name).map((c) => c.slice(1));
@@ -82,7 +106,7 @@ describe('SceneController', () => {
   let backend: FakeBackend;
   let timers: ManualTimers;
   let controller: SceneController;
-  let leftUnsaved: Map<string, Unsaved>;
+  let saves: SceneSaves;
 
   const type = (text: string) => editor.commands.insertContent(text);
   const html = () => editor.getHTML();
@@ -92,8 +116,8 @@ describe('SceneController', () => {
     store = new EditorStore();
     backend = new FakeBackend();
     timers = new ManualTimers();
-    leftUnsaved = new Map();
-    controller = new SceneController(editor, { store, backend, timers, autoSaveInterval: () => 800, leftUnsaved });
+    saves = new SceneSaves((id, content, words) => backend.saveScene(id, content, words), timers);
+    controller = new SceneController(editor, { store, backend, timers, autoSaveInterval: () => 800, saves });
     editor.on('update', () => controller.documentChanged());
   });
   afterEach(() => editor.destroy());
@@ -276,7 +300,7 @@ describe('SceneController', () => {
     backend.failNext = true;
     controller.show(sceneB);
     await flush();
-    expect(leftUnsaved.get('A')?.content).toBe('<p>Unsaved Alpha text</p>');
+    expect(saves.unconfirmed('A')?.content).toBe('<p>Unsaved Alpha text</p>');
 
     // Opening it again shows the change, unsaved, and saves it after the delay.
     controller.show(sceneA);
@@ -299,7 +323,7 @@ describe('SceneController', () => {
       ['B', '<p>B Bravo has four words</p>', 5],
     ]);
     await flush();
-    expect(leftUnsaved.size).toBe(0);
+    expect(saves.pending()).toEqual([]);
   });
 
   it('restores an earlier version as one undoable step, saved after the delay', () => {
@@ -315,7 +339,7 @@ describe('SceneController', () => {
 
   it('reads the autosave delay at every change', () => {
     let delay = 800;
-    controller = new SceneController(editor, { store, backend, timers, autoSaveInterval: () => delay, leftUnsaved });
+    controller = new SceneController(editor, { store, backend, timers, autoSaveInterval: () => delay, saves });
     editor.on('update', () => controller.documentChanged());
     controller.show(sceneA);
     delay = 2000;
@@ -324,5 +348,155 @@ describe('SceneController', () => {
     expect(backend.named('saveScene')).toEqual([]);
     timers.advance(1);
     expect(backend.named('saveScene')).toHaveLength(1);
+  });
+});
+
+// Sequences of the writer's steps and the core's answers, each ending with what the database
+// holds and what the editor shows. Saves settle in the order they started, as the core runs them.
+type Step =
+  | ['open', 'A' | 'B']
+  | ['type', string]
+  | ['autosave']
+  | ['settle', 'ok' | 'fail']
+  | ['closeView']
+  | ['newView']
+  | ['retryDelay']
+  | ['adopt', string];
+
+interface Sequence {
+  name: string;
+  steps: Step[];
+  stored: Record<string, string>;
+  editor?: string;
+  dirty?: boolean;
+  saving?: boolean;
+}
+
+const sequences: Sequence[] = [
+  {
+    name: 'an older failed save never overwrites newer text saved after it',
+    steps: [['open', 'A'], ['type', ' one'], ['autosave'], ['type', ' two'], ['open', 'B'],
+      ['settle', 'fail'], ['settle', 'ok'], ['type', ' more'], ['autosave'], ['settle', 'ok'], ['retryDelay']],
+    stored: { A: '<p>Alpha text one two</p>', B: '<p>Bravo has four words more</p>' },
+  },
+  {
+    name: 'a new view opened during a slow save shows the newest text, unsaved, and keeps it',
+    steps: [['open', 'A'], ['type', ' one'], ['closeView'], ['newView'], ['open', 'A']],
+    stored: {},
+    editor: '<p>Alpha text one</p>',
+    dirty: true,
+    saving: true,
+  },
+  {
+    name: 'typing in a new view opened during a slow save stores the newest text plus the typing',
+    steps: [['open', 'A'], ['type', ' one'], ['closeView'], ['newView'], ['open', 'A'], ['type', ' two'],
+      ['settle', 'ok'], ['autosave'], ['settle', 'ok']],
+    stored: { A: '<p>Alpha text one two</p>' },
+    editor: '<p>Alpha text one two</p>',
+    dirty: false,
+  },
+  {
+    name: 'the slow save confirming what a new view shows marks it saved',
+    steps: [['open', 'A'], ['type', ' one'], ['closeView'], ['newView'], ['open', 'A'], ['settle', 'ok'], ['retryDelay']],
+    stored: { A: '<p>Alpha text one</p>' },
+    editor: '<p>Alpha text one</p>',
+    dirty: false,
+    saving: false,
+  },
+  {
+    name: 'a new view opened after a failed save shows the text, unsaved, and saves it',
+    steps: [['open', 'A'], ['type', ' one'], ['closeView'], ['settle', 'fail'], ['newView'], ['open', 'A'],
+      ['autosave'], ['settle', 'ok']],
+    stored: { A: '<p>Alpha text one</p>' },
+    editor: '<p>Alpha text one</p>',
+    dirty: false,
+  },
+  {
+    name: 'a failed save is tried again with no editor view open',
+    steps: [['open', 'A'], ['type', ' one'], ['closeView'], ['settle', 'fail'], ['retryDelay'], ['settle', 'ok']],
+    stored: { A: '<p>Alpha text one</p>' },
+  },
+  {
+    name: 'a failed save of the open scene is tried again without more typing',
+    steps: [['open', 'A'], ['type', ' one'], ['autosave'], ['settle', 'fail'], ['retryDelay'], ['settle', 'ok']],
+    stored: { A: '<p>Alpha text one</p>' },
+    editor: '<p>Alpha text one</p>',
+    dirty: false,
+  },
+  {
+    name: 'a retry failing again is tried again, with only the newest text',
+    steps: [['open', 'A'], ['type', ' one'], ['autosave'], ['settle', 'fail'], ['type', ' two'], ['autosave'],
+      ['settle', 'fail'], ['retryDelay'], ['settle', 'fail'], ['retryDelay'], ['settle', 'ok']],
+    stored: { A: '<p>Alpha text one two</p>' },
+    editor: '<p>Alpha text one two</p>',
+    dirty: false,
+  },
+  {
+    name: 'text put back from the last run goes into the open scene, unsaved, and is saved',
+    steps: [['open', 'A'], ['adopt', '<p>Recovered words</p>']],
+    stored: {},
+    editor: '<p>Recovered words</p>',
+    dirty: true,
+  },
+];
+
+describe('SceneController sequences', () => {
+  it.each(sequences)('$name', async ({ steps, stored, editor: shown, dirty, saving }) => {
+    const backend = new FakeBackend();
+    backend.autoSettle = false;
+    const timers = new ManualTimers();
+    const store = new EditorStore();
+    const saves = new SceneSaves((id, content, words) => backend.saveScene(id, content, words), timers);
+    const scenes = { A: sceneA, B: sceneB };
+    const editors: Editor[] = [];
+    let editor!: Editor;
+    let controller!: SceneController;
+    const newView = () => {
+      editor = new Editor({ extensions: editorExtensions() });
+      editors.push(editor);
+      const made = new SceneController(editor, { store, backend, timers, autoSaveInterval: () => 800, saves });
+      editor.on('update', () => made.documentChanged());
+      controller = made;
+    };
+    newView();
+    try {
+      for (const step of steps) {
+        switch (step[0]) {
+          case 'open':
+            // The library mirror still holds the text from before any save.
+            controller.show(scenes[step[1]]);
+            editor.commands.focus('end');
+            break;
+          case 'type':
+            editor.commands.insertContent(step[1]);
+            break;
+          case 'autosave':
+            timers.advance(800);
+            break;
+          case 'settle':
+            backend.settleNext(step[1] === 'ok');
+            break;
+          case 'closeView':
+            void controller.close();
+            break;
+          case 'newView':
+            newView();
+            break;
+          case 'retryDelay':
+            timers.advance(RETRY_DELAY_MS);
+            break;
+          case 'adopt':
+            void saves.adopt('A', { content: step[1], wordCount: 2 });
+            break;
+        }
+        await flush();
+      }
+      expect(backend.stored).toEqual(stored);
+      if (shown !== undefined) expect(editor.getHTML()).toBe(shown);
+      if (dirty !== undefined) expect(store.getState().isDirty).toBe(dirty);
+      if (saving !== undefined) expect(store.getState().isSaving).toBe(saving);
+    } finally {
+      for (const e of editors) e.destroy();
+    }
   });
 });

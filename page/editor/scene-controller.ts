@@ -5,11 +5,11 @@
 //
 // Rules kept here:
 // - One autosave timer, restarted by every change. A save always goes to the scene the change
-//   was made in; `isDirty` is cleared only when nothing changed while the save ran; `isSaving`
-//   is cleared whatever happened.
+//   was made in; `isDirty` is cleared only when the core confirmed the text the editor holds;
+//   `isSaving` shows whether any save of the page runs.
 // - An unsaved change is saved at once when another scene opens, the view closes or the window
-//   closes. A change to a scene that is no longer open is not dropped when its save fails: it is
-//   tried again with the next save, and is what the editor shows if that scene opens again.
+//   closes. Saves go through the page's `SceneSaves`, which keeps each scene's newest unconfirmed
+//   text and retries it whatever is shown; a scene that has such text opens with it, unsaved.
 // - Stored text that changes from outside is loaded only when it differs from the editor's and
 //   nothing is unsaved; the editor's own saves are therefore never loaded back.
 // - Loading raises no change and starts a fresh undo history.
@@ -19,6 +19,9 @@ import { EditorState } from '@tiptap/pm/state';
 import { parseContent, serializeContent } from './content-format';
 import { countWords } from './count-words';
 import type { EditorStore } from './editor-store';
+import { realTimers, type SaveEvent, type SceneSaves, type SceneText, type Timers } from './scene-saves';
+
+export type { Timers } from './scene-saves';
 
 /** The open scene as the library knows it. */
 export interface OpenScene {
@@ -35,25 +38,10 @@ export interface EditorBackend {
   closeSession(sessionId: string, wordCount: number): Promise<unknown>;
 }
 
-export interface Timers {
-  set(run: () => void, ms: number): unknown;
-  clear(handle: unknown): void;
-}
-
-const realTimers: Timers = {
-  set: (run, ms) => setTimeout(run, ms),
-  clear: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
-};
-
 interface Session {
   sceneId: string;
   storyId: string;
   id: Promise<string | null>;
-}
-
-export interface Unsaved {
-  content: string;
-  wordCount: number;
 }
 
 export interface SceneControllerOptions {
@@ -64,13 +52,9 @@ export interface SceneControllerOptions {
   timers?: Timers;
   /** Called after each change of the document (typewriter centring). */
   onChange?: () => void;
-  /** Changes whose save failed after their scene was left; shared by every editor view. */
-  leftUnsaved?: Map<string, Unsaved>;
+  /** Every save of the page, shared by all editor views and other screens. */
+  saves: SceneSaves;
 }
-
-const leftUnsavedInThisWindow = new Map<string, Unsaved>();
-// Saves still running, per store: a save started by a view that has since closed still counts.
-const savesRunning = new WeakMap<EditorStore, number>();
 
 export class SceneController {
   private scene: OpenScene | null = null;
@@ -82,8 +66,8 @@ export class SceneController {
   private generation = 0;
   private timer: unknown = null;
   private session: Session | null = null;
-  private readonly leftUnsaved: Map<string, Unsaved>;
-  private readonly retrying = new Set<string>();
+  private readonly saves: SceneSaves;
+  private readonly stopListening: () => void;
   private closed = false;
   private readonly store: EditorStore;
   private readonly backend: EditorBackend;
@@ -96,7 +80,9 @@ export class SceneController {
     this.store = options.store;
     this.backend = options.backend;
     this.timers = options.timers ?? realTimers;
-    this.leftUnsaved = options.leftUnsaved ?? leftUnsavedInThisWindow;
+    this.saves = options.saves;
+    this.stopListening = this.saves.subscribe((event) => this.saveEvent(event));
+    this.store.setIsSaving(this.saves.running > 0);
     // The snapshot clock starts with the editor view.
     this.backend.viewOpened().catch(() => undefined);
   }
@@ -153,24 +139,19 @@ export class SceneController {
     this.restartTimer();
   }
 
-  /** Saves an unsaved change now (and anything left unsaved elsewhere). */
+  /** Saves an unsaved change now, and tries again what other scenes left unconfirmed. */
   saveNow(): Promise<void> {
     this.cancelTimer();
-    const pending = this.retryLeftUnsaved();
-    if (!this.scene || !this.store.getState().isDirty) return pending;
-    const sceneId = this.scene.id;
+    const sceneId = this.scene && this.store.getState().isDirty ? this.scene.id : null;
+    // The open scene's own save supersedes its older unconfirmed text.
+    this.saves.retry(sceneId ?? undefined);
+    if (!sceneId) return Promise.resolve();
     const revision = this.revision;
     const generation = this.generation;
     const { wordCount } = this.store.getState();
-    const content = this.store.content;
-    const save = this.runSave(sceneId, content, wordCount).then((ok) => {
-      if (generation !== this.generation) {
-        if (!ok) this.leftUnsaved.set(sceneId, { content, wordCount });
-      } else if (ok && revision === this.revision) {
-        this.store.setIsDirty(false);
-      }
+    return this.saves.save(sceneId, this.store.content, wordCount).then((ok) => {
+      if (ok && generation === this.generation && revision === this.revision) this.store.setIsDirty(false);
     });
-    return Promise.all([pending, save]).then(() => undefined);
   }
 
   /** The window is about to close: save, and close the open session with the words so far. */
@@ -188,25 +169,45 @@ export class SceneController {
     this.closed = true;
     this.scene = null;
     this.generation++;
+    this.stopListening();
     return Promise.all([saving, ending]).then(() => undefined);
   }
 
   private enterScene(scene: OpenScene): void {
     this.scene = scene;
     this.seenContent = scene.content;
-    const unsaved = this.leftUnsaved.get(scene.id);
-    if (unsaved) {
-      // The last change made here never reached the database: show it, and save it again.
-      this.leftUnsaved.delete(scene.id);
-      this.load(unsaved.content);
+    const unconfirmed = this.saves.unconfirmed(scene.id);
+    if (unconfirmed) {
+      this.loadUnconfirmed(unconfirmed);
       this.startSession(this.store.getState().wordCount);
-      this.revision++;
-      this.store.setContent(unsaved.content);
-      this.restartTimer();
       return;
     }
     this.load(scene.content);
     this.startSession(this.store.getState().wordCount);
+  }
+
+  // The newest text of the scene has not reached the database (a save still running or failed):
+  // show it, unsaved, and save it again after the delay.
+  private loadUnconfirmed(text: SceneText): void {
+    this.load(text.content);
+    this.revision++;
+    this.store.setContent(text.content);
+    this.restartTimer();
+  }
+
+  private saveEvent(event: SaveEvent): void {
+    this.store.setIsSaving(this.saves.running > 0);
+    const scene = this.scene;
+    if (!scene || event.sceneId !== scene.id) return;
+    const { isDirty } = this.store.getState();
+    if (event.kind === 'ended' && event.ok && isDirty && event.content === this.store.content) {
+      // A save of exactly what the editor holds succeeded (a retry, or one started by an earlier view).
+      this.cancelTimer();
+      this.store.setIsDirty(false);
+    } else if (event.kind === 'adopted' && !isDirty) {
+      const text = this.saves.unconfirmed(scene.id);
+      if (text && text.content !== this.currentHtml()) this.loadUnconfirmed(text);
+    }
   }
 
   private leaveScene(): void {
@@ -245,40 +246,6 @@ export class SceneController {
   private cancelTimer(): void {
     if (this.timer !== null) this.timers.clear(this.timer);
     this.timer = null;
-  }
-
-  /** One save; resolves with whether it succeeded. */
-  private runSave(sceneId: string, content: string, wordCount: number): Promise<boolean> {
-    savesRunning.set(this.store, (savesRunning.get(this.store) ?? 0) + 1);
-    this.store.setIsSaving(true);
-    return this.backend.saveScene(sceneId, content, wordCount).then(
-      () => this.saveEnded(true),
-      (error: Error) => {
-        console.error('[editor] save failed:', error?.message);
-        return this.saveEnded(false);
-      },
-    );
-  }
-
-  private saveEnded(ok: boolean): boolean {
-    const running = (savesRunning.get(this.store) ?? 1) - 1;
-    savesRunning.set(this.store, running);
-    this.store.setIsSaving(running > 0);
-    return ok;
-  }
-
-  // An entry stays until its save succeeds, so a scene opened meanwhile still finds it.
-  private retryLeftUnsaved(): Promise<void> {
-    const saves = [...this.leftUnsaved]
-      .filter(([sceneId]) => !this.retrying.has(sceneId))
-      .map(([sceneId, unsaved]) => {
-        this.retrying.add(sceneId);
-        return this.runSave(sceneId, unsaved.content, unsaved.wordCount).then((ok) => {
-          this.retrying.delete(sceneId);
-          if (ok && this.leftUnsaved.get(sceneId) === unsaved) this.leftUnsaved.delete(sceneId);
-        });
-      });
-    return Promise.all(saves).then(() => undefined);
   }
 
   private startSession(baseline: number): void {

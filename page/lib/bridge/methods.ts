@@ -33,10 +33,25 @@ export interface FileFilter {
 
 type NoParams = undefined;
 
+/** Scene text a close could not save, kept beside the database for the next start. */
+export interface RecoveredScene {
+  sceneId: string;
+  title?: string;
+  content: string;
+  wordCount: number;
+}
+
 export interface BridgeMethods {
   // --- application ---
   'app.info': { params: NoParams; result: AppInfo };
   'app.closeReady': { params: NoParams; result: null };
+
+  // --- closing: signs of life, a kept window, text kept for the next start ---
+  'app.closePending': { params: NoParams; result: null };
+  'app.closeCancelled': { params: NoParams; result: null };
+  'recovery.read': { params: NoParams; result: RecoveredScene[] };
+  'recovery.write': { params: { scenes: RecoveredScene[] }; result: null };
+  'recovery.discard': { params: NoParams; result: null };
 
   // --- host services ---
   'dialog.alert': { params: { message: string }; result: null };
@@ -164,7 +179,7 @@ export interface BridgeMethods {
 export type ExportFormatId = 'txt' | 'docx' | 'pdf' | 'epub' | 'manuscript';
 
 export interface BridgeEvents {
-  app: { closeRequested?: boolean };
+  app: { closeRequested?: boolean; unattended?: boolean };
   library: StorePatch;
   bible: StorePatch;
   settings: StorePatch;

@@ -1,4 +1,5 @@
 import { useEffect, useState, type ReactNode } from 'react';
+import { useCloseHook } from '@/app/use-close-hook';
 import type { Chapter, Part } from '@/lib/records';
 import { library } from '@/lib/stores';
 import { cx } from '@/ui';
@@ -37,6 +38,20 @@ export function ChapterDetails({ chapter, parts }: { chapter: Chapter; parts: Pa
   const saveTitle = () => {
     if (!renameChapter(chapter, title)) setTitle(chapter.title);
   };
+  const notesToSave = () => {
+    const next = notes === '' ? null : notes;
+    return next !== (chapter.notes ?? null) ? { notes: next } : null;
+  };
+
+  // The window closing while a field still has the keyboard focus saves it as leaving would.
+  useCloseHook(async () => {
+    const writes: Promise<unknown>[] = [];
+    const trimmed = title.trim();
+    if (trimmed && trimmed !== chapter.title) writes.push(library.updateChapter(chapter.id, { title: trimmed }));
+    const changedNotes = notesToSave();
+    if (changedNotes) writes.push(library.updateChapter(chapter.id, changedNotes));
+    await Promise.all(writes);
+  });
 
   return (
     <div
@@ -98,8 +113,8 @@ export function ChapterDetails({ chapter, parts }: { chapter: Chapter; parts: Pa
           placeholder="Private chapter notes…"
           onChange={(e) => setNotes(e.target.value)}
           onBlur={() => {
-            const next = notes === '' ? null : notes;
-            if (next !== (chapter.notes ?? null)) quietly(library.updateChapter(chapter.id, { notes: next }));
+            const changedNotes = notesToSave();
+            if (changedNotes) quietly(library.updateChapter(chapter.id, changedNotes));
           }}
           name="chapter-notes"
         />

@@ -1,4 +1,5 @@
 import { useRef, useState } from 'react';
+import { useCloseHook } from '@/app/use-close-hook';
 import { cx } from '@/ui';
 
 /**
@@ -26,6 +27,10 @@ export function RenameField({
     if (save) onSave(text);
     onDone();
   };
+  // Closing the window while renaming saves, as leaving the field does.
+  useCloseHook(() => {
+    if (!finished.current) onSave(text);
+  });
   return (
     <input
       autoFocus

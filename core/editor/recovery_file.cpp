@@ -1,0 +1,71 @@
+#include "core/editor/recovery_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <system_error>
+
+#include "core/base/error.h"
+#include "core/platform/files.h"
+
+namespace velnor {
+
+std::vector<RecoveredText> recoveredTextsFromJson(const Json& json) {
+  std::vector<RecoveredText> texts;
+  const Json* scenes = json.is_object() && json.contains("scenes") ? &json["scenes"] : &json;
+  if (!scenes->is_array()) return texts;
+  for (const Json& entry : *scenes) {
+    if (!entry.is_object()) continue;
+    auto sceneId = entry.find("sceneId");
+    auto content = entry.find("content");
+    auto wordCount = entry.find("wordCount");
+    if (sceneId == entry.end() || !sceneId->is_string() || sceneId->get<std::string>().empty())
+      continue;
+    if (content == entry.end() || !content->is_string()) continue;
+    RecoveredText text;
+    text.sceneId = sceneId->get<std::string>();
+    text.content = content->get<std::string>();
+    if (wordCount != entry.end() && wordCount->is_number_unsigned())
+      text.wordCount =
+          static_cast<int64_t>(std::min<uint64_t>(wordCount->get<uint64_t>(), INT64_MAX));
+    if (auto title = entry.find("title"); title != entry.end() && title->is_string())
+      text.title = title->get<std::string>();
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+Json recoveredTextsToJson(const std::vector<RecoveredText>& texts) {
+  Json scenes = Json::array();
+  for (const auto& t : texts)
+    scenes.push_back({{"sceneId", t.sceneId},
+                      {"title", t.title},
+                      {"content", t.content},
+                      {"wordCount", t.wordCount}});
+  return Json{{"version", 1}, {"scenes", scenes}};
+}
+
+RecoveryFile::RecoveryFile(std::filesystem::path dataDir)
+    : path_(std::move(dataDir) / kRecoveryFileName) {}
+
+std::vector<RecoveredText> RecoveryFile::read() const {
+  std::error_code ec;
+  if (!std::filesystem::exists(path_, ec)) return {};
+  Json json = Json::parse(readWholeFile(path_.string()), nullptr, false);
+  if (json.is_discarded())
+    throw Error::format("The recovery file " + path_.string() + " is damaged");
+  return recoveredTextsFromJson(json);
+}
+
+void RecoveryFile::write(const std::vector<RecoveredText>& texts) const {
+  if (texts.empty()) return discard();
+  writeWholeFile(path_.string(),
+                 recoveredTextsToJson(texts).dump(2, ' ', false, Json::error_handler_t::replace));
+}
+
+void RecoveryFile::discard() const {
+  std::error_code ec;
+  std::filesystem::remove(path_, ec);
+  if (ec) throw Error::io("Cannot remove " + path_.string() + ": " + ec.message());
+}
+
+}  // namespace velnor

@@ -1,0 +1,46 @@
+#pragma once
+// Scene text the window could not save before it had to go (a logout's SIGTERM while the database
+// stayed locked), kept in "velnor-recovery.json" beside the database. The next start puts each
+// text back into its scene and removes the file once every one of them is saved.
+//
+// The file is JSON: {"version": 1, "scenes": [{"sceneId", "title", "content", "wordCount"}]}.
+// Entries that do not have that shape are left out when reading. Thread-safe (no state).
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/base/json.h"
+
+namespace velnor {
+
+inline constexpr const char* kRecoveryFileName = "velnor-recovery.json";
+
+struct RecoveredText {
+  std::string sceneId;
+  std::string title;  // as the window knew it; only for telling the writer
+  std::string content;
+  int64_t wordCount = 0;
+};
+
+// Reads entries from JSON (the file, or the page's call); malformed entries are skipped.
+std::vector<RecoveredText> recoveredTextsFromJson(const Json& json);
+Json recoveredTextsToJson(const std::vector<RecoveredText>& texts);
+
+class RecoveryFile {
+ public:
+  explicit RecoveryFile(std::filesystem::path dataDir);
+
+  std::filesystem::path path() const { return path_; }
+  // The texts kept by an earlier run; none when there is no file. Throws Error::format for a
+  // file that is not JSON, which is then left in place.
+  std::vector<RecoveredText> read() const;
+  // Replaces the file with these texts (written whole, never half); no texts removes it.
+  void write(const std::vector<RecoveredText>& texts) const;
+  void discard() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace velnor
