@@ -207,7 +207,7 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
   });
   d.onCore("library.createPart", [&ctx](const Json& p) {
     return Json(storeOf(ctx).library().createPart(requireString(p, "storyId"),
-                                                  requireString(p, "title")));
+                                                  optionalString(p, "title")));
   });
   d.onCore("library.updatePart", [&ctx](const Json& p) {
     storeOf(ctx).library().updatePart(requireString(p, "id"), requireObject(p, "fields"));
@@ -223,7 +223,7 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
   });
   d.onCore("library.createChapter", [&ctx](const Json& p) {
     return Json(storeOf(ctx).library().createChapter(
-        requireString(p, "storyId"), optionalString(p, "partId"), requireString(p, "title")));
+        requireString(p, "storyId"), optionalString(p, "partId"), optionalString(p, "title")));
   });
   d.onCore("library.updateChapter", [&ctx](const Json& p) {
     storeOf(ctx).library().updateChapter(requireString(p, "id"), requireObject(p, "fields"));

@@ -1,4 +1,4 @@
-import { useEffect, useState, type FormEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
 import type { Story } from '@/lib/records';
 import { library } from '@/lib/stores';
 import { Button, Modal, Select, TextArea, TextField, cx } from '@/ui';
@@ -10,6 +10,7 @@ import {
   storyFormOf,
   submitStoryForm,
   toggleNanowrimo,
+  type CreationAttempt,
   type StoryForm,
 } from './story-form';
 import { TagField } from './TagField';
@@ -21,12 +22,14 @@ const STATUS_OPTIONS = STORY_STATUSES.map((s) => ({ value: s.value, label: s.lab
 export function StoryDialog({ open, onClose, story = null }: { open: boolean; onClose: () => void; story?: Story | null }) {
   const [form, setForm] = useState<StoryForm>(emptyStoryForm);
   const [saving, setSaving] = useState(false);
+  const attempt = useRef<CreationAttempt>({ story: null });
 
   // Refilled each time it opens: from the story when editing, else the defaults.
   useEffect(() => {
     if (!open) return;
     setForm(story ? storyFormOf(story) : emptyStoryForm());
     setSaving(false);
+    attempt.current = { story: null };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
 
@@ -38,7 +41,7 @@ export function StoryDialog({ open, onClose, story = null }: { open: boolean; on
     if (saving || !form.title.trim()) return;
     setSaving(true);
     try {
-      if (await submitStoryForm(form, story, library)) onClose();
+      if (await submitStoryForm(form, story, library, attempt.current)) onClose();
     } catch (error) {
       console.error('[library]', (error as Error).message);
     } finally {
