@@ -26,13 +26,6 @@ const Kit = StarterKit.extend<StarterKitOptions>({
   },
 });
 
-// Alignment comes from the toolbar only; the writing keys are those of the shortcut list.
-const Alignment = TextAlign.extend({
-  addKeyboardShortcuts() {
-    return {};
-  },
-});
-
 // A typed character goes into the document as a transaction of the editor's own, instead of
 // through the browser's editing command: that command walks the whole editable text on every
 // keystroke, which makes typing in a long scene slow. Typed patterns and substitutions run
@@ -75,7 +68,8 @@ export function editorExtensions(): AnyExtension[] {
       dropcursor: { width: 1, color: 'currentColor' },
     }),
     Underline,
-    Alignment.configure({
+    // Its own keys are those of the writing keys: Ctrl+Shift+L, E, R and J.
+    TextAlign.configure({
       types: ['heading', 'paragraph'],
       alignments: ['left', 'center', 'right', 'justify'],
       defaultAlignment: null,
