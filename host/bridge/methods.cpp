@@ -147,7 +147,8 @@ void registerHostServices(Dispatcher& d, HostContext& ctx) {
 
   d.onWindow("shell.openInBrowser", [&ctx](const Json& p) {
     std::string url = requireString(p, "url");
-    if (!isAllowedExternalUrl(url, ctx.config.legalBaseUrl))
+    // Only the legal pages: links the writer clicks take the window's own path.
+    if (!isLegalPageUrl(url, ctx.config.legalBaseUrl))
       throw Error::permission("This address cannot be opened: " + url);
     ctx.urls->open(url);
     return Json(nullptr);

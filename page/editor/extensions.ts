@@ -13,6 +13,21 @@ import type { Schema } from '@tiptap/pm/model';
 
 export const PLACEHOLDER = 'Begin your scene…';
 
+// A list's `start` is kept only when it is a whole number: a pasted `start=""` or `start="x"`
+// would otherwise become NaN in the stored text.
+function listStartAttributes(this: { parent?: (() => Record<string, unknown>) | null }) {
+  return {
+    ...(this.parent?.() ?? {}),
+    start: {
+      default: 1,
+      parseHTML: (element: HTMLElement) => {
+        const text = (element.getAttribute('start') ?? '').trim();
+        return /^-?\d{1,9}$/.test(text) ? Number(text) : 1;
+      },
+    },
+  };
+}
+
 // Marks nest in schema order, outermost first: bold, italic, underline, strikethrough. The kit
 // lists strikethrough before underline (added after it), so strikethrough goes last by priority.
 // (An extension made by `extend` needs its own options object, or `configure` loses its options.)
@@ -22,7 +37,11 @@ const Kit = StarterKit.extend<StarterKitOptions>({
   },
   addExtensions() {
     const list = (this.parent?.() ?? []) as AnyExtension[];
-    return list.map((extension) => (extension.name === 'strike' ? extension.extend({ priority: 99 }) : extension));
+    return list.map((extension) => {
+      if (extension.name === 'strike') return extension.extend({ priority: 99 });
+      if (extension.name === 'orderedList') return extension.extend({ addAttributes: listStartAttributes });
+      return extension;
+    });
   },
 });
 
