@@ -1,6 +1,6 @@
 import { Archive, ArchiveArrowUp, BookOpen, Download, Ellipsis, Pencil, Trash, Upload } from 'lucide-react';
 import { useRef, useState } from 'react';
-import { openExportDialog } from '@/export';
+import { openExportDialog } from '@/export/dialog-state';
 import type { Story } from '@/lib/records';
 import { library } from '@/lib/stores';
 import { Badge, Menu, MenuItem, ProgressBar, confirmThen, cx, formatWordCount } from '@/ui';
