@@ -2,7 +2,7 @@
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: setup configure build run test test-cpp test-page test-e2e bench screenshots clean
+.PHONY: setup configure build run test test-cpp test-page test-e2e test-e2e-repeat bench screenshots clean
 
 setup:
 	@bash scripts/setup.sh
@@ -27,6 +27,10 @@ test-page: setup
 
 test-e2e: build
 	@bash scripts/e2e.sh
+
+# The end-to-end suite ten times in a row (RUNS=n to change); long, so never part of `make test`.
+test-e2e-repeat: build
+	@bash scripts/e2e-repeat.sh
 
 bench: build
 	@bash scripts/bench.sh

@@ -1,33 +1,57 @@
 // Start-up time: milliseconds from process start to the first paint of the library view, beside
-// the same figure for a bare Qt WebEngine window showing a static page (the floor).
-import { spawn } from 'node:child_process';
+// the same figure for a bare Qt WebEngine window showing a static page (the floor), with an empty
+// library and with a generated library of about 1,000,000 words. Each figure is the median of
+// RUNS runs (7 by default) after one run that warms the disk cache.
+//
+// Velnor's page writes its milestones as "[startup] <name> <ms since navigation> <navigation
+// start>", which gives the breakdown: process start (spawn to the page's navigation), page load
+// (navigation to the first script), bridge ready, settings and library loaded, first paint.
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
 const build = path.resolve(process.env.BUILD ?? 'build');
 const runs = Number(process.env.RUNS ?? 7);
+const TARGET = 1.2;
+const MARKS = ['page-loaded', 'bridge-ready', 'settings-loaded', 'library-loaded', 'first-paint'];
 
-function timeToFirstPaint(binary) {
+/** One start: the first-paint time and, for Velnor, every milestone (ms since spawn). */
+function startOnce(binary, dataDir, { waitForAll }) {
   return new Promise((resolve, reject) => {
-    const dataDir = mkdtempSync(path.join(os.tmpdir(), 'velnor-bench-'));
     const env = { ...process.env, VELNOR_DATA_DIR: dataDir, QT_QPA_PLATFORM: 'xcb' };
     env.QTWEBENGINE_CHROMIUM_FLAGS = `${env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --disable-gpu`;
     if (process.getuid?.() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
+    const spawnedAt = Date.now();
     const start = process.hrtime.bigint();
     const child = spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
-    let done = false;
+    const marks = {};
     let buffer = '';
+    let done = false;
+    const finish = () => {
+      done = true;
+      child.kill('SIGTERM');
+      resolve(marks);
+    };
     child.stderr.on('data', (d) => {
       buffer += d;
-      if (!done && buffer.includes('[startup] first-paint')) {
-        done = true;
-        resolve(Number(process.hrtime.bigint() - start) / 1e6);
-        child.kill('SIGTERM');
+      let newline;
+      while ((newline = buffer.indexOf('\n')) >= 0) {
+        const line = buffer.slice(0, newline);
+        buffer = buffer.slice(newline + 1);
+        const m = /\[startup\] ([a-z-]+)(?: ([\d.]+) ([\d.]+))?/.exec(line);
+        if (!m || done) continue;
+        const [, name, sinceNavigation, navigationStart] = m;
+        if (name === 'first-paint') marks.firstPaint = Number(process.hrtime.bigint() - start) / 1e6;
+        if (sinceNavigation) {
+          marks.navigation = Number(navigationStart) - spawnedAt;
+          marks[name] = marks.navigation + Number(sinceNavigation);
+        }
+        const all = MARKS.every((k) => k in marks);
+        if ('firstPaint' in marks && (!waitForAll || all)) finish();
       }
     });
     child.on('exit', () => {
-      rmSync(dataDir, { recursive: true, force: true });
       if (!done) reject(new Error(`${binary} exited before its first paint`));
     });
   });
@@ -38,16 +62,47 @@ function median(values) {
   return s[Math.floor(s.length / 2)];
 }
 
-const results = {};
-for (const [name, binary] of [
-  ['bare Qt WebEngine window (floor)', path.join(build, 'bin', 'velnor_bare_window')],
-  ['Velnor library view', path.join(build, 'bin', 'velnor')],
-]) {
-  await timeToFirstPaint(binary); // warm the disk cache
-  const times = [];
-  for (let i = 0; i < runs; i++) times.push(await timeToFirstPaint(binary));
-  results[name] = median(times);
-  console.log(`startup: ${name}: median ${median(times).toFixed(0)} ms over ${runs} runs`);
+async function measure(binary, dataDir, options) {
+  await startOnce(binary, dataDir, options); // warm the disk cache
+  const all = [];
+  for (let i = 0; i < runs; i++) all.push(await startOnce(binary, dataDir, options));
+  const out = { firstPaint: median(all.map((m) => m.firstPaint)) };
+  if (options.waitForAll) for (const k of ['navigation', ...MARKS]) out[k] = median(all.map((m) => m[k]));
+  return out;
 }
-const [floor, velnor] = Object.values(results);
-console.log(`startup: Velnor / floor = ${(velnor / floor).toFixed(2)} (target 1.30 or less)`);
+
+async function withLibrary(words, fn) {
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'velnor-bench-'));
+  try {
+    if (words > 0) {
+      execFileSync(path.join(build, 'bin', 'velnor-cli'), ['--data-dir', dir, 'generate', '--words', String(words)], {
+        stdio: 'ignore',
+      });
+    }
+    return await fn(dir);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const ms = (v) => `${v.toFixed(0)} ms`;
+const floorDir = mkdtempSync(path.join(os.tmpdir(), 'velnor-bench-floor-'));
+const floor = await measure(path.join(build, 'bin', 'velnor_bare_window'), floorDir, { waitForAll: false });
+rmSync(floorDir, { recursive: true, force: true });
+console.log(`startup: bare Qt WebEngine window (floor): median ${ms(floor.firstPaint)} over ${runs} runs`);
+
+for (const [label, words] of [
+  ['empty library', 0],
+  ['1,000,000-word library', 1_000_000],
+]) {
+  const v = await withLibrary(words, (dir) => measure(path.join(build, 'bin', 'velnor'), dir, { waitForAll: true }));
+  const ratio = v.firstPaint / floor.firstPaint;
+  console.log(`startup: Velnor library view, ${label}: median ${ms(v.firstPaint)} over ${runs} runs`);
+  console.log(
+    `startup:   breakdown (medians, ms since spawn): process start → navigation ${ms(v.navigation)}, ` +
+      `page loaded ${ms(v['page-loaded'])}, bridge ready ${ms(v['bridge-ready'])}, ` +
+      `settings loaded ${ms(v['settings-loaded'])}, library loaded ${ms(v['library-loaded'])}, ` +
+      `first paint ${ms(v['first-paint'])}`,
+  );
+  console.log(`startup: Velnor / floor, ${label} = ${ratio.toFixed(2)} (target ${TARGET.toFixed(2)} or less)`);
+}

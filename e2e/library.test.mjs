@@ -88,11 +88,16 @@ describe('the library', () => {
   });
 
   it('does not save a blank title, and Cancel saves nothing', async () => {
+    // Right after the previous test's story: the reopened dialog must not hold its title.
     await clickButton(app, 'New');
+    await app.page.waitForFunction(() => document.activeElement?.getAttribute('name') === 'title');
     await app.page.keyboard.type('   ');
+    assert.equal(await app.page.$eval('input[name="title"]', (el) => el.value), '   ');
     await clickButton(app, 'Create story');
-    await frames(app);
+    // The click was handled when it returned; one bridge round trip lets any call it made land.
+    await app.call('app.info');
     assert.ok(await app.page.$('[data-testid="story-dialog"]'), 'the dialog stays open');
+    assert.deepEqual(await stories(app), []);
     await clickButton(app, 'Cancel');
     await app.page.waitForSelector('[data-testid="story-dialog"]', { hidden: true });
     assert.deepEqual(await stories(app), []);

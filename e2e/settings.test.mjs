@@ -2,6 +2,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { launchVelnor } from './harness.mjs';
+import { databaseFile, query, waitForRows } from './editor-support.mjs';
 import { clickButton, clickTitled, waitForText } from './library-support.mjs';
 
 const PANEL = '[data-testid="settings-panel"]';
@@ -80,8 +81,13 @@ describe('the settings panel', () => {
     await waitStored(app, 'editor_font', 'mono');
     await clickButton(app, 'Wide', PANEL);
     await waitStored(app, 'editor_width', 'wide');
-    await clickButton(app, 'Wide', PANEL); // the value already chosen is stored again, nothing changes
-    await waitStored(app, 'editor_width', 'wide');
+    // The value already chosen is written again: a marker put into the stored text behind the
+    // program's back (a key it does not know, dropped by every write) is gone once it is stored.
+    const db = databaseFile(app);
+    query(db, `UPDATE settings SET value = json_set(value, '$.marker', 1) WHERE key = 'app_settings';`);
+    await clickButton(app, 'Wide', PANEL);
+    const rows = await waitForRows(app, `SELECT value FROM settings WHERE key = 'app_settings';`, {}, (r) => !('marker' in JSON.parse(r[0].value)));
+    assert.equal(JSON.parse(rows[0].value).editor_width, 'wide');
   });
 
   it('stores the author name at every keystroke, and an empty one', async () => {

@@ -58,9 +58,20 @@ describe('the window and its services', () => {
       add('mail', 'mailto:writer@example.com', true);
       add('plain', 'https://example.com/elsewhere', false);
     });
+    // A script's own new window and the service with a web address open nothing.
+    await app.page.evaluate(() => window.open('https://example.com/popup', '_blank'));
+    const refused = await app.page.evaluate(() =>
+      window.__velnor.call('shell.openInBrowser', { url: 'https://example.com/x' }).then(() => 'opened', (e) => e.message),
+    );
+    assert.match(refused, /cannot be opened/);
     await app.page.click('#mail');
     await app.page.click('#plain');
-    // A round trip through the bridge: every earlier call has been handled by the time it answers.
+    // The click's window reaches the host outside the bridge: wait for the record itself.
+    const recordedOpens = async () => (await app.call('test.recorded')).filter((r) => r.kind === 'openInBrowser');
+    for (const end = Date.now() + 10_000; (await recordedOpens()).length === before.length; ) {
+      assert.ok(Date.now() < end, 'the clicked link reached the system handler');
+      await new Promise((r) => setTimeout(r, 50));
+    }
     await app.call('app.info');
     const opened = (await app.call('test.recorded')).filter((r) => r.kind === 'openInBrowser');
     assert.deepEqual(opened.slice(before.length).map((r) => r.text), ['mailto:writer@example.com']);

@@ -168,14 +168,14 @@ int run(int argc, char** argv) {
   auto* page = new WebPage(
       profile,
       [urlsPtr = urls.get(), &context](const QString& url) {
-        if (isAllowedExternalUrl(url.toStdString(), context.config.legalBaseUrl))
-          urlsPtr->open(url.toStdString());
+        if (isExternalLinkScheme(url.toStdString())) urlsPtr->open(url.toStdString());
       },
       &window);
   page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   // The page is served from resources and reads files only through the bridge.
   page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-  page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+  // New windows only from the writer's clicks on "_blank" links, never from a script.
+  page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   auto* channel = new QWebChannel(page);
   channel->registerObject("bridge", bridge);
   page->setWebChannel(channel);

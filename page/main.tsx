@@ -2,11 +2,16 @@ import { StrictMode, useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
 import './styles/index.css';
 import { App, installCloseHandler, installLinkHandler, putBackRecovered } from './app';
+import { startupMark } from './lib/startup-marks';
 import { call, connectQtTransport, installTransport } from './lib/bridge';
 import { confirmThen } from './ui';
 
+startupMark('page-loaded');
 connectQtTransport()
-  .then(installTransport)
+  .then((transport) => {
+    installTransport(transport);
+    startupMark('bridge-ready');
+  })
   .then(() => putBackRecovered())
   .catch((error: Error) => console.error('[bridge]', error.message));
 installCloseHandler();
@@ -22,7 +27,7 @@ function FirstPaintMark() {
     requestAnimationFrame(() => {
       if (document.documentElement.dataset.ready) return;
       document.documentElement.dataset.ready = 'true';
-      console.log('[startup] first-paint');
+      startupMark('first-paint');
     });
   }, []);
   return null;

@@ -12,6 +12,7 @@ DEBS=(
   xvfb xauth hunspell-en-us hunspell-en-gb fonts-dejavu-core fonts-noto-color-emoji
   nodejs npm
   qpdf poppler-utils sqlite3 minisign
+  epubcheck default-jre-headless libreoffice-writer-nogui libxml2-dev
 )
 
 missing=()

@@ -36,8 +36,7 @@ bool isExternalLinkScheme(const std::string& url) {
          (startsWithNoCase(url, "tel:") && url.size() > 4);
 }
 
-bool isAllowedExternalUrl(const std::string& url, const std::string& legalBase) {
-  if (isExternalLinkScheme(url)) return true;
+bool isLegalPageUrl(const std::string& url, const std::string& legalBase) {
   if (legalBase.empty() || hasUnsafeCharacters(url)) return false;
   std::string base = legalBase;
   if (!base.empty() && base.back() == '/') base.pop_back();

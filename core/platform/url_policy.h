@@ -4,12 +4,12 @@
 
 namespace velnor {
 
-// Web addresses (secure or not), "mailto:" and "tel:" links, and the maker's legal pages
-// (any address under "/legal/" on `legalBase`). Everything else is refused.
-bool isAllowedExternalUrl(const std::string& url, const std::string& legalBase);
+// What the open-in-browser service accepts: the maker's legal pages (any address under
+// "/legal/" on `legalBase`). Everything else is refused.
+bool isLegalPageUrl(const std::string& url, const std::string& legalBase);
 
-// A link with target "_blank" is handed to the system's handler when its address is web,
-// "mailto:" or "tel:"; other "_blank" links go nowhere.
+// A click on a link with target "_blank" (caught by the window, never a bridge call) is handed
+// to the system's handler when its address is web, "mailto:" or "tel:"; others go nowhere.
 bool isExternalLinkScheme(const std::string& url);
 
 }  // namespace velnor

@@ -176,7 +176,7 @@ void LibraryStore::archiveStory(const std::string& id, bool archived) {
 
 // ---- Parts ----
 
-Part LibraryStore::createPart(const std::string& storyId, const std::string& title) {
+Part LibraryStore::createPart(const std::string& storyId, const OptText& title) {
   Part part = repo_.createPart(storyId, title);
   parts_.push_back(part);
   ChangeEvent().upsert("parts", part).publish(events_, kTopic);
@@ -220,7 +220,7 @@ void LibraryStore::reorderParts(const std::string& storyId, const std::vector<st
 // ---- Chapters ----
 
 Chapter LibraryStore::createChapter(const std::string& storyId, const OptText& partId,
-                                    const std::string& title) {
+                                    const OptText& title) {
   Chapter chapter = repo_.createChapter(storyId, partId, title);
   chapters_.push_back(chapter);
   ChangeEvent().upsert("chapters", chapter).publish(events_, kTopic);
@@ -270,20 +270,65 @@ Scene LibraryStore::createScene(const std::string& chapterId, const std::string&
 }
 
 void LibraryStore::updateScene(const std::string& id, const Json& fields) {
-  auto update = repo_.updateScene(id, fields);
+  std::string from = chapterOfScene(id);
+  auto to = fields.find("chapter_id");
+  bool moves = to != fields.end() && to->is_string() && to->get<std::string>() != from;
+  bool recounts = moves || fields.contains("word_count");
+  // The scene and the totals of the chapters it touches change together.
+  auto update = db_.transaction([&] {
+    auto u = repo_.updateScene(id, fields);
+    if (u && recounts) {
+      if (!from.empty()) repo_.recalcChapterWordCount(from);
+      if (moves) repo_.recalcChapterWordCount(to->get<std::string>());
+    }
+    return u;
+  });
   if (!update) return;
+  ChangeEvent e;
   if (Scene* s = findIn(scenes_, id)) {
     markUpdated(*s, *update, true);
-    ChangeEvent().upsert("scenes", *s).publish(events_, kTopic);
+    e.upsert("scenes", *s);
   }
+  if (recounts) {
+    refreshChapterTotal(from, e);
+    if (moves) refreshChapterTotal(to->get<std::string>(), e);
+  }
+  e.publish(events_, kTopic);
 }
 
 void LibraryStore::deleteScene(const std::string& id) {
-  repo_.deleteScene(id);
+  std::string chapterId = chapterOfScene(id);
+  db_.transaction([&] {
+    repo_.deleteScene(id);
+    if (!chapterId.empty()) repo_.recalcChapterWordCount(chapterId);
+  });
+  ChangeEvent e;
   auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.id == id; });
-  if (it == scenes_.end()) return;
-  scenes_.erase(it);
-  ChangeEvent().remove("scenes", id).publish(events_, kTopic);
+  if (it != scenes_.end()) {
+    scenes_.erase(it);
+    e.remove("scenes", id);
+  }
+  refreshChapterTotal(chapterId, e);
+  e.publish(events_, kTopic);
+}
+
+std::string LibraryStore::chapterOfScene(const std::string& sceneId) {
+  if (const Scene* s = findIn(scenes_, sceneId)) return s->chapter_id;
+  if (auto stored = repo_.getScene(sceneId)) return stored->chapter_id;
+  return {};
+}
+
+void LibraryStore::refreshChapterTotal(const std::string& chapterId, ChangeEvent& e) {
+  Chapter* c = chapterId.empty() ? nullptr : findIn(chapters_, chapterId);
+  if (!c) return;
+  int64_t sum = 0;
+  for (const auto& s : scenes_) {
+    // Each count is bounded as in the stored total, so no stored value can overflow the sum.
+    if (s.chapter_id == chapterId && !s.deleted_at)
+      sum += std::clamp<int64_t>(s.word_count.value_or(0), 0, kMaxWordCount);
+  }
+  c->word_count = sum;
+  e.upsert("chapters", *c);
 }
 
 void LibraryStore::reorderScenes(const std::string& chapterId,
@@ -325,12 +370,7 @@ int64_t LibraryStore::updateSceneWordCount(const std::string& sceneId, int64_t w
   if (words < 0 || words > kMaxWordCount)
     throw Error::invalidArgument("A word count must be between 0 and " +
                                  std::to_string(kMaxWordCount));
-  std::string chapterId;
-  if (const Scene* s = findIn(scenes_, sceneId)) {
-    chapterId = s->chapter_id;
-  } else if (auto stored = repo_.getScene(sceneId)) {
-    chapterId = stored->chapter_id;
-  }
+  std::string chapterId = chapterOfScene(sceneId);
   // Both writes in one transaction: the stored total never disagrees with the scenes.
   auto update = db_.transaction([&] {
     auto u = repo_.updateScene(sceneId, Json{{"word_count", words}});
@@ -349,10 +389,7 @@ int64_t LibraryStore::updateSceneWordCount(const std::string& sceneId, int64_t w
     if (s.chapter_id == chapterId && !s.deleted_at)
       sum += std::clamp<int64_t>(s.word_count.value_or(0), 0, kMaxWordCount);
   }
-  if (Chapter* c = findIn(chapters_, chapterId)) {
-    c->word_count = sum;
-    e.upsert("chapters", *c);
-  }
+  refreshChapterTotal(chapterId, e);
   e.publish(events_, kTopic);
   return sum;
 }

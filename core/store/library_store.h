@@ -21,6 +21,7 @@
 namespace velnor {
 
 class Database;
+class ChangeEvent;
 class EventSink;
 class ManuscriptRepository;
 
@@ -55,13 +56,14 @@ class LibraryStore {
   void deleteStory(const std::string& id);
   void archiveStory(const std::string& id, bool archived);
 
-  Part createPart(const std::string& storyId, const std::string& title);
+  // With no title the row gets "Part N", counted when it is inserted.
+  Part createPart(const std::string& storyId, const OptText& title);
   void updatePart(const std::string& id, const Json& fields);
   void deletePart(const std::string& id);
   void reorderParts(const std::string& storyId, const std::vector<std::string>& ids);
 
-  Chapter createChapter(const std::string& storyId, const OptText& partId,
-                        const std::string& title);
+  // With no title the row gets "Chapter N" (N: the story's live chapters, this one included).
+  Chapter createChapter(const std::string& storyId, const OptText& partId, const OptText& title);
   void updateChapter(const std::string& id, const Json& fields);
   void deleteChapter(const std::string& id);
   void reorderChapters(const std::string& storyId, const std::vector<std::string>& ids);
@@ -81,6 +83,10 @@ class LibraryStore {
   int64_t updateSceneWordCount(const std::string& sceneId, int64_t words);
 
  private:
+  std::string chapterOfScene(const std::string& sceneId);
+  // Sets the chapter in memory to the sum of its live scenes' counts and adds it to `e`.
+  void refreshChapterTotal(const std::string& chapterId, ChangeEvent& e);
+
   ManuscriptRepository& repo_;
   Database& db_;
   EventSink& events_;

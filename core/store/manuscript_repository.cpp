@@ -118,14 +118,15 @@ std::vector<Part> ManuscriptRepository::getParts(const std::string& storyId) {
   return rows::readAll<Part>(q);
 }
 
-Part ManuscriptRepository::createPart(const std::string& storyId, const std::string& title) {
+Part ManuscriptRepository::createPart(const std::string& storyId, const OptText& title) {
   std::string id = newId(random_);
   std::string now = nowIso(clock_);
   return db_.transaction([&] {
     auto q = db_.query(
         "INSERT INTO parts (id, story_id, title, position, created_at, updated_at, sync_status)"
-        " VALUES (?1, ?2, ?3, (SELECT COALESCE(MAX(position), -1) + 1 FROM parts"
-        " WHERE story_id = ?2 AND deleted_at IS NULL), ?4, ?4, 'pending_push')");
+        " VALUES (?1, ?2, COALESCE(?3, 'Part ' || (SELECT COUNT(*) + 1 FROM parts"
+        " WHERE story_id = ?2 AND deleted_at IS NULL)), (SELECT COALESCE(MAX(position), -1) + 1"
+        " FROM parts WHERE story_id = ?2 AND deleted_at IS NULL), ?4, ?4, 'pending_push')");
     q.bind(1, id).bind(2, storyId).bind(3, title).bind(4, now);
     q.run();
     return readBack<Part>(db_, "parts", id);
@@ -183,13 +184,15 @@ std::optional<Chapter> ManuscriptRepository::getChapter(const std::string& id) {
 }
 
 Chapter ManuscriptRepository::createChapter(const std::string& storyId, const OptText& partId,
-                                            const std::string& title) {
+                                            const OptText& title) {
   std::string id = newId(random_);
   std::string now = nowIso(clock_);
   return db_.transaction([&] {
     auto q = db_.query(
         "INSERT INTO chapters (id, story_id, part_id, title, status, position, word_count,"
-        " created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, 'not_started',"
+        " created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, COALESCE(?4, 'Chapter ' ||"
+        " (SELECT COUNT(*) + 1 FROM chapters WHERE story_id = ?2 AND deleted_at IS NULL)),"
+        " 'not_started',"
         " (SELECT COALESCE(MAX(position), -1) + 1 FROM chapters WHERE story_id = ?2"
         " AND deleted_at IS NULL), 0, ?5, ?5, 'pending_push')");
     q.bind(1, id).bind(2, storyId).bind(3, partId).bind(4, title).bind(5, now);

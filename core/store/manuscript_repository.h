@@ -56,7 +56,8 @@ class ManuscriptRepository {
 
   // ---- Parts ----
   std::vector<Part> getParts(const std::string& storyId);
-  Part createPart(const std::string& storyId, const std::string& title);
+  // With no title the row gets "Part N", counted when it is inserted.
+  Part createPart(const std::string& storyId, const OptText& title);
   // Only `title` is taken; the row is not marked pending.
   std::optional<FieldUpdate> updatePart(const std::string& id, const Json& fields);
   // Soft-deletes the part; its live chapters lose their part and are marked pending.
@@ -67,8 +68,8 @@ class ManuscriptRepository {
   // ---- Chapters ----
   std::vector<Chapter> getChapters(const std::string& storyId);
   std::optional<Chapter> getChapter(const std::string& id);
-  Chapter createChapter(const std::string& storyId, const OptText& partId,
-                        const std::string& title);
+  // With no title the row gets "Chapter N" (N: the story's live chapters, this one included).
+  Chapter createChapter(const std::string& storyId, const OptText& partId, const OptText& title);
   // Accepts title, status, notes, part_id, position, word_count.
   std::optional<FieldUpdate> updateChapter(const std::string& id, const Json& fields);
   // Soft-deletes the chapter and its live scenes.

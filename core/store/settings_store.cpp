@@ -50,31 +50,28 @@ void checkNumber(const Json& v, const char* key, double min, bool whole) {
   }
 }
 
-// Keeps the known switches of a given export object (an absent switch stays absent).
-Json checkExport(const Json& v) {
+// Keeps the known switches of a given export object (an absent switch stays absent). An
+// ill-typed switch or group is refused, or, for stored text (`lenient`), takes its default.
+Json checkExport(const Json& v, bool lenient = false) {
   if (!v.is_object()) throw Error::invalidArgument("Invalid value for exportSettings");
+  auto illTyped = [&](const std::string& name, const Json& fallback) {
+    if (!lenient) throw Error::invalidArgument("Invalid value for exportSettings." + name);
+    return fallback;
+  };
   Json out = Json::object();
   for (auto it = exportShape().begin(); it != exportShape().end(); ++it) {
     auto given = v.find(it.key());
     if (given == v.end()) continue;
     if (it.value().is_boolean()) {
-      if (!given->is_boolean()) {
-        throw Error::invalidArgument("Invalid value for exportSettings." + it.key());
-      }
-      out[it.key()] = *given;
+      out[it.key()] = given->is_boolean() ? *given : illTyped(it.key(), it.value());
+    } else if (!given->is_object()) {
+      out[it.key()] = illTyped(it.key(), it.value());
     } else {
-      if (!given->is_object()) {
-        throw Error::invalidArgument("Invalid value for exportSettings." + it.key());
-      }
       Json group = Json::object();
       for (auto sw = it.value().begin(); sw != it.value().end(); ++sw) {
         auto g = given->find(sw.key());
         if (g == given->end()) continue;
-        if (!g->is_boolean()) {
-          throw Error::invalidArgument("Invalid value for exportSettings." + it.key() + "." +
-                                       sw.key());
-        }
-        group[sw.key()] = *g;
+        group[sw.key()] = g->is_boolean() ? *g : illTyped(it.key() + "." + sw.key(), sw.value());
       }
       out[it.key()] = group;
     }
@@ -215,9 +212,10 @@ void SettingsStore::load() {
           continue;
         }
         // A known key whose stored value is unusable keeps its default rather than handing
-        // the screens a theme or size they cannot draw.
+        // the screens a theme or size they cannot draw; inside the export object only the
+        // ill-typed switch does, so the writer's other choices survive.
         try {
-          next[it.key()] = it.key() == "exportSettings" ? checkExport(it.value())
+          next[it.key()] = it.key() == "exportSettings" ? checkExport(it.value(), true)
                                                         : checkValue(it.key(), it.value());
         } catch (const Error&) {
         }

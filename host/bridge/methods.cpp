@@ -146,7 +146,8 @@ void registerHostServices(Dispatcher& d, HostContext& ctx) {
 
   d.onWindow("shell.openInBrowser", [&ctx](const Json& p) {
     std::string url = requireString(p, "url");
-    if (!isAllowedExternalUrl(url, ctx.config.legalBaseUrl))
+    // Only the legal pages: links the writer clicks take the window's own path.
+    if (!isLegalPageUrl(url, ctx.config.legalBaseUrl))
       throw Error::permission("This address cannot be opened: " + url);
     ctx.urls->open(url);
     return Json(nullptr);
@@ -207,7 +208,7 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
   });
   d.onCore("library.createPart", [&ctx](const Json& p) {
     return Json(storeOf(ctx).library().createPart(requireString(p, "storyId"),
-                                                  requireString(p, "title")));
+                                                  optionalString(p, "title")));
   });
   d.onCore("library.updatePart", [&ctx](const Json& p) {
     storeOf(ctx).library().updatePart(requireString(p, "id"), requireObject(p, "fields"));
@@ -223,7 +224,7 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
   });
   d.onCore("library.createChapter", [&ctx](const Json& p) {
     return Json(storeOf(ctx).library().createChapter(
-        requireString(p, "storyId"), optionalString(p, "partId"), requireString(p, "title")));
+        requireString(p, "storyId"), optionalString(p, "partId"), optionalString(p, "title")));
   });
   d.onCore("library.updateChapter", [&ctx](const Json& p) {
     storeOf(ctx).library().updateChapter(requireString(p, "id"), requireObject(p, "fields"));

@@ -1,18 +1,27 @@
 // The application root: the library or one open story, the theme, the window-wide keys and the
 // work that starts when the page loads.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { editorStore } from '@/editor';
-import { ExportDialogHost } from '@/export';
+import { editorStore } from '@/editor/editor-store';
+import { useExportDialog } from '@/export/dialog-state';
+import { restoreFromBackup } from '@/export/restore';
 import { call } from '@/lib/bridge';
 import { library, refreshLibraryMirror, refreshSettingsMirror, settings, useSettings } from '@/lib/stores';
-import { Dashboard, LibrarySidebar, ShortcutsPanel } from '@/workspace';
+import { lazyScreen } from '@/ui';
+import { Dashboard, setBackupRestorer } from '@/workspace/dashboard';
+import { LibrarySidebar } from '@/workspace/library';
 import { installGlobalKeys } from './global-keys';
-import { StoryView } from './StoryView';
+import { startupMark } from '@/lib/startup-marks';
 import type { TabId } from './tabs';
 import { applyTheme } from './theme';
 import './theme.css';
 
 type View = 'library' | 'story';
+
+// The library view is in the first chunk; everything else loads when first shown (see
+// `lazyScreen`). A new screen is added here, or beside the component that opens it.
+const StoryView = lazyScreen(() => import('./StoryView').then((m) => m.StoryView));
+const ShortcutsPanel = lazyScreen(() => import('@/workspace/shortcuts/ShortcutsPanel').then((m) => m.ShortcutsPanel));
+const ExportDialog = lazyScreen(() => import('@/export/ExportDialog').then((m) => m.ExportDialog));
 
 function quietly(work: Promise<unknown>, component: string) {
   work.catch((error: Error) => console.error(`[${component}]`, error.message));
@@ -24,6 +33,7 @@ export function App() {
   const [searchOpen, setSearchOpen] = useState(false);
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
   const theme = useSettings((s) => s.theme);
+  const exportOpen = useExportDialog().open;
   const viewRef = useRef(view);
   viewRef.current = view;
 
@@ -33,7 +43,13 @@ export function App() {
     // The snapshot first, so it can never land over the loaded preferences.
     refreshSettingsMirror()
       .catch((error: Error) => console.error('[settings]', error.message))
-      .finally(() => quietly(settings.load(), 'settings'));
+      .finally(() => quietly(settings.load().then(() => startupMark('settings-loaded')), 'settings'));
+  }, []);
+
+  // The dashboard's restore button runs the backup import.
+  useEffect(() => {
+    setBackupRestorer(restoreFromBackup);
+    return () => setBackupRestorer(null);
   }, []);
 
   // The theme, now and whenever the preference changes ("light" until they are loaded).
@@ -84,8 +100,8 @@ export function App() {
           onToggleSearch={() => setSearchOpen((open) => !open)}
         />
       )}
-      <ShortcutsPanel open={shortcutsOpen} onClose={() => setShortcutsOpen(false)} />
-      <ExportDialogHost />
+      {shortcutsOpen && <ShortcutsPanel open onClose={() => setShortcutsOpen(false)} />}
+      {exportOpen && <ExportDialog />}
     </div>
   );
 }

@@ -1,5 +1,5 @@
-import { SceneEditor } from '@/editor';
-import { StructureNavigator } from '@/workspace';
+import { SceneEditor } from '@/editor/SceneEditor';
+import { StructureNavigator } from '@/workspace/structure';
 import { LeftRail } from './LeftRail';
 import { SearchPanel } from './SearchPanel';
 import { TabPlaceholder } from './TabPlaceholder';

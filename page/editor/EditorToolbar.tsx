@@ -1,6 +1,7 @@
 // The row of buttons above the text. Formatting buttons give the keyboard focus back to the text
 // and then act on the selection; each shows its state as an indigo tint, and a disabled button
 // is drawn faint and ignores clicks.
+import { useMemo } from 'react';
 import type { Editor } from '@tiptap/core';
 import { useEditorState } from '@tiptap/react';
 import {
@@ -66,7 +67,11 @@ function readState(editor: Editor): ToolbarState {
 }
 
 export function EditorToolbar({ editor }: { editor: Editor }) {
-  const state = useEditorState({ editor, selector: ({ editor: e }) => readState(e as Editor) });
+  // Opening a scene replaces the editor's state without a transaction, so the loaded text's
+  // revision is read too: the buttons show the new scene's state at once.
+  const revision = useEditorStore((s) => s.contentRevision);
+  const live = useEditorState({ editor, selector: ({ editor: e }) => readState(e as Editor) });
+  const state = useMemo(() => readState(editor), [editor, live, revision]);
   const typewriter = useEditorStore((s) => s.isTypewriterMode);
   const run = (command: (chain: ChainedCommands) => ChainedCommands) => command(editor.chain().focus()).run();
 

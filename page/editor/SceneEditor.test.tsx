@@ -150,6 +150,30 @@ describe('the editor view', () => {
     expect(button('Align left')!.getAttribute('aria-pressed')).toBeNull();
   });
 
+  it("shows the newly opened scene's state on the toolbar after a switch", async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    showLibrary({ scenes: [makeScene('A', 'Arrival', '<p>The train was late.</p>', 4), makeScene('B', 'Boarding', '<p>Steam.</p>', 1)] });
+    render();
+    act(() => {
+      button('Heading 1')!.click();
+    });
+    expect(button('Heading 1')!.getAttribute('aria-pressed')).toBe('true');
+    expect(button('Undo (Ctrl+Z)')!.disabled).toBe(false);
+    // Saved before the switch, as after a pause in typing.
+    act(() => {
+      vi.runOnlyPendingTimers();
+    });
+    await settle();
+    expect(text('editor-save-state')).toBe('Saved');
+    act(() => libraryMirror.apply({ set: { activeSceneId: 'B' } }));
+    expect(q('.ProseMirror')?.textContent).toBe('Steam.');
+    expect(button('Heading 1')!.getAttribute('aria-pressed')).toBeNull();
+    expect(button('Undo (Ctrl+Z)')!.disabled).toBe(true);
+    await settle();
+    expect(button('Heading 1')!.getAttribute('aria-pressed')).toBeNull();
+    expect(button('Undo (Ctrl+Z)')!.disabled).toBe(true);
+  });
+
   it('shows the counts with digit grouping and Saved, then saves a change after the delay', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     showLibrary({ scenes: [makeScene('A', 'Arrival', '<p>one two three</p>', 3)] });

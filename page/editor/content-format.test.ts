@@ -39,6 +39,11 @@ const cases: [name: string, input: string, output: string][] = [
     '<ul><li><p>a</p><ul><li><p>b</p></li></ul></li></ul>',
   ],
   ['start is written only when not 1', '<ol start="1"><li>a</li></ol><ol start="4"><li>b</li></ol>', '<ol><li><p>a</p></li></ol><ol start="4"><li><p>b</p></li></ol>'],
+  [
+    'a start that is empty or not a whole number is not kept',
+    '<ol start=""><li>a</li></ol><ol start="two"><li>b</li></ol><ol start="3.5"><li>c</li></ol>',
+    '<ol><li><p>a</p></li></ol><ol><li><p>b</p></li></ol><ol><li><p>c</p></li></ol>',
+  ],
   ['a pasted list type is kept', '<ol type="a"><li>a</li></ol>', '<ol type="a"><li><p>a</p></li></ol>'],
   ['a block quote holds blocks', '<blockquote>quoted</blockquote>', '<blockquote><p>quoted</p></blockquote>'],
   ['rules and line breaks', '<p>a<br>b</p><hr><p>c</p>', '<p>a<br>b</p><hr><p>c</p>'],

@@ -13,6 +13,21 @@ import type { Schema } from '@tiptap/pm/model';
 
 export const PLACEHOLDER = 'Begin your scene…';
 
+// A list's `start` is kept only when it is a whole number: a pasted `start=""` or `start="x"`
+// would otherwise become NaN in the stored text.
+function listStartAttributes(this: { parent?: (() => Record<string, unknown>) | null }) {
+  return {
+    ...(this.parent?.() ?? {}),
+    start: {
+      default: 1,
+      parseHTML: (element: HTMLElement) => {
+        const text = (element.getAttribute('start') ?? '').trim();
+        return /^-?\d{1,9}$/.test(text) ? Number(text) : 1;
+      },
+    },
+  };
+}
+
 // Marks nest in schema order, outermost first: bold, italic, underline, strikethrough. The kit
 // lists strikethrough before underline (added after it), so strikethrough goes last by priority.
 // (An extension made by `extend` needs its own options object, or `configure` loses its options.)
@@ -22,14 +37,11 @@ const Kit = StarterKit.extend<StarterKitOptions>({
   },
   addExtensions() {
     const list = (this.parent?.() ?? []) as AnyExtension[];
-    return list.map((extension) => (extension.name === 'strike' ? extension.extend({ priority: 99 }) : extension));
-  },
-});
-
-// Alignment comes from the toolbar only; the writing keys are those of the shortcut list.
-const Alignment = TextAlign.extend({
-  addKeyboardShortcuts() {
-    return {};
+    return list.map((extension) => {
+      if (extension.name === 'strike') return extension.extend({ priority: 99 });
+      if (extension.name === 'orderedList') return extension.extend({ addAttributes: listStartAttributes });
+      return extension;
+    });
   },
 });
 
@@ -75,7 +87,8 @@ export function editorExtensions(): AnyExtension[] {
       dropcursor: { width: 1, color: 'currentColor' },
     }),
     Underline,
-    Alignment.configure({
+    // Its own keys are those of the writing keys: Ctrl+Shift+L, E, R and J.
+    TextAlign.configure({
       types: ['heading', 'paragraph'],
       alignments: ['left', 'center', 'right', 'justify'],
       defaultAlignment: null,

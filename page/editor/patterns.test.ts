@@ -226,6 +226,9 @@ describe('keys', () => {
     ['Ctrl+Shift+8', '8', { ctrl: true, shift: true }, '<ul><li><p>word</p></li></ul>'],
     ['Ctrl+Shift+7', '7', { ctrl: true, shift: true }, '<ol><li><p>word</p></li></ol>'],
     ['Ctrl+Shift+B', 'b', { ctrl: true, shift: true }, '<blockquote><p>word</p></blockquote>'],
+    ['Ctrl+Shift+E', 'e', { ctrl: true, shift: true }, '<p style="text-align: center">word</p>'],
+    ['Ctrl+Shift+R', 'r', { ctrl: true, shift: true }, '<p style="text-align: right">word</p>'],
+    ['Ctrl+Shift+J', 'j', { ctrl: true, shift: true }, '<p style="text-align: justify">word</p>'],
   ];
   it.each(marks)('%s', (_name, key, mods, html) => {
     select('<p>word</p>');
@@ -240,6 +243,12 @@ describe('keys', () => {
     select('<h2>word</h2>');
     press('0', { ctrl: true, alt: true });
     expect(out()).toBe('<p>word</p>');
+  });
+
+  it('Ctrl+Shift+L aligns a centred block left', () => {
+    select('<h2 style="text-align: center">word</h2>');
+    expect(press('l', { ctrl: true, shift: true })).toBe(true);
+    expect(out()).toBe('<h2 style="text-align: left">word</h2>');
   });
 
   it('Shift+Enter and Ctrl+Enter break the line inside the block', () => {

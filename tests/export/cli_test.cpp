@@ -32,8 +32,8 @@ struct Result {
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(cliPath()))
-      GTEST_SKIP() << "velnor-cli is not built beside the tests (" << cliPath() << ")";
+    VELNOR_REQUIRE_TOOL(std::filesystem::exists(cliPath()),
+                        "velnor-cli beside the tests (" + cliPath().string() + ")");
   }
 
   Result cli(const std::string& args, const std::filesystem::path& dataDir) {

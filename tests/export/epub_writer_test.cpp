@@ -133,9 +133,10 @@ TEST(EpubWriter, StoryWithoutChaptersHasAnEmptyNavMapAndSpine) {
 
 TEST(EpubWriter, PassesEpubcheck) {
   std::string jar;
-  if (export_testing::runTool("dpkg -L epubcheck 2>/dev/null | grep 'epubcheck.jar$'", jar) != 0 ||
-      !export_testing::haveTool("java"))
-    GTEST_SKIP() << "epubcheck is not installed";
+  VELNOR_REQUIRE_TOOL(
+      export_testing::runTool("dpkg -L epubcheck 2>/dev/null | grep 'epubcheck.jar$'", jar) == 0 &&
+          export_testing::haveTool("java"),
+      "epubcheck or Java");
   jar.erase(jar.find_last_not_of("\n") + 1);
   // One book that uses everything (cover converted from WebP, parts, details, escaping): the
   // checker takes long to start, so it runs once.

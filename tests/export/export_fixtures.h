@@ -242,6 +242,25 @@ inline bool haveTool(const std::string& name) {
   return runTool("command -v " + name, out) == 0;
 }
 
+// Under CI every check with a real tool must run: a missing tool fails there, and is skipped
+// only on a developer's machine.
+inline bool inCi() {
+  const char* ci = std::getenv("CI");
+  return ci && std::string(ci) == "true";
+}
+
+}  // namespace velnor::export_testing
+
+#define VELNOR_REQUIRE_TOOL(present, what)                                         \
+  do {                                                                             \
+    if (!(present)) {                                                              \
+      if (::velnor::export_testing::inCi()) FAIL() << (what) << " is missing";     \
+      GTEST_SKIP() << (what) << " is missing (installed by scripts/setup.sh)";     \
+    }                                                                              \
+  } while (false)
+
+namespace velnor::export_testing {
+
 }  // namespace velnor::export_testing
 
 #include <webp/encode.h>

@@ -319,8 +319,8 @@ TEST(PdfWriter, ProducesAValidDocumentWithTheStoryText) {
   c.story.cover_image = export_testing::webpDataUrl();
   std::string pdf = buildPdf(c, ExportSettings{}, "Ada");
   EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
-  if (!export_testing::haveTool("qpdf") || !export_testing::haveTool("pdftotext"))
-    GTEST_SKIP() << "qpdf or pdftotext missing";
+  VELNOR_REQUIRE_TOOL(export_testing::haveTool("qpdf") && export_testing::haveTool("pdftotext"),
+                      "qpdf or pdftotext");
   export_testing::TempDir dir;
   std::string path = (dir / "story.pdf").string();
   exportPdf(c, ExportSettings{}, "Ada", path);

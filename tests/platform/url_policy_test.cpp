@@ -8,17 +8,21 @@ namespace {
 struct UrlCase {
   const char* url;
   bool external;  // a "_blank" link that goes to the system's handler
-  bool allowed;   // may be handed to the system's handler at all
+  bool legal;     // may be opened through the open-in-browser service
 };
 
-TEST(UrlPolicy, HandsOnlyWebMailAndPhoneAddressesAndTheLegalPagesToTheSystem) {
+TEST(UrlPolicy, LinkClicksTakeWebMailAndPhoneAddressesTheServiceOnlyTheLegalPages) {
   const std::string legal = "https://velnor.app";
   const UrlCase cases[] = {
-      {"https://example.com/page", true, true},
-      {"HTTP://example.com", true, true},
-      {"mailto:writer@example.com", true, true},
-      {"tel:+441234567", true, true},
+      {"https://example.com/page", true, false},
+      {"HTTP://example.com", true, false},
+      {"mailto:writer@example.com", true, false},
+      {"tel:+441234567", true, false},
       {"https://velnor.app/legal/privacy", true, true},
+      {"https://velnor.app/legal/license", true, true},
+      {"https://velnor.app/legal", true, false},
+      {"https://velnor.app.example.com/legal/terms", true, false},
+      {"https://velnor.app/legal/a b", false, false},
       {"file:///etc/passwd", false, false},
       {"javascript:alert(1)", false, false},
       {"velnor://app/index.html", false, false},
@@ -30,7 +34,7 @@ TEST(UrlPolicy, HandsOnlyWebMailAndPhoneAddressesAndTheLegalPagesToTheSystem) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(isExternalLinkScheme(c.url), c.external) << c.url;
-    EXPECT_EQ(isAllowedExternalUrl(c.url, legal), c.allowed) << c.url;
+    EXPECT_EQ(isLegalPageUrl(c.url, legal), c.legal) << c.url;
   }
 }
 

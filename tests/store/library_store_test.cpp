@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/base/error.h"
 #include "core/store/manuscript_repository.h"
 #include "store/store_fixture.h"
@@ -220,6 +222,59 @@ TEST_F(LibraryStoreTest, ASceneWordCountRollsUpIntoItsChapterInMemoryAndOnDisk) 
   const Json& e = sink.last();
   EXPECT_EQ(e["upsert"]["scenes"][0]["word_count"], 125);
   EXPECT_EQ(e["upsert"]["chapters"][0]["word_count"], 165);
+}
+
+// Every chapter total stays the sum of its live scenes' counts, in memory and on disk, after
+// each kind of scene change.
+TEST_F(LibraryStoreTest, ChapterTotalsFollowMovesAndDeletesOfScenes) {
+  Built x = build();
+  lib.updateSceneWordCount(x.a.id, 100);
+  lib.updateSceneWordCount(x.b.id, 20);
+  lib.updateSceneWordCount(x.c.id, 3);
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    int64_t c1, c2;
+  };
+  std::vector<Step> steps = {
+      {"move a to Two", [&] { lib.updateScene(x.a.id, Json{{"chapter_id", x.c2.id}}); }, 20, 103},
+      {"retitle a", [&] { lib.updateScene(x.a.id, Json{{"title", "A"}}); }, 20, 103},
+      {"count on a", [&] { lib.updateScene(x.a.id, Json{{"word_count", 50}}); }, 20, 53},
+      {"delete c", [&] { lib.deleteScene(x.c.id); }, 20, 50},
+      {"move a back", [&] { lib.updateScene(x.a.id, Json{{"chapter_id", x.c1.id}}); }, 70, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.run();
+    EXPECT_EQ(lib.findChapter(x.c1.id)->word_count, step.c1);
+    EXPECT_EQ(lib.findChapter(x.c2.id)->word_count, step.c2);
+    EXPECT_EQ(ctx.manuscript().getChapter(x.c1.id)->word_count, step.c1);
+    EXPECT_EQ(ctx.manuscript().getChapter(x.c2.id)->word_count, step.c2);
+  }
+  // The move's event carries both chapters, so the page's mirror sees the new totals.
+  lib.updateScene(x.b.id, Json{{"chapter_id", x.c2.id}});
+  const Json& e = sink.last();
+  ASSERT_EQ(e["upsert"]["chapters"].size(), 2u);
+  EXPECT_EQ(e["upsert"]["chapters"][0]["word_count"], 50);
+  EXPECT_EQ(e["upsert"]["chapters"][1]["word_count"], 20);
+  lib.deleteScene(x.b.id);
+  EXPECT_EQ(sink.last()["upsert"]["chapters"][0]["word_count"], 0);
+  EXPECT_EQ(sink.last()["remove"]["scenes"], Json::array({x.b.id}));
+}
+
+TEST_F(LibraryStoreTest, RowsWithoutATitleAreNumberedWhenInserted) {
+  Built x = build();  // one part, two chapters
+  Part p2 = lib.createPart(x.story.id, std::nullopt);
+  Chapter c3 = lib.createChapter(x.story.id, p2.id, std::nullopt);
+  Chapter c4 = lib.createChapter(x.story.id, std::nullopt, std::nullopt);
+  EXPECT_EQ(p2.title, "Part 2");
+  EXPECT_EQ(c3.title, "Chapter 3");
+  EXPECT_EQ(c4.title, "Chapter 4");
+  // Deleted rows and other stories do not count; a given title is kept.
+  lib.deleteChapter(c4.id);
+  build("Other");
+  EXPECT_EQ(lib.createChapter(x.story.id, std::nullopt, std::nullopt).title, "Chapter 4");
+  EXPECT_EQ(lib.createChapter(x.story.id, std::nullopt, "Prologue").title, "Prologue");
 }
 
 TEST_F(LibraryStoreTest, TheWholeLibraryCrossesToAFreshStoreThroughEvents) {

@@ -118,6 +118,18 @@ TEST_F(SettingsStoreTest, StoredTextLoadsOverTheDefaultsOneLevelDeep) {
       {"an unusable value keeps its default", R"({"theme":"neon","daily_word_goal":750})",
        with({{"daily_word_goal", 750}})},
       {"unknown keys are carried", R"({"legacy":1})", with({{"legacy", 1}})},
+      {"an ill-typed export switch takes its default, the others stay off",
+       R"({"exportSettings":{"showParts":"no","includeCoverPage":false,)"
+       R"("header":{"enabled":false,"showGenre":1}}})",
+       with({{"exportSettings",
+              {{"showParts", true},
+               {"includeCoverPage", false},
+               {"header", {{"enabled", false}, {"showGenre", true}}}}}})},
+      {"an ill-typed export group takes its default group",
+       R"({"exportSettings":{"footer":true,"showParts":false}})",
+       with({{"exportSettings",
+              {{"showParts", false},
+               {"footer", {{"showAuthorName", true}, {"showPageNumber", true}}}}}})},
   };
   for (const auto& c : cases) {
     kv.setSetting(kAppSettingsKey, c.stored);

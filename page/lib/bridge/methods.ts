@@ -81,11 +81,11 @@ export interface BridgeMethods {
   'library.updateStory': { params: { id: string; fields: StoryFields }; result: null };
   'library.deleteStory': { params: { id: string }; result: null };
   'library.archiveStory': { params: { id: string; archived: boolean }; result: null };
-  'library.createPart': { params: { storyId: string; title: string }; result: Part };
+  'library.createPart': { params: { storyId: string; title: string | null }; result: Part };
   'library.updatePart': { params: { id: string; fields: PartFields }; result: null };
   'library.deletePart': { params: { id: string }; result: null };
   'library.reorderParts': { params: { storyId: string; ids: string[] }; result: null };
-  'library.createChapter': { params: { storyId: string; partId: string | null; title: string }; result: Chapter };
+  'library.createChapter': { params: { storyId: string; partId: string | null; title: string | null }; result: Chapter };
   'library.updateChapter': { params: { id: string; fields: ChapterFields }; result: null };
   'library.deleteChapter': { params: { id: string }; result: null };
   'library.reorderChapters': { params: { storyId: string; ids: string[] }; result: null };

@@ -52,11 +52,12 @@ export const library = {
   updateStory: (id: string, fields: StoryFields) => call('library.updateStory', { id, fields }),
   deleteStory: (id: string) => call('library.deleteStory', { id }),
   archiveStory: (id: string, archived: boolean) => call('library.archiveStory', { id, archived }),
-  createPart: (storyId: string, title: string) => call('library.createPart', { storyId, title }),
+  // Without a title the core names the row "Part N" / "Chapter N" as it inserts it.
+  createPart: (storyId: string, title: string | null = null) => call('library.createPart', { storyId, title }),
   updatePart: (id: string, fields: PartFields) => call('library.updatePart', { id, fields }),
   deletePart: (id: string) => call('library.deletePart', { id }),
   reorderParts: (storyId: string, ids: string[]) => call('library.reorderParts', { storyId, ids }),
-  createChapter: (storyId: string, partId: string | null, title: string) =>
+  createChapter: (storyId: string, partId: string | null, title: string | null = null) =>
     call('library.createChapter', { storyId, partId, title }),
   updateChapter: (id: string, fields: ChapterFields) => call('library.updateChapter', { id, fields }),
   deleteChapter: (id: string) => call('library.deleteChapter', { id }),

@@ -2,12 +2,14 @@ import { BookOpen, Settings } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { useLibrary, useSettings } from '@/lib/stores';
 import { Heatmap } from '../heatmap';
-import { SettingsPanel } from '../settings';
+import { lazyScreen } from '@/ui';
 import { activeStories, recentStories, summaryLine, totalWords } from './dashboard-figures';
 import { RecentStories } from './RecentStories';
 import { RestoreButton } from './RestoreButton';
 import { StatCards } from './StatCards';
 import { useWritingFigures } from './use-writing-figures';
+
+const SettingsPanel = lazyScreen(() => import('../settings/SettingsPanel').then((m) => m.SettingsPanel));
 
 /** The library view's main area: totals, writing figures, the history and the recent stories. */
 export function Dashboard({ onStorySelect }: { onStorySelect: (id: string) => void }) {
@@ -80,7 +82,7 @@ export function Dashboard({ onStorySelect }: { onStorySelect: (id: string) => vo
           <RestoreButton />
         </div>
       </div>
-      <SettingsPanel open={settingsOpen} onClose={() => setSettingsOpen(false)} />
+      {settingsOpen && <SettingsPanel open onClose={() => setSettingsOpen(false)} />}
     </main>
   );
 }

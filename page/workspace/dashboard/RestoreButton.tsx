@@ -1,4 +1,4 @@
-import { DatabaseBackup } from 'lucide-react';
+import { RotateCcw } from 'lucide-react';
 import { useState } from 'react';
 import { library } from '@/lib/stores';
 import { alertMessage, cx } from '@/ui';
@@ -42,7 +42,7 @@ export function RestoreButton() {
       )}
       data-testid="restore-backup"
     >
-      <DatabaseBackup size={13} />
+      <RotateCcw size={13} />
       {busy ? 'Restoring…' : 'Restore from backup'}
     </button>
   );

@@ -18,7 +18,7 @@ export const HEAT_STEPS = [
   'heat-1 bg-indigo-100 dark:bg-indigo-900/70',
   'heat-2 bg-indigo-300 dark:bg-indigo-700',
   'heat-3 bg-indigo-500 dark:bg-indigo-500',
-  'heat-4 bg-indigo-700 dark:bg-indigo-300',
+  'heat-4 bg-indigo-700 dark:bg-indigo-800',
 ];
 
 /** The step for a day's words: 0, 1–199, 200–499, 500–999, 1000 or more. */

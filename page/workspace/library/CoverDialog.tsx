@@ -11,9 +11,9 @@ export function CoverDialog({ story, open, onClose }: { story: Story; open: bool
   const cover = story.cover_image;
 
   async function upload() {
-    setUploading(true);
     try {
-      await chooseCover(story.id);
+      // "Uploading…" only while the picked file is read, not while the open dialog is up.
+      await chooseCover(story.id, () => setUploading(true));
     } catch (error) {
       console.error('[library]', (error as Error).message);
     } finally {

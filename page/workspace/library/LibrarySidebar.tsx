@@ -1,6 +1,7 @@
 import { Archive, BookOpen, Plus, Search } from 'lucide-react';
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { library, useLibrary } from '@/lib/stores';
+import { startupMark } from '@/lib/startup-marks';
 import { Button, cx } from '@/ui';
 import { StoryCard } from './StoryCard';
 import { StoryDialog } from './StoryDialog';
@@ -16,7 +17,10 @@ export function LibrarySidebar({ onStorySelect, footer }: { onStorySelect: (id: 
 
   // Each time the library is shown, every story is loaded with its whole structure.
   useEffect(() => {
-    library.loadStories().catch((error: Error) => console.error('[library]', error.message));
+    library
+      .loadStories()
+      .then(() => startupMark('library-loaded'))
+      .catch((error: Error) => console.error('[library]', error.message));
   }, []);
 
   const words = useMemo(() => {

@@ -1,6 +1,6 @@
 import { Archive, ArchiveArrowUp, BookOpen, Download, Ellipsis, Pencil, Trash, Upload } from 'lucide-react';
 import { useRef, useState } from 'react';
-import { openExportDialog } from '@/export';
+import { openExportDialog } from '@/export/dialog-state';
 import type { Story } from '@/lib/records';
 import { library } from '@/lib/stores';
 import { Badge, Menu, MenuItem, ProgressBar, confirmThen, cx, formatWordCount } from '@/ui';
@@ -128,12 +128,12 @@ export function StoryCard({ story, words, onOpen }: { story: Story; words: numbe
           <p className="mt-2.5 line-clamp-2 text-xs leading-relaxed text-gray-500 dark:text-gray-400">{story.synopsis}</p>
         )}
         <div className="mt-3 flex items-center justify-between gap-2">
-          {status.label ? <Badge variant={status.badge}>{status.label}</Badge> : <span />}
+          <Badge variant={status.badge}>{status.label}</Badge>
           <span className="text-xs tabular-nums text-gray-500 dark:text-gray-400" data-testid="story-words">
             {formatWordCount(words)} words
           </span>
         </div>
-        {target > 0 && <ProgressBar className="mt-3" value={words} max={target} showPercent label="Goal" />}
+        {target > 0 && <ProgressBar className="mt-3" value={words} max={target} showPercent />}
       </div>
       <StoryDialog open={editing} onClose={() => setEditing(false)} story={story} />
       <CoverDialog story={story} open={coverOpen} onClose={() => setCoverOpen(false)} />

@@ -133,6 +133,23 @@ describe('saving the story dialog', () => {
     expect(o.updateStory).not.toHaveBeenCalled();
   });
 
+  it('completes the story it already made when a retry follows a failed completion', async () => {
+    const o = ops('update');
+    const attempt = { story: null };
+    const form = { ...emptyStoryForm(), title: 'T', target: '900' };
+    await expect(submitStoryForm(form, null, o, attempt)).rejects.toThrow('disk full');
+    o.updateStory.mockImplementation(async (...args: unknown[]) => {
+      o.calls.push(['updateStory', ...args]);
+    });
+    expect(await submitStoryForm({ ...form, title: 'T2' }, null, o, attempt)).toBe(true);
+    expect(o.createStory).toHaveBeenCalledTimes(1);
+    expect(o.calls.at(-1)).toEqual([
+      'updateStory',
+      'N1',
+      { title: 'T2', genre: null, synopsis: null, status: 'drafting', target_words: 900, tags: [] },
+    ]);
+  });
+
   it('updates an edited story in one call, empty texts as none', async () => {
     const o = ops();
     const existing = story('Old', { id: 'S1', genre: 'Horror', synopsis: 'x', tags: ['a'], target_words: 9000 });

@@ -47,18 +47,30 @@ export interface StoryOperations {
   updateStory(id: string, fields: StoryFields): Promise<unknown>;
 }
 
+/** What one opening of the new-story dialog has made so far. */
+export interface CreationAttempt {
+  story: Story | null;
+}
+
 /**
  * Saves the dialog: nothing for a blank title; otherwise the pending tag entry is taken as a
  * tag, then the story is created and completed, or updated in one call. Returns whether it saved;
- * a failing step rejects and the steps after it do not run.
+ * a failing step rejects and the steps after it do not run. A story created by an earlier,
+ * failed attempt (kept in `attempt`) is completed rather than made a second time.
  */
-export async function submitStoryForm(form: StoryForm, editing: Story | null, ops: StoryOperations): Promise<boolean> {
+export async function submitStoryForm(
+  form: StoryForm,
+  editing: Story | null,
+  ops: StoryOperations,
+  attempt: CreationAttempt = { story: null },
+): Promise<boolean> {
   const title = form.title.trim();
   if (!title) return false;
   const tags = form.tagEntry ? addTag(form.tags, form.tagEntry) : form.tags;
   const target_words = targetWords(form.target);
-  if (editing) {
-    await ops.updateStory(editing.id, {
+  const existing = editing ?? attempt.story;
+  if (existing) {
+    await ops.updateStory(existing.id, {
       title,
       genre: form.genre || null,
       synopsis: form.synopsis || null,
@@ -69,6 +81,7 @@ export async function submitStoryForm(form: StoryForm, editing: Story | null, op
     return true;
   }
   const story = await ops.createStory(title, form.genre || undefined, form.synopsis || undefined);
+  attempt.story = story;
   await ops.updateStory(story.id, { tags, status: form.status, target_words });
   return true;
 }

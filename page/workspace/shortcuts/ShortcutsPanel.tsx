@@ -5,7 +5,7 @@ import { SHORTCUT_GROUPS } from './shortcuts';
 /** The Keyboard Shortcuts dialog, opened and closed with "?" from anywhere but a text field. */
 export function ShortcutsPanel({ open, onClose }: { open: boolean; onClose: () => void }) {
   return (
-    <Modal open={open} onClose={onClose} title="Keyboard Shortcuts" width={448}>
+    <Modal open={open} onClose={onClose} title="Keyboard Shortcuts">
       <div className="space-y-5" data-testid="shortcuts-panel">
         {SHORTCUT_GROUPS.map((group) => (
           <section key={group.name}>

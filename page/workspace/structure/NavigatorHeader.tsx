@@ -1,6 +1,6 @@
 import { Download, FilePlus, LayoutGrid, Layers, Search } from 'lucide-react';
 import { useState } from 'react';
-import { openExportDialog } from '@/export';
+import { openExportDialog } from '@/export/dialog-state';
 import type { Story } from '@/lib/records';
 import { IconButton } from '@/ui';
 import { StoryDialog } from '../library';

@@ -35,7 +35,6 @@ export function SceneRow({ scene }: { scene: Scene }) {
     >
       <div
         onClick={() => !renaming && openScene(scene.id)}
-        onDoubleClick={() => setRenaming(true)}
         className={cx(
           'group/scene flex h-7 cursor-pointer items-center gap-1 rounded-md pr-1 text-[13px] transition-colors',
           open
@@ -66,6 +65,7 @@ export function SceneRow({ scene }: { scene: Scene }) {
           />
         ) : (
           <span
+            onDoubleClick={() => setRenaming(true)}
             className={cx('min-w-0 flex-1 truncate pl-1', !scene.title && 'italic text-gray-400 dark:text-gray-500')}
             data-testid="scene-title"
           >

@@ -1,4 +1,4 @@
 export { StructureNavigator } from './StructureNavigator';
 export { CHAPTER_STATUSES, chapterStatus } from './chapter-status';
-export { buildTree, nextChapterTitle, nextPartTitle } from './structure-tree';
+export { buildTree } from './structure-tree';
 export type { StructureTree, ChapterNode, PartNode } from './structure-tree';

@@ -3,18 +3,17 @@
 import type { Chapter, Part, Scene } from '@/lib/records';
 import { library, libraryMirror } from '@/lib/stores';
 import { confirmThen } from '@/ui';
-import { nextChapterTitle, nextPartTitle } from './structure-tree';
 
 function quietly(work: Promise<unknown>): void {
   work.catch((error: Error) => console.error('[structure]', error.message));
 }
 
 export function createChapter(storyId: string, partId: string | null): void {
-  quietly(library.createChapter(storyId, partId, nextChapterTitle(libraryMirror.get(), storyId)));
+  quietly(library.createChapter(storyId, partId));
 }
 
 export function createPart(storyId: string): void {
-  quietly(library.createPart(storyId, nextPartTitle(libraryMirror.get(), storyId)));
+  quietly(library.createPart(storyId));
 }
 
 /** A new, untitled scene last in the chapter, opened at once. */

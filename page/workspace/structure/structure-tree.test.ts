@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Chapter, Part, Scene } from '@/lib/records';
-import { buildTree, nextChapterTitle, nextPartTitle } from './structure-tree';
+import { buildTree } from './structure-tree';
 
 const sync = { created_at: '', updated_at: '', deleted_at: null, sync_status: null, server_updated_at: null };
 
@@ -74,25 +74,5 @@ describe('the navigator tree', () => {
   it('is empty for a story with no chapters and no parts', () => {
     expect(buildTree(state, 'nothing').isEmpty).toBe(true);
     expect(tree.isEmpty).toBe(false);
-  });
-});
-
-describe('titles of new rows', () => {
-  it('count the live chapters of every part and none', () => {
-    const chapters = [
-      chapter('U1', null, 0),
-      chapter('U2', null, 1),
-      chapter('A', 'P', 2),
-      chapter('B', 'P', 3),
-      chapter('C', 'P', 4),
-      chapter('dead', null, 5, { deleted_at: 'x' }),
-      chapter('other', null, 0, { story_id: 'T' }),
-    ];
-    expect(nextChapterTitle({ chapters }, 'S')).toBe('Chapter 6');
-  });
-
-  it('count the live parts', () => {
-    expect(nextPartTitle({ parts: [] }, 'S')).toBe('Part 1');
-    expect(nextPartTitle({ parts: [part('A', 0), part('B', 1, { deleted_at: 'x' })] }, 'S')).toBe('Part 2');
   });
 });

@@ -48,13 +48,3 @@ export function buildTree(state: Pick<LibraryState, 'parts' | 'chapters' | 'scen
     isEmpty: chapters.length === 0 && parts.length === 0,
   };
 }
-
-/** "Chapter N": one more than the story's live chapters, in every part and none. */
-export function nextChapterTitle(state: Pick<LibraryState, 'chapters'>, storyId: string): string {
-  return `Chapter ${state.chapters.filter((c) => c.story_id === storyId && !c.deleted_at).length + 1}`;
-}
-
-/** "Part N": one more than the story's live parts. */
-export function nextPartTitle(state: Pick<LibraryState, 'parts'>, storyId: string): string {
-  return `Part ${state.parts.filter((p) => p.story_id === storyId && !p.deleted_at).length + 1}`;
-}

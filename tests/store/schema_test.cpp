@@ -1,0 +1,209 @@
+// The stored schema, pinned: every column's name, declared type, NOT NULL and default, every
+// index's columns, and the digest of each migration's SQL text. An edit to a migration stops
+// every existing database from opening (the ledger's checksum no longer matches), so it must
+// fail here first; a schema change belongs in a new migration.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/store/database.h"
+#include "core/store/migrations.h"
+#include "store/store_fixture.h"
+
+namespace velnor {
+namespace {
+
+std::string hex(const std::vector<uint8_t>& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+TEST(Schema, MigrationChecksumsArePinned) {
+  const std::map<int64_t, std::string> pinned = {
+      {1, "3e2e16d190cd3c950f1e229f30f55eef83194e03c1306c2b617a790d5a2bf113"},
+      {2, "5c69585765e8d39e28cd8cd7ea43039e83c89685cfae3d93565d876faf763524"},
+  };
+  const auto& list = standardMigrations();
+  ASSERT_EQ(list.size(), pinned.size());
+  for (const auto& m : list) {
+    SCOPED_TRACE(m.description);
+    EXPECT_EQ(hex(migrationChecksum(m.sql)), pinned.at(m.version));
+  }
+}
+
+// "name TYPE [PRIMARY KEY] [NOT NULL] [DEFAULT value]", as SQLite reports the column.
+std::vector<std::string> columnsOf(Database& db, const std::string& table) {
+  std::vector<std::string> out;
+  auto q = db.query("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)");
+  q.bind(1, table);
+  while (q.step()) {
+    std::string c = q.getText(0) + " " + q.getText(1);
+    if (q.getInt(4)) c += " PRIMARY KEY";
+    if (q.getInt(2)) c += " NOT NULL";
+    if (!q.isNull(3)) c += " DEFAULT " + q.getText(3);
+    out.push_back(c);
+  }
+  return out;
+}
+
+TEST(Schema, EveryTableHasItsColumnsAndEveryIndexItsKeys) {
+  testing::TempDir dir;
+  FakeClock clock{testing::at("2024-03-10T12:00:00.000Z")};
+  Database db(dir.path() / "velnor.db", clock);
+  db.open();
+  const std::vector<std::pair<std::string, std::vector<std::string>>> tables = {
+      {"stories",
+       {"id TEXT PRIMARY KEY",
+        "title TEXT NOT NULL",
+        "genre TEXT",
+        "status TEXT DEFAULT 'drafting'",
+        "synopsis TEXT",
+        "cover_image TEXT",
+        "target_words INTEGER",
+        "tags TEXT DEFAULT '[]'",
+        "archived INTEGER DEFAULT 0",
+        "created_at TEXT NOT NULL",
+        "updated_at TEXT NOT NULL",
+        "deleted_at TEXT",
+        "sync_status TEXT DEFAULT 'synced'",
+        "server_updated_at TEXT"}},
+      {"parts",
+       {"id TEXT PRIMARY KEY",
+        "story_id TEXT NOT NULL",
+        "title TEXT NOT NULL",
+        "position INTEGER NOT NULL DEFAULT 0",
+        "created_at TEXT NOT NULL",
+        "updated_at TEXT NOT NULL",
+        "deleted_at TEXT",
+        "sync_status TEXT DEFAULT 'synced'",
+        "server_updated_at TEXT"}},
+      {"chapters",
+       {"id TEXT PRIMARY KEY",
+        "story_id TEXT NOT NULL",
+        "part_id TEXT",
+        "title TEXT NOT NULL",
+        "status TEXT DEFAULT 'not_started'",
+        "notes TEXT",
+        "position INTEGER NOT NULL DEFAULT 0",
+        "word_count INTEGER DEFAULT 0",
+        "created_at TEXT NOT NULL",
+        "updated_at TEXT NOT NULL",
+        "deleted_at TEXT",
+        "sync_status TEXT DEFAULT 'synced'",
+        "server_updated_at TEXT"}},
+      {"scenes",
+       {"id TEXT PRIMARY KEY",
+        "chapter_id TEXT NOT NULL",
+        "story_id TEXT NOT NULL",
+        "title TEXT NOT NULL DEFAULT ''",
+        "content TEXT",
+        "position INTEGER NOT NULL DEFAULT 0",
+        "pov_character_id TEXT",
+        "location_id TEXT",
+        "mood TEXT",
+        "timeline_date TEXT",
+        "notes TEXT",
+        "word_count INTEGER DEFAULT 0",
+        "created_at TEXT NOT NULL",
+        "updated_at TEXT NOT NULL",
+        "deleted_at TEXT",
+        "sync_status TEXT DEFAULT 'synced'",
+        "server_updated_at TEXT"}},
+      {"scene_versions",
+       {"id TEXT PRIMARY KEY",
+        "scene_id TEXT NOT NULL",
+        "content TEXT",
+        "word_count INTEGER",
+        "saved_at TEXT NOT NULL"}},
+      {"characters",
+       {"id TEXT PRIMARY KEY",
+        "story_id TEXT NOT NULL",
+        "name TEXT NOT NULL",
+        "role TEXT",
+        "description TEXT",
+        "personality TEXT",
+        "backstory TEXT",
+        "notes TEXT",
+        "image TEXT",
+        "created_at TEXT NOT NULL",
+        "updated_at TEXT NOT NULL",
+        "deleted_at TEXT",
+        "sync_status TEXT DEFAULT 'synced'",
+        "server_updated_at TEXT"}},
+      {"locations",
+       {"id TEXT PRIMARY KEY",
+        "story_id TEXT NOT NULL",
+        "name TEXT NOT NULL",
+        "type TEXT",
+        "description TEXT",
+        "notes TEXT",
+        "image TEXT",
+        "created_at TEXT NOT NULL",
+        "updated_at TEXT NOT NULL",
+        "deleted_at TEXT",
+        "sync_status TEXT DEFAULT 'synced'",
+        "server_updated_at TEXT"}},
+      {"world_notes",
+       {"id TEXT PRIMARY KEY",
+        "story_id TEXT NOT NULL",
+        "title TEXT NOT NULL",
+        "category TEXT",
+        "content TEXT",
+        "created_at TEXT NOT NULL",
+        "updated_at TEXT NOT NULL",
+        "deleted_at TEXT",
+        "sync_status TEXT DEFAULT 'synced'",
+        "server_updated_at TEXT"}},
+      {"writing_sessions",
+       {"id TEXT PRIMARY KEY",
+        "scene_id TEXT NOT NULL",
+        "story_id TEXT NOT NULL",
+        "words_written INTEGER DEFAULT 0",
+        "started_at TEXT NOT NULL",
+        "ended_at TEXT"}},
+      {"settings",
+       {"key TEXT PRIMARY KEY",
+        "value TEXT"}},
+      {"sync_meta",
+       {"key TEXT PRIMARY KEY",
+        "value TEXT"}},
+      {"schema_migrations",
+       {"version INTEGER PRIMARY KEY",
+        "description TEXT NOT NULL",
+        "installed_on TEXT NOT NULL DEFAULT strftime('%Y-%m-%dT%H:%M:%fZ', 'now')",
+        "success BOOLEAN NOT NULL",
+        "checksum BLOB NOT NULL",
+        "execution_time INTEGER NOT NULL"}},
+  };
+  for (const auto& [table, columns] : tables) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(columnsOf(db, table), columns);
+  }
+  const std::vector<std::pair<std::string, std::string>> indexes = {
+      {"idx_chapters_story_id", "chapters(story_id, position)"},
+      {"idx_scenes_chapter_id", "scenes(chapter_id, position)"},
+      {"idx_scenes_story_id", "scenes(story_id)"},
+      {"idx_scene_versions_scene_id", "scene_versions(scene_id, saved_at)"},
+      {"idx_characters_story_id", "characters(story_id)"},
+      {"idx_locations_story_id", "locations(story_id)"},
+  };
+  for (const auto& [name, keys] : indexes) {
+    auto q = db.query(
+        "SELECT m.tbl_name, group_concat(i.name, ', ') FROM sqlite_master m,"
+        " pragma_index_info(m.name) i WHERE m.type = 'index' AND m.name = ?1 GROUP BY m.name"
+        " ORDER BY i.seqno");
+    q.bind(1, name);
+    ASSERT_TRUE(q.step()) << name;
+    EXPECT_EQ(q.getText(0) + "(" + q.getText(1) + ")", keys) << name;
+  }
+}
+
+}  // namespace
+}  // namespace velnor
