@@ -7,4 +7,7 @@ namespace velnor::host {
 // Registers every method the page may call.
 void registerMethods(Dispatcher& dispatcher, HostContext& context);
 
+// search.* and history.* (methods_find.cpp).
+void registerFindMethods(Dispatcher& dispatcher, HostContext& context);
+
 }  // namespace velnor::host
