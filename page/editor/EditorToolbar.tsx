@@ -16,8 +16,11 @@ import {
   Italic,
   List,
   ListOrdered,
+  History,
   Minus,
+  PanelRight,
   Redo2,
+  Search,
   Strikethrough,
   TextQuote,
   Type,
@@ -27,6 +30,7 @@ import {
 } from 'lucide-react';
 import type { ChainedCommands } from '@tiptap/core';
 import { editorStore, useEditorStore } from './editor-store';
+import { VersionHistoryButton } from './history';
 
 type Alignment = 'left' | 'center' | 'right' | 'justify';
 
@@ -65,7 +69,17 @@ function readState(editor: Editor): ToolbarState {
   };
 }
 
-export function EditorToolbar({ editor }: { editor: Editor }) {
+export interface EditorToolbarProps {
+  editor: Editor;
+  /** The open scene; the history and details buttons exist only while there is one. */
+  sceneId: string | null;
+  onToggleFind: () => void;
+  onRestore: (html: string) => void;
+  detailsShown: boolean;
+  onToggleDetails: () => void;
+}
+
+export function EditorToolbar({ editor, sceneId, onToggleFind, onRestore, detailsShown, onToggleDetails }: EditorToolbarProps) {
   const state = useEditorState({ editor, selector: ({ editor: e }) => readState(e as Editor) });
   const typewriter = useEditorStore((s) => s.isTypewriterMode);
   const run = (command: (chain: ChainedCommands) => ChainedCommands) => command(editor.chain().focus()).run();
@@ -79,6 +93,7 @@ export function EditorToolbar({ editor }: { editor: Editor }) {
     >
       <ToolButton icon={Undo2} tooltip="Undo (Ctrl+Z)" disabled={!state.canUndo} onClick={() => run((c) => c.undo())} />
       <ToolButton icon={Redo2} tooltip="Redo (Ctrl+Y)" disabled={!state.canRedo} onClick={() => run((c) => c.redo())} />
+      <ToolButton icon={Search} tooltip="Find in scene (Ctrl+F)" onClick={onToggleFind} />
       <Separator />
       <ToolButton icon={Heading1} tooltip="Heading 1" active={state.h1} onClick={() => run((c) => c.toggleHeading({ level: 1 }))} />
       <ToolButton icon={Heading2} tooltip="Heading 2" active={state.h2} onClick={() => run((c) => c.toggleHeading({ level: 2 }))} />
@@ -100,6 +115,13 @@ export function EditorToolbar({ editor }: { editor: Editor }) {
       <ToolButton icon={Minus} tooltip="Horizontal rule" onClick={() => run((c) => c.setHorizontalRule())} />
       <div className="flex-1" />
       <Separator />
+      {sceneId && (
+        <VersionHistoryButton
+          sceneId={sceneId}
+          onRestore={onRestore}
+          renderButton={(open) => <ToolButton icon={History} tooltip="Version history" onClick={open} />}
+        />
+      )}
       <ToolButton
         icon={Type}
         tooltip={typewriter ? 'Typewriter mode on — click to disable' : 'Typewriter mode (Ctrl+Shift+T)'}
@@ -107,6 +129,14 @@ export function EditorToolbar({ editor }: { editor: Editor }) {
         onClick={() => editorStore.toggleTypewriterMode()}
       />
       <ToolButton icon={Focus} tooltip="Focus mode (F11)" onClick={() => editorStore.toggleFocusMode()} />
+      {sceneId && (
+        <ToolButton
+          icon={PanelRight}
+          tooltip={detailsShown ? 'Hide scene details' : 'Show scene details'}
+          active={detailsShown}
+          onClick={onToggleDetails}
+        />
+      )}
     </div>
   );
 }
