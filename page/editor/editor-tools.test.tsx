@@ -5,6 +5,7 @@ import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installCloseHandler } from '@/app/closing';
 import { installTransport, resetBridgeForTests } from '@/lib/bridge';
+import type { StorePatch } from '@/lib/store-mirror';
 import { bibleMirror, emptyLibrary, initialSettings, libraryMirror, settingsMirror } from '@/lib/stores';
 import type { Scene } from '@/lib/records';
 import { editorStore } from './editor-store';
@@ -215,7 +216,7 @@ describe('the scene details panel', () => {
           characters: [{ id: 'ch1', story_id: 'S', name: 'Mara' }, { id: 'ch9', story_id: 'T', name: 'Elsewhere' }],
           locations: [{ id: 'lo1', story_id: 'S', name: 'Harbour' }],
         },
-      }),
+      } as unknown as StorePatch),
     );
     render([scene('A', '<p>x</p>', { pov_character_id: 'gone', location_id: 'lo1' })]);
     expect([...field('POV Character').options].map((o) => o.text)).toEqual(['None', 'Mara', '']);

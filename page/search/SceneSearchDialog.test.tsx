@@ -6,6 +6,7 @@ import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installTransport, resetBridgeForTests } from '@/lib/bridge';
+import type { StorePatch } from '@/lib/store-mirror';
 import { emptyLibrary, libraryMirror } from '@/lib/stores';
 import { SceneSearchDialog } from './SceneSearchDialog';
 
@@ -109,7 +110,7 @@ describe('the search dialog', () => {
 
   it('searches again when the scenes in memory change, and closes on Escape', async () => {
     await type('tide');
-    act(() => libraryMirror.apply({ upsert: { scenes: [{ id: 'A', story_id: 'S', content: '<p>tide</p>' }] } }));
+    act(() => libraryMirror.apply({ upsert: { scenes: [{ id: 'A', story_id: 'S', content: '<p>tide</p>' }] } } as unknown as StorePatch));
     await settle();
     expect(calls.map((c) => c.params.query)).toEqual(['tide', 'tide']);
     act(() => input().dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));

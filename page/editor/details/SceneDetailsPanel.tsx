@@ -93,7 +93,20 @@ function TextFields({ scene }: { scene: Scene }) {
     notes: scene.notes ?? '',
   });
   const pending = useRef(new Map<TextKey, string>());
+  const editing = useRef<TextKey | null>(null);
   const sceneId = scene.id;
+
+  // Stored values changed elsewhere (a sync, another screen) show unless the writer is typing there.
+  const stored: Record<TextKey, string> = { mood: scene.mood ?? '', timeline_date: scene.timeline_date ?? '', notes: scene.notes ?? '' };
+  useEffect(() => {
+    setValues((v) => {
+      const next = { ...v };
+      for (const key of Object.keys(stored) as TextKey[]) {
+        if (editing.current !== key && !pending.current.has(key)) next[key] = stored[key];
+      }
+      return next;
+    });
+  }, [stored.mood, stored.timeline_date, stored.notes]);
 
   const flush = () => {
     const fields: SceneFields = {};
@@ -118,12 +131,14 @@ function TextFields({ scene }: { scene: Scene }) {
     setValues((v) => ({ ...v, [key]: text }));
   };
   const leave = (key: TextKey) => {
+    editing.current = null;
     pending.current.delete(key);
     void save(sceneId, { [key]: orNull(values[key]) });
   };
   const field = (key: TextKey) => ({
     value: values[key],
     onChange: (event: React.ChangeEvent<HTMLInputElement | HTMLTextAreaElement>) => edit(key, event.target.value),
+    onFocus: () => (editing.current = key),
     onBlur: () => leave(key),
   });
 
