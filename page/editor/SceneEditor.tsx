@@ -100,7 +100,7 @@ function useEditorTools(sceneOpen: boolean) {
     const onKey = (event: KeyboardEvent) => {
       if (isCtrlLetter(event, 'f')) {
         event.preventDefault();
-        setFindOpen((open) => !open);
+        if (state.current.sceneOpen) setFindOpen((open) => !open);
       } else if (isCtrlLetter(event, 'h') && state.current.sceneOpen) {
         event.preventDefault();
         setShowReplace(true);
