@@ -31,7 +31,8 @@ struct SearchFixture {
     std::string tmpl = (std::filesystem::temp_directory_path() / "velnor-search-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
     dir = tmpl;
-    ctx = std::make_unique<StoreContext>(dir, SystemClock::instance(), SecureRandom::instance(), sink);
+    ctx = std::make_unique<StoreContext>(dir, SystemClock::instance(), SecureRandom::instance(),
+                                         sink);
     generateSampleLibrary(*ctx, SampleLibraryRequest{1000000, 1, 7});
     LibraryStore& lib = ctx->library();
     lib.loadStories();
@@ -58,9 +59,15 @@ void runQuery(benchmark::State& state, const char* query) {
   state.counters["scenes"] = static_cast<double>(f.ctx->library().scenes().size());
 }
 
-void BM_SearchMiss(benchmark::State& state) { runQuery(state, "zzqx never there"); }
-void BM_SearchCommonWord(benchmark::State& state) { runQuery(state, "the"); }
-void BM_SearchLongPhraseMiss(benchmark::State& state) { runQuery(state, "harbour lights over the"); }
+void BM_SearchMiss(benchmark::State& state) {
+  runQuery(state, "zzqx never there");
+}
+void BM_SearchCommonWord(benchmark::State& state) {
+  runQuery(state, "the");
+}
+void BM_SearchLongPhraseMiss(benchmark::State& state) {
+  runQuery(state, "harbour lights over the");
+}
 
 void BM_SearchAfterOneSave(benchmark::State& state) {
   auto& f = fixture();

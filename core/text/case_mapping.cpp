@@ -29,7 +29,9 @@ const CaseMapping* findMapping(const CaseMapping (&table)[N], char32_t cp) {
   return it != std::end(table) && it->cp == cp ? it : nullptr;
 }
 
-bool isCased(char32_t cp) { return findMapping(kUpper, cp) || findMapping(kLower, cp); }
+bool isCased(char32_t cp) {
+  return findMapping(kUpper, cp) || findMapping(kLower, cp);
+}
 
 // Marks and apostrophes that the final-sigma rule looks through (the common case-ignorables).
 bool isCaseIgnorable(char32_t cp) {
@@ -86,9 +88,13 @@ std::string mapCase(std::string_view text, const CaseMapping (&table)[N], bool l
 
 }  // namespace
 
-std::string toUpperFull(std::string_view text) { return mapCase(text, kUpper, false); }
+std::string toUpperFull(std::string_view text) {
+  return mapCase(text, kUpper, false);
+}
 
-std::string toLowerFull(std::string_view text) { return mapCase(text, kLower, true); }
+std::string toLowerFull(std::string_view text) {
+  return mapCase(text, kLower, true);
+}
 
 std::size_t lowerCaseUtf16Length(char32_t cp) {
   if (cp == utf8::kInvalid) return 1;

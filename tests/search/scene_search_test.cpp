@@ -44,8 +44,8 @@ std::string excerptOf(const std::string& plain, const std::string& query) {
 TEST(SceneSearchRules, ACutNeverSplitsACharacter) {
   // Each cut falls between the two UTF-16 units of an emoji: the emoji is taken whole.
   const std::string emoji = "\U0001F600";
-  std::string plain = "s" + emoji + std::string(59, 'x') + "MATCH" + std::string(59, 'w') + emoji +
-                      "tail";
+  std::string plain =
+      "s" + emoji + std::string(59, 'x') + "MATCH" + std::string(59, 'w') + emoji + "tail";
   EXPECT_EQ(excerptOf(plain, "match"), "\u2026" + emoji + std::string(59, 'x') + "MATCH" +
                                            std::string(59, 'w') + emoji + "\u2026");
 
@@ -88,7 +88,8 @@ TEST_F(SceneSearchTest, FindsTextAndTitlesOfTheActiveStoryOnly) {
   lib.setActiveStory(story.id);
 
   auto results = index.search(lib, "HARBOUR");
-  ASSERT_EQ(titles(results), (std::vector<std::string>{"Arrival", "The Harbour", "Untitled Scene"}));
+  ASSERT_EQ(titles(results),
+            (std::vector<std::string>{"Arrival", "The Harbour", "Untitled Scene"}));
   EXPECT_EQ(results[0].sceneId, a.id);
   EXPECT_EQ(results[0].chapterTitle, "Harbour Days");
   EXPECT_EQ(results[0].excerpt, "The boat reached the harbour at dawn.");
@@ -100,8 +101,8 @@ TEST_F(SceneSearchTest, ShortBlankOrLiteralQueries) {
   struct Case {
     const char* query;
     std::size_t found;
-  } cases[] = {{"h", 0}, {"  ", 0}, {"\u00a0\u00a0", 0}, {"a.b", 0}, {"amp", 0},
-               {"& tom", 1}, {"r,", 1}, {" harbour", 1}, {"\U0001F600", 0}};
+  } cases[] = {{"h", 0},     {"  ", 0}, {"\u00a0\u00a0", 0}, {"a.b", 0},       {"amp", 0},
+               {"& tom", 1}, {"r,", 1}, {" harbour", 1},     {"\U0001F600", 0}};
   for (const auto& c : cases) EXPECT_EQ(index.search(lib, c.query).size(), c.found) << c.query;
 }
 

@@ -62,9 +62,9 @@ TEST(ToLowerFull, LowersAsThePageDoes) {
       {"The Harbour", "the harbour"},
       {"ZaŻÓŁĆ GĘŚLĄ", "zażółć gęślą"},
       {"СЪЕШЬ ЁЖ", "съешь ёж"},
-      {"İstanbul", "i̇stanbul"},                   // two code points, as the page
-      {"ΟΔΟΣ ΣΟ", "οδος σο"},  // final sigma
-      {"Σ", "σ"},                                  // alone it is no word ending
+      {"İstanbul", "i̇stanbul"},  // two code points, as the page
+      {"ΟΔΟΣ ΣΟ", "οδος σο"},    // final sigma
+      {"Σ", "σ"},                // alone it is no word ending
       {"12 — 😀", "12 — 😀"},
   };
   for (const auto& c : cases) EXPECT_EQ(toLowerFull(c.in), c.out) << c.in;
