@@ -7,7 +7,7 @@ import { ChevronDown, ChevronUp, Replace, X } from 'lucide-react';
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { cx } from '@/ui';
 import { findHighlightPlugin, findHighlightKey, setHighlight } from './find-highlight';
-import { countOccurrences, occurrenceAt, replaceAll, replaceFirst } from './find-text';
+import { countOccurrences, occurrenceAt, replaceAll, replaceFirst, searchTextOf } from './find-text';
 
 export interface FindPanelProps {
   editor: Editor;
@@ -48,9 +48,13 @@ function OpenFindPanel({ editor, onClose, showReplace, onToggleReplace }: FindPa
   useHighlightPlugin(editor);
 
   useEffect(() => {
-    const timer = setTimeout(() => input.current?.focus(), 50);
+    const timer = setTimeout(() => {
+      input.current?.focus();
+      // The search text of a long scene is made now, before the first letter is typed.
+      if (!editor.isDestroyed) searchTextOf(editor.state.doc);
+    }, 50);
     return () => clearTimeout(timer);
-  }, []);
+  }, [editor]);
 
   const highlight = (n: number, q: string) => {
     if (editor.isDestroyed) return;
