@@ -3,16 +3,11 @@
 // and whether that frame already shows the new count and the tinted occurrence. Target: within
 // one frame (16 ms) at the 95th percentile.
 import { launchVelnor } from '../e2e/harness.mjs';
+import { ms, percentile } from './lib/figures.mjs';
 import { longScene, makeStory, openScene, openStory } from '../e2e/editor-support.mjs';
 
 const ROUNDS = Number(process.env.ROUNDS ?? 12);
 const QUERY = 'harbour';
-
-function percentile(values, p) {
-  const s = [...values].sort((a, b) => a - b);
-  return s[Math.min(s.length - 1, Math.ceil((p / 100) * s.length) - 1)];
-}
-const ms = (v) => `${v.toFixed(1)} ms`;
 
 async function installProbe(app) {
   await app.page.evaluate(() => {

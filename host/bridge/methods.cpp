@@ -2,6 +2,7 @@
 // page/lib/bridge/methods.ts. Params arrive as a JSON object; records travel with their column
 // names as keys.
 #include "host/bridge/methods.h"
+#include "host/bridge/params.h"
 
 #include "core/base/app_info.h"
 #include "core/base/base64.h"
@@ -25,19 +26,7 @@
 namespace velnor::host {
 namespace {
 
-std::string requireString(const Json& params, const char* key) {
-  auto it = params.find(key);
-  if (it == params.end() || !it->is_string())
-    throw Error::invalidArgument(std::string("Missing text argument: ") + key);
-  return it->get<std::string>();
-}
-
 // ---- store arguments ----
-
-StoreContext& storeOf(HostContext& ctx) {
-  if (!ctx.store) throw Error::database("The local store is not available");
-  return *ctx.store;
-}
 
 // Text or null/absent.
 std::optional<std::string> optionalString(const Json& params, const char* key) {

@@ -2,36 +2,21 @@
 // the open scene's snapshots.
 #include <memory>
 
-#include "core/base/error.h"
 #include "core/search/scene_search.h"
 #include "core/store/library_store.h"
 #include "core/store/snapshot_repository.h"
 #include "core/store/store_context.h"
 #include "host/bridge/methods.h"
+#include "host/bridge/params.h"
 
 namespace velnor::host {
-namespace {
-
-std::string textParam(const Json& params, const char* key) {
-  auto it = params.find(key);
-  if (it == params.end() || !it->is_string())
-    throw Error::invalidArgument(std::string("Missing text argument: ") + key);
-  return it->get<std::string>();
-}
-
-StoreContext& storeIn(HostContext& ctx) {
-  if (!ctx.store) throw Error::database("The local store is not available");
-  return *ctx.store;
-}
-
-}  // namespace
 
 void registerFindMethods(Dispatcher& d, HostContext& ctx) {
   // One index for the run; it lives on the core worker with the library it reads.
   auto index = std::make_shared<SceneSearchIndex>();
   d.onCore("search.scenes", [&ctx, index](const Json& p) {
     Json results = Json::array();
-    for (const auto& r : index->search(storeIn(ctx).library(), textParam(p, "query")))
+    for (const auto& r : index->search(storeOf(ctx).library(), requireString(p, "query")))
       results.push_back(Json{{"sceneId", r.sceneId},
                              {"title", r.title},
                              {"chapterTitle", r.chapterTitle},
@@ -39,7 +24,7 @@ void registerFindMethods(Dispatcher& d, HostContext& ctx) {
     return results;
   });
   d.onCore("history.getSceneVersions", [&ctx](const Json& p) {
-    return Json(storeIn(ctx).snapshots().getSceneVersions(textParam(p, "sceneId")));
+    return Json(storeOf(ctx).snapshots().getSceneVersions(requireString(p, "sceneId")));
   });
 }
 

@@ -4,7 +4,7 @@
 import type { Editor } from '@tiptap/core';
 import { closeHistory } from '@tiptap/pm/history';
 import { ChevronDown, ChevronUp, Replace, X } from 'lucide-react';
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { forwardRef, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { cx } from '@/ui';
 import { findHighlightPlugin, findHighlightKey, setHighlight } from './find-highlight';
 import { countOccurrences, occurrenceAt, replaceAll, replaceFirst, searchTextOf } from './find-text';
@@ -108,25 +108,15 @@ function OpenFindPanel({ editor, onClose, showReplace, onToggleReplace }: FindPa
       className="velnor-find-panel absolute bottom-12 right-4 z-10 w-80 rounded-lg border border-gray-200 bg-white p-3 shadow-xl dark:border-gray-700 dark:bg-gray-800"
     >
       <div className="flex items-center gap-1">
-        <input
+        <PanelField
           ref={input}
-          type="text"
           value={query}
           placeholder="Find…"
-          aria-label="Find"
-          data-testid="find-query"
-          onChange={(event) => changeQuery(event.target.value)}
-          onKeyDown={(event) => {
-            if (event.key === 'Enter') {
-              event.preventDefault();
-              step(event.shiftKey ? -1 : 1);
-            } else if (event.key === 'Escape') {
-              event.preventDefault();
-              event.stopPropagation();
-              onClose();
-            }
-          }}
-          className="min-w-0 flex-1 bg-transparent px-1 text-sm text-gray-900 outline-none placeholder:text-gray-400 dark:text-gray-100"
+          label="Find"
+          testId="find-query"
+          onChange={changeQuery}
+          onEnter={(shift) => step(shift ? -1 : 1)}
+          onEscape={onClose}
         />
         {count > 0 && (
           <span data-testid="find-counter" className="shrink-0 px-1 text-xs tabular-nums text-gray-400">
@@ -148,21 +138,13 @@ function OpenFindPanel({ editor, onClose, showReplace, onToggleReplace }: FindPa
       </div>
       {showReplace && (
         <div className="mt-2 flex items-center gap-1 border-t border-gray-100 pt-2 dark:border-gray-700">
-          <input
-            type="text"
+          <PanelField
             value={replacement}
             placeholder="Replace with…"
-            aria-label="Replace with"
-            data-testid="find-replacement"
-            onChange={(event) => setReplacement(event.target.value)}
-            onKeyDown={(event) => {
-              if (event.key === 'Escape') {
-                event.preventDefault();
-                event.stopPropagation();
-                onClose();
-              }
-            }}
-            className="min-w-0 flex-1 bg-transparent px-1 text-sm text-gray-900 outline-none placeholder:text-gray-400 dark:text-gray-100"
+            label="Replace with"
+            testId="find-replacement"
+            onChange={setReplacement}
+            onEscape={onClose}
           />
           <button
             type="button"
@@ -183,6 +165,45 @@ function OpenFindPanel({ editor, onClose, showReplace, onToggleReplace }: FindPa
     </div>
   );
 }
+
+interface PanelFieldProps {
+  value: string;
+  placeholder: string;
+  label: string;
+  testId: string;
+  onChange: (value: string) => void;
+  onEnter?: (shift: boolean) => void;
+  onEscape: () => void;
+}
+
+// A borderless field of the panel: Enter steps (with Shift, backwards), Escape closes the panel.
+const PanelField = forwardRef<HTMLInputElement, PanelFieldProps>(function PanelField(
+  { value, placeholder, label, testId, onChange, onEnter, onEscape },
+  ref,
+) {
+  return (
+    <input
+      ref={ref}
+      type="text"
+      value={value}
+      placeholder={placeholder}
+      aria-label={label}
+      data-testid={testId}
+      onChange={(event) => onChange(event.target.value)}
+      onKeyDown={(event) => {
+        if (event.key === 'Enter' && onEnter) {
+          event.preventDefault();
+          onEnter(event.shiftKey);
+        } else if (event.key === 'Escape') {
+          event.preventDefault();
+          event.stopPropagation();
+          onEscape();
+        }
+      }}
+      className="min-w-0 flex-1 bg-transparent px-1 text-sm text-gray-900 outline-none placeholder:text-gray-400 dark:text-gray-100"
+    />
+  );
+});
 
 function SmallIcon({
   title,
