@@ -76,6 +76,11 @@ try {
       `p95 ${ms(percentile(toFrame, 95))}, max ${ms(Math.max(...toFrame))} (target p95 <= 16 ms); ` +
       `count and tint shown in that frame for ${shown}/${samples.length} letters (${expected.join(', ')} occurrences)`,
   );
+  const perLetter = [...QUERY].map((letter, i) => {
+    const times = samples.filter((_, n) => n % QUERY.length === i).map((s) => s.toFrame);
+    return `${QUERY.slice(0, i + 1)} ${ms(percentile(times, 50))}`;
+  });
+  console.log(`find typing: median per prefix: ${perLetter.join(', ')}`);
 } finally {
   await app.close();
 }
