@@ -3,16 +3,11 @@
 // the status bar's new word count. Also the time to open that scene. Targets: the character and
 // the count on screen within one frame (16 ms) at the 95th percentile; opening in 150 ms or less.
 import { launchVelnor } from '../e2e/harness.mjs';
+import { ms, percentile } from './lib/figures.mjs';
 import { focusEnd, longScene, makeStory, openScene, openStory } from '../e2e/editor-support.mjs';
 
 const KEYSTROKES = Number(process.env.KEYSTROKES ?? 300);
 const OPENS = Number(process.env.OPENS ?? 7);
-
-function percentile(values, p) {
-  const s = [...values].sort((a, b) => a - b);
-  return s[Math.min(s.length - 1, Math.ceil((p / 100) * s.length) - 1)];
-}
-const ms = (v) => `${v.toFixed(1)} ms`;
 
 // Installs the in-page probe: each keydown starts a sample that ends after the next frame.
 async function installProbe(app) {

@@ -283,8 +283,8 @@ describe('the structure navigator', () => {
     await app.page.keyboard.press('KeyF');
     await app.page.keyboard.up('Shift');
     await app.page.keyboard.up('Control');
-    await app.page.waitForSelector('[data-testid="search-panel"]');
-    await clickTitled(app, 'Close', '[data-testid="search-panel"]');
+    await app.page.waitForSelector('[data-testid="scene-search"]');
+    await clickTitled(app, 'Close', '[data-testid="scene-search"]');
 
     await app.page.click('[data-testid="back-to-library"]');
     await app.page.waitForSelector('[data-testid="library-sidebar"]');
@@ -297,7 +297,7 @@ describe('the structure navigator', () => {
     await app.page.keyboard.up('Shift');
     await app.page.keyboard.up('Control');
     await frames(app);
-    assert.equal(await app.page.$('[data-testid="search-panel"]'), null);
+    assert.equal(await app.page.$('[data-testid="scene-search"]'), null);
 
     await openStory(app, 'Round Trip');
     assert.equal(await app.page.$eval('[data-testid="tab-structure"]', (el) => el.getAttribute('aria-current')), 'page');

@@ -55,4 +55,11 @@ std::size_t utf16Length(std::string_view text);
 // Full, locale-independent upper-casing ("ß" becomes "SS"), as the page's toUpperCase does.
 std::string toUpperFull(std::string_view text);
 
+// Full, locale-independent lower-casing as the page's toLowerCase does it ("İ" becomes "i" and
+// a combining dot; a capital sigma that ends a word becomes "ς").
+std::string toLowerFull(std::string_view text);
+
+// UTF-16 code units of one code point once lower-cased (a malformed byte counts as one).
+std::size_t lowerCaseUtf16Length(char32_t cp);
+
 }  // namespace velnor

@@ -2,6 +2,7 @@
 // page/lib/bridge/methods.ts. Params arrive as a JSON object; records travel with their column
 // names as keys.
 #include "host/bridge/methods.h"
+#include "host/bridge/params.h"
 
 #include "core/base/app_info.h"
 #include "core/base/base64.h"
@@ -26,19 +27,7 @@
 namespace velnor::host {
 namespace {
 
-std::string requireString(const Json& params, const char* key) {
-  auto it = params.find(key);
-  if (it == params.end() || !it->is_string())
-    throw Error::invalidArgument(std::string("Missing text argument: ") + key);
-  return it->get<std::string>();
-}
-
 // ---- store arguments ----
-
-StoreContext& storeOf(HostContext& ctx) {
-  if (!ctx.store) throw Error::database("The local store is not available");
-  return *ctx.store;
-}
 
 // Text or null/absent.
 std::optional<std::string> optionalString(const Json& params, const char* key) {
@@ -179,6 +168,7 @@ void registerHostServices(Dispatcher& d, HostContext& ctx) {
 void registerMethods(Dispatcher& d, HostContext& ctx) {
   registerHostServices(d, ctx);
   registerClosingMethods(d, ctx);
+  registerFindMethods(d, ctx);
 
   // --- library --- (LibraryStore; every change also arrives as a "library" event)
   d.onCore("library.snapshot", [&ctx](const Json&) { return storeOf(ctx).library().snapshot(); });

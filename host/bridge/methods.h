@@ -9,4 +9,7 @@ void registerMethods(Dispatcher& dispatcher, HostContext& context);
 // The close handshake's further steps and the recovery file (methods_closing.cpp).
 void registerClosingMethods(Dispatcher& dispatcher, HostContext& context);
 
+// search.* and history.* (methods_find.cpp).
+void registerFindMethods(Dispatcher& dispatcher, HostContext& context);
+
 }  // namespace velnor::host

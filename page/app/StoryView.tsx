@@ -1,7 +1,8 @@
-import { SceneEditor } from '@/editor/SceneEditor';
+import { SceneEditor, useEditorStore } from '@/editor';
+import { library } from '@/lib/stores';
+import { SceneSearchDialog } from '@/search';
 import { StructureNavigator } from '@/workspace/structure';
 import { LeftRail } from './LeftRail';
-import { SearchPanel } from './SearchPanel';
 import { TabPlaceholder } from './TabPlaceholder';
 import { STORY_TABS, type TabId } from './tabs';
 
@@ -20,6 +21,11 @@ export function StoryView({
   onToggleSearch: () => void;
 }) {
   const tab = STORY_TABS.find((t) => t.id === activeTab) ?? STORY_TABS[0];
+  const isFocusMode = useEditorStore((s) => s.isFocusMode);
+  const openScene = (sceneId: string) => {
+    library.setActiveScene(sceneId).catch((error: Error) => console.error('[library]', error.message));
+    onTab('structure');
+  };
   return (
     <div className="flex h-full w-full bg-white dark:bg-gray-900" data-testid="story-view">
       <LeftRail activeTab={tab.id} onTab={onTab} onBack={onBack} />
@@ -34,7 +40,9 @@ export function StoryView({
           )}
           <div className="relative flex min-w-0 flex-1" data-testid="editor-area">
             <SceneEditor />
-            {searchOpen && <SearchPanel onClose={onToggleSearch} />}
+            {searchOpen && (
+              <SceneSearchDialog onClose={onToggleSearch} onOpenScene={openScene} overFocusMode={isFocusMode} />
+            )}
           </div>
         </>
       )}

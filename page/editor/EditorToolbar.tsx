@@ -17,8 +17,11 @@ import {
   Italic,
   List,
   ListOrdered,
+  History,
   Minus,
+  PanelRight,
   Redo2,
+  Search,
   Strikethrough,
   TextQuote,
   Type,
@@ -28,6 +31,7 @@ import {
 } from 'lucide-react';
 import type { ChainedCommands } from '@tiptap/core';
 import { editorStore, useEditorStore } from './editor-store';
+import { VersionHistoryButton } from './history';
 
 type Alignment = 'left' | 'center' | 'right' | 'justify';
 
@@ -66,7 +70,17 @@ function readState(editor: Editor): ToolbarState {
   };
 }
 
-export function EditorToolbar({ editor }: { editor: Editor }) {
+export interface EditorToolbarProps {
+  editor: Editor;
+  /** The open scene; the history and details buttons exist only while there is one. */
+  sceneId: string | null;
+  onToggleFind: () => void;
+  onRestore: (html: string) => void;
+  detailsShown: boolean;
+  onToggleDetails: () => void;
+}
+
+export function EditorToolbar({ editor, sceneId, onToggleFind, onRestore, detailsShown, onToggleDetails }: EditorToolbarProps) {
   // Opening a scene replaces the editor's state without a transaction, so the loaded text's
   // revision is read too: the buttons show the new scene's state at once.
   const revision = useEditorStore((s) => s.contentRevision);
@@ -84,6 +98,7 @@ export function EditorToolbar({ editor }: { editor: Editor }) {
     >
       <ToolButton icon={Undo2} tooltip="Undo (Ctrl+Z)" disabled={!state.canUndo} onClick={() => run((c) => c.undo())} />
       <ToolButton icon={Redo2} tooltip="Redo (Ctrl+Y)" disabled={!state.canRedo} onClick={() => run((c) => c.redo())} />
+      <ToolButton icon={Search} tooltip="Find in scene (Ctrl+F)" onClick={onToggleFind} />
       <Separator />
       <ToolButton icon={Heading1} tooltip="Heading 1" active={state.h1} onClick={() => run((c) => c.toggleHeading({ level: 1 }))} />
       <ToolButton icon={Heading2} tooltip="Heading 2" active={state.h2} onClick={() => run((c) => c.toggleHeading({ level: 2 }))} />
@@ -105,6 +120,13 @@ export function EditorToolbar({ editor }: { editor: Editor }) {
       <ToolButton icon={Minus} tooltip="Horizontal rule" onClick={() => run((c) => c.setHorizontalRule())} />
       <div className="flex-1" />
       <Separator />
+      {sceneId && (
+        <VersionHistoryButton
+          sceneId={sceneId}
+          onRestore={onRestore}
+          renderButton={(open) => <ToolButton icon={History} tooltip="Version history" onClick={open} />}
+        />
+      )}
       <ToolButton
         icon={Type}
         tooltip={typewriter ? 'Typewriter mode on — click to disable' : 'Typewriter mode (Ctrl+Shift+T)'}
@@ -112,6 +134,14 @@ export function EditorToolbar({ editor }: { editor: Editor }) {
         onClick={() => editorStore.toggleTypewriterMode()}
       />
       <ToolButton icon={Focus} tooltip="Focus mode (F11)" onClick={() => editorStore.toggleFocusMode()} />
+      {sceneId && (
+        <ToolButton
+          icon={PanelRight}
+          tooltip={detailsShown ? 'Hide scene details' : 'Show scene details'}
+          active={detailsShown}
+          onClick={onToggleDetails}
+        />
+      )}
     </div>
   );
 }

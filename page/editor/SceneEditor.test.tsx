@@ -109,6 +109,7 @@ describe('the editor view', () => {
     expect(tooltips).toEqual([
       'Undo (Ctrl+Z)',
       'Redo (Ctrl+Y)',
+      'Find in scene (Ctrl+F)',
       'Heading 1',
       'Heading 2',
       'Heading 3',
@@ -124,8 +125,10 @@ describe('the editor view', () => {
       'Numbered list',
       'Block quote',
       'Horizontal rule',
+      'Version history',
       'Typewriter mode (Ctrl+Shift+T)',
       'Focus mode (F11)',
+      'Hide scene details',
     ]);
     expect(button('Undo (Ctrl+Z)')!.disabled).toBe(true);
     expect(button('Redo (Ctrl+Y)')!.disabled).toBe(true);

@@ -7,7 +7,10 @@ import { Minimize2 } from 'lucide-react';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { onBeforeClose } from '@/app/closing';
 import { bridgeBackend, sceneSaves } from './backend';
+import { openModalCount } from '@/ui';
+import { SceneDetailsPanel } from './details';
 import { EditorToolbar } from './EditorToolbar';
+import { FindPanel } from './find';
 import { editorStore, useEditorStore } from './editor-store';
 import { editorExtensions } from './extensions';
 import { GoalIndicator } from './GoalIndicator';
@@ -81,6 +84,45 @@ function useSceneEditorParts(scrollArea: React.RefObject<HTMLDivElement>): Parts
   return parts;
 }
 
+/** Whether the key is Ctrl (or the command key) with this letter and without Shift or Alt. */
+function isCtrlLetter(event: KeyboardEvent, letter: string): boolean {
+  return (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === letter;
+}
+
+// The find panel's and details panel's switches, per editor view, and their keys: Ctrl+F opens
+// or closes the panel, Ctrl+H shows its replace row (also for its next opening), Escape closes it.
+function useEditorTools(sceneOpen: boolean) {
+  const [findOpen, setFindOpen] = useState(false);
+  const [showReplace, setShowReplace] = useState(false);
+  const [detailsShown, setDetailsShown] = useState(true);
+  const state = useRef({ findOpen, sceneOpen });
+  state.current = { findOpen, sceneOpen };
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (isCtrlLetter(event, 'f')) {
+        event.preventDefault();
+        if (state.current.sceneOpen) setFindOpen((open) => !open);
+      } else if (isCtrlLetter(event, 'h') && state.current.sceneOpen) {
+        event.preventDefault();
+        setShowReplace(true);
+      } else if (event.key === 'Escape' && state.current.findOpen && openModalCount() === 0) {
+        setFindOpen(false);
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+  return {
+    findOpen,
+    toggleFind: () => setFindOpen((open) => !open),
+    closeFind: () => setFindOpen(false),
+    showReplace,
+    toggleReplace: () => setShowReplace((shown) => !shown),
+    detailsShown,
+    toggleDetails: () => setDetailsShown((shown) => !shown),
+  };
+}
+
 export function SceneEditor() {
   const scrollArea = useRef<HTMLDivElement>(null);
   const parts = useSceneEditorParts(scrollArea);
@@ -96,6 +138,7 @@ export function SceneEditor() {
   const sceneId = scene?.id ?? null;
   const storyId = scene ? scene.story_id || story?.id || null : null;
   const content = scene?.content ?? '';
+  const tools = useEditorTools(sceneId !== null);
 
   // The open scene, its story and its stored text, handed to the controller before paint.
   useLayoutEffect(() => {
@@ -127,23 +170,44 @@ export function SceneEditor() {
       }
       style={textStyle}
     >
-      {sceneId && !isFocusMode && parts && <EditorToolbar editor={parts.editor} />}
+      {sceneId && !isFocusMode && parts && (
+        <EditorToolbar
+          editor={parts.editor}
+          sceneId={sceneId}
+          onToggleFind={tools.toggleFind}
+          onRestore={(html) => parts.controller.restore(html)}
+          detailsShown={tools.detailsShown}
+          onToggleDetails={tools.toggleDetails}
+        />
+      )}
       <div className="flex min-h-0 flex-1">
-        <div ref={scrollArea} data-testid="editor-scroll" className="min-h-0 flex-1 overflow-y-auto">
-          {!sceneId && <NoSceneSelected />}
-          <div
-            className={'mx-auto px-8 py-12' + (sceneId ? '' : ' hidden')}
-            style={{ maxWidth: WIDTHS[preferences.editor_width] ?? WIDTHS.medium }}
-          >
-            {title && (
-              <h1 data-testid="scene-title" className="velnor-editor-title mb-8 select-none text-2xl font-semibold">
-                {title}
-              </h1>
-            )}
-            {parts && <EditorContent editor={parts.editor} className="velnor-prose" />}
-            {isTypewriterMode && <div aria-hidden data-testid="typewriter-space" style={{ height: '50vh' }} />}
+        <div className="relative flex min-h-0 min-w-0 flex-1">
+          <div ref={scrollArea} data-testid="editor-scroll" className="min-h-0 flex-1 overflow-y-auto">
+            {!sceneId && <NoSceneSelected />}
+            <div
+              className={'mx-auto px-8 py-12' + (sceneId ? '' : ' hidden')}
+              style={{ maxWidth: WIDTHS[preferences.editor_width] ?? WIDTHS.medium }}
+            >
+              {title && (
+                <h1 data-testid="scene-title" className="velnor-editor-title mb-8 select-none text-2xl font-semibold">
+                  {title}
+                </h1>
+              )}
+              {parts && <EditorContent editor={parts.editor} className="velnor-prose" />}
+              {isTypewriterMode && <div aria-hidden data-testid="typewriter-space" style={{ height: '50vh' }} />}
+            </div>
           </div>
+          {sceneId && parts && (
+            <FindPanel
+              editor={parts.editor}
+              open={tools.findOpen}
+              onClose={tools.closeFind}
+              showReplace={tools.showReplace}
+              onToggleReplace={tools.toggleReplace}
+            />
+          )}
         </div>
+        {scene && tools.detailsShown && !isFocusMode && <SceneDetailsPanel scene={scene} />}
       </div>
       {sceneId && (
         <div className="flex items-center border-t border-gray-200 px-4 py-2 dark:border-gray-800">

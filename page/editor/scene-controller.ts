@@ -15,6 +15,7 @@
 // - Loading raises no change and starts a fresh undo history.
 import type { Editor } from '@tiptap/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
+import { closeHistory } from '@tiptap/pm/history';
 import { EditorState } from '@tiptap/pm/state';
 import { parseContent, serializeContent } from './content-format';
 import { countWords } from './count-words';
@@ -128,15 +129,15 @@ export class SceneController {
   }
 
   /** Replaces the text with an earlier version, as one undoable step; saved like a change. */
+  // Its own undo step (never merged with typing just before it), raising no editor event, and
+  // then the same path as a typed change, so it is unsaved text until its save is confirmed.
   restore(html: string): void {
     if (!this.scene || this.closed) return;
-    this.editor.chain().setContent(html, false).run();
-    this.revision++;
-    // Stored as the editor writes it, so the save's own echo matches the editor's text.
-    const doc = this.editor.state.doc;
-    this.store.setContent(() => serializeContent(doc));
-    this.store.setWordCount(countWords(doc));
-    this.restartTimer();
+    const { state } = this.editor;
+    const doc = parseContent(html, this.editor.schema);
+    const tr = state.tr.replaceWith(0, state.doc.content.size, doc.content).setMeta('preventUpdate', true);
+    this.editor.view.dispatch(closeHistory(tr));
+    this.documentChanged();
   }
 
   /** Saves an unsaved change now, and tries again what other scenes left unconfirmed. */

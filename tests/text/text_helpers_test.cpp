@@ -54,5 +54,24 @@ TEST(ToUpperFull, UsesFullLocaleIndependentMappings) {
   EXPECT_EQ(toUpperFull("12 \u2014 \U0001F600"), "12 \u2014 \U0001F600");
 }
 
+TEST(ToLowerFull, LowersAsThePageDoes) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"The Harbour", "the harbour"},
+      {"ZaŻÓŁĆ GĘŚLĄ", "zażółć gęślą"},
+      {"СЪЕШЬ ЁЖ", "съешь ёж"},
+      {"İstanbul", "i̇stanbul"},  // two code points, as the page
+      {"ΟΔΟΣ ΣΟ", "οδος σο"},    // final sigma
+      {"Σ", "σ"},                // alone it is no word ending
+      {"12 — 😀", "12 — 😀"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(toLowerFull(c.in), c.out) << c.in;
+  EXPECT_EQ(lowerCaseUtf16Length(U'İ'), 2u);
+  EXPECT_EQ(lowerCaseUtf16Length(U'😀'), 2u);
+  EXPECT_EQ(lowerCaseUtf16Length(U'Ж'), 1u);
+}
+
 }  // namespace
 }  // namespace velnor

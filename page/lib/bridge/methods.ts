@@ -13,6 +13,7 @@ import type {
   PartFields,
   Scene,
   SceneFields,
+  SceneVersion,
   Story,
   StoryFields,
   SyncStatus,
@@ -153,6 +154,9 @@ export interface BridgeMethods {
   };
   'editor.openSession': { params: { sceneId: string; storyId: string; baseline: number }; result: string };
   'editor.closeSession': { params: { sessionId: string; wordCount: number }; result: number };
+  // --- cross-scene search and version history --- (the search reads the active story in memory)
+  'search.scenes': { params: { query: string }; result: SceneSearchResult[] };
+  'history.getSceneVersions': { params: { sceneId: string }; result: SceneVersion[] };
   // --- export and backup --- (paths come from a save or open dialog of this run)
   'export.suggestedName': {
     params: { format: ExportFormatId | 'backup'; storyId?: string };
@@ -174,6 +178,16 @@ export interface BridgeMethods {
       message: string;
     };
   };
+}
+
+export interface SceneSearchResult {
+  sceneId: string;
+  /** "Untitled Scene" when the scene has none. */
+  title: string;
+  /** Empty when the chapter is not known. */
+  chapterTitle: string;
+  /** Empty when only the title matched. */
+  excerpt: string;
 }
 
 export type ExportFormatId = 'txt' | 'docx' | 'pdf' | 'epub' | 'manuscript';

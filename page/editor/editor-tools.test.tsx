@@ -1,0 +1,245 @@
+// The tools the editor view hosts, in a simulated page: the find panel with its keys, the version
+// history and the scene details panel, and what each sends to the core.
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installCloseHandler } from '@/app/closing';
+import { installTransport, resetBridgeForTests } from '@/lib/bridge';
+import type { StorePatch } from '@/lib/store-mirror';
+import { bibleMirror, emptyLibrary, initialSettings, libraryMirror, settingsMirror } from '@/lib/stores';
+import type { Scene } from '@/lib/records';
+import { editorStore } from './editor-store';
+import { getActiveSceneEditor } from './active-editor';
+import { RESTORE_QUESTION } from './history';
+import { SceneEditor } from './SceneEditor';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+const stamps = { created_at: '2024-03-10T12:00:00.000Z', updated_at: '2024-03-10T12:00:00.000Z', deleted_at: null, sync_status: 'synced' as const, server_updated_at: null };
+const scene = (id: string, content: string, extra: Partial<Scene> = {}): Scene => ({
+  id, chapter_id: 'C', story_id: 'S', title: id, content, position: 0, pov_character_id: null, location_id: null,
+  mood: null, timeline_date: null, notes: null, word_count: 0, ...stamps, ...extra,
+});
+
+let calls: { method: string; params: Record<string, unknown> }[];
+let answers: Record<string, unknown>;
+let deliver: (text: string) => void;
+let root: Root;
+let host: HTMLDivElement;
+// The page's engine scrolls; the simulated one only records where it was asked to.
+const scrolled = vi.fn();
+Element.prototype.scrollIntoView = function (this: Element, options?: ScrollIntoViewOptions | boolean) {
+  scrolled(this.textContent, options);
+};
+
+const settle = () => act(async () => {
+  for (let i = 0; i < 30; i++) await Promise.resolve();
+});
+const q = <T extends Element = HTMLElement>(selector: string) => document.querySelector<T>(selector);
+const byTitle = (title: string) => q<HTMLButtonElement>(`button[title="${title}"]`)!;
+const byText = (label: string) => [...document.querySelectorAll('button')].find((b) => b.textContent === label)!;
+const click = (el: HTMLElement) => act(() => el.click());
+const called = (method: string) => calls.filter((c) => c.method === method).map((c) => c.params);
+function key(init: KeyboardEventInit, target: EventTarget = window) {
+  act(() => {
+    target.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init }));
+  });
+}
+function typeInto(el: HTMLInputElement | HTMLTextAreaElement, value: string) {
+  const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+  act(() => {
+    Object.getOwnPropertyDescriptor(proto, 'value')!.set!.call(el, value);
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+}
+const editor = () => getActiveSceneEditor()!.editor;
+
+function show(scenes: Scene[], activeSceneId = scenes[0].id) {
+  act(() =>
+    libraryMirror.apply({
+      reset: ['stories', 'chapters', 'scenes'],
+      upsert: { scenes },
+      set: { activeStoryId: 'S', activeSceneId },
+    }),
+  );
+}
+
+beforeEach(() => {
+  calls = [];
+  answers = { 'editor.openSession': 'session-1' };
+  installTransport({
+    send: (raw) => {
+      const message = JSON.parse(raw);
+      calls.push({ method: message.method, params: message.params });
+      queueMicrotask(() => deliver(JSON.stringify({ id: message.id, result: answers[message.method] ?? null })));
+    },
+    onMessage: (handler) => (deliver = handler),
+  });
+  libraryMirror.apply({ reset: ['stories', 'parts', 'chapters', 'scenes'], set: { ...emptyLibrary, stories: undefined, parts: undefined, chapters: undefined, scenes: undefined } });
+  bibleMirror.apply({ reset: ['characters', 'locations', 'worldNotes'] });
+  settingsMirror.apply({ set: { ...initialSettings } });
+  host = document.createElement('div');
+  document.body.append(host);
+  root = createRoot(host);
+});
+
+afterEach(async () => {
+  act(() => root.unmount());
+  await settle();
+  host.remove();
+  if (editorStore.getState().isFocusMode) editorStore.toggleFocusMode();
+  resetBridgeForTests();
+});
+
+function render(scenes: Scene[]) {
+  show(scenes);
+  act(() => root.render(<SceneEditor />));
+}
+
+describe('the find panel', () => {
+  const query = () => q<HTMLInputElement>('[data-testid="find-query"]')!;
+  const counter = () => q('[data-testid="find-counter"]')?.textContent ?? null;
+
+  it('counts case-insensitively, steps with wrapping and selects the occurrence', () => {
+    render([scene('A', '<p>The cat. Then the end.</p>')]);
+    key({ key: 'f', ctrlKey: true });
+    typeInto(query(), 'the');
+    expect(counter()).toBe('1/3');
+    key({ key: 'Enter' }, query());
+    expect(counter()).toBe('2/3');
+    const { from, to } = editor().state.selection;
+    expect(editor().state.doc.textBetween(from, to)).toBe('The');
+    expect(from).toBe(1 + 'The cat. '.length);
+    expect(q('.velnor-find-current')?.textContent).toBe('The');
+    expect(scrolled).toHaveBeenLastCalledWith('The cat. Then the end.', { behavior: 'smooth', block: 'center' });
+    key({ key: 'Enter', shiftKey: true }, query());
+    key({ key: 'Enter', shiftKey: true }, query());
+    expect(counter()).toBe('3/3');
+    expect(editor().state.selection.from).toBe(1 + 'The cat. Then '.length);
+    click(byTitle('Next occurrence'));
+    expect(counter()).toBe('1/3');
+  });
+
+  it('replaces in the run\'s formatting as one undo step and a change like typing', async () => {
+    render([scene('A', '<p>a <strong>cat</strong> and a cat</p>')]);
+    key({ key: 'h', ctrlKey: true }); // shows the replace row at the next opening
+    click(byTitle('Find in scene (Ctrl+F)'));
+    typeInto(query(), 'cat');
+    typeInto(q<HTMLInputElement>('[data-testid="find-replacement"]')!, 'dog');
+    click(byText('Replace'));
+    expect(editor().getHTML()).toBe('<p>a <strong>dog</strong> and a cat</p>');
+    expect(counter()).toBe('1/1');
+    expect(editorStore.getState().isDirty).toBe(true);
+    act(() => editor().commands.undo());
+    expect(editor().getHTML()).toBe('<p>a <strong>cat</strong> and a cat</p>');
+    click(byText('All'));
+    expect(editor().getHTML()).toBe('<p>a <strong>dog</strong> and a dog</p>');
+    expect(counter()).toBeNull();
+  });
+
+  it('closes with Escape, Ctrl+F and the cross, emptying the query', () => {
+    render([scene('A', '<p>the end</p>')]);
+    for (const close of [() => key({ key: 'Escape' }), () => key({ key: 'f', ctrlKey: true }), () => click(byTitle('Close'))]) {
+      key({ key: 'f', ctrlKey: true });
+      typeInto(query(), 'the');
+      expect(counter()).toBe('1/1');
+      close();
+      expect(q('[data-testid="find-panel"]')).toBeNull();
+      expect(q('.velnor-find-current')).toBeNull();
+    }
+    key({ key: 'f', ctrlKey: true });
+    expect(query().value).toBe('');
+    expect(q('[data-testid="find-replacement"]')).toBeNull();
+  });
+});
+
+describe('the version history', () => {
+  const words = (n: number) => Array.from({ length: n }, (_, i) => `w${i}`).join(' ');
+
+  it('lists ages and counts, restores a confirmed version at once and saves it', async () => {
+    const now = Date.now();
+    answers['history.getSceneVersions'] = [
+      { id: 'v1', scene_id: 'A', content: `<p>${words(300)}</p>`, word_count: 300, saved_at: new Date(now - 90_000).toISOString() },
+      { id: 'v2', scene_id: 'A', content: '<p>old</p>', word_count: null, saved_at: new Date(now - 50 * 3600_000).toISOString() },
+    ];
+    answers['dialog.confirm'] = true;
+    render([scene('A', `<p>${words(1000)}</p>`, { word_count: 1000 })]);
+    expect(editorStore.getState().wordCount).toBe(1000);
+    click(byTitle('Version history'));
+    await settle();
+    const rows = [...document.querySelectorAll('[data-testid="version-row"]')].map((r) => r.textContent);
+    expect(rows).toEqual(['2 minutes ago300 words', '2 days ago0 words']);
+    expect(document.body.textContent).toContain('Select a version to preview.');
+    click(document.querySelector<HTMLButtonElement>('[data-testid="version-row"]')!);
+    expect(q('[data-testid="version-preview"]')?.textContent).toContain('w299');
+    click(byText('Restore this version'));
+    await settle();
+    expect(called('dialog.confirm')).toEqual([{ message: RESTORE_QUESTION }]);
+    expect(editorStore.getState()).toMatchObject({ wordCount: 300, isDirty: true });
+    expect(q('[data-testid="version-history"]')).toBeNull();
+    act(() => editor().commands.undo());
+    expect(editor().state.doc.textContent).toContain('w999');
+  });
+
+  it('changes nothing when the confirmation is declined, and forgets the selection on another scene', async () => {
+    answers['history.getSceneVersions'] = [{ id: 'v1', scene_id: 'A', content: '<p>old</p>', word_count: 1, saved_at: new Date().toISOString() }];
+    answers['dialog.confirm'] = false;
+    render([scene('A', '<p>new text</p>'), scene('B', '<p>b</p>')]);
+    click(byTitle('Version history'));
+    await settle();
+    click(document.querySelector<HTMLButtonElement>('[data-testid="version-row"]')!);
+    click(byText('Restore this version'));
+    await settle();
+    expect(editor().getHTML()).toBe('<p>new text</p>');
+    key({ key: 'Escape' });
+    click(byTitle('Version history'));
+    await settle();
+    expect(q('[data-testid="version-row"]')?.getAttribute('aria-pressed')).toBe('true');
+    key({ key: 'Escape' });
+    show([scene('A', '<p>new text</p>'), scene('B', '<p>b</p>')], 'B');
+    click(byTitle('Version history'));
+    await settle();
+    expect(document.body.textContent).toContain('Select a version to preview.');
+  });
+});
+
+describe('the scene details panel', () => {
+  const field = (label: string) => {
+    const l = [...document.querySelectorAll('label')].find((x) => x.textContent === label)!;
+    return document.getElementById(l.htmlFor) as HTMLInputElement & HTMLSelectElement;
+  };
+
+  it('lists the story\'s people and places, saves choices at once and shows unknown ids as empty', () => {
+    act(() =>
+      bibleMirror.apply({
+        upsert: {
+          characters: [{ id: 'ch1', story_id: 'S', name: 'Mara' }, { id: 'ch9', story_id: 'T', name: 'Elsewhere' }],
+          locations: [{ id: 'lo1', story_id: 'S', name: 'Harbour' }],
+        },
+      } as unknown as StorePatch),
+    );
+    render([scene('A', '<p>x</p>', { pov_character_id: 'gone', location_id: 'lo1' })]);
+    expect([...field('POV Character').options].map((o) => o.text)).toEqual(['None', 'Mara', '']);
+    expect(field('POV Character').selectedOptions[0].text).toBe('');
+    expect(field('Location').value).toBe('lo1');
+    act(() => {
+      field('Location').value = '';
+      field('Location').dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    expect(called('library.updateScene')).toEqual([{ id: 'A', fields: { location_id: null } }]);
+  });
+
+  it('saves text on leaving the field, empty as nothing, and flushes typing when the window closes', async () => {
+    render([scene('A', '<p>x</p>', { mood: 'tense' })]);
+    expect(field('Mood / Tone').value).toBe('tense');
+    typeInto(field('Mood / Tone'), '');
+    act(() => field('Mood / Tone').dispatchEvent(new FocusEvent('focusout', { bubbles: true })));
+    expect(called('library.updateScene')).toEqual([{ id: 'A', fields: { mood: null } }]);
+    typeInto(field('Private Notes'), 'Remember the lighthouse');
+    installCloseHandler();
+    await act(async () => deliver(JSON.stringify({ topic: 'app', payload: { closeRequested: true } })));
+    await settle();
+    expect(called('library.updateScene')).toContainEqual({ id: 'A', fields: { notes: 'Remember the lighthouse' } });
+    expect(calls.map((c) => c.method)).toContain('app.closeReady');
+  });
+});
