@@ -3,6 +3,8 @@
 // names as keys.
 #include "host/bridge/methods.h"
 
+#include "host/bridge/methods_bible.h"
+
 #include "core/base/app_info.h"
 #include "core/base/base64.h"
 #include "core/base/clock.h"
@@ -119,6 +121,10 @@ void registerHostServices(Dispatcher& d, HostContext& ctx) {
   d.onWindow("dialog.confirm", [&ctx](const Json& p) {
     return Json(ctx.dialogs->confirm(requireString(p, "message")));
   });
+  d.onWindow("dialog.prompt", [&ctx](const Json& p) {
+    auto answer = ctx.dialogs->prompt(requireString(p, "message"), p.value("initial", ""));
+    return answer ? Json(*answer) : Json(nullptr);
+  });
   d.onWindow("dialog.open", [&ctx](const Json& p) {
     return pathOrNull(ctx, ctx.dialogs->openFile(filtersOf(p)));
   });
@@ -178,6 +184,7 @@ void registerHostServices(Dispatcher& d, HostContext& ctx) {
 
 void registerMethods(Dispatcher& d, HostContext& ctx) {
   registerHostServices(d, ctx);
+  registerBibleMethods(d, ctx);
 
   // --- library --- (LibraryStore; every change also arrives as a "library" event)
   d.onCore("library.snapshot", [&ctx](const Json&) { return storeOf(ctx).library().snapshot(); });

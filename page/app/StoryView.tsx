@@ -1,5 +1,10 @@
 import { SceneEditor } from '@/editor';
 import { StructureNavigator } from '@/workspace';
+import { CharactersPanel, LocationsPanel } from '@/workspace/bible';
+import { Corkboard } from '@/workspace/corkboard';
+import { CrossReferencePanel } from '@/workspace/crossref';
+import { TimelineView } from '@/workspace/timeline';
+import { WorldNotesPanel } from '@/workspace/worldnotes';
 import { LeftRail } from './LeftRail';
 import { SearchPanel } from './SearchPanel';
 import { TabPlaceholder } from './TabPlaceholder';
@@ -23,12 +28,24 @@ export function StoryView({
   return (
     <div className="flex h-full w-full bg-white dark:bg-gray-900" data-testid="story-view">
       <LeftRail activeTab={tab.id} onTab={onTab} onBack={onBack} />
-      {tab.whole ? (
+      {tab.id === 'corkboard' ? (
+        <Corkboard onExit={() => onTab('structure')} />
+      ) : tab.id === 'timeline' ? (
+        <TimelineView />
+      ) : tab.whole ? (
         <TabPlaceholder tab={tab} onExit={() => onTab('structure')} />
       ) : (
         <>
           {tab.id === 'structure' ? (
             <StructureNavigator onSearch={onToggleSearch} onOpenCorkboard={() => onTab('corkboard')} />
+          ) : tab.id === 'characters' ? (
+            <CharactersPanel />
+          ) : tab.id === 'locations' ? (
+            <LocationsPanel />
+          ) : tab.id === 'worldnotes' ? (
+            <WorldNotesPanel />
+          ) : tab.id === 'crossref' ? (
+            <CrossReferencePanel />
           ) : (
             <TabPlaceholder tab={tab} />
           )}
