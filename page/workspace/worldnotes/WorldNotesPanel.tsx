@@ -87,7 +87,7 @@ export function WorldNotesPanel() {
 
   const saveTitle = () => {
     const text = title.trim();
-    if (selected && text && text !== selected.title) quietly(bible.updateWorldNote(selected.id, { title: text }));
+    if (selected && text) quietly(bible.updateWorldNote(selected.id, { title: text }));
   };
 
   return (
