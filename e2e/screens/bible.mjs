@@ -47,10 +47,11 @@ export const screens = [
   {
     name: 'bible-character-editor',
     async setup(app) {
-      await lighthouse(app);
+      const ids = await lighthouse(app);
       await openTab(app, 'characters');
-      await app.page.hover('[data-testid="bible-entry"]');
-      await clickTitled(app, 'Edit', '[data-testid="panel-characters"]');
+      const mara = `[data-testid="bible-entry"][data-id="${ids['Mara Quill']}"]`;
+      await app.page.hover(mara);
+      await clickTitled(app, 'Edit', mara);
       await app.page.waitForSelector('[data-testid="image-preview"]');
     },
   },

@@ -61,9 +61,10 @@ TEST_F(CategoryRenameTest, ABlankOrUnchangedNameChangesNothing) {
 }
 
 TEST_F(CategoryRenameTest, AFailureHalfWayLeavesEveryNoteAsItWas) {
-  // A trigger refusing the second note's update stands in for a disk failing mid-way.
+  // A trigger refusing the second note's update (Runes sorts first) stands in for a disk failing
+  // half-way.
   ctx.database().execute(
-      "CREATE TRIGGER refuse BEFORE UPDATE OF category ON world_notes WHEN OLD.title = 'Runes' "
+      "CREATE TRIGGER refuse BEFORE UPDATE OF category ON world_notes WHEN OLD.title = 'Tides' "
       "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
   size_t events = sink.events.size();
   EXPECT_THROW(bible.renameWorldNoteCategory("Magic", "Sorcery"), Error);

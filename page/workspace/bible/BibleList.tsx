@@ -66,7 +66,7 @@ export function BibleList({
             >
               {entry.image && <img src={entry.image} alt="" className="h-9 w-9 shrink-0 rounded-md object-cover" />}
               <div className="min-w-0 flex-1">
-                <div className="flex min-w-0 items-center gap-1.5 pr-12">
+                <div className="flex min-w-0 items-center gap-1.5 group-focus-within:pr-12 group-hover:pr-12">
                   <span className="truncate text-sm font-medium text-gray-900 dark:text-gray-100" data-testid="bible-name">
                     {entry.name}
                   </span>

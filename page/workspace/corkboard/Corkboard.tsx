@@ -4,6 +4,7 @@ import {
   KeyboardSensor,
   PointerSensor,
   pointerWithin,
+  rectIntersection,
   useSensor,
   useSensors,
   type CollisionDetection,
@@ -20,8 +21,10 @@ import { sceneCountLabel } from './corkboard-rules';
 import { EmptyChapterDrop } from './EmptyChapterDrop';
 
 // The target under the pointer (nearest corners first); with none, the one nearest the card.
+// Keyboard moves have no pointer: there the target the card overlaps most comes first, since a
+// card set on a full-width empty area is otherwise "nearer" to the cards above it.
 const underPointerElseNearest: CollisionDetection = (args) => {
-  const hits = pointerWithin(args);
+  const hits = args.pointerCoordinates ? pointerWithin(args) : rectIntersection(args);
   return hits.length ? hits : closestCorners(args);
 };
 
