@@ -6,8 +6,7 @@ namespace velnor {
 namespace {
 
 DropTarget asDropTarget(const CardTarget& target) {
-  return {target.kind == CardTargetKind::Card ? DropKind::Scene : DropKind::ChapterArea,
-          target.id};
+  return {target.kind == CardTargetKind::Card ? DropKind::Scene : DropKind::ChapterArea, target.id};
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // names as keys.
 #include "host/bridge/methods.h"
 
+#include "host/bridge/method_args.h"
 #include "host/bridge/methods_bible.h"
 
 #include "core/base/app_info.h"
@@ -27,19 +28,7 @@
 namespace velnor::host {
 namespace {
 
-std::string requireString(const Json& params, const char* key) {
-  auto it = params.find(key);
-  if (it == params.end() || !it->is_string())
-    throw Error::invalidArgument(std::string("Missing text argument: ") + key);
-  return it->get<std::string>();
-}
-
 // ---- store arguments ----
-
-StoreContext& storeOf(HostContext& ctx) {
-  if (!ctx.store) throw Error::database("The local store is not available");
-  return *ctx.store;
-}
 
 // Text or null/absent.
 std::optional<std::string> optionalString(const Json& params, const char* key) {

@@ -15,7 +15,8 @@ namespace velnor::host {
 class ServiceRecorder {
  public:
   // Answers for the next dialogs, in order: a bool for a confirmation, a text (or null) for a
-  // prompt, a path (or null) for an open or save dialog. A dialog with no scripted answer is cancelled.
+  // prompt, a path (or null) for an open or save dialog. A dialog with no scripted answer is
+  // cancelled.
   void script(const Json& answers);
   std::optional<Json> nextAnswer();
   void record(const std::string& kind, const std::string& text);

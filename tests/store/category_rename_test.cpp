@@ -15,8 +15,10 @@ class CategoryRenameTest : public testing::StoreTest {
  protected:
   void SetUp() override {
     story = ctx.library().createStory("S").id;
-    for (auto [title, category] : {std::pair{"Tides", "Magic"}, {"Runes", "Magic"},
-                                   {"Kings", "History"}, {"Map", "General"}})
+    for (auto [title, category] : {std::pair{"Tides", "Magic"},
+                                   {"Runes", "Magic"},
+                                   {"Kings", "History"},
+                                   {"Map", "General"}})
       ids[title] = bible.createWorldNote(story, Json{{"title", title}, {"category", category}}).id;
     bible.load(story);
   }

@@ -49,21 +49,32 @@ TEST_F(CardDropTest, EachTargetMovesTheCardAsTheBoardShowsIt) {
     const char* name;
     const char* scene;
     CardTargetKind kind;
-    std::string target;  // a scene title, or a chapter index as text
+    std::string target;                 // a scene title, or a chapter index as text
     std::vector<std::string> expected;  // titles of chapters 1, 2, 3 afterwards
   };
   const std::vector<Case> cases = {
-      {"first card onto the third of its chapter", "a", CardTargetKind::Card, "c",
+      {"first card onto the third of its chapter",
+       "a",
+       CardTargetKind::Card,
+       "c",
        {"b,c,a", "d,e", ""}},
-      {"last card onto the first of its chapter", "c", CardTargetKind::Card, "a",
+      {"last card onto the first of its chapter",
+       "c",
+       CardTargetKind::Card,
+       "a",
        {"c,a,b", "d,e", ""}},
-      {"a card of another chapter lands right after the target", "b", CardTargetKind::Card, "d",
+      {"a card of another chapter lands right after the target",
+       "b",
+       CardTargetKind::Card,
+       "d",
        {"a,c", "d,b,e", ""}},
-      {"onto the area of an empty chapter", "e", CardTargetKind::EmptyChapter, "2",
+      {"onto the area of an empty chapter",
+       "e",
+       CardTargetKind::EmptyChapter,
+       "2",
        {"a,b,c", "d", "e"}},
       {"onto itself", "b", CardTargetKind::Card, "b", {"a,b,c", "d,e", ""}},
-      {"onto its own chapter's area", "b", CardTargetKind::EmptyChapter, "0",
-       {"a,b,c", "d,e", ""}},
+      {"onto its own chapter's area", "b", CardTargetKind::EmptyChapter, "0", {"a,b,c", "d,e", ""}},
       {"onto an unknown card", "b", CardTargetKind::Card, "nowhere", {"a,b,c", "d,e", ""}},
   };
   for (const auto& c : cases) {
@@ -97,9 +108,9 @@ TEST(CardTargetWire, OnlyCardsAndChapterAreasAreTargets) {
   EXPECT_EQ(cardTargetFromJson(Json{{"kind", "card"}, {"id", "s"}}).kind, CardTargetKind::Card);
   EXPECT_EQ(cardTargetFromJson(Json{{"kind", "chapter-area"}, {"id", "c"}}).kind,
             CardTargetKind::EmptyChapter);
-  for (const Json& bad : {Json{{"kind", "part-area"}, {"id", "p"}},
-                          Json{{"kind", "chapter"}, {"id", "c"}}, Json{{"kind", "card"}},
-                          Json("card")})
+  for (const Json& bad :
+       {Json{{"kind", "part-area"}, {"id", "p"}}, Json{{"kind", "chapter"}, {"id", "c"}},
+        Json{{"kind", "card"}}, Json("card")})
     EXPECT_THROW(cardTargetFromJson(bad), Error) << bad.dump();
 }
 
