@@ -164,4 +164,16 @@ std::string StoryBibleRepository::deleteWorldNote(const std::string& id) {
   return softDelete("world_notes", id);
 }
 
+std::optional<FieldUpdate> StoryBibleRepository::setWorldNoteCategory(
+    const std::vector<std::string>& ids, const std::string& category) {
+  if (ids.empty()) return std::nullopt;
+  Json fields{{"category", category}};
+  std::string now = nowIso(clock_);
+  db_.transaction([&] {
+    for (const auto& id : ids)
+      rows::updateFields(db_, "world_notes", id, fields, kWorldNoteKeys, now, true);
+  });
+  return FieldUpdate{std::move(fields), now};
+}
+
 }  // namespace velnor

@@ -46,6 +46,10 @@ class StoryBibleRepository {
   WorldNote createWorldNote(const std::string& storyId, const Json& fields);
   std::optional<FieldUpdate> updateWorldNote(const std::string& id, const Json& fields);
   std::string deleteWorldNote(const std::string& id);
+  // Moves the notes `ids` into `category`, all in one transaction: every note or none. Returns
+  // the fields written, as `updateWorldNote` does; nothing when `ids` is empty.
+  std::optional<FieldUpdate> setWorldNoteCategory(const std::vector<std::string>& ids,
+                                                  const std::string& category);
 
  private:
   template <class R>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/error.h"
 #include "core/store/change_event.h"
 #include "core/store/rows.h"
 #include "core/store/story_bible_repository.h"
@@ -104,6 +105,38 @@ void StoryBibleStore::updateWorldNote(const std::string& id, const Json& fields)
 void StoryBibleStore::deleteWorldNote(const std::string& id) {
   repo_.deleteWorldNote(id);
   applyRemove(worldNotes_, "worldNotes", id, events_);
+}
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+  const char* space = " \t\n\r\f\v";
+  auto first = text.find_first_not_of(space);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+}  // namespace
+
+int StoryBibleStore::renameWorldNoteCategory(const std::string& from, const std::string& to) {
+  std::string name = trimmed(to);
+  if (name.empty()) throw Error::invalidArgument("A category needs a name");
+  if (name == from) return 0;
+  std::vector<std::string> ids;
+  for (const auto& n : worldNotes_)
+    if (n.category.value_or("General") == from) ids.push_back(n.id);
+  auto update = repo_.setWorldNoteCategory(ids, name);
+  if (!update) return 0;
+  ChangeEvent event;
+  for (auto& n : worldNotes_) {
+    if (std::find(ids.begin(), ids.end(), n.id) == ids.end()) continue;
+    rows::merge(n, update->fields);
+    n.updated_at = update->updatedAt;
+    n.sync_status = std::string("pending_push");
+    event.upsert("worldNotes", n);
+  }
+  event.publish(events_, kTopic);
+  return static_cast<int>(ids.size());
 }
 
 }  // namespace velnor

@@ -41,6 +41,12 @@ class StoryBibleStore {
   void updateWorldNote(const std::string& id, const Json& fields);
   void deleteWorldNote(const std::string& id);
 
+  // Renames a world-note category of the active story: every note whose category is `from` (a
+  // note without one counts as "General") takes the trimmed `to`, in one transaction. Naming an
+  // existing category merges the two. Returns the number of notes moved; none when `to` equals
+  // `from`. A blank `to` is refused with Error::invalidArgument.
+  int renameWorldNoteCategory(const std::string& from, const std::string& to);
+
  private:
   StoryBibleRepository& repo_;
   EventSink& events_;

@@ -2,6 +2,7 @@
 // page/lib/bridge/methods.ts. Params arrive as a JSON object; records travel with their column
 // names as keys.
 #include "host/bridge/methods.h"
+#include "host/bridge/methods_bible.h"
 #include "host/bridge/params.h"
 
 #include "core/base/app_info.h"
@@ -107,6 +108,10 @@ void registerHostServices(Dispatcher& d, HostContext& ctx) {
   d.onWindow("dialog.confirm", [&ctx](const Json& p) {
     return Json(ctx.dialogs->confirm(requireString(p, "message")));
   });
+  d.onWindow("dialog.prompt", [&ctx](const Json& p) {
+    auto answer = ctx.dialogs->prompt(requireString(p, "message"), p.value("initial", ""));
+    return answer ? Json(*answer) : Json(nullptr);
+  });
   d.onWindow("dialog.open", [&ctx](const Json& p) {
     return pathOrNull(ctx, ctx.dialogs->openFile(filtersOf(p)));
   });
@@ -169,6 +174,7 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
   registerHostServices(d, ctx);
   registerClosingMethods(d, ctx);
   registerFindMethods(d, ctx);
+  registerBibleMethods(d, ctx);
 
   // --- library --- (LibraryStore; every change also arrives as a "library" event)
   d.onCore("library.snapshot", [&ctx](const Json&) { return storeOf(ctx).library().snapshot(); });

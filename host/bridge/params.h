@@ -5,6 +5,7 @@
 
 #include "core/base/error.h"
 #include "core/base/json.h"
+#include "core/store/store_context.h"
 #include "host/bridge/host_context.h"
 
 namespace velnor::host {

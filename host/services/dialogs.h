@@ -18,6 +18,9 @@ class DialogService {
   virtual void alert(const std::string& text) = 0;
   // A modal OK/Cancel question; true only for OK.
   virtual bool confirm(const std::string& text) = 0;
+  // A one-line text answer, starting from `initial`; nothing when cancelled.
+  virtual std::optional<std::string> prompt(const std::string& text,
+                                            const std::string& initial) = 0;
   // One existing file, or nothing when cancelled.
   virtual std::optional<std::string> openFile(const std::vector<FileFilter>& filters) = 0;
   // A file to create or replace, or nothing when cancelled.

@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
 #include <QUrl>
@@ -29,6 +31,15 @@ bool NativeDialogs::confirm(const std::string& text) {
   return QMessageBox::question(parent_, "Velnor", QString::fromStdString(text),
                                QMessageBox::Ok | QMessageBox::Cancel,
                                QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+std::optional<std::string> NativeDialogs::prompt(const std::string& text,
+                                                 const std::string& initial) {
+  bool ok = false;
+  QString answer = QInputDialog::getText(parent_, "Velnor", QString::fromStdString(text),
+                                         QLineEdit::Normal, QString::fromStdString(initial), &ok);
+  if (!ok) return std::nullopt;
+  return answer.toStdString();
 }
 
 std::optional<std::string> NativeDialogs::openFile(const std::vector<FileFilter>& filters) {

@@ -27,6 +27,13 @@ bool RecordingDialogs::confirm(const std::string& text) {
   return answer && answer->is_boolean() && answer->get<bool>();
 }
 
+// Recorded as the question and the proposed answer, "Rename category:|Old".
+std::optional<std::string> RecordingDialogs::prompt(const std::string& text,
+                                                    const std::string& initial) {
+  recorder_.record("prompt", initial.empty() ? text : text + "|" + initial);
+  return nextPath();
+}
+
 std::optional<std::string> RecordingDialogs::nextPath() {
   auto answer = recorder_.nextAnswer();
   if (!answer || !answer->is_string()) return std::nullopt;

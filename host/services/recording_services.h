@@ -14,8 +14,9 @@ namespace velnor::host {
 
 class ServiceRecorder {
  public:
-  // Answers for the next dialogs, in order: a bool for a confirmation, a path (or null) for an
-  // open or save dialog. A dialog with no scripted answer is cancelled.
+  // Answers for the next dialogs, in order: a bool for a confirmation, a text (or null) for a
+  // prompt, a path (or null) for an open or save dialog. A dialog with no scripted answer is
+  // cancelled.
   void script(const Json& answers);
   std::optional<Json> nextAnswer();
   void record(const std::string& kind, const std::string& text);
@@ -31,6 +32,7 @@ class RecordingDialogs : public DialogService {
   explicit RecordingDialogs(ServiceRecorder& r) : recorder_(r) {}
   void alert(const std::string& text) override;
   bool confirm(const std::string& text) override;
+  std::optional<std::string> prompt(const std::string& text, const std::string& initial) override;
   std::optional<std::string> openFile(const std::vector<FileFilter>& filters) override;
   std::optional<std::string> saveFile(const std::string& suggestedName,
                                       const std::vector<FileFilter>& filters) override;

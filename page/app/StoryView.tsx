@@ -2,6 +2,11 @@ import { SceneEditor, useEditorStore } from '@/editor';
 import { library } from '@/lib/stores';
 import { SceneSearchDialog } from '@/search';
 import { StructureNavigator } from '@/workspace/structure';
+import { CharactersPanel, LocationsPanel } from '@/workspace/bible';
+import { Corkboard } from '@/workspace/corkboard';
+import { CrossReferencePanel } from '@/workspace/crossref';
+import { TimelineView } from '@/workspace/timeline';
+import { WorldNotesPanel } from '@/workspace/worldnotes';
 import { LeftRail } from './LeftRail';
 import { TabPlaceholder } from './TabPlaceholder';
 import { STORY_TABS, type TabId } from './tabs';
@@ -29,12 +34,24 @@ export function StoryView({
   return (
     <div className="flex h-full w-full bg-white dark:bg-gray-900" data-testid="story-view">
       <LeftRail activeTab={tab.id} onTab={onTab} onBack={onBack} />
-      {tab.whole ? (
+      {tab.id === 'corkboard' ? (
+        <Corkboard onExit={() => onTab('structure')} />
+      ) : tab.id === 'timeline' ? (
+        <TimelineView />
+      ) : tab.whole ? (
         <TabPlaceholder tab={tab} onExit={() => onTab('structure')} />
       ) : (
         <>
           {tab.id === 'structure' ? (
             <StructureNavigator onSearch={onToggleSearch} onOpenCorkboard={() => onTab('corkboard')} />
+          ) : tab.id === 'characters' ? (
+            <CharactersPanel />
+          ) : tab.id === 'locations' ? (
+            <LocationsPanel />
+          ) : tab.id === 'worldnotes' ? (
+            <WorldNotesPanel />
+          ) : tab.id === 'crossref' ? (
+            <CrossReferencePanel />
           ) : (
             <TabPlaceholder tab={tab} />
           )}

@@ -57,6 +57,7 @@ export interface BridgeMethods {
   // --- host services ---
   'dialog.alert': { params: { message: string }; result: null };
   'dialog.confirm': { params: { message: string }; result: boolean };
+  'dialog.prompt': { params: { message: string; initial?: string }; result: string | null };
   'dialog.open': { params: { filters?: FileFilter[] }; result: string | null };
   'dialog.save': { params: { defaultPath?: string; filters?: FileFilter[] }; result: string | null };
   'fs.readFile': { params: { path: string }; result: string /* base64 */ };
@@ -110,6 +111,15 @@ export interface BridgeMethods {
   'bible.createWorldNote': { params: { storyId: string; fields: WorldNoteFields & { title: string } }; result: WorldNote };
   'bible.updateWorldNote': { params: { id: string; fields: WorldNoteFields }; result: null };
   'bible.deleteWorldNote': { params: { id: string }; result: null };
+  // --- story bible views and corkboard ---
+  /** Every note of the category moves to the trimmed new name, in one transaction; the count moved. */
+  'bible.renameCategory': { params: { from: string; to: string }; result: number };
+  /** A picked picture read whole by the core, as a data URL. */
+  'bible.readImage': { params: { path: string }; result: string };
+  'corkboard.drop': {
+    params: { sceneId: string; target: { kind: 'card' | 'chapter-area'; id: string } };
+    result: Array<{ op: string; id: string; parent?: string | null; order?: string[] }>;
+  };
   // --- settings --- (each change also arrives as a 'settings' event)
   'settings.snapshot': { params: NoParams; result: StorePatch };
   'settings.load': { params: NoParams; result: null };

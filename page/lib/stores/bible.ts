@@ -40,4 +40,5 @@ export const bible = {
   createWorldNote: (storyId: string, fields: WorldNoteFields & { title: string }) => call('bible.createWorldNote', { storyId, fields }),
   updateWorldNote: (id: string, fields: WorldNoteFields) => call('bible.updateWorldNote', { id, fields }),
   deleteWorldNote: (id: string) => call('bible.deleteWorldNote', { id }),
+  renameCategory: (from: string, to: string) => call('bible.renameCategory', { from, to }),
 };

@@ -1,0 +1,113 @@
+// The corkboard and the timeline of a large story in the real window: 1,000 scenes in 100
+// chapters, 200 characters and 100 locations. Measures the time from the click on the tab to the
+// first frame painted with every card (target 200 ms each), and the frame intervals while a card
+// is dragged across the board (target 16 ms at the 95th percentile).
+import { launchVelnor } from '../e2e/harness.mjs';
+import { openStory } from '../e2e/library-support.mjs';
+
+const OPENS = Number(process.env.OPENS ?? 5);
+const MOODS = ['Tense', 'romantic', 'comedic', 'sad', 'action', 'mysterious', 'hopeful', ''];
+
+function percentile(values, p) {
+  const s = [...values].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.ceil((p / 100) * s.length) - 1)];
+}
+const ms = (v) => `${v.toFixed(1)} ms`;
+
+const app = await launchVelnor();
+try {
+  await app.page.waitForSelector('[data-testid="library-sidebar"]');
+  // Built inside the page: one bridge call after another, without a round trip to Node each.
+  await app.page.evaluate(async (moods) => {
+    const call = window.__velnor.call;
+    const story = await call('library.createStory', { title: 'Big Board', genre: null, synopsis: null });
+    const characters = [];
+    const locations = [];
+    for (let i = 0; i < 200; i++)
+      characters.push((await call('bible.createCharacter', { storyId: story.id, fields: { name: `Character ${i}` } })).id);
+    for (let i = 0; i < 100; i++)
+      locations.push((await call('bible.createLocation', { storyId: story.id, fields: { name: `Location ${i}` } })).id);
+    const parts = [];
+    for (let p = 0; p < 4; p++) parts.push((await call('library.createPart', { storyId: story.id, title: `Part ${p + 1}` })).id);
+    let n = 0;
+    for (let c = 0; c < 100; c++) {
+      const chapter = await call('library.createChapter', { storyId: story.id, partId: parts[c % 4], title: `Chapter ${c + 1}` });
+      for (let s = 0; s < 10; s++, n++) {
+        const scene = await call('library.createScene', { chapterId: chapter.id, storyId: story.id, title: `Scene ${n + 1}` });
+        await call('library.updateScene', {
+          id: scene.id,
+          fields: {
+            mood: moods[n % moods.length] || null,
+            timeline_date: `Day ${(n * 7) % 365}`,
+            pov_character_id: characters[n % 200],
+            location_id: locations[n % 100],
+            word_count: 500 + ((n * 37) % 3000),
+          },
+        });
+      }
+    }
+  }, MOODS);
+  await openStory(app, 'Big Board');
+
+  // Clicks a tab and resolves with the time until a frame with `count` of `selector` was painted.
+  const timeOpen = (tab, selector, count) =>
+    app.page.evaluate(
+      (t, s, c) =>
+        new Promise((resolve) => {
+          const t0 = performance.now();
+          document.querySelector(`[data-testid="tab-${t}"]`).click();
+          const check = () => {
+            if (document.querySelectorAll(s).length >= c) setTimeout(() => resolve(performance.now() - t0), 0);
+            else requestAnimationFrame(check);
+          };
+          requestAnimationFrame(check);
+        }),
+      tab,
+      selector,
+      count,
+    );
+
+  for (const [tab, selector, count] of [
+    ['corkboard', '[data-testid="board-card"]', 1000],
+    ['timeline', '[data-testid="timeline-card"]', 1000],
+  ]) {
+    const times = [];
+    for (let i = 0; i < OPENS; i++) {
+      await app.page.click('[data-testid="tab-structure"]');
+      await app.page.waitForSelector('[data-testid="structure-navigator"]');
+      times.push(await timeOpen(tab, selector, count));
+    }
+    console.log(`${tab}: open to painted, median ${ms(percentile(times, 50))}, worst ${ms(Math.max(...times))} (target 200 ms)`);
+  }
+
+  // Drag the first card down and across the board, recording every frame interval meanwhile.
+  await app.page.click('[data-testid="tab-corkboard"]');
+  const card = await app.page.waitForSelector('[data-testid="board-card"]');
+  const box = await card.boundingBox();
+  await app.page.evaluate(() => {
+    window.__frames = [];
+    let last = performance.now();
+    const tick = (now) => {
+      window.__frames.push(now - last);
+      last = now;
+      if (window.__frames.running) requestAnimationFrame(tick);
+    };
+    window.__frames.running = true;
+    requestAnimationFrame(tick);
+  });
+  await app.page.mouse.move(box.x + 60, box.y + 40);
+  await app.page.mouse.down();
+  await app.page.mouse.move(box.x + 70, box.y + 50, { steps: 2 });
+  for (let i = 0; i < 120; i++) await app.page.mouse.move(box.x + 60 + (i % 40) * 20, box.y + 40 + i * 6);
+  await app.page.keyboard.press('Escape');
+  await app.page.mouse.up();
+  const frames = await app.page.evaluate(() => {
+    window.__frames.running = false;
+    return window.__frames.slice(2);
+  });
+  console.log(
+    `corkboard drag: ${frames.length} frames, p95 ${ms(percentile(frames, 95))}, median ${ms(percentile(frames, 50))} (target 16 ms p95)`,
+  );
+} finally {
+  await app.close();
+}

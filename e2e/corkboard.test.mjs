@@ -1,0 +1,184 @@
+// The corkboard, the cross-reference panel and the timeline in the real window.
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, describe, it } from 'node:test';
+import { makeBibleStory, openTab, stored } from './bible-support.mjs';
+import { launchVelnor } from './harness.mjs';
+import { frames, textsOf, toLibrary, waitForTexts } from './library-support.mjs';
+
+/** Titles of the cards under one chapter heading, in board order. */
+function cardTitles(app, chapterId) {
+  return textsOf(app, `[data-testid="board-chapter"][data-chapter-id="${chapterId}"] [data-testid="card-title"]`);
+}
+
+/** Picks a card up by its grip with the keyboard, moves with arrows until `target` is under it, drops. */
+async function keyboardDrop(app, sceneId, key, target) {
+  await app.page.$eval(`[data-scene-id="${sceneId}"] [data-testid="card-grip"]`, (el) => el.focus());
+  await app.page.keyboard.press('Space');
+  await app.page.waitForSelector(`[data-scene-id="${sceneId}"][data-dragging]`);
+  for (let i = 0; i < 30; i++) {
+    if (await app.page.$(`${target}[data-drop-over]`)) break;
+    await app.page.keyboard.press(key);
+    await frames(app);
+  }
+  await app.page.waitForSelector(`${target}[data-drop-over]`, { timeout: 2000 });
+  await app.page.keyboard.press('Space');
+}
+
+describe('the corkboard', () => {
+  let app;
+  let n = 0;
+  before(async () => {
+    app = await launchVelnor();
+    await app.page.waitForSelector('[data-testid="library-sidebar"]');
+  });
+  after(async () => app?.close());
+  beforeEach(async () => toLibrary(app));
+
+  it('shows chapters by part with their counts, and cards with their strips and lines', async () => {
+    const ids = await makeBibleStory(app, {
+      title: `Board ${++n}`,
+      characters: [{ name: 'Mara' }],
+      locations: [{ name: 'Harbour' }],
+      parts: [
+        {
+          title: 'Part One',
+          chapters: [
+            {
+              title: 'Arrival',
+              scenes: [{ title: 'Storm', words: 1250, fields: { mood: 'Tense, sad', pov: 'Mara', location: 'Harbour', timeline_date: 'Day 1', notes: 'fix' } }],
+            },
+            { title: 'Empty', scenes: [] },
+          ],
+        },
+        { title: 'Part Two', chapters: [{ title: 'Return', scenes: [{ title: 'blank', fields: { title: '', mood: 'hopeful' } }, { title: 'Calm' }] }] },
+      ],
+    });
+    await openTab(app, 'corkboard');
+    await app.page.waitForSelector('[data-testid="board-card"]');
+    assert.deepEqual(await textsOf(app, '[data-testid="board-part-title"]'), ['Part One', 'Part Two']);
+    // No unassigned chapters and parts present: no heading-less group.
+    assert.equal((await app.page.$$('[data-testid="board-group"]')).length, 2);
+    assert.deepEqual(await textsOf(app, '[data-testid="board-chapter-count"]'), ['1 scene', '0 scenes', '2 scenes']);
+    assert.equal(
+      await app.page.$eval(`[data-testid="cork-chapter-drop-${ids.Empty}"]`, (e) => e.textContent),
+      'No scenes — drag here to add',
+    );
+    const strips = await app.page.$$eval('[data-testid="mood-strip"]', (els) => els.map((e) => e.dataset.mood));
+    assert.deepEqual(strips, ['red', 'indigo', 'none']);
+    const storm = await app.page.$eval(`[data-scene-id="${ids.Storm}"]`, (e) => e.innerText);
+    for (const line of ['👤 Mara', '📍 Harbour', '🎭 Tense, sad', '🕐 Day 1', '1.3k words', '📝']) assert.ok(storm.includes(line), line);
+    assert.deepEqual(await cardTitles(app, ids.Return), ['Untitled', 'Calm']);
+
+    // A click opens the scene and rings its card; the board stays.
+    await app.page.click(`[data-scene-id="${ids.Calm}"]`);
+    await app.page.waitForSelector(`[data-scene-id="${ids.Calm}"][data-open]`);
+    await app.page.waitForSelector('[data-testid="panel-corkboard"]');
+  });
+
+  it('moves cards with the keyboard: within a chapter and onto another chapter\'s empty area', async () => {
+    const ids = await makeBibleStory(app, {
+      title: `Shuffle ${++n}`,
+      chapters: [
+        { title: 'One', scenes: [{ title: 'a' }, { title: 'b' }, { title: 'c' }] },
+        { title: 'Two', scenes: [] },
+      ],
+    });
+    await openTab(app, 'corkboard');
+    await app.page.waitForSelector('[data-testid="board-card"]');
+    await keyboardDrop(app, ids.a, 'ArrowRight', `[data-scene-id="${ids.c}"]`);
+    assert.deepEqual(await waitForTexts(app, `[data-chapter-id="${ids.One}"] [data-testid="card-title"]`, ['b', 'c', 'a']), ['b', 'c', 'a']);
+
+    await keyboardDrop(app, ids.b, 'ArrowDown', `[data-testid="cork-chapter-drop-${ids.Two}"]`);
+    assert.deepEqual(await waitForTexts(app, `[data-chapter-id="${ids.Two}"] [data-testid="card-title"]`, ['b']), ['b']);
+    assert.deepEqual(stored(app, 'SELECT chapter_id, position FROM scenes WHERE id = :id', { id: ids.b }), [{ chapter_id: ids.Two, position: 0 }]);
+    assert.deepEqual(await textsOf(app, `[data-chapter-id="${ids.One}"] [data-testid="card-title"]`), ['c', 'a']);
+  });
+
+  it('drags a card with the pointer onto a card of another chapter, landing after it', async () => {
+    const ids = await makeBibleStory(app, {
+      title: `Pointer ${++n}`,
+      chapters: [
+        { title: 'One', scenes: [{ title: 'a' }, { title: 'b' }] },
+        { title: 'Two', scenes: [{ title: 'c' }, { title: 'd' }] },
+      ],
+    });
+    await openTab(app, 'corkboard');
+    const from = await (await app.page.waitForSelector(`[data-scene-id="${ids.a}"]`)).boundingBox();
+    const to = await (await app.page.$(`[data-scene-id="${ids.c}"]`)).boundingBox();
+    await app.page.mouse.move(from.x + 40, from.y + 40);
+    await app.page.mouse.down();
+    await app.page.mouse.move(from.x + 50, from.y + 50, { steps: 3 });
+    await app.page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, { steps: 8 });
+    await app.page.waitForSelector(`[data-scene-id="${ids.c}"][data-drop-over]`);
+    await app.page.mouse.up();
+    assert.deepEqual(await waitForTexts(app, `[data-chapter-id="${ids.Two}"] [data-testid="card-title"]`, ['c', 'a', 'd']), ['c', 'a', 'd']);
+  });
+});
+
+describe('the cross-reference and the timeline', () => {
+  let app;
+  let ids;
+  before(async () => {
+    app = await launchVelnor();
+    await app.page.waitForSelector('[data-testid="library-sidebar"]');
+    ids = await makeBibleStory(app, {
+      title: 'Days',
+      characters: [{ name: 'Mara' }, { name: 'Nobody' }],
+      locations: [{ name: 'Harbour' }],
+      chapters: [
+        { title: 'Chapter 2', scenes: [{ title: 'Second', words: 250, fields: { timeline_date: 'Day 2', pov: 'Mara' } }] },
+        {
+          title: 'Chapter 10',
+          scenes: [
+            { title: 'Tenth', words: 1000, fields: { timeline_date: 'Day 10', pov: 'Mara', location: 'Harbour', mood: 'grim' } },
+            { title: 'Third', fields: { timeline_date: 'Day 3' } },
+            { title: 'Unmarked' },
+          ],
+        },
+      ],
+    });
+  });
+  after(async () => app?.close());
+
+  it('lays markers out as text order, Day 10 then Day 2 then Day 3, and filters them', async () => {
+    await openTab(app, 'timeline');
+    assert.deepEqual(await waitForTexts(app, '[data-testid="timeline-marker"]', ['Day 10', 'Day 2', 'Day 3']), ['Day 10', 'Day 2', 'Day 3']);
+    assert.equal(await app.page.$eval('[data-testid="timeline-count"]', (e) => e.textContent), '3 of 3 scenes');
+    await app.page.select('[data-testid="timeline-character"]', ids.Nobody);
+    assert.deepEqual(await waitForTexts(app, '[data-testid="timeline-empty"]', ['No scenes match the current filters.']), [
+      'No scenes match the current filters.',
+    ]);
+    assert.equal(await app.page.$eval('[data-testid="timeline-count"]', (e) => e.textContent), '0 of 3 scenes');
+    await app.page.select('[data-testid="timeline-character"]', '');
+    await app.page.click(`[data-testid="timeline-card"][data-scene-id="${ids.Third}"]`);
+    await app.page.waitForSelector(`[data-testid="timeline-card"][data-scene-id="${ids.Third}"][data-open]`);
+
+    // A cleared marker takes the scene off the line.
+    await app.call('library.updateScene', { id: ids.Third, fields: { timeline_date: '' } });
+    assert.deepEqual(await waitForTexts(app, '[data-testid="timeline-marker"]', ['Day 10', 'Day 2']), ['Day 10', 'Day 2']);
+  });
+
+  it('lists a character\'s scenes by chapter title with the summary, and clears the choice on a mode switch', async () => {
+    await openTab(app, 'crossref');
+    assert.deepEqual(await textsOf(app, '[data-testid="crossref-body"]'), ['Select a character to see all scenes.']);
+    await app.page.select('[data-testid="crossref-choice"]', ids.Mara);
+    assert.deepEqual(await waitForTexts(app, '[data-testid="crossref-summary"]', ['2 scenes · 1,250 words']), ['2 scenes · 1,250 words']);
+    const rows = await app.page.$$eval('[data-testid="crossref-row"]', (els) => els.map((e) => e.dataset.sceneId));
+    assert.deepEqual(rows, [ids.Tenth, ids.Second]);
+    await app.page.click(`[data-testid="crossref-row"][data-scene-id="${ids.Second}"]`);
+    await app.page.waitForFunction(
+      async (id) => (await window.__velnor.call('library.snapshot')).set.activeSceneId === id,
+      { polling: 100 },
+      ids.Second,
+    );
+    await app.page.select('[data-testid="crossref-choice"]', ids.Nobody);
+    assert.deepEqual(await waitForTexts(app, '[data-testid="crossref-body"]', ['No scenes found for this character.']), [
+      'No scenes found for this character.',
+    ]);
+    const buttons = await app.page.$$('[data-testid="panel-crossref"] header button');
+    await buttons[1].click();
+    assert.deepEqual(await waitForTexts(app, '[data-testid="crossref-body"]', ['Select a location to see all scenes.']), [
+      'Select a location to see all scenes.',
+    ]);
+  });
+});

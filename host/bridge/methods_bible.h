@@ -1,0 +1,10 @@
+#pragma once
+#include "host/bridge/dispatcher.h"
+#include "host/bridge/host_context.h"
+
+namespace velnor::host {
+
+// bible.renameCategory, bible.readImage and corkboard.drop.
+void registerBibleMethods(Dispatcher& dispatcher, HostContext& context);
+
+}  // namespace velnor::host

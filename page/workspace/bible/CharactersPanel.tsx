@@ -1,0 +1,70 @@
+import { Users } from 'lucide-react';
+import { useState } from 'react';
+import type { Character } from '@/lib/records';
+import { bible, useBible, useLibrary } from '@/lib/stores';
+import { Badge, confirmThen } from '@/ui';
+import { BibleList } from './BibleList';
+import { characterFields, ROLE_CHOICES, roleVariant } from './bible-rules';
+import { RecordEditor, type EditorLayout } from './RecordEditor';
+
+const LAYOUT: EditorLayout = {
+  choice: { key: 'role', label: 'Role', choices: ROLE_CHOICES },
+  imageLabel: 'Portrait',
+  texts: [
+    { key: 'description', label: 'Physical Description', rows: 2 },
+    { key: 'personality', label: 'Personality', rows: 2 },
+    { key: 'backstory', label: 'Backstory', rows: 2 },
+    { key: 'notes', label: 'Private Notes', rows: 2 },
+  ],
+};
+
+/** The story's characters, in the store's order, with their editor. */
+export function CharactersPanel() {
+  const storyId = useLibrary((s) => s.activeStoryId);
+  const characters = useBible((s) => s.characters);
+  const [editing, setEditing] = useState<Character | 'new' | null>(null);
+  if (!storyId) return null;
+
+  const record = editing && editing !== 'new' ? editing : null;
+  return (
+    <>
+      <BibleList
+        testId="panel-characters"
+        icon={Users}
+        title="Characters"
+        addTooltip="Add character"
+        emptyText="No characters yet."
+        entries={characters.map((c) => ({
+          id: c.id,
+          name: c.name,
+          image: c.image,
+          description: c.description,
+          badge: c.role ? (
+            <Badge variant={roleVariant(c.role)} className="shrink-0 text-[10px]">
+              {c.role}
+            </Badge>
+          ) : null,
+        }))}
+        onAdd={() => setEditing('new')}
+        onEdit={(id) => setEditing(characters.find((c) => c.id === id) ?? null)}
+        onDelete={(id) => {
+          const c = characters.find((x) => x.id === id);
+          if (c) void confirmThen(`Delete "${c.name}"?`, () => bible.deleteCharacter(c.id)).catch(() => undefined);
+        }}
+      />
+      <RecordEditor
+        open={editing !== null}
+        title={record ? 'Edit Character' : 'New Character'}
+        layout={LAYOUT}
+        record={record}
+        toFields={characterFields}
+        onSave={(fields) =>
+          record
+            ? bible.updateCharacter(record.id, fields)
+            : bible.createCharacter(storyId, fields as ReturnType<typeof characterFields> & object)
+        }
+        onClose={() => setEditing(null)}
+      />
+    </>
+  );
+}

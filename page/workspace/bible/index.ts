@@ -1,0 +1,3 @@
+export { CharactersPanel } from './CharactersPanel';
+export { LocationsPanel } from './LocationsPanel';
+export { ImagePicker } from './ImagePicker';

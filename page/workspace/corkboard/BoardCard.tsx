@@ -1,0 +1,96 @@
+import { useSortable } from '@dnd-kit/sortable';
+import { CSS } from '@dnd-kit/utilities';
+import { GripVertical } from 'lucide-react';
+import { memo } from 'react';
+import type { Scene } from '@/lib/records';
+import { cx, formatWordCount } from '@/ui';
+import { MOOD_STRIP_CLASS, moodColour } from './corkboard-rules';
+
+/** What a card shows, apart from the drag: the names its ids stand for. */
+export interface CardFace {
+  scene: Scene;
+  pov: string | undefined;
+  location: string | undefined;
+  open: boolean;
+}
+
+const CardBody = memo(function CardBody({ scene, pov, location }: Omit<CardFace, 'open'>) {
+  const lines = [
+    pov && `👤 ${pov}`,
+    location && `📍 ${location}`,
+    scene.mood && `🎭 ${scene.mood}`,
+    scene.timeline_date && `🕐 ${scene.timeline_date}`,
+  ].filter(Boolean) as string[];
+  return (
+    <>
+      <div className={cx('h-1 rounded-t-lg', MOOD_STRIP_CLASS[moodColour(scene.mood)])} data-testid="mood-strip" data-mood={moodColour(scene.mood)} />
+      <div className="p-3">
+        <h3
+          className={cx(
+            'line-clamp-2 pr-4 text-sm',
+            scene.title ? 'font-semibold text-gray-900 dark:text-gray-100' : 'italic text-gray-400',
+          )}
+          data-testid="card-title"
+        >
+          {scene.title || 'Untitled'}
+        </h3>
+        {lines.length > 0 && (
+          <div className="mt-1.5 space-y-0.5">
+            {lines.map((line) => (
+              <p key={line} className="truncate text-[11px] text-gray-500 dark:text-gray-400">
+                {line}
+              </p>
+            ))}
+          </div>
+        )}
+        <div className="mt-2 flex items-center justify-between border-t border-gray-100 pt-1.5 text-[10px] text-gray-400 dark:border-gray-700 dark:text-gray-500">
+          <span data-testid="card-words">{formatWordCount(scene.word_count ?? 0)} words</span>
+          {scene.notes && <span title={scene.notes}>📝</span>}
+        </div>
+      </div>
+    </>
+  );
+});
+
+/** One scene's index card; the whole card drags after 5 px, the grip from the keyboard. */
+export const BoardCard = memo(function BoardCard({ face, onOpen }: { face: CardFace; onOpen: (id: string) => void }) {
+  const { scene, open } = face;
+  const { setNodeRef, listeners, attributes, transform, transition, isDragging, isOver } = useSortable({
+    id: scene.id,
+    data: { target: { kind: 'card', id: scene.id } },
+  });
+  return (
+    <div
+      ref={setNodeRef}
+      style={{
+        transform: cx(CSS.Translate.toString(transform) ?? '', isDragging && 'rotate(2deg)') || undefined,
+        transition,
+      }}
+      {...listeners}
+      onClick={() => onOpen(scene.id)}
+      data-testid="board-card"
+      data-scene-id={scene.id}
+      data-open={open || undefined}
+      data-dragging={isDragging || undefined}
+      data-drop-over={(isOver && !isDragging) || undefined}
+      className={cx(
+        'group relative w-48 cursor-pointer rounded-lg bg-white dark:bg-gray-800',
+        isDragging ? 'z-10 opacity-50 shadow-2xl' : 'shadow-sm hover:shadow-md',
+        open && 'ring-2 ring-indigo-500',
+      )}
+    >
+      <button
+        type="button"
+        {...attributes}
+        aria-label="Drag scene"
+        title="Drag scene"
+        onClick={(e) => e.stopPropagation()}
+        className="absolute right-1.5 top-2.5 cursor-grab rounded p-0.5 text-gray-300 opacity-0 focus:opacity-100 group-hover:opacity-100 dark:text-gray-500"
+        data-testid="card-grip"
+      >
+        <GripVertical size={13} />
+      </button>
+      <CardBody scene={scene} pov={face.pov} location={face.location} />
+    </div>
+  );
+});

@@ -1,0 +1,1 @@
+export { Corkboard } from './Corkboard';

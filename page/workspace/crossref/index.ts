@@ -1,0 +1,1 @@
+export { CrossReferencePanel } from './CrossReferencePanel';

@@ -1,0 +1,149 @@
+import { Clock, MapPin, Users } from 'lucide-react';
+import { memo, useMemo, useState } from 'react';
+import type { Scene } from '@/lib/records';
+import { library, useBible, useLibrary } from '@/lib/stores';
+import { cx, formatWordCount } from '@/ui';
+import { markedScenes, timelineScenes } from './timeline-rules';
+
+const selectClass =
+  'rounded-md border border-gray-300 bg-white px-2 py-1 text-xs text-gray-700 dark:border-gray-600 dark:bg-gray-900 dark:text-gray-200';
+
+interface EntryFace {
+  scene: Scene;
+  chapter: string | undefined;
+  pov: string | undefined;
+  location: string | undefined;
+  open: boolean;
+  left: boolean;
+}
+
+const TimelineEntry = memo(function TimelineEntry({ face }: { face: EntryFace }) {
+  const { scene, open, left } = face;
+  return (
+    <div className={cx('relative flex', left ? 'justify-end pr-[calc(50%+32px)]' : 'pl-[calc(50%+32px)]')} data-testid="timeline-entry">
+      <span
+        className={cx(
+          'absolute left-1/2 top-3 h-3 w-3 -translate-x-1/2 rounded-full border-2 border-indigo-500',
+          open ? 'bg-indigo-500' : 'bg-white dark:bg-gray-900',
+        )}
+      />
+      <button
+        type="button"
+        onClick={() => void library.setActiveScene(scene.id).catch(() => undefined)}
+        data-testid="timeline-card"
+        data-scene-id={scene.id}
+        data-open={open || undefined}
+        className={cx(
+          'w-full max-w-[320px] rounded-lg border bg-white p-3 text-left shadow-sm dark:bg-gray-800',
+          open ? 'border-indigo-500 ring-2 ring-indigo-100 dark:ring-indigo-500/30' : 'border-gray-200 dark:border-gray-700',
+        )}
+      >
+        <p className="text-xs font-bold text-indigo-600 dark:text-indigo-400" data-testid="timeline-marker">
+          {scene.timeline_date}
+        </p>
+        <p className="mt-0.5 line-clamp-2 text-sm font-semibold text-gray-900 dark:text-gray-100">{scene.title || 'Untitled Scene'}</p>
+        {face.chapter && <p className="text-xs text-gray-400">{face.chapter}</p>}
+        <div className="mt-1.5 flex flex-wrap items-center gap-x-3 gap-y-0.5 text-[11px] text-gray-500 dark:text-gray-400">
+          {face.pov && (
+            <span className="flex items-center gap-1">
+              <Users size={11} /> {face.pov}
+            </span>
+          )}
+          {face.location && (
+            <span className="flex items-center gap-1">
+              <MapPin size={11} /> {face.location}
+            </span>
+          )}
+          {scene.mood && <span className="italic">{scene.mood}</span>}
+        </div>
+        <p className="mt-1 text-[10px] text-gray-400">{formatWordCount(scene.word_count ?? 0)} words</p>
+      </button>
+    </div>
+  );
+});
+
+/** The story's marked scenes along a line, in marker order, optionally narrowed. */
+export function TimelineView() {
+  const storyId = useLibrary((s) => s.activeStoryId);
+  const scenes = useLibrary((s) => s.scenes);
+  const chapters = useLibrary((s) => s.chapters);
+  const openSceneId = useLibrary((s) => s.activeSceneId);
+  const characters = useBible((s) => s.characters);
+  const locations = useBible((s) => s.locations);
+  const [characterId, setCharacterId] = useState('');
+  const [locationId, setLocationId] = useState('');
+
+  const marked = useMemo(() => (storyId ? markedScenes(scenes, storyId) : []), [scenes, storyId]);
+  const shown = useMemo(
+    () => timelineScenes(marked, { characterId: characterId || null, locationId: locationId || null }),
+    [marked, characterId, locationId],
+  );
+  const names = useMemo(
+    () => ({
+      chapter: new Map(chapters.map((c) => [c.id, c.title])),
+      pov: new Map(characters.map((c) => [c.id, c.name])),
+      location: new Map(locations.map((l) => [l.id, l.name])),
+    }),
+    [chapters, characters, locations],
+  );
+  if (!storyId) return null;
+
+  return (
+    <div className="flex min-w-0 flex-1 flex-col bg-white dark:bg-gray-900" data-testid="panel-timeline">
+      <header className="flex items-center gap-2 border-b border-gray-200 px-4 py-2 dark:border-gray-800">
+        <Clock size={16} className="text-indigo-500" />
+        <h2 className="text-sm font-semibold text-gray-900 dark:text-gray-100">Timeline</h2>
+        <div className="ml-auto flex items-center gap-2">
+          <select value={characterId} onChange={(e) => setCharacterId(e.target.value)} className={selectClass} data-testid="timeline-character">
+            <option value="">All characters</option>
+            {characters.map((c) => (
+              <option key={c.id} value={c.id}>
+                {c.name}
+              </option>
+            ))}
+          </select>
+          <select value={locationId} onChange={(e) => setLocationId(e.target.value)} className={selectClass} data-testid="timeline-location">
+            <option value="">All locations</option>
+            {locations.map((l) => (
+              <option key={l.id} value={l.id}>
+                {l.name}
+              </option>
+            ))}
+          </select>
+          <span className="text-xs text-gray-400" data-testid="timeline-count">
+            {shown.length} of {marked.length} scenes
+          </span>
+        </div>
+      </header>
+      <div className="flex-1 overflow-auto" data-testid="timeline-body">
+        {shown.length === 0 ? (
+          <div className="flex h-full flex-col items-center justify-center gap-3 text-center">
+            <Clock size={48} strokeWidth={1} className="text-gray-200 dark:text-gray-700" />
+            <p className="text-sm text-gray-400" data-testid="timeline-empty">
+              {marked.length === 0 ? 'Add timeline markers to scenes to see them here.' : 'No scenes match the current filters.'}
+            </p>
+          </div>
+        ) : (
+          <div className="relative px-8 py-12">
+            <div className="absolute bottom-12 left-1/2 top-12 w-px -translate-x-1/2 bg-gray-200 dark:bg-gray-700" />
+            <div className="relative flex flex-col gap-8">
+              {shown.map((scene, i) => (
+                <TimelineEntry
+                  key={scene.id}
+                  face={{
+                    scene,
+                    chapter: names.chapter.get(scene.chapter_id),
+                    pov: scene.pov_character_id ? names.pov.get(scene.pov_character_id) : undefined,
+                    location: scene.location_id ? names.location.get(scene.location_id) : undefined,
+                    open: scene.id === openSceneId,
+                    left: i % 2 === 0,
+                  }}
+                />
+              ))}
+            </div>
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,1 @@
+export { WorldNotesPanel } from './WorldNotesPanel';
