@@ -401,7 +401,7 @@ struct SyncServer::Impl {
   }
 
   // The row as a receiver should store it: synchronised, at the version the service holds.
-  static std::string storedData(Json data, const std::string& version) {
+  static std::string storedData(Json& data, const std::string& version) {
     data["sync_status"] = "synced";
     data["server_updated_at"] = version;
     return data.dump();
@@ -425,12 +425,12 @@ struct SyncServer::Impl {
     std::string device = requireText(b, "device_id");
     if (device.empty() || device.size() > 200)
       throw badRequest("'device_id' must be 1 to 200 characters");
-    const Json* changes = field(b, "changes");
+    Json* changes = b.contains("changes") ? &b["changes"] : nullptr;
     if (!changes || !changes->is_array()) throw badRequest("'changes' must be an array");
     std::vector<PushRow> rows;
     rows.reserve(changes->size());
     for (size_t i = 0; i < changes->size(); ++i) {
-      const Json& c = (*changes)[i];
+      Json& c = (*changes)[i];
       std::string where = "changes[" + std::to_string(i) + "]: ";
       if (!c.is_object()) throw badRequest(where + "each change must be an object");
       PushRow p;
@@ -439,7 +439,7 @@ struct SyncServer::Impl {
       p.row.operation = requireText(c, "operation", where);
       if (p.row.operation != "insert" && p.row.operation != "update" && p.row.operation != "delete")
         throw badRequest(where + "'operation' must be insert, update or delete");
-      const Json* data = field(c, "data");
+      Json* data = c.contains("data") ? &c["data"] : nullptr;
       if (!data || !data->is_object()) throw badRequest(where + "'data' must be an object");
       p.row.version = requireText(c, "updated_at", where);
       if (p.row.version.empty()) throw badRequest(where + "'updated_at' must not be empty");
@@ -501,7 +501,7 @@ struct SyncServer::Impl {
   void resolve(const httplib::Request& req, httplib::Response& res) {
     auto owner = authorize(req, false);
     Json b = body(req);
-    const Json* list = field(b, "resolutions");
+    Json* list = b.contains("resolutions") ? &b["resolutions"] : nullptr;
     if (!list || !list->is_array()) throw badRequest("'resolutions' must be an array");
     struct Choice {
       bool local;
@@ -509,7 +509,7 @@ struct SyncServer::Impl {
     };
     std::vector<Choice> choices;
     for (size_t i = 0; i < list->size(); ++i) {
-      const Json& r = (*list)[i];
+      Json& r = (*list)[i];
       std::string where = "resolutions[" + std::to_string(i) + "]: ";
       if (!r.is_object()) throw badRequest(where + "each resolution must be an object");
       Choice c;
@@ -520,7 +520,7 @@ struct SyncServer::Impl {
         throw badRequest(where + "'winner' must be local or server");
       c.local = winner == "local";
       if (c.local) {
-        const Json* data = field(r, "data");
+        Json* data = r.contains("data") ? &r["data"] : nullptr;
         if (!data || !data->is_object())
           throw badRequest(where + "'data' must be the row when the winner is local");
         const Json* updated = field(*data, "updated_at");
