@@ -571,6 +571,7 @@ struct SyncServer::Impl {
     size_t threads = opt.workerThreads;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     s.set_read_timeout(60, 0);
+    s.set_keep_alive_max_count(1000);
     s.set_write_timeout(60, 0);
     size_t maxBody = opt.maxBodyBytes;
     s.set_error_handler(httplib::Server::HandlerWithResponse(

@@ -76,7 +76,7 @@ Json call(httplib::Client& c, const std::string& method, const std::string& path
   if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
   auto r = method == "GET" ? c.Get(path.c_str(), h)
                            : c.Post(path.c_str(), h, body.dump(), "application/json");
-  if (!r) throw std::runtime_error("request failed: " + path);
+  if (!r) throw std::runtime_error(path + ": " + httplib::to_string(r.error()));
   Json j = Json::parse(r->body, nullptr, false);
   if (!j.is_object() || j["success"] != true)
     throw std::runtime_error(path + ": " + r->body.substr(0, 200));
@@ -158,10 +158,11 @@ void load(int seconds) {
     std::set<std::string> pushed, received;
     std::string checkpoint = "1970-01-01T00:00:00.000Z";
     std::vector<double> latencies;
-    bool failed = false;
   };
   std::vector<Device> devices(accounts * devicesPer);
   std::atomic<bool> stop{false};
+  std::mutex errorMutex;
+  int errors = 0;
   std::vector<std::thread> threads;
   auto pull = [](httplib::Client& c, Device& d, const std::string& token) {
     std::string path = "/sync/pull?device_id=" + d.name +
@@ -181,27 +182,34 @@ void load(int seconds) {
       c.set_read_timeout(120, 0);
       const std::string& token = tokens[d.account];
       int n = 0;
-      try {
-        while (!stop) {
-          Json batch = Json::array();
+      Json batch = Json::array();
+      while (!stop) {
+        // Like the application: rows whose push was not confirmed go out again next time.
+        if (batch.empty()) {
           std::string now = formatIso(SystemClock::instance().now());
           for (int r = 0; r < 3; ++r) {
             std::string id = d.name + "-" + std::to_string(n++);
             batch.push_back(sceneChange(id, now));
             d.pushed.insert(id);
           }
+        }
+        try {
           auto t0 = Clk::now();
           call(c, "POST", "/sync/push", {{"device_id", d.name}, {"changes", batch}}, token);
+          batch = Json::array();
           auto t1 = Clk::now();
           pull(c, d, token);
           auto t2 = Clk::now();
           d.latencies.push_back(ms(t1 - t0));
           d.latencies.push_back(ms(t2 - t1));
+        } catch (const std::exception& e) {
+          std::lock_guard g(errorMutex);
+          if (++errors <= 5) std::cerr << d.name << ": " << e.what() << "\n";
         }
-      } catch (const std::exception& e) {
-        std::cerr << d.name << ": " << e.what() << "\n";
-        d.failed = true;
       }
+      // A batch still unconfirmed at the end goes out once more before the final pulls.
+      if (!batch.empty())
+        call(c, "POST", "/sync/push", {{"device_id", d.name}, {"changes", batch}}, token);
     });
   }
   auto start = Clk::now();
@@ -218,11 +226,10 @@ void load(int seconds) {
   }
   std::vector<double> all;
   size_t rows = 0;
-  bool delivered = true, isolated = true, failed = false;
+  bool delivered = true, isolated = true;
   for (const Device& d : devices) {
     all.insert(all.end(), d.latencies.begin(), d.latencies.end());
     rows += d.pushed.size();
-    failed = failed || d.failed;
     std::string prefix = "acct" + std::to_string(d.account) + "-";
     for (const auto& id : d.received)
       if (id.rfind(prefix, 0) != 0) isolated = false;
@@ -246,8 +253,8 @@ void load(int seconds) {
             << (all.empty() ? 0 : all.back())
             << "\n  every row on every other device of its account: " << (delivered ? "yes" : "NO")
             << "\n  no row of another account (nor a device's own): " << (isolated ? "yes" : "NO")
-            << (failed ? "\n  SOME DEVICES FAILED" : "") << "\n";
-  if (!delivered || !isolated || failed) std::exit(1);
+            << "\n  failed requests (sent again): " << errors << "\n";
+  if (!delivered || !isolated) std::exit(1);
 }
 
 }  // namespace
