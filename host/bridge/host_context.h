@@ -17,6 +17,8 @@ class StoreContext;
 
 namespace velnor::host {
 
+class SyncHost;
+
 struct HostContext {
   DialogService* dialogs = nullptr;
   UrlOpener* urls = nullptr;
@@ -25,6 +27,7 @@ struct HostContext {
   FixedConfig config;
   StoreContext* store = nullptr;        // used on the core worker thread only
   FakeClock* fakeClock = nullptr;       // tests only (VELNOR_FAKE_CLOCK); core worker thread
+  SyncHost* sync = nullptr;             // sync and the account (host/sync/sync_host.h)
   std::function<void()> restart;        // window thread
   std::function<void()> closeReady;     // window thread
   // For tests: resizes the window and reports its state (window thread).

@@ -6,5 +6,7 @@ namespace velnor::host {
 
 // Registers every method the page may call.
 void registerMethods(Dispatcher& dispatcher, HostContext& context);
+// Sync and the account (methods_sync.cpp).
+void registerSyncMethods(Dispatcher& dispatcher, HostContext& context);
 
 }  // namespace velnor::host

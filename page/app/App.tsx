@@ -4,7 +4,8 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { editorStore } from '@/editor';
 import { ExportDialogHost } from '@/export';
 import { call } from '@/lib/bridge';
-import { library, refreshLibraryMirror, refreshSettingsMirror, settings, useSettings } from '@/lib/stores';
+import { library, refreshLibraryMirror, refreshSettingsMirror, refreshSyncMirror, settings, useSettings } from '@/lib/stores';
+import { ConflictDialog, SyncControl, followUnconfirmedText } from '@/sync';
 import { Dashboard, LibrarySidebar, ShortcutsPanel } from '@/workspace';
 import { installGlobalKeys } from './global-keys';
 import { StoryView } from './StoryView';
@@ -16,6 +17,16 @@ type View = 'library' | 'story';
 
 function quietly(work: Promise<unknown>, component: string) {
   work.catch((error: Error) => console.error(`[${component}]`, error.message));
+}
+
+// The sync control, and the conflict dialog that shows only while the library is displayed.
+function SyncFooter() {
+  return (
+    <div className="flex items-center px-4 py-2.5">
+      <SyncControl />
+      <ConflictDialog />
+    </div>
+  );
 }
 
 export function App() {
@@ -30,11 +41,14 @@ export function App() {
   // Start-up: none of these waits for another. The library sidebar loads the stories itself.
   useEffect(() => {
     quietly(refreshLibraryMirror(), 'library');
+    quietly(refreshSyncMirror(), 'sync');
     // The snapshot first, so it can never land over the loaded preferences.
     refreshSettingsMirror()
       .catch((error: Error) => console.error('[settings]', error.message))
       .finally(() => quietly(settings.load(), 'settings'));
   }, []);
+
+  useEffect(() => followUnconfirmedText(), []);
 
   // The theme, now and whenever the preference changes ("light" until they are loaded).
   useEffect(() => applyTheme(theme), [theme]);
@@ -72,7 +86,7 @@ export function App() {
     <div className="flex h-full overflow-hidden bg-white text-gray-900 dark:bg-gray-900 dark:text-gray-100" data-view={view}>
       {view === 'library' ? (
         <>
-          <LibrarySidebar onStorySelect={onStorySelect} />
+          <LibrarySidebar onStorySelect={onStorySelect} footer={<SyncFooter />} />
           <Dashboard onStorySelect={onStorySelect} />
         </>
       ) : (
