@@ -5,6 +5,7 @@
 #include "core/base/error.h"
 #include "core/store/database.h"
 #include "core/store/ids.h"
+#include "core/store/key_value_repository.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/store_context.h"
 

@@ -46,7 +46,6 @@ Outcome runJob(Job& job) {
 }
 
 bool keyFromSecretStore(std::string& key) {
-  if (!QKeychain::isAvailable()) return false;
   auto* read = new QKeychain::ReadPasswordJob(kService);
   read->setAutoDelete(false);
   read->setKey(kKeyName);
