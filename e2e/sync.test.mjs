@@ -130,7 +130,6 @@ describe('conflicts', () => {
       const { sceneIds } = await makeStory(app, { title: `Tide ${winner}`, scenes: [{ title: 'Dock', content: '<p>first</p>' }] });
       const id = sceneIds[0];
       await app.call('sync.syncNow');
-      await app.page.waitForFunction(() => true);
       await waitFor(() => service.rows.has(id) && service.rows.get(id).data.content === '<p>first</p>');
       await waitForStatus(app, 'synced');
       // Another device changes the scene; this one does too.

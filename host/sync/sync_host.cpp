@@ -75,11 +75,14 @@ sync::AccountService& SyncHost::account() {
 void SyncHost::start() {
   if (!refusal_.empty()) log("[sync] " + refusal_);
   core_.post([this] { store_.sync().setApiBaseUrl(ctx_.baseUrl); });
-  // Follow the account: every change of the user or the tokens restarts the engine.
-  store_.sync().setAuthListener([this] {
-    controller_->noteAuthChange();
-    network_.post([this] {
-      if (!stopping_) controller_->authChanged();
+  // Follow the account: every change of the user or the tokens restarts the engine. The store
+  // belongs to the core worker, so the listener is installed there.
+  core_.post([this] {
+    store_.sync().setAuthListener([this] {
+      controller_->noteAuthChange();
+      network_.post([this] {
+        if (!stopping_) controller_->authChanged();
+      });
     });
   });
   network_.post([this] {

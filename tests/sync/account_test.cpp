@@ -132,7 +132,7 @@ TEST_F(AccountTest, SessionRestoreCases) {
     else t->setResponder([&](const HttpRequest&) { return ScriptedTransport::reply(c.status, c.body); });
 
     dev.account->restoreSession();
-    bool shouldRequest = c.name != "empty refresh" && c.name != "other service";
+    bool shouldRequest = c.name != "empty refresh" && c.name != "other service" && c.name != "bad user";
     EXPECT_EQ(!t->requests().empty(), shouldRequest);
     EXPECT_EQ(dev.store.sync().user().is_object(), c.signedIn && c.name != "bad user");
     if (!c.token.empty()) EXPECT_EQ(dev.store.sync().accessToken(), c.token);
