@@ -2,7 +2,7 @@
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: setup configure build run test test-cpp test-page test-e2e bench screenshots clean
+.PHONY: setup configure build run test test-cpp test-page test-e2e bench bench-sync-load screenshots clean
 
 setup:
 	@bash scripts/setup.sh
@@ -30,6 +30,11 @@ test-e2e: build
 
 bench: build
 	@bash scripts/bench.sh
+
+# 50 simulated devices in 10 accounts for 60 s against two sync service instances on one
+# PostgreSQL (about two minutes in all).
+bench-sync-load: build
+	@$(BUILD)/bin/velnor_sync_bench --load 60
 
 screenshots: build
 	@bash scripts/screenshots.sh

@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 source scripts/env.sh
 if [ -x "$BUILD/bin/velnor_bench" ]; then "$BUILD/bin/velnor_bench" --benchmark_min_time=0.2; fi
+if [ -x "$BUILD/bin/velnor_sync_bench" ]; then "$BUILD/bin/velnor_sync_bench"; fi
 for b in bench/*.mjs; do
   [ -e "$b" ] || continue
   echo "== $b"

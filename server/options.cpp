@@ -1,0 +1,105 @@
+#include "server/options.h"
+
+#include "core/base/error.h"
+
+namespace velnor::server {
+namespace {
+
+int64_t number(const std::string& option, const std::string& value, int64_t min) {
+  size_t used = 0;
+  int64_t n = 0;
+  try {
+    n = std::stoll(value, &used);
+  } catch (...) {
+    used = 0;
+  }
+  if (used != value.size() || value.empty() || n < min)
+    throw Error::invalidArgument(option + " needs a whole number of at least " +
+                                 std::to_string(min));
+  return n;
+}
+
+}  // namespace
+
+const char* helpText() {
+  return R"(velnor-sync-server: the Velnor sync and account service.
+
+Usage: velnor-sync-server [options]
+
+  --listen HOST:PORT        Address to listen on (default 127.0.0.1:8787). Plain HTTP is only
+                            served on a loopback address; anything else needs --tls-cert and
+                            --tls-key. Use [::1]:PORT for IPv6.
+  --db URL                  Storage: sqlite:PATH (default sqlite:velnor-sync.db, one file in WAL
+                            mode) or a PostgreSQL connection string postgresql://USER@HOST/DB.
+                            Several instances may share one PostgreSQL database.
+  --tls-cert FILE           PEM certificate (chain) for HTTPS.
+  --tls-key FILE            PEM private key for HTTPS.
+  --mail-command "CMD ARGS" Program that sends mail, given the whole message (headers first) on
+                            its standard input, for example "/usr/sbin/sendmail -t -i". Split
+                            at spaces; no shell is involved.
+  --mail-from ADDRESS       From: header of outgoing mail (default: none, the mail program's).
+  --public-url URL          Base address of this service as users reach it, used in the
+                            verification link (default: http(s)://HOST:PORT of --listen).
+  --dev                     Development mode: instead of sending mail, log one line naming the
+                            address and the verification code.
+  --max-body-bytes N        Largest request body accepted (default 268435456, 256 MiB).
+  --rate-limit-address N    Sign-in, register, verify and resend attempts allowed per network
+                            address and window (default 60).
+  --rate-limit-account N    The same per account or address being registered (default 10).
+  --rate-limit-window SECS  Length of the rate-limit window in seconds (default 900).
+  --help                    Show this text.
+
+The service stops cleanly on SIGTERM or SIGINT. Tokens and passwords are never logged.
+)";
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+  CommandLine c;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size()) throw Error::invalidArgument(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      c.help = true;
+    } else if (a == "--listen") {
+      std::string v = value();
+      auto colon = v.rfind(':');
+      if (colon == std::string::npos || colon == 0)
+        throw Error::invalidArgument("--listen needs HOST:PORT");
+      c.endpoint.host = v.substr(0, colon);
+      c.endpoint.port = static_cast<int>(number("--listen port", v.substr(colon + 1), 0));
+      if (c.endpoint.port > 65535) throw Error::invalidArgument("--listen port is out of range");
+    } else if (a == "--db") {
+      c.db = value();
+    } else if (a == "--tls-cert") {
+      c.endpoint.tlsCert = value();
+    } else if (a == "--tls-key") {
+      c.endpoint.tlsKey = value();
+    } else if (a == "--mail-command") {
+      c.mailCommand = value();
+    } else if (a == "--mail-from") {
+      c.mailFrom = value();
+    } else if (a == "--public-url") {
+      c.options.publicUrl = value();
+      while (!c.options.publicUrl.empty() && c.options.publicUrl.back() == '/')
+        c.options.publicUrl.pop_back();
+    } else if (a == "--dev") {
+      c.dev = true;
+    } else if (a == "--max-body-bytes") {
+      c.options.maxBodyBytes = static_cast<size_t>(number(a, value(), 1024));
+    } else if (a == "--rate-limit-address") {
+      c.options.rateLimits.perAddress = number(a, value(), 1);
+    } else if (a == "--rate-limit-account") {
+      c.options.rateLimits.perAccount = number(a, value(), 1);
+    } else if (a == "--rate-limit-window") {
+      c.options.rateLimits.windowSeconds = number(a, value(), 1);
+    } else {
+      throw Error::invalidArgument("unknown option " + a + " (see --help)");
+    }
+  }
+  return c;
+}
+
+}  // namespace velnor::server

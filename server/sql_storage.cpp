@@ -1,0 +1,506 @@
+// Storage over SQL: the same tables and nearly the same statements on SQLite and PostgreSQL.
+// Writes of one account are serialised by its change counter: PostgreSQL locks the account's
+// row inside the write's transaction, SQLite takes the file's write lock (BEGIN IMMEDIATE). A
+// change number is therefore never visible before every smaller one of the same account, so a
+// pull that reads the counter and the rows in one snapshot never skips a change.
+#include <condition_variable>
+#include <mutex>
+#include <unordered_map>
+
+#include "core/base/error.h"
+#include "core/base/json.h"
+#include "server/sql.h"
+#include "server/storage.h"
+
+namespace velnor::server {
+namespace {
+
+const char* kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS accounts (id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE, "
+    "password_hash TEXT NOT NULL, display_name TEXT, terms_version TEXT NOT NULL, "
+    "created_at TEXT NOT NULL, email_verified INTEGER NOT NULL DEFAULT 0, "
+    "change_seq BIGINT NOT NULL DEFAULT 0, verify_code_hash TEXT, verify_link_hash TEXT, "
+    "verify_expires BIGINT, verify_attempts INTEGER NOT NULL DEFAULT 0)",
+    "CREATE INDEX IF NOT EXISTS accounts_link ON accounts (verify_link_hash)",
+    "CREATE TABLE IF NOT EXISTS sessions (id TEXT PRIMARY KEY, account_id TEXT NOT NULL, "
+    "scope TEXT NOT NULL, revoked INTEGER NOT NULL DEFAULT 0, created_at BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS access_tokens (hash TEXT PRIMARY KEY, session_id TEXT NOT NULL, "
+    "expires_at BIGINT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS access_tokens_session ON access_tokens (session_id)",
+    "CREATE TABLE IF NOT EXISTS refresh_tokens (hash TEXT PRIMARY KEY, session_id TEXT NOT NULL, "
+    "expires_at BIGINT NOT NULL, used_at_ms BIGINT)",
+    "CREATE TABLE IF NOT EXISTS sync_rows (account_id TEXT NOT NULL, table_name TEXT NOT NULL, "
+    "row_id TEXT NOT NULL, operation TEXT NOT NULL, version TEXT NOT NULL, "
+    "device_id TEXT NOT NULL, seq BIGINT NOT NULL, data TEXT NOT NULL, "
+    "PRIMARY KEY (account_id, table_name, row_id))",
+    "CREATE INDEX IF NOT EXISTS sync_rows_seq ON sync_rows (account_id, seq)",
+    "CREATE TABLE IF NOT EXISTS sync_conflicts (account_id TEXT NOT NULL, device_id TEXT NOT NULL, "
+    "table_name TEXT NOT NULL, row_id TEXT NOT NULL, raised BIGINT NOT NULL, "
+    "delivered INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (account_id, device_id, table_name, "
+    "row_id))",
+    "CREATE TABLE IF NOT EXISTS rate_limits (key TEXT PRIMARY KEY, window_start BIGINT NOT NULL, "
+    "hits BIGINT NOT NULL)",
+};
+
+class Pool {
+ public:
+  Pool(std::function<std::unique_ptr<SqlConnection>()> factory, size_t max)
+      : factory_(std::move(factory)), max_(max) {}
+
+  class Lease {
+   public:
+    Lease(Pool& pool, std::unique_ptr<SqlConnection> c) : pool_(pool), conn_(std::move(c)) {}
+    Lease(const Lease&) = delete;
+    ~Lease() { pool_.release(std::move(conn_), broken_); }
+    SqlConnection& operator*() { return *conn_; }
+    SqlConnection* operator->() { return conn_.get(); }
+    void markBroken() { broken_ = true; }
+
+   private:
+    Pool& pool_;
+    std::unique_ptr<SqlConnection> conn_;
+    bool broken_ = false;
+  };
+
+  Lease acquire() {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [&] { return !idle_.empty() || open_ < max_; });
+    if (!idle_.empty()) {
+      auto c = std::move(idle_.back());
+      idle_.pop_back();
+      return Lease(*this, std::move(c));
+    }
+    ++open_;
+    lock.unlock();
+    try {
+      return Lease(*this, factory_());
+    } catch (...) {
+      std::lock_guard g(m_);
+      --open_;
+      cv_.notify_one();
+      throw;
+    }
+  }
+
+ private:
+  void release(std::unique_ptr<SqlConnection> c, bool broken) {
+    std::lock_guard g(m_);
+    if (broken || !c)
+      --open_;
+    else
+      idle_.push_back(std::move(c));
+    cv_.notify_one();
+  }
+
+  std::function<std::unique_ptr<SqlConnection>()> factory_;
+  size_t max_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<std::unique_ptr<SqlConnection>> idle_;
+  size_t open_ = 0;
+};
+
+int64_t toInt(const std::optional<std::string>& s) {
+  return s ? std::stoll(*s) : 0;
+}
+
+class SqlStorage : public Storage {
+ public:
+  SqlStorage(std::function<std::unique_ptr<SqlConnection>()> factory, size_t maxConnections)
+      : pool_(std::move(factory), maxConnections) {
+    write([&](SqlConnection& c) {
+      // Several instances may start at once on one PostgreSQL.
+      if (c.dialect() == Dialect::Postgres) c.exec("SELECT pg_advisory_xact_lock(73510013)");
+      for (const char* s : kSchema) c.exec(s);
+    });
+  }
+
+  bool createAccount(const Account& a) override {
+    bool created = false;
+    write([&](SqlConnection& c) {
+      const char* sql =
+          "INSERT INTO accounts (id, email, password_hash, display_name, terms_version, "
+          "created_at, email_verified) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (email) DO NOTHING";
+      SqlParam name = a.displayName ? SqlParam(*a.displayName) : SqlParam(nullptr);
+      created = c.exec(sql, {a.id, a.email, a.passwordHash, name, a.termsVersion, a.createdAt,
+                             int64_t(a.emailVerified ? 1 : 0)}) == 1;
+    });
+    return created;
+  }
+
+  std::optional<Account> accountByEmail(const std::string& email) override {
+    return findAccount("email = ?", email);
+  }
+  std::optional<Account> accountById(const std::string& id) override {
+    return findAccount("id = ?", id);
+  }
+
+  void setVerification(const std::string& accountId, const std::string& codeHash,
+                       const std::string& linkHash, int64_t expiresAt) override {
+    auto c = pool_.acquire();
+    c->exec(
+        "UPDATE accounts SET verify_code_hash = ?, verify_link_hash = ?, verify_expires = ?, "
+        "verify_attempts = 0 WHERE id = ?",
+        {codeHash, linkHash, expiresAt, accountId});
+  }
+
+  std::optional<Verification> verification(const std::string& accountId) override {
+    auto c = pool_.acquire();
+    auto r = c->one(
+        "SELECT verify_code_hash, verify_expires, verify_attempts FROM accounts WHERE id = ? AND "
+        "verify_code_hash IS NOT NULL",
+        {accountId});
+    if (!r) return std::nullopt;
+    return Verification{*(*r)[0], toInt((*r)[1]), static_cast<int>(toInt((*r)[2]))};
+  }
+
+  void countVerifyAttempt(const std::string& accountId) override {
+    auto c = pool_.acquire();
+    c->exec("UPDATE accounts SET verify_attempts = verify_attempts + 1 WHERE id = ?", {accountId});
+  }
+
+  void markVerified(const std::string& accountId) override {
+    auto c = pool_.acquire();
+    c->exec(
+        "UPDATE accounts SET email_verified = 1, verify_code_hash = NULL, verify_link_hash = NULL, "
+        "verify_expires = NULL, verify_attempts = 0 WHERE id = ?",
+        {accountId});
+  }
+
+  std::optional<std::string> accountByLinkHash(const std::string& linkHash, int64_t now) override {
+    auto c = pool_.acquire();
+    auto r = c->one("SELECT id FROM accounts WHERE verify_link_hash = ? AND verify_expires > ?",
+                    {linkHash, now});
+    if (!r) return std::nullopt;
+    return (*r)[0];
+  }
+
+  void createSession(const std::string& sessionId, const std::string& accountId,
+                     const std::string& scope, int64_t now) override {
+    auto c = pool_.acquire();
+    c->exec("INSERT INTO sessions (id, account_id, scope, created_at) VALUES (?, ?, ?, ?)",
+            {sessionId, accountId, scope, now});
+  }
+
+  void addAccessToken(const std::string& hash, const std::string& sessionId,
+                      int64_t expiresAt) override {
+    auto c = pool_.acquire();
+    c->exec(
+        "INSERT INTO access_tokens (hash, session_id, expires_at) VALUES (?, ?, ?) "
+        "ON CONFLICT (hash) DO NOTHING",
+        {hash, sessionId, expiresAt});
+  }
+
+  void addRefreshToken(const std::string& hash, const std::string& sessionId,
+                       int64_t expiresAt) override {
+    auto c = pool_.acquire();
+    c->exec(
+        "INSERT INTO refresh_tokens (hash, session_id, expires_at) VALUES (?, ?, ?) "
+        "ON CONFLICT (hash) DO NOTHING",
+        {hash, sessionId, expiresAt});
+  }
+
+  std::optional<TokenOwner> accessTokenOwner(const std::string& hash, int64_t now) override {
+    auto c = pool_.acquire();
+    auto r = c->one(
+        "SELECT s.account_id, s.id, s.scope FROM access_tokens a JOIN sessions s ON s.id = "
+        "a.session_id WHERE a.hash = ? AND a.expires_at > ? AND s.revoked = 0",
+        {hash, now});
+    if (!r) return std::nullopt;
+    return TokenOwner{*(*r)[0], *(*r)[1], *(*r)[2]};
+  }
+
+  RefreshState claimRefreshToken(const std::string& hash, int64_t nowMs) override {
+    auto c = pool_.acquire();
+    int64_t claimed = c->exec(
+        "UPDATE refresh_tokens SET used_at_ms = ? WHERE hash = ? AND used_at_ms IS NULL AND "
+        "expires_at > ?",
+        {nowMs, hash, nowMs / 1000});
+    auto r = c->one(
+        "SELECT r.used_at_ms, s.account_id, s.id, s.scope, s.revoked FROM refresh_tokens r JOIN "
+        "sessions s ON s.id = r.session_id WHERE r.hash = ?",
+        {hash});
+    RefreshState st;
+    if (!r || toInt((*r)[4]) != 0) return st;
+    st.owner = TokenOwner{*(*r)[1], *(*r)[2], *(*r)[3]};
+    if (claimed == 1) {
+      st.claim = RefreshClaim::Claimed;
+    } else if ((*r)[0]) {
+      st.claim = RefreshClaim::AlreadyUsed;
+      st.usedAt = toInt((*r)[0]);
+    }
+    return st;
+  }
+
+  void revokeSession(const std::string& sessionId) override {
+    write([&](SqlConnection& c) {
+      c.exec("UPDATE sessions SET revoked = 1 WHERE id = ?", {sessionId});
+      c.exec("DELETE FROM access_tokens WHERE session_id = ?", {sessionId});
+    });
+  }
+
+  int64_t countHit(const std::string& key, int64_t now, int64_t windowSeconds) override {
+    auto c = pool_.acquire();
+    int64_t start = now - windowSeconds;
+    auto r = c->one(
+        "INSERT INTO rate_limits (key, window_start, hits) VALUES (?, ?, 1) ON CONFLICT (key) DO "
+        "UPDATE SET hits = CASE WHEN rate_limits.window_start <= ? THEN 1 ELSE rate_limits.hits + "
+        "1 END, window_start = CASE WHEN rate_limits.window_start <= ? THEN ? ELSE "
+        "rate_limits.window_start END RETURNING hits",
+        {key, now, start, start, now});
+    return r ? toInt((*r)[0]) : 1;
+  }
+
+  std::vector<std::string> push(const std::string& accountId, const std::string& deviceId,
+                                const std::vector<PushRow>& input) override {
+    // A row listed twice in one push counts once, in its last form.
+    std::vector<const PushRow*> rows;
+    {
+      std::unordered_map<std::string, size_t> last;
+      for (size_t i = 0; i < input.size(); ++i)
+        last[input[i].row.table + '\n' + input[i].row.id] = i;
+      for (size_t i = 0; i < input.size(); ++i)
+        if (last[input[i].row.table + '\n' + input[i].row.id] == i) rows.push_back(&input[i]);
+    }
+    std::vector<std::string> conflicts;
+    write([&](SqlConnection& c) {
+      int64_t seq = lockCounter(c, accountId);
+      auto existing = lookup(c, accountId, rows);
+      std::vector<std::pair<const PushRow*, int64_t>> accepted;
+      std::vector<const PushRow*> conflicting;
+      for (const PushRow* p : rows) {
+        auto it = existing.find(p->row.table + '\n' + p->row.id);
+        if (it != existing.end() && conflicts_(*p, it->second.first, it->second.second, deviceId)) {
+          conflicting.push_back(p);
+        } else {
+          accepted.emplace_back(p, ++seq);
+        }
+      }
+      store(c, accountId, deviceId, accepted);
+      for (const PushRow* p : conflicting) {
+        conflicts.push_back(p->row.id);
+        c.exec(
+            "INSERT INTO sync_conflicts (account_id, device_id, table_name, row_id, raised, "
+            "delivered) VALUES (?, ?, ?, ?, ?, 0) ON CONFLICT (account_id, device_id, table_name, "
+            "row_id) DO UPDATE SET raised = excluded.raised, delivered = 0",
+            {accountId, deviceId, p->row.table, p->row.id, seq});
+      }
+      c.exec("UPDATE accounts SET change_seq = ? WHERE id = ?", {seq, accountId});
+    });
+    return conflicts;
+  }
+
+  void pull(const std::string& accountId, const std::string& deviceId, int64_t since,
+            const std::function<void(int64_t)>& onCheckpoint,
+            const std::function<void(const StoredRow&)>& onRow) override {
+    struct Pending {
+      std::string table, id;
+      int64_t raised;
+    };
+    std::vector<Pending> delivered;
+    auto toRow = [](const SqlRow& r) { return StoredRow{*r[0], *r[1], *r[2], *r[3], *r[4]}; };
+    {
+      auto c = pool_.acquire();
+      Transaction t(c, c->dialect() == Dialect::Postgres
+                           ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"
+                           : "BEGIN");
+      auto counter = c->one("SELECT change_seq FROM accounts WHERE id = ?", {accountId});
+      int64_t checkpoint = counter ? toInt((*counter)[0]) : 0;
+      if (since > checkpoint) since = 0;  // a counter this account never reached
+      onCheckpoint(checkpoint);
+      for (const auto& r : c->query(
+               "SELECT table_name, row_id, raised FROM sync_conflicts WHERE account_id = ? AND "
+               "device_id = ? AND delivered = 0",
+               {accountId, deviceId}))
+        delivered.push_back({*r[0], *r[1], toInt(r[2])});
+      // Rows of pending conflicts that the checkpoint would leave out come first.
+      c->each(
+          "SELECT r.table_name, r.row_id, r.operation, r.version, r.data FROM sync_conflicts k "
+          "JOIN sync_rows r ON r.account_id = k.account_id AND r.table_name = k.table_name AND "
+          "r.row_id = k.row_id WHERE k.account_id = ? AND k.device_id = ? AND k.delivered = 0 AND "
+          "r.seq <= ? AND r.device_id <> ? ORDER BY r.seq",
+          {accountId, deviceId, since, deviceId}, [&](const SqlRow& r) { onRow(toRow(r)); });
+      c->each(
+          "SELECT table_name, row_id, operation, version, data FROM sync_rows WHERE account_id = ? "
+          "AND seq > ? AND seq <= ? AND device_id <> ? ORDER BY seq",
+          {accountId, since, checkpoint, deviceId}, [&](const SqlRow& r) { onRow(toRow(r)); });
+      t.commit();
+    }
+    if (delivered.empty()) return;
+    write([&](SqlConnection& c) {
+      for (const auto& p : delivered)
+        c.exec(
+            "UPDATE sync_conflicts SET delivered = 1 WHERE account_id = ? AND device_id = ? AND "
+            "table_name = ? AND row_id = ? AND raised = ?",
+            {accountId, deviceId, p.table, p.id, p.raised});
+    });
+  }
+
+  void resolveLocal(const std::string& accountId, const StoredRow& row) override {
+    write([&](SqlConnection& c) {
+      int64_t seq = lockCounter(c, accountId) + 1;
+      auto owner = c.one(
+          "SELECT device_id FROM sync_conflicts WHERE account_id = ? AND table_name = ? AND "
+          "row_id = ? ORDER BY raised DESC",
+          {accountId, row.table, row.id});
+      // Without a recorded conflict no device owns the new version, so every device receives it.
+      std::string device = owner ? *(*owner)[0] : std::string();
+      PushRow p{row, std::nullopt};
+      store(c, accountId, device, {{&p, seq}});
+      c.exec("DELETE FROM sync_conflicts WHERE account_id = ? AND table_name = ? AND row_id = ?",
+             {accountId, row.table, row.id});
+      c.exec("UPDATE accounts SET change_seq = ? WHERE id = ?", {seq, accountId});
+    });
+  }
+
+  void resolveServer(const std::string& accountId, const ConflictRef& ref) override {
+    auto c = pool_.acquire();
+    c->exec("DELETE FROM sync_conflicts WHERE account_id = ? AND table_name = ? AND row_id = ?",
+            {accountId, ref.table, ref.id});
+  }
+
+  std::optional<StoredRow> row(const std::string& accountId, const std::string& table,
+                               const std::string& id) override {
+    auto c = pool_.acquire();
+    auto r = c->one(
+        "SELECT table_name, row_id, operation, version, data FROM sync_rows WHERE account_id = ? "
+        "AND table_name = ? AND row_id = ?",
+        {accountId, table, id});
+    if (!r) return std::nullopt;
+    return StoredRow{*(*r)[0], *(*r)[1], *(*r)[2], *(*r)[3], *(*r)[4]};
+  }
+
+ private:
+  // Rolls back unless committed; a connection whose rollback fails is dropped from the pool.
+  class Transaction {
+   public:
+    Transaction(Pool::Lease& c, const char* begin) : c_(c) { c_->exec(begin); }
+    ~Transaction() {
+      if (done_) return;
+      try {
+        c_->exec("ROLLBACK");
+      } catch (...) {
+        c_.markBroken();
+      }
+    }
+    void commit() {
+      c_->exec("COMMIT");
+      done_ = true;
+    }
+
+   private:
+    Pool::Lease& c_;
+    bool done_ = false;
+  };
+
+  template <typename F>
+  void write(F&& f) {
+    auto c = pool_.acquire();
+    Transaction t(c, c->dialect() == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+    f(*c);
+    t.commit();
+  }
+
+  std::optional<Account> findAccount(const std::string& where, const std::string& value) {
+    auto c = pool_.acquire();
+    auto r = c->one(
+        "SELECT id, email, password_hash, display_name, terms_version, created_at, email_verified "
+        "FROM accounts WHERE " +
+            where,
+        {value});
+    if (!r) return std::nullopt;
+    const SqlRow& x = *r;
+    return Account{*x[0], *x[1], *x[2], x[3], *x[4], *x[5], toInt(x[6]) != 0};
+  }
+
+  // Takes the account's change counter for the rest of the transaction.
+  static int64_t lockCounter(SqlConnection& c, const std::string& accountId) {
+    const char* sql = c.dialect() == Dialect::Postgres
+                          ? "SELECT change_seq FROM accounts WHERE id = ? FOR UPDATE"
+                          : "SELECT change_seq FROM accounts WHERE id = ?";
+    auto r = c.one(sql, {accountId});
+    if (!r) throw Error::notFound("Account not found");
+    return toInt((*r)[0]);
+  }
+
+  // The stored version and writing device of each pushed row the service already holds.
+  static std::unordered_map<std::string, std::pair<std::string, std::string>> lookup(
+      SqlConnection& c, const std::string& accountId, const std::vector<const PushRow*>& rows) {
+    std::unordered_map<std::string, std::pair<std::string, std::string>> found;
+    auto keep = [&](const SqlRow& r) { found[*r[0] + '\n' + *r[1]] = {*r[2], *r[3]}; };
+    if (c.dialect() == Dialect::Postgres) {
+      Json keys = Json::array();
+      for (const PushRow* p : rows) keys.push_back({{"t", p->row.table}, {"i", p->row.id}});
+      c.each(
+          "SELECT s.table_name, s.row_id, s.version, s.device_id FROM sync_rows s JOIN "
+          "json_to_recordset(?::json) AS k(t text, i text) ON s.table_name = k.t AND s.row_id = "
+          "k.i WHERE s.account_id = ?",
+          {keys.dump(), accountId}, keep);
+    } else {
+      for (const PushRow* p : rows)
+        c.each(
+            "SELECT table_name, row_id, version, device_id FROM sync_rows WHERE account_id = ? AND "
+            "table_name = ? AND row_id = ?",
+            {accountId, p->row.table, p->row.id}, keep);
+    }
+    return found;
+  }
+
+  // The conflict rule: versions are compared for equality only, so device clocks never matter.
+  static bool conflicts_(const PushRow& p, const std::string& storedVersion,
+                         const std::string& storedDevice, const std::string& deviceId) {
+    if (storedDevice == deviceId) return false;
+    if (p.row.operation == "insert") return storedVersion != p.row.version;
+    return !p.seenVersion || *p.seenVersion != storedVersion;
+  }
+
+  static void store(SqlConnection& c, const std::string& accountId, const std::string& deviceId,
+                    const std::vector<std::pair<const PushRow*, int64_t>>& rows) {
+    if (rows.empty()) return;
+    const char* upsert =
+        " ON CONFLICT (account_id, table_name, row_id) DO UPDATE SET operation = "
+        "excluded.operation, version = excluded.version, device_id = excluded.device_id, seq = "
+        "excluded.seq, data = excluded.data";
+    if (c.dialect() == Dialect::Postgres) {
+      // One statement for the whole push: a round trip per row would dominate large pushes.
+      std::string batch = "[";
+      for (const auto& [p, seq] : rows) {
+        if (batch.size() > 1) batch += ',';
+        Json o = {{"t", p->row.table},   {"i", p->row.id}, {"o", p->row.operation},
+                  {"v", p->row.version}, {"s", seq},       {"d", p->row.data}};
+        batch += o.dump();
+      }
+      batch += ']';
+      c.exec(std::string("INSERT INTO sync_rows (account_id, table_name, row_id, operation, "
+                         "version, device_id, seq, data) SELECT ?, x.t, x.i, x.o, x.v, ?, x.s, "
+                         "x.d FROM json_to_recordset(?::json) AS x(t text, i text, o text, v "
+                         "text, s bigint, d text)") +
+                 upsert,
+             {accountId, deviceId, batch});
+    } else {
+      for (const auto& [p, seq] : rows)
+        c.exec(std::string("INSERT INTO sync_rows (account_id, table_name, row_id, operation, "
+                           "version, device_id, seq, data) VALUES (?, ?, ?, ?, ?, ?, ?, ?)") +
+                   upsert,
+               {accountId, p->row.table, p->row.id, p->row.operation, p->row.version, deviceId, seq,
+                p->row.data});
+    }
+  }
+
+  Pool pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> openStorage(const std::string& url) {
+  if (url.rfind("sqlite:", 0) == 0) {
+    std::string path = url.substr(7);
+    if (path.empty()) throw Error::invalidArgument("--db sqlite: needs a file path");
+    return std::make_unique<SqlStorage>([path] { return openSqlite(path); }, 16);
+  }
+  if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0)
+    return std::make_unique<SqlStorage>([url] { return openPostgres(url); }, 16);
+  throw Error::invalidArgument("--db must be sqlite:PATH or a postgresql:// connection string");
+}
+
+}  // namespace velnor::server

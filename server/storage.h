@@ -1,0 +1,117 @@
+#pragma once
+// Everything the service keeps: accounts, sessions and tokens, synchronised rows, pending
+// conflicts and rate-limit counters. One interface, two engines (SQLite file or PostgreSQL);
+// every row query carries the account in its key. All methods are safe to call from any thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velnor::server {
+
+struct Account {
+  std::string id;
+  std::string email;  // lower case
+  std::string passwordHash;
+  std::optional<std::string> displayName;
+  std::string termsVersion;
+  std::string createdAt;
+  bool emailVerified = false;
+};
+
+struct Verification {
+  std::string codeHash;
+  int64_t expiresAt = 0;  // unix seconds
+  int attempts = 0;
+};
+
+struct TokenOwner {
+  std::string accountId;
+  std::string sessionId;
+  std::string scope;  // "full" or "verify"
+};
+
+enum class RefreshClaim { Unknown, Claimed, AlreadyUsed };
+struct RefreshState {
+  RefreshClaim claim = RefreshClaim::Unknown;
+  TokenOwner owner;
+  int64_t usedAt = 0;  // unix milliseconds of the first use, for AlreadyUsed
+};
+
+// One row as the service stores it; `data` is compact JSON text already carrying the
+// bookkeeping a receiver needs.
+struct StoredRow {
+  std::string table;
+  std::string id;
+  std::string operation;
+  std::string version;
+  std::string data;
+};
+
+struct PushRow {
+  StoredRow row;
+  // The version the pushing device last saw (`server_updated_at` of the pushed row), if any.
+  std::optional<std::string> seenVersion;
+};
+
+struct ConflictRef {
+  std::string table;
+  std::string id;
+};
+
+class Storage {
+ public:
+  virtual ~Storage() = default;
+
+  // Accounts. createAccount returns false when the address is taken.
+  virtual bool createAccount(const Account& account) = 0;
+  virtual std::optional<Account> accountByEmail(const std::string& email) = 0;
+  virtual std::optional<Account> accountById(const std::string& id) = 0;
+  virtual void setVerification(const std::string& accountId, const std::string& codeHash,
+                               const std::string& linkHash, int64_t expiresAt) = 0;
+  virtual std::optional<Verification> verification(const std::string& accountId) = 0;
+  virtual void countVerifyAttempt(const std::string& accountId) = 0;
+  virtual void markVerified(const std::string& accountId) = 0;
+  // The account whose unexpired verification link has this hash.
+  virtual std::optional<std::string> accountByLinkHash(const std::string& linkHash,
+                                                       int64_t now) = 0;
+
+  // Sessions and tokens; only hashes of tokens are stored.
+  virtual void createSession(const std::string& sessionId, const std::string& accountId,
+                             const std::string& scope, int64_t now) = 0;
+  virtual void addAccessToken(const std::string& hash, const std::string& sessionId,
+                              int64_t expiresAt) = 0;
+  virtual void addRefreshToken(const std::string& hash, const std::string& sessionId,
+                               int64_t expiresAt) = 0;
+  virtual std::optional<TokenOwner> accessTokenOwner(const std::string& hash, int64_t now) = 0;
+  // Marks the refresh token used (once) and tells whether this call was the first use.
+  virtual RefreshState claimRefreshToken(const std::string& hash, int64_t nowMs) = 0;
+  virtual void revokeSession(const std::string& sessionId) = 0;
+
+  // Counts one hit for `key` in a fixed window; returns the hits in the current window.
+  virtual int64_t countHit(const std::string& key, int64_t now, int64_t windowSeconds) = 0;
+
+  // Sync. push stores the rows that do not conflict, all in one transaction, and returns the ids
+  // of those that do (recording them for the device's next pull).
+  virtual std::vector<std::string> push(const std::string& accountId, const std::string& deviceId,
+                                        const std::vector<PushRow>& rows) = 0;
+  // Streams every change after `since` not written by `deviceId`, each row once in its latest
+  // version and in change order, preceded by the rows of the device's pending conflicts.
+  // `onCheckpoint` runs first with the change counter the reply covers.
+  virtual void pull(const std::string& accountId, const std::string& deviceId, int64_t since,
+                    const std::function<void(int64_t)>& onCheckpoint,
+                    const std::function<void(const StoredRow&)>& onRow) = 0;
+  // Stores `row` as a new version owned by the device that raised the conflict on it.
+  virtual void resolveLocal(const std::string& accountId, const StoredRow& row) = 0;
+  virtual void resolveServer(const std::string& accountId, const ConflictRef& ref) = 0;
+  // The stored row, for tests and tools.
+  virtual std::optional<StoredRow> row(const std::string& accountId, const std::string& table,
+                                       const std::string& id) = 0;
+};
+
+// "sqlite:PATH" or a "postgresql://" / "postgres://" connection string. Creates the schema.
+std::unique_ptr<Storage> openStorage(const std::string& url);
+
+}  // namespace velnor::server
