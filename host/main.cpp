@@ -29,6 +29,7 @@
 #include "host/bridge/methods.h"
 #include "host/services/native_services.h"
 #include "host/services/recording_services.h"
+#include "host/sync/sync_host.h"
 #include "host/web/scheme_handler.h"
 #include "host/web/web_page.h"
 
@@ -153,7 +154,10 @@ int run(int argc, char** argv) {
                 {"maxWidth", window.maximumWidth()},
                 {"maxHeight", window.maximumHeight()}};
   };
+  SyncHost syncHost(worker, store, context.config);
+  context.sync = &syncHost;
   registerMethods(dispatcher, context);
+  syncHost.start();
   QObject::connect(&window, &MainWindow::closeRequested, [&dispatcher](bool unattended) {
     dispatcher.publish("app", Json{{"closeRequested", true}, {"unattended", unattended}});
   });
@@ -185,6 +189,7 @@ int run(int argc, char** argv) {
 
   int code = app.exec();
   // Let every queued core operation finish (the last saves) before anything is torn down.
+  syncHost.stop();
   worker.stop();
   if (restartRequested)
     QProcess::startDetached(QCoreApplication::applicationFilePath(), app.arguments().mid(1));

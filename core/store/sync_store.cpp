@@ -40,12 +40,14 @@ void SyncStore::setUser(const Json& user) {
   }
   user_ = user;
   ChangeEvent().set("user", user_).publish(events_, kTopic);
+  authChanged();
 }
 
 void SyncStore::setTokens(const std::optional<std::string>& accessToken,
                           const std::optional<std::string>& refreshToken) {
   accessToken_ = accessToken;
   refreshToken_ = refreshToken;
+  authChanged();
 }
 
 void SyncStore::clearAuth() {
@@ -54,6 +56,7 @@ void SyncStore::clearAuth() {
   refreshToken_.reset();
   status_ = "idle";
   ChangeEvent().set("user", user_).set("status", status_).publish(events_, kTopic);
+  authChanged();
 }
 
 void SyncStore::setPendingCount(int64_t count) {
@@ -70,6 +73,11 @@ void SyncStore::setConflicts(const Json& conflicts) {
 void SyncStore::setLastSyncedAt(const std::optional<std::string>& at) {
   lastSyncedAt_ = at;
   ChangeEvent().set("lastSyncedAt", optJson(lastSyncedAt_)).publish(events_, kTopic);
+}
+
+void SyncStore::setApiBaseUrl(const std::string& url) {
+  apiBaseUrl_ = url;
+  ChangeEvent().set("apiBaseUrl", apiBaseUrl_).publish(events_, kTopic);
 }
 
 }  // namespace velnor

@@ -8,6 +8,7 @@
 //
 // Not thread-safe: one thread at a time. The sink must outlive the store.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -47,8 +48,18 @@ class SyncStore {
   void setPendingCount(int64_t count);
   void setConflicts(const Json& conflicts);
   void setLastSyncedAt(const std::optional<std::string>& at);
+  // The service in use, from the fixed configuration (set once at start; no screen edits it).
+  void setApiBaseUrl(const std::string& url);
+
+  // Called (on the store's thread) after every change of the user or the tokens; the sync
+  // controller follows the account through it.
+  void setAuthListener(std::function<void()> listener) { authListener_ = std::move(listener); }
 
  private:
+  void authChanged() const {
+    if (authListener_) authListener_();
+  }
+  std::function<void()> authListener_;
   EventSink& events_;
   std::string status_ = "idle";
   Json user_ = nullptr;

@@ -27,6 +27,8 @@ class Dispatcher {
 
   void onCore(const std::string& method, Handler handler);
   void onWindow(const std::string& method, Handler handler);
+  // A handler that runs on another worker (network requests, which must not hold up the core).
+  void onWorker(const std::string& method, CoreWorker& worker, Handler handler);
   bool has(const std::string& method) const { return handlers_.count(method) > 0; }
 
   // Handles one `{id, method, params}` text; the answer is sent later, never from inside.
@@ -37,7 +39,7 @@ class Dispatcher {
 
  private:
   struct Entry {
-    bool onCoreThread;
+    CoreWorker* worker;  // null: the window's thread
     Handler handler;
   };
   void answer(const Json& id, const Json& message);

@@ -18,6 +18,8 @@ class StoreContext;
 
 namespace velnor::host {
 
+class SyncHost;
+
 struct HostContext {
   DialogService* dialogs = nullptr;
   UrlOpener* urls = nullptr;
@@ -26,6 +28,7 @@ struct HostContext {
   FixedConfig config;
   StoreContext* store = nullptr;        // used on the core worker thread only
   FakeClock* fakeClock = nullptr;       // tests only (VELNOR_FAKE_CLOCK); core worker thread
+  SyncHost* sync = nullptr;             // sync and the account (host/sync/sync_host.h)
   std::function<void()> restart;        // window thread
   std::function<void()> closeReady;     // window thread
   std::function<void()> closePending;   // window thread: the page still works on the close

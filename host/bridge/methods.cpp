@@ -324,37 +324,9 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
     return Json(nullptr);
   });
 
-  // --- sync --- (SyncStore fields; the tokens are written here but never read back)
+  // --- sync --- (the page reads the SyncStore; the core alone writes it)
   d.onCore("sync.snapshot", [&ctx](const Json&) { return storeOf(ctx).sync().snapshot(); });
-  d.onCore("sync.setStatus", [&ctx](const Json& p) {
-    storeOf(ctx).sync().setStatus(requireString(p, "status"));
-    return Json(nullptr);
-  });
-  d.onCore("sync.setUser", [&ctx](const Json& p) {
-    storeOf(ctx).sync().setUser(p.value("user", Json(nullptr)));
-    return Json(nullptr);
-  });
-  d.onCore("sync.setTokens", [&ctx](const Json& p) {
-    storeOf(ctx).sync().setTokens(optionalString(p, "accessToken"),
-                                  optionalString(p, "refreshToken"));
-    return Json(nullptr);
-  });
-  d.onCore("sync.clearAuth", [&ctx](const Json&) {
-    storeOf(ctx).sync().clearAuth();
-    return Json(nullptr);
-  });
-  d.onCore("sync.setPendingCount", [&ctx](const Json& p) {
-    storeOf(ctx).sync().setPendingCount(requireInteger(p, "count"));
-    return Json(nullptr);
-  });
-  d.onCore("sync.setConflicts", [&ctx](const Json& p) {
-    storeOf(ctx).sync().setConflicts(p.value("conflicts", Json::array()));
-    return Json(nullptr);
-  });
-  d.onCore("sync.setLastSyncedAt", [&ctx](const Json& p) {
-    storeOf(ctx).sync().setLastSyncedAt(optionalString(p, "at"));
-    return Json(nullptr);
-  });
+  registerSyncMethods(d, ctx);
 
   // --- statistics --- (on the writer's local calendar days)
   d.onCore("stats.getWordsWrittenToday", [&ctx](const Json& p) {

@@ -12,4 +12,7 @@ void registerClosingMethods(Dispatcher& dispatcher, HostContext& context);
 // search.* and history.* (methods_find.cpp).
 void registerFindMethods(Dispatcher& dispatcher, HostContext& context);
 
+// Sync and the account (methods_sync.cpp).
+void registerSyncMethods(Dispatcher& dispatcher, HostContext& context);
+
 }  // namespace velnor::host

@@ -5,10 +5,11 @@ import { editorStore } from '@/editor/editor-store';
 import { useExportDialog } from '@/export/dialog-state';
 import { restoreFromBackup } from '@/export/restore';
 import { call } from '@/lib/bridge';
-import { library, refreshLibraryMirror, refreshSettingsMirror, settings, useSettings } from '@/lib/stores';
+import { library, refreshLibraryMirror, refreshSettingsMirror, refreshSyncMirror, settings, useSettings } from '@/lib/stores';
 import { lazyScreen } from '@/ui';
 import { Dashboard, setBackupRestorer } from '@/workspace/dashboard';
 import { LibrarySidebar } from '@/workspace/library';
+import { ConflictDialog, SyncControl, followUnconfirmedText } from '@/sync';
 import { installGlobalKeys } from './global-keys';
 import { startupMark } from '@/lib/startup-marks';
 import type { TabId } from './tabs';
@@ -27,6 +28,16 @@ function quietly(work: Promise<unknown>, component: string) {
   work.catch((error: Error) => console.error(`[${component}]`, error.message));
 }
 
+// The sync control, and the conflict dialog that shows only while the library is displayed.
+function SyncFooter() {
+  return (
+    <div className="flex items-center px-4 py-2.5">
+      <SyncControl />
+      <ConflictDialog />
+    </div>
+  );
+}
+
 export function App() {
   const [view, setView] = useState<View>('library');
   const [activeTab, setActiveTab] = useState<TabId>('structure');
@@ -40,6 +51,7 @@ export function App() {
   // Start-up: none of these waits for another. The library sidebar loads the stories itself.
   useEffect(() => {
     quietly(refreshLibraryMirror(), 'library');
+    quietly(refreshSyncMirror(), 'sync');
     // The snapshot first, so it can never land over the loaded preferences.
     refreshSettingsMirror()
       .catch((error: Error) => console.error('[settings]', error.message))
@@ -51,6 +63,8 @@ export function App() {
     setBackupRestorer(restoreFromBackup);
     return () => setBackupRestorer(null);
   }, []);
+
+  useEffect(() => followUnconfirmedText(), []);
 
   // The theme, now and whenever the preference changes ("light" until they are loaded).
   useEffect(() => applyTheme(theme), [theme]);
@@ -88,7 +102,7 @@ export function App() {
     <div className="flex h-full overflow-hidden bg-white text-gray-900 dark:bg-gray-900 dark:text-gray-100" data-view={view}>
       {view === 'library' ? (
         <>
-          <LibrarySidebar onStorySelect={onStorySelect} />
+          <LibrarySidebar onStorySelect={onStorySelect} footer={<SyncFooter />} />
           <Dashboard onStorySelect={onStorySelect} />
         </>
       ) : (

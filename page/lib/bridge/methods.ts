@@ -124,15 +124,18 @@ export interface BridgeMethods {
   'settings.snapshot': { params: NoParams; result: StorePatch };
   'settings.load': { params: NoParams; result: null };
   'settings.update': { params: { settings: Partial<AppSettings> }; result: null };
-  // --- sync --- (fields only; the tokens can be set but are never sent to the page)
+  // --- sync --- (the status, tokens and conflicts are the core's own; no token reaches the page)
   'sync.snapshot': { params: NoParams; result: StorePatch };
-  'sync.setStatus': { params: { status: SyncStatus }; result: null };
-  'sync.setUser': { params: { user: Record<string, unknown> | null }; result: null };
-  'sync.setTokens': { params: { accessToken: string | null; refreshToken: string | null }; result: null };
-  'sync.clearAuth': { params: NoParams; result: null };
-  'sync.setPendingCount': { params: { count: number }; result: null };
-  'sync.setConflicts': { params: { conflicts: unknown[] }; result: null };
-  'sync.setLastSyncedAt': { params: { at: string | null }; result: null };
+  'sync.login': { params: { email: string; password: string }; result: { view: 'verify' | 'signedIn' } };
+  'sync.register': { params: { email: string; password: string; displayName: string }; result: null };
+  'sync.verifyEmailCode': { params: { code: string }; result: null };
+  'sync.resendVerification': { params: NoParams; result: null };
+  'sync.cancelVerification': { params: NoParams; result: null };
+  'sync.signOut': { params: NoParams; result: null };
+  'sync.syncNow': { params: NoParams; result: null };
+  'sync.resolveConflict': { params: { id: string; winner: 'local' | 'server' }; result: null };
+  'sync.holdScenes': { params: { ids: string[] }; result: null };
+  'sync.openLegalPage': { params: { page: 'terms' | 'privacy' | 'refund' | 'license' }; result: null };
   // --- statistics --- (on the writer's local calendar days)
   'stats.getWordsWrittenToday': { params: { storyId: string }; result: number };
   'stats.getWritingStreak': { params: { storyId: string }; result: number };

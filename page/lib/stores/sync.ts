@@ -8,7 +8,7 @@ export interface SyncState {
   status: SyncStatus;
   user: Record<string, unknown> | null;
   pendingCount: number;
-  conflicts: unknown[];
+  conflicts: SyncConflict[];
   lastSyncedAt: string | null;
   apiBaseUrl: string;
 }
@@ -38,13 +38,23 @@ export async function refreshSyncMirror(mirror: Mirror<SyncState> = syncMirror):
   mirror.apply((await call('sync.snapshot')) as StorePatch);
 }
 
-export const sync = {
-  setStatus: (status: SyncStatus) => call('sync.setStatus', { status }),
-  setUser: (user: Record<string, unknown> | null) => call('sync.setUser', { user }),
-  setTokens: (accessToken: string | null, refreshToken: string | null) => call('sync.setTokens', { accessToken, refreshToken }),
-  clearAuth: () => call('sync.clearAuth'),
-  setPendingCount: (count: number) => call('sync.setPendingCount', { count }),
-  setConflicts: (conflicts: unknown[]) => call('sync.setConflicts', { conflicts }),
-  setLastSyncedAt: (at: string | null) => call('sync.setLastSyncedAt', { at }),
-};
+/** A conflict as the core found it: this device's row and the cloud's. */
+export interface SyncConflict {
+  table: string;
+  id: string;
+  localVersion: Record<string, unknown>;
+  serverVersion: Record<string, unknown>;
+}
 
+export const sync = {
+  login: (email: string, password: string) => call('sync.login', { email, password }),
+  register: (email: string, password: string, displayName: string) => call('sync.register', { email, password, displayName }),
+  verifyEmailCode: (code: string) => call('sync.verifyEmailCode', { code }),
+  resendVerification: () => call('sync.resendVerification'),
+  cancelVerification: () => call('sync.cancelVerification'),
+  signOut: () => call('sync.signOut'),
+  syncNow: () => call('sync.syncNow'),
+  resolveConflict: (id: string, winner: 'local' | 'server') => call('sync.resolveConflict', { id, winner }),
+  holdScenes: (ids: string[]) => call('sync.holdScenes', { ids }),
+  openLegalPage: (page: 'terms' | 'privacy' | 'refund' | 'license') => call('sync.openLegalPage', { page }),
+};

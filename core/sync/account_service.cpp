@@ -1,0 +1,235 @@
+#include "core/sync/account_service.h"
+
+#include "core/base/error.h"
+#include "core/store/key_value_repository.h"
+#include "core/store/store_context.h"
+#include "core/store/sync_store.h"
+#include "core/sync/credential_seal.h"
+#include "core/sync/sync_client.h"
+
+namespace velnor::sync {
+namespace {
+
+std::string stored(StoreContext& s, const char* key) {
+  return s.keyValue().getSetting(key).value_or("");
+}
+
+std::string withoutSlash(std::string url) {
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+
+}  // namespace
+
+Json AccountService::login(const std::string& email, const std::string& password) {
+  SyncClient client(ctx_.transport, ctx_.baseUrl, [] { return std::optional<std::string>(); });
+  AuthResult auth = client.login(email, password);
+  Json verified = auth.user.value("email_verified", Json(true));
+  if (verified.is_boolean() && !verified.get<bool>()) {
+    std::lock_guard lock(pendingMutex_);
+    pendingVerification_ = auth.accessToken;
+    return Json{{"view", "verify"}};
+  }
+  completeSignIn(auth);
+  return Json{{"view", "signedIn"}};
+}
+
+void AccountService::registerAccount(const std::string& email, const std::string& password,
+                                     const std::string& displayName) {
+  SyncClient client(ctx_.transport, ctx_.baseUrl, [] { return std::optional<std::string>(); });
+  client.registerAccount(email, password, displayName);
+}
+
+void AccountService::verifyEmailCode(const std::string& code) {
+  std::optional<std::string> token;
+  {
+    std::lock_guard lock(pendingMutex_);
+    token = pendingVerification_;
+  }
+  if (!token) throw Error::invalidArgument("No sign-in is waiting for a verification code");
+  SyncClient client(ctx_.transport, ctx_.baseUrl, [token] { return token; });
+  std::string trimmed = code;
+  trimmed.erase(0, trimmed.find_first_not_of(" \t\r\n"));
+  trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
+  AuthResult auth = client.verifyEmailCode(trimmed);
+  forgetPendingVerification();
+  completeSignIn(auth);
+}
+
+void AccountService::resendVerification() {
+  std::optional<std::string> token;
+  {
+    std::lock_guard lock(pendingMutex_);
+    token = pendingVerification_;
+  }
+  if (!token) throw Error::invalidArgument("No sign-in is waiting for a verification code");
+  SyncClient client(ctx_.transport, ctx_.baseUrl, [token] { return token; });
+  client.resendVerification();
+}
+
+void AccountService::forgetPendingVerification() {
+  std::lock_guard lock(pendingMutex_);
+  pendingVerification_.reset();
+}
+
+void AccountService::completeSignIn(const AuthResult& auth) {
+  const CredentialSealer& sealer = ctx_.sealer();
+  std::string access = sealer.seal(auth.accessToken);
+  std::string refresh = sealer.seal(auth.refreshToken);
+  ctx_.onStore([&](StoreContext& s) {
+    s.sync().setUser(auth.user);
+    s.sync().setTokens(auth.accessToken, auth.refreshToken);
+    auto& kv = s.keyValue();
+    kv.setSetting("sync_access_token", access);
+    kv.setSetting("sync_refresh_token", refresh);
+    kv.setSetting("sync_user", auth.user.dump());
+    kv.setSetting(kTokenIssuerKey, withoutSlash(ctx_.baseUrl));
+  });
+}
+
+void AccountService::storeTokens(const std::string& access, const std::string& refresh) {
+  const CredentialSealer& sealer = ctx_.sealer();
+  std::string sealedAccess = sealer.seal(access);
+  std::string sealedRefresh = sealer.seal(refresh);
+  ctx_.onStore([&](StoreContext& s) {
+    s.sync().setTokens(access, refresh);
+    s.keyValue().setSetting("sync_access_token", sealedAccess);
+    s.keyValue().setSetting("sync_refresh_token", sealedRefresh);
+  });
+}
+
+void AccountService::clearStored(StoreContext& s) {
+  s.sync().clearAuth();
+  s.sync().setConflicts(Json::array());
+  auto& kv = s.keyValue();
+  kv.setSetting("sync_access_token", "");
+  kv.setSetting("sync_refresh_token", "");
+  kv.setSetting("sync_user", "");
+  kv.setSetting(kTokenIssuerKey, "");
+}
+
+void AccountService::signOut() {
+  forgetPendingVerification();
+  ctx_.onStore([&](StoreContext& s) { clearStored(s); });
+}
+
+void AccountService::restoreSession() {
+  struct Stored {
+    std::string access, refresh, user, issuer;
+  };
+  Stored v = ctx_.onStore([&](StoreContext& s) {
+    return Stored{stored(s, "sync_access_token"), stored(s, "sync_refresh_token"),
+                  stored(s, "sync_user"), stored(s, kTokenIssuerKey)};
+  });
+  auto describe = [](const std::string& value) {
+    return value.empty() ? std::string("EMPTY") : describeToken(value);
+  };
+  ctx_.info("[session-restore] storage: access " + describe(v.access) + " refresh " +
+            describe(v.refresh) + " userJson " + describe(v.user));
+  if (v.access.empty() || v.refresh.empty() || v.user.empty()) {
+    ctx_.info("[session-restore] one or more stored values is empty — staying signed out");
+    return;
+  }
+  // Tokens from another service are never sent to this one. Sessions stored before the issuer
+  // was recorded came from the built-in service.
+  std::string issuer = v.issuer.empty() ? std::string(kDefaultSyncBaseUrl) : v.issuer;
+  if (withoutSlash(issuer) != withoutSlash(ctx_.baseUrl)) {
+    ctx_.info("[session-restore] the stored session belongs to another sync service — signing out");
+    ctx_.onStore([&](StoreContext& s) { clearStored(s); });
+    return;
+  }
+
+  const CredentialSealer& sealer = ctx_.sealer();
+  std::string access = sealer.open(v.access);
+  std::string refresh = sealer.open(v.refresh);
+  // Values written in the clear by an earlier version are sealed now.
+  if (!sealer.unseal(v.access) || !sealer.unseal(v.refresh)) {
+    std::string a = sealer.seal(access), r = sealer.seal(refresh);
+    ctx_.onStore([&](StoreContext& s) {
+      s.keyValue().setSetting("sync_access_token", a);
+      s.keyValue().setSetting("sync_refresh_token", r);
+    });
+  }
+
+  try {
+    Json user = Json::parse(v.user);
+    if (!user.is_object()) throw Error::format("The stored user is not an object");
+    ctx_.onStore([&](StoreContext& s) { s.sync().setUser(user); });
+    ctx_.info("[session-restore] attempting token refresh at " + ctx_.baseUrl);
+    RefreshReply reply = postRefresh(*ctx_.transport, ctx_.baseUrl, refresh);
+    ctx_.info("[session-restore] refresh response status: " + std::to_string(reply.status));
+    const Json& body = reply.body;
+    if (reply.status >= 200 && reply.status < 300 && body.is_object() &&
+        body.value("success", Json(false)) == Json(true) && body.contains("data") &&
+        body["data"].is_object() && body["data"].value("access_token", Json()).is_string() &&
+        body["data"].value("refresh_token", Json()).is_string()) {
+      storeTokens(body["data"]["access_token"].get<std::string>(),
+                  body["data"]["refresh_token"].get<std::string>());
+      ctx_.info("[session-restore] tokens refreshed and persisted");
+      return;
+    }
+    ctx_.info("[session-restore] refresh returned non-OK — falling back to stored token");
+  } catch (const std::exception& e) {
+    ctx_.info(std::string("[session-restore] refresh threw: ") + e.what());
+  }
+  ctx_.onStore([&](StoreContext& s) { s.sync().setTokens(access, refresh); });
+}
+
+std::optional<std::string> AccountService::refreshAuth() {
+  std::unique_lock lock(refreshMutex_);
+  if (refreshing_) {
+    unsigned long generation = refreshGeneration_;
+    ++waiters_;
+    refreshDone_.wait(lock, [&] { return refreshGeneration_ != generation; });
+    --waiters_;
+    return lastRefresh_;
+  }
+  refreshing_ = true;
+  lock.unlock();
+  std::optional<std::string> result;
+  try {
+    result = refreshOnce();
+  } catch (...) {
+    result.reset();
+  }
+  lock.lock();
+  lastRefresh_ = result;
+  refreshing_ = false;
+  ++refreshGeneration_;
+  refreshDone_.notify_all();
+  return result;
+}
+
+int AccountService::refreshWaiters() {
+  std::lock_guard lock(refreshMutex_);
+  return waiters_;
+}
+
+std::optional<std::string> AccountService::refreshOnce() {
+  std::optional<std::string> refresh =
+      ctx_.onStore([](StoreContext& s) { return s.sync().refreshToken(); });
+  if (!refresh || refresh->empty()) return std::nullopt;
+  try {
+    RefreshReply reply = postRefresh(*ctx_.transport, ctx_.baseUrl, *refresh);
+    if (reply.status == 401) {
+      ctx_.info("[sync] refresh token rejected — signing out");
+      ctx_.onStore([&](StoreContext& s) { clearStored(s); });
+      return std::nullopt;
+    }
+    if (reply.status < 200 || reply.status >= 300) return std::nullopt;
+    const Json& body = reply.body;
+    if (!body.is_object() || body.value("success", Json(false)) != Json(true) ||
+        !body.contains("data") || !body["data"].is_object())
+      return std::nullopt;
+    Json access = body["data"].value("access_token", Json());
+    Json next = body["data"].value("refresh_token", Json());
+    if (!access.is_string() || !next.is_string()) return std::nullopt;
+    storeTokens(access.get<std::string>(), next.get<std::string>());
+    return access.get<std::string>();
+  } catch (const std::exception& e) {
+    ctx_.info(std::string("[sync] token refresh failed: ") + e.what());
+    return std::nullopt;
+  }
+}
+
+}  // namespace velnor::sync

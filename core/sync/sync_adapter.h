@@ -1,0 +1,63 @@
+#pragma once
+// The local-store side of sync: the rows waiting to be pushed, the writing of pulled rows, the
+// checkpoint record and the acknowledgement of pushed rows.
+//
+// Edits made while a cycle is away on the network are never lost: a pulled change does not
+// overwrite a row that changed locally after the cycle collected its changes (nor a scene the
+// editor holds unconfirmed text for), and a pushed row is acknowledged only while it still holds
+// the `updated_at` that was pushed. Such rows stay "pending_push" and go out with the next cycle.
+//
+// Not thread-safe: run on the store's thread. The context must outlive the adapter.
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/sync/sync_types.h"
+
+namespace velnor {
+class StoreContext;
+}
+
+namespace velnor::sync {
+
+// The seven synchronised tables, in the order pending rows are collected.
+const std::vector<std::string>& syncedTables();
+
+// What a cycle knew when it collected its changes, and what it must leave alone.
+struct ApplyGuard {
+  std::map<std::string, std::string> collected;  // id -> updated_at as pushed
+  std::set<std::string> held;                    // scenes with unconfirmed text in the editor
+};
+
+struct ApplyOutcome {
+  int applied = 0;
+  int failed = 0;
+  std::vector<std::string> kept;  // ids left as they were because of the guard
+};
+
+class SyncAdapter {
+ public:
+  using Logger = std::function<void(const std::string&)>;
+  SyncAdapter(StoreContext& store, Logger log);
+
+  std::vector<SyncChange> getPendingChanges();
+  // One transaction for the whole list; a change that fails is counted, logged and skipped.
+  // Chapter totals touched by pulled scenes are recomputed.
+  ApplyOutcome applyServerChanges(const std::vector<SyncChange>& changes,
+                                  const ApplyGuard& guard = {});
+  void updateCheckpoint(const std::string& checkpoint);
+  // Marks each row "synced" with `server_updated_at` = `updated_at`, only while its `updated_at`
+  // is still the given one. Never fails; returns how many rows were marked.
+  int markAsSynced(const std::map<std::string, std::string>& idsWithUpdatedAt);
+
+ private:
+  bool applyOne(const SyncChange& change, const ApplyGuard& guard, ApplyOutcome& outcome,
+                std::set<std::string>& chapters);
+
+  StoreContext& store_;
+  Logger log_;
+};
+
+}  // namespace velnor::sync

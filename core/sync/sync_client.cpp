@@ -1,0 +1,212 @@
+#include "core/sync/sync_client.h"
+
+#include "core/base/error.h"
+
+namespace velnor::sync {
+namespace {
+
+std::string transportMessage(const net::HttpResult& result) {
+  return result.message.empty() ? "The sync service could not be reached" : result.message;
+}
+
+Json parseBody(const std::string& body) {
+  try {
+    return Json::parse(body);
+  } catch (const Json::parse_error& e) {
+    throw Error::format(e.what());
+  }
+}
+
+std::string textOf(const Json& object, const char* key) {
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_string())
+    throw Error::format(std::string("The service's reply has no text ") + key);
+  return it->get<std::string>();
+}
+
+AuthResult authFrom(const Json& data) {
+  if (!data.is_object()) throw Error::format("The service's reply has no account");
+  AuthResult r;
+  r.user = data.value("user", Json(nullptr));
+  if (!r.user.is_object()) throw Error::format("The service's reply has no user");
+  r.accessToken = textOf(data, "access_token");
+  r.refreshToken = textOf(data, "refresh_token");
+  return r;
+}
+
+}  // namespace
+
+Json toJson(const SyncChange& c) {
+  return Json{{"table", c.table},
+              {"operation", c.operation},
+              {"id", c.id},
+              {"data", c.data},
+              {"updated_at", c.updatedAt}};
+}
+
+SyncChange changeFromJson(const Json& j) {
+  if (!j.is_object()) throw Error::format("A pulled change is not an object");
+  SyncChange c;
+  c.table = textOf(j, "table");
+  c.operation = textOf(j, "operation");
+  c.id = textOf(j, "id");
+  c.data = j.value("data", Json::object());
+  if (!c.data.is_object()) c.data = Json::object();
+  auto at = j.find("updated_at");
+  c.updatedAt = at != j.end() && at->is_string() ? at->get<std::string>() : "";
+  return c;
+}
+
+Json toJson(const SyncConflict& c) {
+  return Json{{"table", c.table},
+              {"id", c.id},
+              {"localVersion", c.localVersion},
+              {"serverVersion", c.serverVersion}};
+}
+
+std::string percentEncode(std::string_view text) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char ch : text) {
+    bool keep = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
+                std::string_view("-_.!~*'()").find(static_cast<char>(ch)) != std::string_view::npos;
+    if (keep) {
+      out += static_cast<char>(ch);
+    } else {
+      out += '%';
+      out += kHex[ch >> 4];
+      out += kHex[ch & 15];
+    }
+  }
+  return out;
+}
+
+SyncClient::SyncClient(std::shared_ptr<net::HttpTransport> transport, std::string baseUrl,
+                       TokenSource accessToken, Refresher refreshAuth)
+    : transport_(std::move(transport)),
+      baseUrl_(std::move(baseUrl)),
+      accessToken_(std::move(accessToken)),
+      refreshAuth_(std::move(refreshAuth)) {
+  while (!baseUrl_.empty() && baseUrl_.back() == '/') baseUrl_.pop_back();
+}
+
+Json SyncClient::request(const std::string& method, const std::string& path,
+                         const std::optional<Json>& body) {
+  return send(method, path, body, false);
+}
+
+Json SyncClient::send(const std::string& method, const std::string& path,
+                      const std::optional<Json>& body, bool retried) {
+  std::optional<std::string> token = accessToken_ ? accessToken_() : std::nullopt;
+  net::HttpRequest req;
+  req.method = method;
+  req.url = baseUrl_ + path;
+  if (body) {
+    req.headers.emplace_back("Content-Type", "application/json");
+    req.body = body->dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+  if (token && !token->empty()) req.headers.emplace_back("Authorization", "Bearer " + *token);
+
+  net::HttpResult result = transport_->send(req);
+  if (!result.ok()) throw Error::network(transportMessage(result));
+  const net::HttpResponse& res = *result.response;
+
+  if (res.status == 401 && !retried && refreshAuth_) {
+    std::optional<std::string> renewed = refreshAuth_();
+    if (renewed && !renewed->empty()) return send(method, path, body, true);
+  }
+
+  Json envelope = parseBody(res.body);
+  if (!envelope.is_object() || envelope.value("success", Json(false)) != Json(true)) {
+    std::string message = "Request failed";
+    if (envelope.is_object()) {
+      auto err = envelope.find("error");
+      if (err != envelope.end() && err->is_object()) {
+        auto m = err->find("message");
+        if (m != err->end() && m->is_string() && !m->get<std::string>().empty())
+          message = m->get<std::string>();
+      }
+    }
+    throw Error::permission(message);
+  }
+  return envelope.value("data", Json(nullptr));
+}
+
+PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncChange>& changes) {
+  Json list = Json::array();
+  for (const auto& c : changes) list.push_back(toJson(c));
+  Json data = request("POST", "/sync/push", Json{{"device_id", deviceId}, {"changes", list}});
+  if (!data.is_object() || !data.contains("conflicts") || !data["conflicts"].is_array())
+    throw Error::format("The push reply has no conflict list");
+  PushResult r;
+  for (const auto& id : data["conflicts"])
+    if (id.is_string()) r.conflicts.push_back(id.get<std::string>());
+  if (auto f = data.find("failed"); f != data.end() && f->is_array()) r.failed = *f;
+  return r;
+}
+
+PullResult SyncClient::pull(const std::string& deviceId, const std::string& checkpoint) {
+  Json data = request("GET", "/sync/pull?device_id=" + percentEncode(deviceId) +
+                                 "&since=" + percentEncode(checkpoint));
+  if (!data.is_object()) throw Error::format("The pull reply has no changes");
+  PullResult r;
+  r.checkpoint = textOf(data, "checkpoint");
+  auto changes = data.find("changes");
+  if (changes == data.end() || !changes->is_array())
+    throw Error::format("The pull reply has no changes");
+  r.changes.reserve(changes->size());
+  for (const auto& c : *changes) r.changes.push_back(changeFromJson(c));
+  return r;
+}
+
+void SyncClient::resolve(const std::vector<ConflictResolution>& resolutions) {
+  Json list = Json::array();
+  for (const auto& r : resolutions) {
+    Json item{{"id", r.id}, {"table", r.table}, {"winner", r.winner}};
+    if (r.winner == "local") item["data"] = r.localData;
+    list.push_back(std::move(item));
+  }
+  request("POST", "/sync/resolve", Json{{"resolutions", list}});
+}
+
+AuthResult SyncClient::login(const std::string& email, const std::string& password) {
+  return authFrom(request("POST", "/auth/login", Json{{"email", email}, {"password", password}}));
+}
+
+void SyncClient::registerAccount(const std::string& email, const std::string& password,
+                                 const std::string& displayName) {
+  Json body{{"email", email}, {"password", password}};
+  if (!displayName.empty()) body["display_name"] = displayName;
+  body["terms_accepted"] = true;
+  body["terms_version"] = kTermsVersion;
+  request("POST", "/auth/register", body);
+}
+
+Json SyncClient::getMe() {
+  return request("GET", "/auth/me");
+}
+
+AuthResult SyncClient::verifyEmailCode(const std::string& code) {
+  return authFrom(request("POST", "/auth/verify-email-code", Json{{"code", code}}));
+}
+
+void SyncClient::resendVerification() {
+  request("POST", "/auth/resend-verification");
+}
+
+RefreshReply postRefresh(net::HttpTransport& transport, const std::string& baseUrl,
+                         const std::string& refreshToken) {
+  net::HttpRequest req;
+  req.method = "POST";
+  std::string base = baseUrl;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  req.url = base + "/auth/refresh";
+  req.headers.emplace_back("Content-Type", "application/json");
+  req.body = Json{{"refresh_token", refreshToken}}.dump();
+  net::HttpResult result = transport.send(req);
+  if (!result.ok()) throw Error::network(transportMessage(result));
+  return {result.response->status, parseBody(result.response->body)};
+}
+
+}  // namespace velnor::sync

@@ -1,0 +1,73 @@
+#pragma once
+// The one component that talks to the sync service: the reply envelope, the bearer token with
+// one refresh-and-retry on 401, and every endpoint the application calls.
+//
+// Failures throw velnor::Error: Kind::Network when no reply arrived at all (no network, refused,
+// reset, 30 s without progress), Kind::Format when the reply is not JSON, Kind::Permission with
+// the service's own message (or "Request failed") when it answered without success.
+//
+// Threads: every call blocks on the network; never call from the window's thread. A client
+// holds only its construction values and may be used from several threads at once, provided
+// its callbacks may be.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/json.h"
+#include "core/net/http_transport.h"
+#include "core/sync/sync_types.h"
+
+namespace velnor::sync {
+
+// Every byte other than letters, digits and - _ . ! ~ * ' ( ) as %XX (upper-case hexadecimal).
+std::string percentEncode(std::string_view text);
+
+class SyncClient {
+ public:
+  using TokenSource = std::function<std::optional<std::string>()>;
+  // Renews the tokens; returns the new access token, or nothing when that failed.
+  using Refresher = std::function<std::optional<std::string>()>;
+
+  SyncClient(std::shared_ptr<net::HttpTransport> transport, std::string baseUrl,
+             TokenSource accessToken, Refresher refreshAuth = {});
+
+  // Sends one request and yields the envelope's `data`.
+  Json request(const std::string& method, const std::string& path,
+               const std::optional<Json>& body = std::nullopt);
+
+  PushResult push(const std::string& deviceId, const std::vector<SyncChange>& changes);
+  PullResult pull(const std::string& deviceId, const std::string& checkpoint);
+  void resolve(const std::vector<ConflictResolution>& resolutions);
+  AuthResult login(const std::string& email, const std::string& password);
+  // An empty display name is left out of the request.
+  void registerAccount(const std::string& email, const std::string& password,
+                       const std::string& displayName);
+  Json getMe();
+  AuthResult verifyEmailCode(const std::string& code);
+  void resendVerification();
+
+  const std::string& baseUrl() const { return baseUrl_; }
+
+ private:
+  Json send(const std::string& method, const std::string& path, const std::optional<Json>& body,
+            bool retried);
+
+  std::shared_ptr<net::HttpTransport> transport_;
+  std::string baseUrl_;
+  TokenSource accessToken_;
+  Refresher refreshAuth_;
+};
+
+// POST /auth/refresh outside `request`, so callers can tell a 401 from other failures. Throws
+// Error::network when no reply came and Error::format when the body is not JSON.
+struct RefreshReply {
+  int status = 0;
+  Json body;
+};
+RefreshReply postRefresh(net::HttpTransport& transport, const std::string& baseUrl,
+                         const std::string& refreshToken);
+
+}  // namespace velnor::sync

@@ -1,0 +1,61 @@
+#pragma once
+// What the sync engine and the account flow share: the way onto the store's thread, the
+// network, the fixed base URL and the diagnostic log.
+//
+// Sync work runs on a thread of its own (requests block); every touch of the store goes through
+// `onStore`, which runs the function on the store's thread and waits for it, passing exceptions
+// on. In tests it simply calls the function.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <type_traits>
+
+#include "core/net/http_transport.h"
+
+namespace velnor {
+class StoreContext;
+}
+
+namespace velnor::sync {
+
+class KeyValueFile;
+class CredentialSealer;
+
+using Logger = std::function<void(const std::string& line)>;
+using StoreRunner = std::function<void(const std::function<void()>&)>;
+
+// "present(N chars)" or "null": the only way a token is ever written to a log.
+std::string describeToken(const std::optional<std::string>& token);
+
+struct SyncContext {
+  StoreRunner runOnStore;
+  StoreContext* store = nullptr;  // touched only inside runOnStore
+  std::shared_ptr<net::HttpTransport> transport;
+  std::string baseUrl;
+  KeyValueFile* state = nullptr;  // the checkpoint file
+  // The sealing key, made or found on first use (may probe the secret store; sync thread).
+  std::function<const CredentialSealer&()> sealer;
+  std::function<bool()> platformOffline;     // true when the platform reports no network
+  std::function<std::set<std::string>()> heldScenes;  // scenes with unconfirmed text
+  Logger log;
+
+  template <class F>
+  auto onStore(F&& fn) -> decltype(fn(*store)) {
+    using R = decltype(fn(*store));
+    if constexpr (std::is_void_v<R>) {
+      runOnStore([&] { fn(*store); });
+    } else {
+      std::optional<R> result;
+      runOnStore([&] { result.emplace(fn(*store)); });
+      return std::move(*result);
+    }
+  }
+  void info(const std::string& line) const {
+    if (log) log(line);
+  }
+};
+
+}  // namespace velnor::sync

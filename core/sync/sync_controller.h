@@ -1,0 +1,49 @@
+#pragma once
+// Holds the one sync engine of the application and follows the account: whenever the signed-in
+// user's id or the access token changes, the current engine is discarded and, when both are
+// present, a new one starts (a cycle at once, then the periodic timer).
+//
+// Threads: every method runs on the sync thread, one at a time, except `noteAuthChange`, which
+// any thread may call to mark that a newer change is on its way (a start-up in progress for
+// older values is then cancelled).
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/sync/account_service.h"
+#include "core/sync/sync_engine.h"
+
+namespace velnor::sync {
+
+class SyncController {
+ public:
+  // `setTimer(true)` (re)starts the periodic cycle, `setTimer(false)` stops it.
+  SyncController(SyncContext& ctx, AccountService& account, std::function<void(bool)> setTimer);
+
+  void noteAuthChange() { ++generation_; }
+  void authChanged();
+  // One cycle on the current engine; status "idle" when there is none.
+  CycleResult syncNow();
+  // Forwards to the current engine; throws when there is none or the request fails.
+  void resolveConflicts(const std::vector<ConflictResolution>& resolutions);
+  // The writer's choice ("local" or "server") for one conflict of the SyncStore's list.
+  void resolveConflict(const std::string& id, const std::string& winner);
+
+  bool hasEngine() const { return engine_ != nullptr; }
+
+ private:
+  SyncContext& ctx_;
+  AccountService& account_;
+  std::function<void(bool)> setTimer_;
+  std::unique_ptr<SyncEngine> engine_;
+  std::atomic<bool> running_{false};
+  std::atomic<unsigned long> generation_{0};
+  bool seen_ = false;
+  std::optional<std::string> lastUser_;
+  std::optional<std::string> lastToken_;
+};
+
+}  // namespace velnor::sync

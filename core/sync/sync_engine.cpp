@@ -1,0 +1,195 @@
+#include "core/sync/sync_engine.h"
+
+#include <map>
+#include <set>
+
+#include "core/base/error.h"
+#include "core/store/ids.h"
+#include "core/store/key_value_repository.h"
+#include "core/store/library_store.h"
+#include "core/store/store_context.h"
+#include "core/store/sync_store.h"
+#include "core/sync/key_value_file.h"
+#include "core/sync/sync_adapter.h"
+
+namespace velnor::sync {
+
+std::string describeToken(const std::optional<std::string>& token) {
+  if (!token) return "null";
+  return "present(" + std::to_string(token->size()) + " chars)";
+}
+
+std::string prepareDevice(StoreContext& store, KeyValueFile& state, const Logger& log) {
+  auto& kv = store.keyValue();
+  std::string deviceId = kv.getSetting("sync_device_id").value_or("");
+  if (deviceId.empty()) {
+    deviceId = newId(store.random());
+    kv.setSetting("sync_device_id", deviceId);
+  }
+  if (kv.getSetting("resync_schema_v3").value_or("").empty()) {
+    state.remove(checkpointKey(deviceId));
+    kv.setSetting("resync_schema_v3", "1");
+    if (log) log("[sync-engine] schema-alignment re-pull: cleared checkpoint for full re-pull");
+  }
+  return deviceId;
+}
+
+SyncEngine::SyncEngine(SyncContext& ctx, std::string deviceId, SyncClient::Refresher refreshAuth,
+                       std::atomic<bool>& running)
+    : ctx_(ctx),
+      deviceId_(std::move(deviceId)),
+      client_(ctx.transport, ctx.baseUrl,
+              [&ctx] { return ctx.onStore([](StoreContext& s) { return s.sync().accessToken(); }); },
+              std::move(refreshAuth)),
+      running_(running) {}
+
+void SyncEngine::setStatus(const std::string& status) {
+  ctx_.info("[sync-engine] status → " + status);
+  ctx_.onStore([&](StoreContext& s) { s.sync().setStatus(status); });
+}
+
+CycleResult SyncEngine::sync() {
+  bool expected = false;
+  if (!running_.compare_exchange_strong(expected, true)) return {"syncing", 0, 0, {}};
+  struct Release {
+    std::atomic<bool>& mark;
+    ~Release() { mark = false; }
+  } release{running_};
+
+  setStatus("syncing");
+  SyncAdapter adapter(*ctx_.store, ctx_.log);
+  try {
+    std::vector<SyncChange> pending =
+        ctx_.onStore([&](StoreContext&) { return adapter.getPendingChanges(); });
+    ctx_.onStore([&](StoreContext& s) { s.sync().setPendingCount(static_cast<int64_t>(pending.size())); });
+
+    PushResult pushed;
+    if (!pending.empty()) {
+      pushed = client_.push(deviceId_, pending);
+      if (!pushed.failed.empty())
+        ctx_.info("[sync] server reported push failures: " + pushed.failed.dump());
+    }
+    std::set<std::string> conflictIds(pushed.conflicts.begin(), pushed.conflicts.end());
+    std::set<std::string> failedIds;
+    for (const auto& f : pushed.failed)
+      if (f.is_object() && f.contains("id") && f["id"].is_string()) failedIds.insert(f["id"].get<std::string>());
+
+    std::string checkpoint =
+        ctx_.state->get(checkpointKey(deviceId_)).value_or(kEpochCheckpoint);
+    PullResult pulled = client_.pull(deviceId_, checkpoint);
+
+    std::map<std::string, const SyncChange*> pendingById, pulledById;
+    for (const auto& c : pending) pendingById[c.id] = &c;
+    for (const auto& c : pulled.changes) pulledById[c.id] = &c;
+    std::vector<SyncConflict> conflicts;
+    for (const auto& id : pushed.conflicts) {
+      auto local = pendingById.find(id);
+      auto remote = pulledById.find(id);
+      if (local == pendingById.end() || remote == pulledById.end()) continue;
+      conflicts.push_back({local->second->table, id, local->second->data, remote->second->data});
+    }
+
+    if (!conflicts.empty()) {
+      setStatus("conflict");
+      Json list = Json::array();
+      for (const auto& c : conflicts) list.push_back(toJson(c));
+      ctx_.onStore([&](StoreContext& s) { s.sync().setConflicts(list); });
+      return {"conflict", static_cast<int>(pending.size()), static_cast<int>(pulled.changes.size()),
+              conflicts};
+    }
+
+    std::vector<SyncChange> toApply;
+    toApply.reserve(pulled.changes.size());
+    for (const auto& c : pulled.changes)
+      if (!conflictIds.count(c.id)) toApply.push_back(c);
+
+    ApplyGuard guard;
+    for (const auto& c : pending) guard.collected[c.id] = c.updatedAt;
+    if (ctx_.heldScenes) guard.held = ctx_.heldScenes();
+
+    std::map<std::string, std::string> acknowledged;
+    for (const auto& c : pending)
+      if (!conflictIds.count(c.id) && !failedIds.count(c.id)) acknowledged[c.id] = c.updatedAt;
+
+    ctx_.onStore([&](StoreContext& s) {
+      ApplyOutcome outcome = adapter.applyServerChanges(toApply, guard);
+      if (!outcome.kept.empty())
+        ctx_.info("[sync-engine] kept " + std::to_string(outcome.kept.size()) +
+                  " rows changed here during the cycle; they go out next cycle");
+      adapter.updateCheckpoint(pulled.checkpoint);
+      if (outcome.applied > 0) {
+        ctx_.info("[sync-engine] pulled " + std::to_string(outcome.applied) +
+                  " changes — refreshing library");
+        try {
+          s.library().loadStories();
+        } catch (const std::exception& e) {
+          ctx_.info(std::string("[sync-engine] library reload failed: ") + e.what());
+        }
+      }
+      if (!acknowledged.empty()) adapter.markAsSynced(acknowledged);
+    });
+    ctx_.state->set(checkpointKey(deviceId_), pulled.checkpoint);
+
+    bool failed = !failedIds.empty();
+    setStatus(failed ? "error" : "synced");
+    if (!failed)
+      ctx_.onStore([&](StoreContext& s) { s.sync().setLastSyncedAt(nowIso(s.clock())); });
+    return {failed ? "error" : "success", static_cast<int>(acknowledged.size()),
+            static_cast<int>(pulled.changes.size()), {}};
+  } catch (const std::exception& e) {
+    const auto* err = dynamic_cast<const Error*>(&e);
+    bool offline = (err && err->kind() == Error::Kind::Network) ||
+                   (ctx_.platformOffline && ctx_.platformOffline());
+    ctx_.info(std::string("[sync-engine] sync failed: ") + e.what());
+    std::string status = offline ? "offline" : "error";
+    try {
+      setStatus(status);
+    } catch (const std::exception&) {
+    }
+    return {status, 0, 0, {}};
+  }
+}
+
+void SyncEngine::resolveConflicts(const std::vector<ConflictResolution>& resolutions) {
+  if (resolutions.empty()) return;
+  client_.resolve(resolutions);
+
+  std::vector<SyncChange> serverWins;
+  ApplyGuard guard;
+  std::map<std::string, std::string> localWins;
+  std::string now = ctx_.onStore([](StoreContext& s) { return nowIso(s.clock()); });
+  for (const auto& r : resolutions) {
+    // The row as it was when the conflict was found: an edit made while the dialog waited keeps
+    // the row pending, and it goes out with the next cycle.
+    std::string sentAt = r.localData.is_object() && r.localData.value("updated_at", Json()).is_string()
+                             ? r.localData["updated_at"].get<std::string>()
+                             : "";
+    if (r.winner == "server" && r.serverData.is_object()) {
+      Json at = r.serverData.value("updated_at", Json());
+      serverWins.push_back({r.table, "update", r.id, r.serverData, at.is_string() ? at.get<std::string>() : now});
+      guard.collected[r.id] = sentAt;
+    } else if (r.winner == "local") {
+      localWins[r.id] = sentAt;
+    }
+  }
+  SyncAdapter adapter(*ctx_.store, ctx_.log);
+  ctx_.onStore([&](StoreContext& s) {
+    ApplyOutcome outcome = adapter.applyServerChanges(serverWins, guard);
+    adapter.markAsSynced(localWins);
+    if (outcome.applied > 0) {
+      try {
+        s.library().loadStories();
+      } catch (const std::exception&) {
+      }
+    }
+    Json remaining = Json::array();
+    for (const auto& c : s.sync().conflicts()) {
+      bool settled = false;
+      for (const auto& r : resolutions) settled = settled || c.value("id", "") == r.id;
+      if (!settled) remaining.push_back(c);
+    }
+    s.sync().setConflicts(remaining);
+  });
+}
+
+}  // namespace velnor::sync

@@ -1,0 +1,51 @@
+#pragma once
+// One sync engine per signed-in session: a cycle pushes every pending row, pulls every change
+// since the checkpoint, hands conflicts to the writer and otherwise applies the pulled rows,
+// records the checkpoint, acknowledges the pushed rows and moves the checkpoint last.
+//
+// Threads: `sync` and `resolveConflicts` block on the network; call them from the sync thread.
+// Cycles never overlap: one running mark is shared by every engine of the application.
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "core/sync/sync_client.h"
+#include "core/sync/sync_context.h"
+#include "core/sync/sync_types.h"
+
+namespace velnor::sync {
+
+inline constexpr int kSyncIntervalMs = 30'000;
+
+struct CycleResult {
+  std::string status;  // "syncing" (skipped), "conflict", "success", "error" or "offline"
+  int pushed = 0;
+  int pulled = 0;
+  std::vector<SyncConflict> conflicts;
+};
+
+// The device id (made once per database) and the one-time full re-pull. Store thread.
+std::string prepareDevice(StoreContext& store, KeyValueFile& state, const Logger& log);
+
+class SyncEngine {
+ public:
+  SyncEngine(SyncContext& ctx, std::string deviceId, SyncClient::Refresher refreshAuth,
+             std::atomic<bool>& running);
+
+  CycleResult sync();
+  // Sends the choices, then writes them locally; throws when the request fails (nothing local
+  // is written then). Settled conflicts leave the SyncStore's list.
+  void resolveConflicts(const std::vector<ConflictResolution>& resolutions);
+
+  const std::string& deviceId() const { return deviceId_; }
+
+ private:
+  void setStatus(const std::string& status);
+
+  SyncContext& ctx_;
+  std::string deviceId_;
+  SyncClient client_;
+  std::atomic<bool>& running_;
+};
+
+}  // namespace velnor::sync

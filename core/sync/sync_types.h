@@ -1,0 +1,60 @@
+#pragma once
+// What travels between this device and the sync service: one changed row, the replies of push
+// and pull, a writer's choice in a conflict, and a completed sign-in.
+#include <string>
+#include <vector>
+
+#include "core/base/json.h"
+
+namespace velnor::sync {
+
+// The checkpoint of a device that has never pulled.
+inline constexpr const char* kEpochCheckpoint = "1970-01-01T00:00:00.000Z";
+// The date of the terms the consent box refers to; sent with every registration.
+inline constexpr const char* kTermsVersion = "2026-05-24";
+
+struct SyncChange {
+  std::string table;
+  std::string operation;  // "insert", "update" or "delete"
+  std::string id;
+  Json data = Json::object();
+  std::string updatedAt;
+};
+Json toJson(const SyncChange& change);
+// Reads the five keys of a pulled change; throws Error::format when one is missing or mistyped.
+SyncChange changeFromJson(const Json& json);
+
+struct PushResult {
+  std::vector<std::string> conflicts;
+  Json failed = Json::array();  // the service's elements, each with at least `id`
+};
+
+struct PullResult {
+  std::vector<SyncChange> changes;
+  std::string checkpoint;
+};
+
+struct ConflictResolution {
+  std::string id;
+  std::string table;
+  std::string winner;            // "local" or "server"
+  Json localData = nullptr;      // sent only when the winner is "local"
+  Json serverData = nullptr;
+};
+
+struct AuthResult {
+  Json user;
+  std::string accessToken;
+  std::string refreshToken;
+};
+
+// One conflict as the dialog shows it.
+struct SyncConflict {
+  std::string table;
+  std::string id;
+  Json localVersion;
+  Json serverVersion;
+};
+Json toJson(const SyncConflict& conflict);
+
+}  // namespace velnor::sync

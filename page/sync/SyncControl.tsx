@@ -1,0 +1,98 @@
+// The sync control at the left of the library sidebar's footer: "Sign in to sync" while signed
+// out, otherwise the status with a menu (the address, "Sync now", the endpoint hint, "Sign out").
+import { AlertTriangle, ChevronUp, Cloud, CloudOff, LogOut, RefreshCw } from 'lucide-react';
+import { useRef, useState } from 'react';
+import { sync, useSync } from '@/lib/stores';
+import { Menu, MenuItem, cx } from '@/ui';
+import { SignInDialog } from './SignInDialog';
+import { showsEndpointHint, statusLooks, type StatusLook } from './sync-status';
+
+function quietly(work: Promise<unknown>) {
+  work.catch((error: Error) => console.error('[sync]', error.message));
+}
+
+function StatusIcon({ icon, size = 14 }: { icon: StatusLook['icon']; size?: number }) {
+  if (icon === 'spin') return <RefreshCw size={size} className="animate-spin" />;
+  if (icon === 'warning') return <AlertTriangle size={size} />;
+  if (icon === 'cloud-off') return <CloudOff size={size} />;
+  return <Cloud size={size} />;
+}
+
+export function SyncControl() {
+  const user = useSync((s) => s.user);
+  const status = useSync((s) => s.status);
+  const apiBaseUrl = useSync((s) => s.apiBaseUrl);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [signingIn, setSigningIn] = useState(false);
+  const button = useRef<HTMLButtonElement>(null);
+
+  if (!user) {
+    return (
+      <>
+        <button
+          type="button"
+          onClick={() => setSigningIn(true)}
+          className="flex items-center gap-1.5 text-xs text-gray-500 transition-colors hover:text-indigo-600 dark:text-gray-400 dark:hover:text-indigo-400"
+          data-testid="sync-sign-in"
+        >
+          <Cloud size={14} />
+          Sign in to sync
+        </button>
+        <SignInDialog open={signingIn} onClose={() => setSigningIn(false)} />
+      </>
+    );
+  }
+
+  const look = statusLooks[status] ?? statusLooks.idle;
+  const email = typeof user.email === 'string' ? user.email : '';
+  return (
+    <div className="relative" data-testid="sync-control">
+      <button
+        ref={button}
+        type="button"
+        onClick={() => setMenuOpen((open) => !open)}
+        className={cx('flex items-center gap-1.5 text-xs font-medium', look.className)}
+        aria-haspopup="menu"
+        aria-expanded={menuOpen}
+        data-testid="sync-status"
+        data-status={status}
+      >
+        <StatusIcon icon={look.icon} />
+        <span>{look.text}</span>
+        <ChevronUp size={12} className={cx('transition-transform', !menuOpen && 'rotate-180')} />
+      </button>
+      <Menu open={menuOpen} onClose={() => setMenuOpen(false)} ignore={button} className="bottom-full left-0 mb-2 w-[208px]">
+        <div className="truncate border-b border-gray-100 px-3 pb-2 pt-1.5 text-xs text-gray-500 dark:border-gray-700 dark:text-gray-400" title={email} data-testid="sync-menu-email">
+          {email}
+        </div>
+        <MenuItem
+          icon={<RefreshCw size={14} />}
+          onClick={() => {
+            setMenuOpen(false);
+            quietly(sync.syncNow());
+          }}
+          data-testid="sync-now"
+        >
+          Sync now
+        </MenuItem>
+        {showsEndpointHint(status) && (
+          <div className="px-3 py-1.5 text-[10px] leading-snug text-gray-400 dark:text-gray-500" data-testid="sync-endpoint-hint">
+            <div className="break-all">Sync endpoint: POST {apiBaseUrl}/sync/push</div>
+            <div>Make sure the API is running first.</div>
+          </div>
+        )}
+        <MenuItem
+          danger
+          icon={<LogOut size={14} />}
+          onClick={() => {
+            setMenuOpen(false);
+            quietly(sync.signOut());
+          }}
+          data-testid="sync-sign-out"
+        >
+          Sign out
+        </MenuItem>
+      </Menu>
+    </div>
+  );
+}

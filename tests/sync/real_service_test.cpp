@@ -1,0 +1,221 @@
+// The client, engine and adapter against the real velnor-sync-server on 127.0.0.1: two data
+// folders converging both ways (moves, deletes, chapter totals), a conflict settled both ways,
+// and an edit made during a push kept and, once settled, present on the other device.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "core/net/http_transport.h"
+#include "core/store/manuscript_repository.h"
+#include "tests/sync/sync_fixture.h"
+
+extern char** environ;
+
+namespace velnor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+int freePort() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(s);
+  return ntohs(addr.sin_port);
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The service in a process of its own, on a fresh database, stopped with the test.
+class Service {
+ public:
+  Service() {
+    port_ = freePort();
+    log_ = dir_.path() / "server.log";
+    std::vector<std::string> args = {VELNOR_SYNC_SERVER, "--listen", "127.0.0.1:" + std::to_string(port_),
+                                     "--db", "sqlite:" + (dir_.path() / "sync.db").string(), "--dev"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    // Ready once it answers.
+    auto transport = net::makeCurlTransport();
+    for (int i = 0; i < 1000 && pid_ > 0; ++i) {
+      net::HttpRequest r;
+      r.url = url() + "/auth/me";
+      if (transport->send(r).ok()) break;
+      usleep(20'000);
+    }
+  }
+  ~Service() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // The code the development mail line wrote for `email`.
+  std::string codeFor(const std::string& email) {
+    std::regex pattern("verification code for " + email + ": ([0-9]{6})");
+    for (int i = 0; i < 500; ++i) {
+      std::string text = readFile(log_);
+      std::smatch m;
+      if (std::regex_search(text, m, pattern)) return m[1];
+      usleep(10'000);
+    }
+    return "";
+  }
+
+ private:
+  TempDir dir_;
+  fs::path log_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+};
+
+// The real transport, with a hook that runs while a push is on its way (a slow push).
+class HookedTransport : public net::HttpTransport {
+ public:
+  net::HttpResult send(const net::HttpRequest& r) override {
+    if (onPush && r.url.find("/sync/push") != std::string::npos) {
+      auto hook = std::move(onPush);
+      onPush = nullptr;
+      hook();
+    }
+    return inner->send(r);
+  }
+  std::shared_ptr<net::HttpTransport> inner = net::makeCurlTransport();
+  std::function<void()> onPush;
+};
+
+struct RealService : ::testing::Test {
+  Service service;
+  std::shared_ptr<HookedTransport> ta = std::make_shared<HookedTransport>();
+  std::shared_ptr<HookedTransport> tb = std::make_shared<HookedTransport>();
+  Device a{ta, service.url()};
+  Device b{tb, service.url()};
+  std::string email = "writer@example.com";
+
+  void SetUp() override {
+    a.account->registerAccount(email, "correct horse battery", "");
+    ASSERT_EQ(a.account->login(email, "correct horse battery")["view"], "verify");
+    a.account->verifyEmailCode(service.codeFor(email));
+    ASSERT_TRUE(a.store.sync().user().is_object());
+    a.controller->authChanged();
+    ASSERT_EQ(b.account->login(email, "correct horse battery")["view"], "signedIn");
+    b.controller->authChanged();
+  }
+  std::string text(Device& d, const std::string& id) {
+    return d.scalar("SELECT content FROM scenes WHERE id = ?1", {id});
+  }
+  std::string words(Device& d, const std::string& id) {
+    return d.scalar("SELECT word_count FROM chapters WHERE id = ?1", {id});
+  }
+};
+
+TEST_F(RealService, TwoDataFoldersConvergeBothWays) {
+  auto& lib = a.store.library();
+  auto story = lib.createStory("Harbour");
+  auto one = lib.createChapter(story.id, std::nullopt, "One");
+  auto two = lib.createChapter(story.id, std::nullopt, "Two");
+  auto scene = lib.createScene(one.id, story.id, "Dock");
+  lib.updateScene(scene.id, Json{{"content", "<p>a b c</p>"}, {"word_count", 3}});
+  lib.updateSceneWordCount(scene.id, 3);
+  ASSERT_EQ(a.cycle().status, "success");
+  ASSERT_EQ(b.cycle().status, "success");
+  EXPECT_EQ(text(b, scene.id), "<p>a b c</p>");
+  EXPECT_EQ(words(b, one.id), "3");
+
+  b.tick();
+  b.store.library().updateScene(scene.id, Json{{"chapter_id", two.id}});
+  b.store.manuscript().recalcChapterWordCount(one.id);
+  b.store.manuscript().recalcChapterWordCount(two.id);
+  ASSERT_EQ(b.cycle().status, "success");
+  ASSERT_EQ(a.cycle().status, "success");
+  EXPECT_EQ(a.scalar("SELECT chapter_id FROM scenes WHERE id = ?1", {scene.id}), two.id);
+  EXPECT_EQ(words(a, one.id), "0");
+  EXPECT_EQ(words(a, two.id), "3");
+
+  a.tick();
+  a.store.library().deleteScene(scene.id);
+  ASSERT_EQ(a.cycle().status, "success");
+  ASSERT_EQ(b.cycle().status, "success");
+  EXPECT_NE(b.scalar("SELECT deleted_at FROM scenes WHERE id = ?1", {scene.id}), "NULL");
+  EXPECT_EQ(words(b, two.id), "0");
+  EXPECT_EQ(words(a, two.id), "0");
+}
+
+TEST_F(RealService, AConflictIsSettledEitherWay) {
+  for (std::string winner : {"server", "local"}) {
+    SCOPED_TRACE(winner);
+    auto story = a.store.library().createStory("Tide " + winner);
+    auto ch = a.store.library().createChapter(story.id, std::nullopt, "One");
+    auto scene = a.store.library().createScene(ch.id, story.id, "S");
+    ASSERT_EQ(a.cycle().status, "success");
+    ASSERT_EQ(b.cycle().status, "success");
+    a.tick(5000);
+    a.store.library().updateScene(scene.id, Json{{"content", "<p>from a</p>"}});
+    b.tick(7000);
+    b.store.library().updateScene(scene.id, Json{{"content", "<p>from b</p>"}});
+    ASSERT_EQ(a.cycle().status, "success");
+    auto result = b.cycle();
+    ASSERT_EQ(result.status, "conflict");
+    EXPECT_EQ(result.conflicts.at(0).serverVersion["content"], "<p>from a</p>");
+    b.controller->resolveConflict(scene.id, winner);
+    std::string kept = winner == "server" ? "<p>from a</p>" : "<p>from b</p>";
+    EXPECT_EQ(text(b, scene.id), kept);
+    ASSERT_EQ(b.cycle().status, "success");
+    ASSERT_EQ(a.cycle().status, "success");
+    EXPECT_EQ(text(a, scene.id), kept);
+  }
+}
+
+TEST_F(RealService, AnEditDuringAPushIsKeptAndReachesTheOtherDevice) {
+  auto story = a.store.library().createStory("Slow");
+  auto ch = a.store.library().createChapter(story.id, std::nullopt, "One");
+  auto scene = a.store.library().createScene(ch.id, story.id, "S");
+  ASSERT_EQ(a.cycle().status, "success");
+  ASSERT_EQ(b.cycle().status, "success");
+  a.tick();
+  a.store.library().updateScene(scene.id, Json{{"content", "<p>first</p>"}});
+  ta->onPush = [&] {
+    a.tick();
+    a.store.library().updateScene(scene.id, Json{{"content", "<p>typed meanwhile</p>"}});
+  };
+  ASSERT_EQ(a.cycle().status, "success");
+  EXPECT_EQ(text(a, scene.id), "<p>typed meanwhile</p>");
+  EXPECT_EQ(a.scalar("SELECT sync_status FROM scenes WHERE id = ?1", {scene.id}), "pending_push");
+
+  // However the service judges the second push, the text reaches the other device.
+  auto next = a.cycle();
+  if (next.status == "conflict") a.controller->resolveConflict(scene.id, "local");
+  else ASSERT_EQ(next.status, "success");
+  ASSERT_EQ(b.cycle().status, "success");
+  EXPECT_EQ(text(b, scene.id), "<p>typed meanwhile</p>");
+}
+
+}  // namespace
+}  // namespace velnor::testing

@@ -1,0 +1,178 @@
+// The sync service client against scripted replies: envelope, headers, the pull query, the one
+// refresh-and-retry on 401, and failures told apart.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "core/base/error.h"
+#include "core/net/scripted_transport.h"
+#include "core/sync/sync_client.h"
+
+namespace velnor::sync {
+namespace {
+
+using net::HttpRequest;
+using net::ScriptedTransport;
+
+std::optional<std::string> header(const HttpRequest& r, const std::string& name) {
+  for (const auto& [k, v] : r.headers)
+    if (k == name) return v;
+  return std::nullopt;
+}
+
+struct Fixture {
+  std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
+  std::optional<std::string> token;
+  SyncClient client{transport, "https://sync.example/", [this] { return token; }};
+};
+
+TEST(SyncClient, EnvelopeDecidesWhateverTheStatus) {
+  struct Case {
+    int status;
+    std::string body;
+    std::string expectData;       // compact JSON of data, when it succeeds
+    std::string expectError;      // message, when it fails
+    Error::Kind kind = Error::Kind::Permission;
+  };
+  std::vector<Case> cases = {
+      {500, R"({"success":true,"data":{"n":1}})", R"({"n":1})", ""},
+      {200, R"({"success":false,"error":{"message":"Nope"}})", "", "Nope"},
+      {200, R"({"success":false})", "", "Request failed"},
+      {200, R"({"success":"yes","data":1})", "", "Request failed"},
+      {502, "<html><body>Bad gateway</body></html>", "", "", Error::Kind::Format},
+      {201, R"({"success":true})", "null", ""},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.transport->setResponder([&](const HttpRequest&) { return ScriptedTransport::reply(c.status, c.body); });
+    SCOPED_TRACE(c.body);
+    if (!c.expectData.empty()) {
+      EXPECT_EQ(f.client.request("GET", "/x").dump(), c.expectData);
+    } else {
+      try {
+        f.client.request("GET", "/x");
+        ADD_FAILURE() << "expected a failure";
+      } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), c.kind);
+        if (!c.expectError.empty()) EXPECT_EQ(std::string(e.what()), c.expectError);
+      }
+    }
+  }
+}
+
+TEST(SyncClient, TransportFailuresAreNetworkErrors) {
+  Fixture f;
+  f.transport->setResponder([](const HttpRequest&) { return ScriptedTransport::unreachable("refused"); });
+  try {
+    f.client.pull("dev", kEpochCheckpoint);
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), Error::Kind::Network);
+  }
+}
+
+TEST(SyncClient, HeadersAndBodiesPerOperation) {
+  Fixture f;
+  f.transport->setResponder([](const HttpRequest& r) {
+    if (r.url.find("/sync/pull") != std::string::npos)
+      return ScriptedTransport::reply(200, R"({"success":true,"data":{"changes":[],"checkpoint":"c"}})");
+    if (r.url.find("/auth/login") != std::string::npos)
+      return ScriptedTransport::reply(200, R"({"success":true,"data":{"user":{"id":"u"},"access_token":"a","refresh_token":"r"}})");
+    return ScriptedTransport::reply(200, R"({"success":true,"data":{"conflicts":[]}})");
+  });
+  f.client.resendVerification();  // no token: no Authorization at all
+  f.token = "";
+  f.client.getMe();  // empty token: still none
+  f.token = "tok";
+  f.client.pull("dev1", kEpochCheckpoint);
+  f.client.registerAccount("a@b.c", "pw", "");
+  f.client.registerAccount("a@b.c", "pw", "Ann");
+  f.client.resolve({{"r1", "scenes", "server", Json{{"x", 1}}, Json{{"y", 2}}},
+                    {"r2", "scenes", "local", Json{{"x", 1}}, Json{{"y", 2}}}});
+
+  auto reqs = f.transport->requests();
+  ASSERT_EQ(reqs.size(), 6u);
+  // resend and both GETs: no body, no Content-Type.
+  for (int i : {0, 1, 2}) {
+    EXPECT_FALSE(reqs[i].body.has_value()) << i;
+    EXPECT_FALSE(header(reqs[i], "Content-Type")) << i;
+  }
+  EXPECT_EQ(reqs[0].method, "POST");
+  EXPECT_EQ(reqs[0].url, "https://sync.example/auth/resend-verification");
+  EXPECT_FALSE(header(reqs[0], "Authorization"));
+  EXPECT_FALSE(header(reqs[1], "Authorization"));
+  EXPECT_EQ(header(reqs[2], "Authorization"), "Bearer tok");
+  EXPECT_EQ(reqs[2].headers.size(), 1u);
+  EXPECT_EQ(reqs[2].url, "https://sync.example/sync/pull?device_id=dev1&since=1970-01-01T00%3A00%3A00.000Z");
+
+  Json anonymous = Json::parse(*reqs[3].body);
+  EXPECT_FALSE(anonymous.contains("display_name"));
+  EXPECT_EQ(anonymous["terms_accepted"], true);
+  EXPECT_EQ(anonymous["terms_version"], "2026-05-24");
+  EXPECT_EQ(header(reqs[3], "Content-Type"), "application/json");
+  EXPECT_EQ(Json::parse(*reqs[4].body)["display_name"], "Ann");
+
+  Json resolutions = Json::parse(*reqs[5].body)["resolutions"];
+  EXPECT_FALSE(resolutions[0].contains("data"));
+  EXPECT_EQ(resolutions[1]["data"], (Json{{"x", 1}}));
+}
+
+TEST(SyncClient, PercentEncodingOfQueryValues) {
+  EXPECT_EQ(percentEncode("2024-01-01T10:00:00.000Z"), "2024-01-01T10%3A00%3A00.000Z");
+  EXPECT_EQ(percentEncode("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
+  EXPECT_EQ(percentEncode("-_.!~*'()"), "-_.!~*'()");
+}
+
+TEST(SyncClient, A401IsRefreshedAndRetriedExactlyOnce) {
+  auto transport = std::make_shared<ScriptedTransport>();
+  std::string token = "old";
+  int refreshes = 0;
+  SyncClient client(transport, "https://s", [&] { return std::optional<std::string>(token); },
+                    [&]() -> std::optional<std::string> {
+                      ++refreshes;
+                      token = "new";
+                      return token;
+                    });
+  transport->setResponder([](const HttpRequest&) {
+    return ScriptedTransport::reply(401, R"({"success":false,"error":{"message":"Expired"}})");
+  });
+  try {
+    client.getMe();
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Expired");
+  }
+  auto reqs = transport->requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(header(reqs[0], "Authorization"), "Bearer old");
+  EXPECT_EQ(header(reqs[1], "Authorization"), "Bearer new");
+
+  // A sign-in client has no refresh: its 401 is final, with the service's message.
+  auto t2 = std::make_shared<ScriptedTransport>([](const HttpRequest&) {
+    return ScriptedTransport::reply(401, R"({"success":false,"error":{"message":"Wrong password"}})");
+  });
+  SyncClient signIn(t2, "https://s", [] { return std::optional<std::string>(); });
+  EXPECT_THROW(signIn.login("a@b.c", "x"), Error);
+  EXPECT_EQ(t2->requests().size(), 1u);
+}
+
+TEST(SyncClient, PushReadsConflictsAndFailures) {
+  Fixture f;
+  f.transport->setResponder([](const HttpRequest&) {
+    return ScriptedTransport::reply(200, R"({"success":true,"data":{"conflicts":["a"],"failed":[{"id":"b","why":"x"}]}})");
+  });
+  SyncChange c{"scenes", "insert", "a", Json{{"id", "a"}}, "2024"};
+  PushResult r = f.client.push("dev", {c});
+  EXPECT_EQ(r.conflicts, std::vector<std::string>{"a"});
+  EXPECT_EQ(r.failed[0]["id"], "b");
+  Json sent = Json::parse(*f.transport->requests()[0].body);
+  EXPECT_EQ(sent["device_id"], "dev");
+  EXPECT_EQ(sent["changes"][0]["updated_at"], "2024");
+}
+
+}  // namespace
+}  // namespace velnor::sync

@@ -1,0 +1,243 @@
+// The sync engine and its adapter: two devices converging through one service, conflicts
+// settled both ways, and edits made while a cycle is on the network kept.
+#include <gtest/gtest.h>
+
+#include "core/store/manuscript_repository.h"
+#include "core/sync/sync_adapter.h"
+#include "tests/sync/fake_service.h"
+#include "tests/sync/sync_fixture.h"
+
+namespace velnor::testing {
+namespace {
+
+struct Pair : ::testing::Test {
+  FakeSyncService service;
+  Device a{service.transport};
+  Device b{service.transport};
+
+  std::string sceneText(Device& d, const std::string& id) {
+    return d.scalar("SELECT content FROM scenes WHERE id = ?1", {id});
+  }
+  std::string chapterWords(Device& d, const std::string& id) {
+    return d.scalar("SELECT word_count FROM chapters WHERE id = ?1", {id});
+  }
+};
+
+TEST_F(Pair, TwoDevicesConvergeBothWaysWithMovesAndDeletes) {
+  auto& lib = a.store.library();
+  auto story = lib.createStory("Harbour");
+  auto one = lib.createChapter(story.id, std::nullopt, "One");
+  auto two = lib.createChapter(story.id, std::nullopt, "Two");
+  auto scene = lib.createScene(one.id, story.id, "Dock");
+  lib.updateScene(scene.id, Json{{"content", "<p>a b c</p>"}, {"word_count", 3}});
+  lib.updateSceneWordCount(scene.id, 3);
+  a.signIn();
+  EXPECT_EQ(a.scalar("SELECT COUNT(*) FROM scenes WHERE sync_status = 'pending_push'"), "0");
+
+  b.signIn();  // first cycle of a new database: a full pull
+  EXPECT_EQ(b.store.library().stories().size(), 1u);
+  EXPECT_EQ(sceneText(b, scene.id), "<p>a b c</p>");
+  EXPECT_EQ(chapterWords(b, one.id), "3");
+
+  // B moves the scene to chapter two; A receives it with both totals right.
+  b.tick();
+  b.store.library().updateScene(scene.id, Json{{"chapter_id", two.id}});
+  b.store.manuscript().recalcChapterWordCount(one.id);
+  b.store.manuscript().recalcChapterWordCount(two.id);
+  EXPECT_EQ(b.cycle().status, "success");
+  EXPECT_EQ(a.cycle().status, "success");
+  EXPECT_EQ(a.scalar("SELECT chapter_id FROM scenes WHERE id = ?1", {scene.id}), two.id);
+  EXPECT_EQ(chapterWords(a, one.id), "0");
+  EXPECT_EQ(chapterWords(a, two.id), "3");
+
+  // A deletes it; B's total drops and its library no longer lists it.
+  a.tick();
+  a.store.library().deleteScene(scene.id);
+  a.cycle();
+  b.cycle();
+  EXPECT_NE(b.scalar("SELECT deleted_at FROM scenes WHERE id = ?1", {scene.id}), "NULL");
+  EXPECT_EQ(chapterWords(b, two.id), "0");
+  EXPECT_EQ(b.scalar("SELECT sync_status FROM scenes WHERE id = ?1", {scene.id}), "synced");
+  EXPECT_TRUE(b.logged("[sync-engine] pulled"));
+}
+
+TEST_F(Pair, AConflictWaitsForTheWriterAndSettlesEitherWay) {
+  for (std::string winner : {"server", "local"}) {
+    SCOPED_TRACE(winner);
+    auto story = a.store.library().createStory("Tide " + winner);
+    auto ch = a.store.library().createChapter(story.id, std::nullopt, "One");
+    auto scene = a.store.library().createScene(ch.id, story.id, "S");
+    a.signIn();
+    b.signIn();
+    b.cycle();
+    a.tick(5000);
+    a.store.library().updateScene(scene.id, Json{{"content", "<p>from a</p>"}});
+    b.tick(7000);
+    b.store.library().updateScene(scene.id, Json{{"content", "<p>from b</p>"}});
+    EXPECT_EQ(a.cycle().status, "success");
+
+    std::string checkpoint = *b.state.get(sync::checkpointKey(b.store.keyValue().getSetting("sync_device_id").value()));
+    auto result = b.cycle();
+    ASSERT_EQ(result.status, "conflict");
+    ASSERT_EQ(result.conflicts.size(), 1u);
+    EXPECT_EQ(b.store.sync().status(), "conflict");
+    EXPECT_EQ(b.store.sync().conflicts().size(), 1u);
+    EXPECT_EQ(result.conflicts[0].localVersion["content"], "<p>from b</p>");
+    EXPECT_EQ(result.conflicts[0].serverVersion["content"], "<p>from a</p>");
+    // Nothing applied, nothing acknowledged, the checkpoint stays.
+    EXPECT_EQ(sceneText(b, scene.id), "<p>from b</p>");
+    EXPECT_EQ(*b.state.get(sync::checkpointKey(b.store.keyValue().getSetting("sync_device_id").value())), checkpoint);
+
+    b.controller->resolveConflict(scene.id, winner);
+    EXPECT_TRUE(b.store.sync().conflicts().empty());
+    EXPECT_EQ(b.store.sync().status(), "conflict");  // until the next cycle starts
+    EXPECT_EQ(b.scalar("SELECT sync_status FROM scenes WHERE id = ?1", {scene.id}), "synced");
+    std::string kept = winner == "server" ? "<p>from a</p>" : "<p>from b</p>";
+    EXPECT_EQ(sceneText(b, scene.id), kept);
+    EXPECT_EQ(b.cycle().status, "success");
+    EXPECT_EQ(a.cycle().status, "success");
+    EXPECT_EQ(sceneText(a, scene.id), kept);
+  }
+}
+
+TEST_F(Pair, AnEditMadeDuringASlowPushIsKeptAndReachesTheOtherDevice) {
+  auto story = a.store.library().createStory("Slow");
+  auto ch = a.store.library().createChapter(story.id, std::nullopt, "One");
+  auto scene = a.store.library().createScene(ch.id, story.id, "S");
+  a.signIn();
+  b.signIn();
+  a.tick();
+  a.store.library().updateScene(scene.id, Json{{"content", "<p>first</p>"}});
+  service.onPush = [&] {
+    service.onPush = nullptr;
+    a.tick();
+    a.store.library().updateScene(scene.id, Json{{"content", "<p>typed meanwhile</p>"}});
+  };
+  EXPECT_EQ(a.cycle().status, "success");
+  EXPECT_EQ(sceneText(a, scene.id), "<p>typed meanwhile</p>");
+  EXPECT_EQ(a.scalar("SELECT sync_status FROM scenes WHERE id = ?1", {scene.id}), "pending_push");
+
+  // The next push meets the service's copy of the first text: the writer decides.
+  auto result = a.cycle();
+  ASSERT_EQ(result.status, "conflict");
+  a.controller->resolveConflict(scene.id, "local");
+  b.cycle();
+  EXPECT_EQ(sceneText(b, scene.id), "<p>typed meanwhile</p>");
+}
+
+TEST_F(Pair, APulledChangeNeverReplacesAnOpenSceneWithUnconfirmedText) {
+  auto story = a.store.library().createStory("Held");
+  auto ch = a.store.library().createChapter(story.id, std::nullopt, "One");
+  auto scene = a.store.library().createScene(ch.id, story.id, "S");
+  a.signIn();
+  b.signIn();
+  a.tick();
+  a.store.library().updateScene(scene.id, Json{{"content", "<p>from a</p>"}});
+  a.cycle();
+  b.held = {scene.id};
+  b.cycle();
+  EXPECT_EQ(sceneText(b, scene.id), "");
+  // The editor's text is saved later; it goes out and meets the conflict dialog.
+  b.held.clear();
+  b.tick();
+  b.store.library().updateScene(scene.id, Json{{"content", "<p>from b</p>"}});
+  EXPECT_EQ(b.cycle().status, "conflict");
+}
+
+TEST_F(Pair, CheckpointStartsAtTheEpochAndTheRepullHappensOnce) {
+  a.signIn();
+  auto reqs = service.transport->requests();
+  ASSERT_FALSE(reqs.empty());
+  EXPECT_NE(reqs.back().url.find("since=1970-01-01T00%3A00%3A00.000Z"), std::string::npos);
+  EXPECT_TRUE(a.logged("[sync-engine] schema-alignment re-pull"));
+  std::string device = a.store.keyValue().getSetting("sync_device_id").value();
+  EXPECT_EQ(device.size(), 21u);
+  EXPECT_TRUE(a.state.get(sync::checkpointKey(device)).has_value());
+  EXPECT_EQ(a.store.keyValue().getMeta("last_pulled_at"), a.state.get(sync::checkpointKey(device)));
+
+  // Signing in again (another token) keeps the device id and the checkpoint.
+  a.lines.clear();
+  a.store.sync().setTokens("access-2", "refresh-2");
+  a.controller->authChanged();
+  EXPECT_FALSE(a.logged("[sync-engine] schema-alignment re-pull"));
+  EXPECT_EQ(a.store.keyValue().getSetting("sync_device_id").value(), device);
+  EXPECT_NE(service.transport->requests().back().url.find("since=0"), std::string::npos);
+}
+
+TEST_F(Pair, FailuresBecomeOfflineOrErrorAndLeaveRowsPending) {
+  a.store.library().createStory("Pending");
+  a.signIn();
+  struct Case {
+    std::function<void()> arrange;
+    std::string status;
+  };
+  std::vector<Case> cases = {
+      {[&] { service.transport->setResponder([](const net::HttpRequest&) { return net::ScriptedTransport::unreachable(); }); }, "offline"},
+      {[&] { service.transport->setResponder([](const net::HttpRequest&) { return net::ScriptedTransport::reply(502, "<html>down</html>"); }); }, "error"},
+      {[&] { service.transport->setResponder([](const net::HttpRequest&) { return net::ScriptedTransport::reply(200, R"({"success":false})"); }); }, "error"},
+  };
+  for (const auto& c : cases) {
+    a.tick();
+    a.store.library().createStory("More");
+    c.arrange();
+    auto r = a.cycle();
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(a.store.sync().status(), c.status);
+    EXPECT_NE(a.scalar("SELECT COUNT(*) FROM stories WHERE sync_status = 'pending_push'"), "0");
+    EXPECT_TRUE(a.logged("[sync-engine] sync failed:"));
+  }
+}
+
+TEST_F(Pair, ACycleDuringACycleIsSkipped) {
+  a.signIn();
+  sync::CycleResult inner;
+  service.onPush = [&] { inner = a.controller->syncNow(); };
+  a.store.library().createStory("Busy");
+  a.cycle();
+  EXPECT_EQ(inner.status, "syncing");
+  EXPECT_EQ(inner.pushed, 0);
+}
+
+TEST(SyncAdapter, PendingChangesAndAppliedRows) {
+  FakeSyncService service;
+  Device d{service.transport};
+  auto& lib = d.store.library();
+  auto story = lib.createStory("S");
+  auto ch = lib.createChapter(story.id, std::nullopt, "C");
+  d.store.database().execute("UPDATE chapters SET server_updated_at = updated_at WHERE id = ?1", {ch.id});
+  auto scene = lib.createScene(ch.id, story.id, "Gone");
+  lib.deleteScene(scene.id);
+  sync::SyncAdapter adapter(d.store, d.ctx.log);
+  auto pending = adapter.getPendingChanges();
+  ASSERT_EQ(pending.size(), 3u);
+  EXPECT_EQ(pending[0].table, "stories");
+  EXPECT_EQ(pending[0].operation, "insert");
+  EXPECT_EQ(pending[0].data["archived"], 0);
+  EXPECT_EQ(pending[0].data["tags"], "[]");
+  EXPECT_EQ(pending[1].operation, "update");
+  EXPECT_EQ(pending[2].operation, "delete");
+  adapter.markAsSynced({{story.id, pending[0].updatedAt}, {ch.id, "stale"}});
+  EXPECT_EQ(d.scalar("SELECT sync_status FROM stories WHERE id = ?1", {story.id}), "synced");
+  EXPECT_EQ(d.scalar("SELECT sync_status FROM chapters WHERE id = ?1", {ch.id}), "pending_push");
+
+  std::vector<sync::SyncChange> pulled = {
+      {"stories", "insert", "st2", Json{{"id", "ignored"}, {"title", "New"}, {"archived", true}, {"tags", nullptr},
+                                        {"created_at", "2024"}, {"updated_at", "2024"}, {"owner_id", "x"}}, "2024-05"},
+      {"widgets", "insert", "w1", Json::object(), "2024"},
+      {"scenes", "insert", "sc9", Json{{"chapter_id", "nowhere"}, {"story_id", "st2"}, {"title", "x"},
+                                       {"created_at", "2024"}, {"updated_at", "2024"}}, "2024"},
+      {"stories", "delete", "st2", Json::object(), "2024-06"},
+      {"stories", "delete", "unknown", Json::object(), "2024"},
+  };
+  auto outcome = adapter.applyServerChanges(pulled, {});
+  EXPECT_EQ(outcome.applied, 3);
+  EXPECT_EQ(outcome.failed, 2);
+  EXPECT_EQ(d.scalar("SELECT archived || tags || sync_status || server_updated_at FROM stories WHERE id = 'st2'"),
+            "1[]synced2024-05");
+  EXPECT_EQ(d.scalar("SELECT deleted_at FROM stories WHERE id = 'st2'"), "2024-03-10T12:00:00.000Z");
+  EXPECT_TRUE(d.logged("[sync-adapter] failed to apply widgets/insert w1"));
+  EXPECT_TRUE(d.logged("[sync-adapter] applyServerChanges: 2 of 5 rows failed"));
+}
+
+}  // namespace
+}  // namespace velnor::testing
