@@ -20,12 +20,16 @@
 #include "core/base/random.h"
 #include "core/store/store_context.h"
 #include "core/base/config.h"
+#include "core/net/http_transport.h"
 #include "core/platform/url_policy.h"
+#include "core/update/update_service.h"
 #include "host/app/main_window.h"
+#include "host/app/restart.h"
 #include "host/bridge/bridge.h"
 #include "host/bridge/core_worker.h"
 #include "host/bridge/dispatcher.h"
 #include "host/bridge/methods.h"
+#include "host/services/installer.h"
 #include "host/services/native_services.h"
 #include "host/services/recording_services.h"
 #include "host/web/scheme_handler.h"
@@ -85,6 +89,10 @@ int run(int argc, char** argv) {
   if (!QFile::exists(":/page/index.html"))
     throw std::runtime_error("the page is missing from the program's resources");
 
+  // Held until the database is closed (declared before the store, so it goes after it).
+  std::filesystem::path dataDir = StoreContext::defaultDataDir();
+  auto dataLock = lockDataFolder(dataDir);
+
   MainWindow window;
   HostContext context;
   context.config = FixedConfig::load();
@@ -120,8 +128,20 @@ int run(int argc, char** argv) {
     emit bridge->message(QString::fromStdString(text));
   });
   DispatcherEvents events(dispatcher);
-  StoreContext store(StoreContext::defaultDataDir(), *clock, SecureRandom::instance(), events);
+  StoreContext store(dataDir, *clock, SecureRandom::instance(), events);
   context.store = &store;
+
+  // The updater: its own worker, the core's transport, and an installer recorded under tests.
+  std::unique_ptr<update::InstallerLauncher> installer;
+  if (recorder) installer = std::make_unique<RecordingInstaller>(*recorder);
+  else installer = std::make_unique<SystemInstaller>();
+  update::UpdateService updates(
+      {context.config.updateEndpoints, context.config.updatePubkey, appinfo::kVersion,
+       update::currentPlatformKey(), dataDir / "updates"},
+      net::makeCurlTransport(), *installer);
+  CoreWorker updateWorker;
+  context.updates = &updates;
+  context.updateWorker = &updateWorker;
   context.fakeClock = fakeClock.get();
   bridge = new Bridge([&dispatcher](const std::string& text) { dispatcher.dispatch(text); }, &window);
 
@@ -172,8 +192,10 @@ int run(int argc, char** argv) {
   int code = app.exec();
   // Let every queued core operation finish (the last saves) before anything is torn down.
   worker.stop();
-  if (restartRequested)
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), app.arguments().mid(1));
+  updates.cancel();
+  updateWorker.stop();
+  if (restartRequested && !startSuccessor(app.arguments().mid(1)))
+    std::fprintf(stderr, "[host] the restart could not start a new Velnor\n");
   return code;
 }
 

@@ -19,11 +19,15 @@ void onWindowThread(std::function<void()> fn) {
 }  // namespace
 
 void Dispatcher::onCore(const std::string& method, Handler handler) {
-  handlers_[method] = {true, std::move(handler)};
+  handlers_[method] = {&worker_, std::move(handler)};
 }
 
 void Dispatcher::onWindow(const std::string& method, Handler handler) {
-  handlers_[method] = {false, std::move(handler)};
+  handlers_[method] = {nullptr, std::move(handler)};
+}
+
+void Dispatcher::onWorker(const std::string& method, CoreWorker& worker, Handler handler) {
+  handlers_[method] = {&worker, std::move(handler)};
 }
 
 Json Dispatcher::run(const Handler& handler, const Json& params) {
@@ -59,8 +63,8 @@ void Dispatcher::dispatch(const std::string& text) {
     return;
   }
   Handler handler = it->second.handler;
-  if (it->second.onCoreThread) {
-    worker_.post([this, id, handler, params] {
+  if (CoreWorker* worker = it->second.worker) {
+    worker->post([this, id, handler, params] {
       Json message = run(handler, params);
       onWindowThread([this, id, message] { answer(id, message); });
     });

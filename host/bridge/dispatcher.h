@@ -27,6 +27,9 @@ class Dispatcher {
 
   void onCore(const std::string& method, Handler handler);
   void onWindow(const std::string& method, Handler handler);
+  // Runs on a worker of the caller's own (long network work that must not hold up the core
+  // worker); `worker` must outlive the dispatcher's use.
+  void onWorker(const std::string& method, CoreWorker& worker, Handler handler);
   bool has(const std::string& method) const { return handlers_.count(method) > 0; }
 
   // Handles one `{id, method, params}` text; the answer is sent later, never from inside.
@@ -37,7 +40,7 @@ class Dispatcher {
 
  private:
   struct Entry {
-    bool onCoreThread;
+    CoreWorker* worker;  // nullptr: the window's thread
     Handler handler;
   };
   void answer(const Json& id, const Json& message);

@@ -15,7 +15,13 @@ class FakeClock;
 class StoreContext;
 }
 
+namespace velnor::update {
+class UpdateService;
+}
+
 namespace velnor::host {
+
+class CoreWorker;
 
 struct HostContext {
   DialogService* dialogs = nullptr;
@@ -26,6 +32,8 @@ struct HostContext {
   StoreContext* store = nullptr;        // used on the core worker thread only
   FakeClock* fakeClock = nullptr;       // tests only (VELNOR_FAKE_CLOCK); core worker thread
   std::function<void()> restart;        // window thread
+  update::UpdateService* updates = nullptr;  // used on updateWorker's thread only
+  CoreWorker* updateWorker = nullptr;
   std::function<void()> closeReady;     // window thread
   // For tests: resizes the window and reports its state (window thread).
   std::function<Json(const Json&)> windowState;

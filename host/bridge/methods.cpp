@@ -178,6 +178,7 @@ void registerHostServices(Dispatcher& d, HostContext& ctx) {
 
 void registerMethods(Dispatcher& d, HostContext& ctx) {
   registerHostServices(d, ctx);
+  registerUpdateMethods(d, ctx);
 
   // --- library --- (LibraryStore; every change also arrives as a "library" event)
   d.onCore("library.snapshot", [&ctx](const Json&) { return storeOf(ctx).library().snapshot(); });

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { editorStore } from '@/editor';
 import { ExportDialogHost } from '@/export';
 import { call } from '@/lib/bridge';
+import { UpdateBanner, UpdateController, bridgeUpdateHost, useUpdateState } from '@/update';
 import { library, refreshLibraryMirror, refreshSettingsMirror, settings, useSettings } from '@/lib/stores';
 import { Dashboard, LibrarySidebar, ShortcutsPanel } from '@/workspace';
 import { installGlobalKeys } from './global-keys';
@@ -26,6 +27,9 @@ export function App() {
   const theme = useSettings((s) => s.theme);
   const viewRef = useRef(view);
   viewRef.current = view;
+  const [updates] = useState(() => new UpdateController(bridgeUpdateHost));
+  const updateState = useUpdateState(updates);
+  useEffect(() => updates.start(), [updates]);
 
   // Start-up: none of these waits for another. The library sidebar loads the stories itself.
   useEffect(() => {
@@ -86,6 +90,7 @@ export function App() {
       )}
       <ShortcutsPanel open={shortcutsOpen} onClose={() => setShortcutsOpen(false)} />
       <ExportDialogHost />
+      <UpdateBanner state={updateState} onInstall={updates.install} onDismiss={updates.dismiss} onRetry={updates.checkNow} />
     </div>
   );
 }

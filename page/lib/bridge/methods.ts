@@ -159,6 +159,12 @@ export interface BridgeMethods {
       message: string;
     };
   };
+  // --- updates --- (progress arrives as 'update' events while downloadAndInstall runs)
+  'update.check': {
+    params: NoParams;
+    result: { available: boolean; version: string; currentVersion: string; notes: string | null; date: string | null } | null;
+  };
+  'update.downloadAndInstall': { params: { version: string }; result: null };
 }
 
 export type ExportFormatId = 'txt' | 'docx' | 'pdf' | 'epub' | 'manuscript';
@@ -170,4 +176,8 @@ export interface BridgeEvents {
   settings: StorePatch;
   sync: StorePatch;
   editor: StorePatch;
+  update:
+    | { event: 'Started'; contentLength: number }
+    | { event: 'Progress'; chunkLength: number }
+    | { event: 'Finished' };
 }
