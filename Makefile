@@ -2,7 +2,7 @@
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: setup configure build run test test-cpp test-page test-e2e bench screenshots clean
+.PHONY: setup configure build run test test-cpp test-page test-e2e bench screenshots package clean
 
 setup:
 	@bash scripts/setup.sh
@@ -33,6 +33,10 @@ bench: build
 
 screenshots: build
 	@bash scripts/screenshots.sh
+
+# A Debian package under build/, checked with lintian.
+package: build
+	@bash scripts/package.sh
 
 clean:
 	rm -rf $(BUILD) page/dist

@@ -64,6 +64,7 @@ export async function launchVelnor({ dataDir, env = {}, width = 1400, height = 9
     { env: childEnv, detached: true, stdio: ['ignore', 'pipe', 'pipe'] },
   );
   const logs = [];
+  const exited = new Promise((r) => child.once('exit', r));
   child.stdout.on('data', (d) => logs.push(String(d)));
   child.stderr.on('data', (d) => logs.push(String(d)));
 
@@ -91,6 +92,8 @@ export async function launchVelnor({ dataDir, env = {}, width = 1400, height = 9
       dataDir,
       logs,
       call,
+      /** Settles when the program has ended (a restart closes the window). */
+      exited,
       async close() {
         browser.disconnect();
         await stop();

@@ -16,7 +16,8 @@ for (const file of modules) {
   const { screens = [] } = await import(pathToFileURL(path.join(here, 'screens', file)).href);
   for (const screen of screens) {
     if (only && !screen.name.includes(only)) continue;
-    const app = await launchVelnor();
+    // A screen may bring its own launch options (an update server, say) and tidy up after.
+    const app = await launchVelnor(screen.launchOptions ? await screen.launchOptions() : {});
     try {
       await screen.setup(app);
       for (const theme of ['light', 'dark', 'sepia']) {
@@ -29,6 +30,7 @@ for (const file of modules) {
       console.error(`[screenshots] ${screen.name} failed: ${error.message}`);
     } finally {
       await app.close();
+      await screen.teardown?.();
     }
   }
 }

@@ -57,13 +57,22 @@ bool envFlag(const char* name) {
   return v && *v && std::string(v) != "0";
 }
 
+// The program's own folder, links resolved: the package links /usr/bin/velnor to /usr/lib/velnor.
+QString programDir(const char* argv0) {
+#ifdef __linux__
+  if (QString self = QFileInfo("/proc/self/exe").symLinkTarget(); !self.isEmpty())
+    return QFileInfo(self).absolutePath();
+#endif
+  return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
+}
+
 // Environment the web engine reads at start: the remote-debugging port only when asked for
 // (tests), and the spell-checking dictionaries beside the program.
 void prepareEngineEnvironment(const char* argv0) {
   if (const char* port = std::getenv("VELNOR_REMOTE_DEBUGGING_PORT"); port && *port)
     qputenv("QTWEBENGINE_REMOTE_DEBUGGING", QByteArray("127.0.0.1:") + port);
   if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DICTIONARIES_PATH")) {
-    QString dir = QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath() + "/qtwebengine_dictionaries";
+    QString dir = programDir(argv0) + "/qtwebengine_dictionaries";
     if (QDir(dir).exists()) qputenv("QTWEBENGINE_DICTIONARIES_PATH", dir.toLocal8Bit());
   }
 }

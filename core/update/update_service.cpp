@@ -122,13 +122,14 @@ void UpdateService::downloadAndInstall(const std::string& version,
   std::ofstream out(partial, std::ios::binary | std::ios::trunc);
   if (!out) throw Error::io("Could not write to the download folder");
 
-  std::uint64_t announced = 0, received = 0, unreported = 0;
+  std::uint64_t announced = 0, received = 0, unreported = 0, step = progressStep;
   bool overAnnounced = false, writeFailed = false;
   net::HttpRequest request;
   request.url = release->url;
   request.maxResponseBytes = kMaxInstallerBytes;
   request.onStart = [&](std::uint64_t length) {
     announced = length;
+    step = std::max(progressStep, length / 500);
     onEvent({DownloadEvent::Kind::Started, length});
   };
   request.onChunk = [&](std::string_view chunk) {
@@ -144,7 +145,7 @@ void UpdateService::downloadAndInstall(const std::string& version,
       return false;
     }
     unreported += chunk.size();
-    if (unreported >= progressStep) {
+    if (unreported >= step) {
       onEvent({DownloadEvent::Kind::Progress, unreported});
       unreported = 0;
     }

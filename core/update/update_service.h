@@ -61,7 +61,8 @@ class UpdateService {
 
   // Downloads the release last offered by `check` (its version must be `version`), verifies it
   // and hands it to the launcher. Progress chunks are gathered into events of at least
-  // `progressStep` bytes (the last one may be smaller); their lengths add up to the file's size.
+  // `progressStep` bytes, or 1/500 of a known size when that is more (the last one may be
+  // smaller); their lengths add up to the file's size.
   // On any failure nothing is started and no partial file is left behind.
   void downloadAndInstall(const std::string& version,
                           const std::function<void(const DownloadEvent&)>& onEvent);
@@ -71,7 +72,7 @@ class UpdateService {
   void cancel() { cancelled_ = true; }
 
   const UpdateSettings& settings() const { return settings_; }
-  std::uint64_t progressStep = 64 * 1024;
+  std::uint64_t progressStep = 16 * 1024;
 
  private:
   std::filesystem::path installerPath(const ReleaseManifest& release) const;

@@ -64,6 +64,7 @@ void SystemInstaller::launch(const std::filesystem::path& installer) {
 
 void RecordingInstaller::launch(const std::filesystem::path& installer) {
   std::string path = installer.string();
+  qInfo("[updater] recorded the installer's start: %s", path.c_str());
   auto record = [this, path] { recorder_.record("installUpdate", path); };
   if (QThread::currentThread() == QCoreApplication::instance()->thread()) record();
   else QMetaObject::invokeMethod(QCoreApplication::instance(), record, Qt::BlockingQueuedConnection);
