@@ -7,12 +7,15 @@
 
 namespace velnor {
 
-DataDirLock::~DataDirLock() { closeLockFile(handle_); }
+DataDirLock::~DataDirLock() {
+  closeLockFile(handle_);
+}
 
 std::unique_ptr<DataDirLock> DataDirLock::tryAcquire(const std::filesystem::path& dataDir) {
   std::error_code ec;
   std::filesystem::create_directories(dataDir, ec);
-  if (ec) throw Error::io("Could not create the data folder " + dataDir.string() + ": " + ec.message());
+  if (ec)
+    throw Error::io("Could not create the data folder " + dataDir.string() + ": " + ec.message());
   long long handle = openLockFile(dataDir / kDataDirLockFileName);
   if (!lockNow(handle)) {
     closeLockFile(handle);

@@ -28,7 +28,9 @@ bool DataDirLock::lockNow(long long handle) {
   throw Error::io(std::string("Could not lock the data folder: ") + std::strerror(errno));
 }
 
-void DataDirLock::closeLockFile(long long handle) { ::close(static_cast<int>(handle)); }
+void DataDirLock::closeLockFile(long long handle) {
+  ::close(static_cast<int>(handle));
+}
 
 }  // namespace velnor
 #endif

@@ -8,7 +8,7 @@
 namespace velnor::update {
 
 struct ReleaseManifest {
-  std::string version;                 // a semantic version (checked)
+  std::string version;  // a semantic version (checked)
   std::optional<std::string> notes;
   std::optional<std::string> pubDate;  // RFC 3339 (checked)
   std::string url;                     // the installer for the platform asked for

@@ -20,7 +20,8 @@ std::vector<std::string> lines(std::string_view text) {
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
-    std::string line(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    std::string line(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) out.push_back(std::move(line));
     if (end == std::string_view::npos) break;
@@ -116,7 +117,8 @@ std::string verifyMinisignFile(const std::filesystem::path& file, std::string_vi
     message.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   if (in.bad()) throw Error::io("Could not read the downloaded installer");
-  if (crypto_sign_verify_detached(sigBytes, message.data(), message.size(), key.publicKey.data()) != 0)
+  if (crypto_sign_verify_detached(sigBytes, message.data(), message.size(), key.publicKey.data()) !=
+      0)
     throw Error::permission("The installer's signature does not verify");
 
   std::string trusted = all[2].substr(kTrusted.size());

@@ -11,14 +11,17 @@ bool allDigits(std::string_view s) {
          std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-bool isIdentifierChar(unsigned char c) { return std::isalnum(c) || c == '-'; }
+bool isIdentifierChar(unsigned char c) {
+  return std::isalnum(c) || c == '-';
+}
 
 std::vector<std::string_view> split(std::string_view s, char sep) {
   std::vector<std::string_view> parts;
   size_t start = 0;
   for (;;) {
     size_t at = s.find(sep, start);
-    parts.push_back(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    parts.push_back(
+        s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
     if (at == std::string_view::npos) return parts;
     start = at + 1;
   }
@@ -75,9 +78,12 @@ int compareSemVer(const SemVer& a, const SemVer& b) {
     const auto &x = a.preRelease[i], &y = b.preRelease[i];
     bool xNum = allDigits(x), yNum = allDigits(y);
     int c;
-    if (xNum && yNum) c = cmp(x.size(), y.size()) ? cmp(x.size(), y.size()) : x.compare(y);
-    else if (xNum != yNum) c = xNum ? -1 : 1;  // numeric identifiers sort first
-    else c = x.compare(y);
+    if (xNum && yNum)
+      c = cmp(x.size(), y.size()) ? cmp(x.size(), y.size()) : x.compare(y);
+    else if (xNum != yNum)
+      c = xNum ? -1 : 1;  // numeric identifiers sort first
+    else
+      c = x.compare(y);
     if (c) return c < 0 ? -1 : 1;
   }
   return cmp(a.preRelease.size(), b.preRelease.size());

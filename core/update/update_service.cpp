@@ -16,12 +16,14 @@ namespace fs = std::filesystem;
 
 std::string lowerPath(std::string url) {
   url = url.substr(0, url.find_first_of("?#"));
-  std::transform(url.begin(), url.end(), url.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(url.begin(), url.end(), url.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return url;
 }
 
 bool endsWith(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return s.size() >= suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 void removeQuietly(const fs::path& path) {
@@ -74,7 +76,8 @@ std::optional<ReleaseManifest> UpdateService::check() {
       return std::nullopt;
     }
     if (status != 200) {
-      lastFailure = "The release manifest could not be fetched (HTTP " + std::to_string(status) + ")";
+      lastFailure =
+          "The release manifest could not be fetched (HTTP " + std::to_string(status) + ")";
       continue;
     }
     ReleaseManifest manifest = parseManifest(result.response->body, settings_.platformKey);
@@ -157,7 +160,8 @@ void UpdateService::downloadAndInstall(const std::string& version,
   if (overAnnounced)
     throw Error::format("The installer is larger than announced (" + std::to_string(announced) +
                         " bytes)");
-  if (writeFailed || (result.ok() && !out)) throw Error::io("Could not write the installer to disk");
+  if (writeFailed || (result.ok() && !out))
+    throw Error::io("Could not write the installer to disk");
   if (!result.ok()) {
     if (result.failure == net::HttpFailure::TooLarge)
       throw Error::format("The installer is larger than " + std::to_string(kMaxInstallerBytes) +

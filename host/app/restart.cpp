@@ -12,8 +12,9 @@ constexpr const char* kRestartedVariable = "VELNOR_RESTARTED";
 std::unique_ptr<DataDirLock> lockDataFolder(const std::filesystem::path& dataDir) {
   bool restarted = !qEnvironmentVariableIsEmpty(kRestartedVariable);
   qunsetenv(kRestartedVariable);  // not handed on to anything this run starts
-  auto lock = restarted ? DataDirLock::acquire(dataDir, std::chrono::milliseconds(kRestartLockWaitMs))
-                        : DataDirLock::tryAcquire(dataDir);
+  auto lock = restarted
+                  ? DataDirLock::acquire(dataDir, std::chrono::milliseconds(kRestartLockWaitMs))
+                  : DataDirLock::tryAcquire(dataDir);
   if (!lock)
     qWarning("[host] the data folder %s is in use by another Velnor process%s",
              dataDir.string().c_str(), restarted ? " that did not end in time" : "");

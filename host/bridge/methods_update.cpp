@@ -11,9 +11,12 @@ namespace {
 
 const char* eventName(update::DownloadEvent::Kind kind) {
   switch (kind) {
-    case update::DownloadEvent::Kind::Started: return "Started";
-    case update::DownloadEvent::Kind::Progress: return "Progress";
-    case update::DownloadEvent::Kind::Finished: return "Finished";
+    case update::DownloadEvent::Kind::Started:
+      return "Started";
+    case update::DownloadEvent::Kind::Progress:
+      return "Progress";
+    case update::DownloadEvent::Kind::Finished:
+      return "Finished";
   }
   return "";
 }
@@ -53,7 +56,8 @@ void registerUpdateMethods(Dispatcher& d, HostContext& ctx) {
   // over; the page then asks for the restart.
   d.onWorker("update.downloadAndInstall", *ctx.updateWorker, [&ctx, &d](const Json& p) {
     auto it = p.find("version");
-    if (it == p.end() || !it->is_string()) throw Error::invalidArgument("Missing text argument: version");
+    if (it == p.end() || !it->is_string())
+      throw Error::invalidArgument("Missing text argument: version");
     std::string version = it->get<std::string>();
     return logged("download and install", [&] {
       ctx.updates->downloadAndInstall(version, [&d](const update::DownloadEvent& e) {

@@ -47,7 +47,8 @@ void SystemInstaller::launch(const std::filesystem::path& installer) {
 #else
   QString aptGet = QStandardPaths::findExecutable("apt-get");
   QString pkexec = QStandardPaths::findExecutable("pkexec");
-  if (!aptGet.isEmpty() && ::geteuid() == 0) return runPackageInstaller(aptGet, {"install", "-y", path});
+  if (!aptGet.isEmpty() && ::geteuid() == 0)
+    return runPackageInstaller(aptGet, {"install", "-y", path});
   if (!aptGet.isEmpty() && !pkexec.isEmpty())
     return runPackageInstaller(pkexec, {aptGet, "install", "-y", path});
   // The desktop's software installer asks for the rights itself and finishes at the writer's pace.
@@ -66,8 +67,10 @@ void RecordingInstaller::launch(const std::filesystem::path& installer) {
   std::string path = installer.string();
   qInfo("[updater] recorded the installer's start: %s", path.c_str());
   auto record = [this, path] { recorder_.record("installUpdate", path); };
-  if (QThread::currentThread() == QCoreApplication::instance()->thread()) record();
-  else QMetaObject::invokeMethod(QCoreApplication::instance(), record, Qt::BlockingQueuedConnection);
+  if (QThread::currentThread() == QCoreApplication::instance()->thread())
+    record();
+  else
+    QMetaObject::invokeMethod(QCoreApplication::instance(), record, Qt::BlockingQueuedConnection);
 }
 
 }  // namespace velnor::host

@@ -73,12 +73,15 @@ void LoopbackServer::handle(int fd) {
     std::lock_guard lock(mutex_);
     requested_.push_back(path);
     auto it = replies_.find(path);
-    if (it == replies_.end()) reply = {404, "not found", std::nullopt, "text/plain"};
-    else reply = it->second;
+    if (it == replies_.end())
+      reply = {404, "not found", std::nullopt, "text/plain"};
+    else
+      reply = it->second;
   }
   std::uint64_t announced = reply.announcedLength.value_or(reply.body.size());
-  std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Type: " +
-                     reply.contentType + "\r\nContent-Length: " + std::to_string(announced) +
+  std::string head = "HTTP/1.1 " + std::to_string(reply.status) +
+                     " Scripted\r\nContent-Type: " + reply.contentType +
+                     "\r\nContent-Length: " + std::to_string(announced) +
                      "\r\nConnection: close\r\n\r\n";
   std::string out = head + reply.body;
   size_t sent = 0;

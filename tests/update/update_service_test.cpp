@@ -1,5 +1,7 @@
 // The update service against a manifest server on loopback, with installers signed by the real
 // minisign tool: what is offered, what is downloaded, and what is refused before anything starts.
+#include "core/update/update_service.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,7 +15,6 @@
 #include "core/net/http_transport.h"
 #include "core/platform/files.h"
 #include "core/update/minisign.h"
-#include "core/update/update_service.h"
 #include "store/store_fixture.h"
 #include "support/loopback_server.h"
 
@@ -32,7 +33,8 @@ void run(const std::string& command) {
 // A minisign key pair made by the real tool, without a password.
 struct KeyPair {
   fs::path pub, sec;
-  KeyPair(const fs::path& dir, const std::string& name) : pub(dir / (name + ".pub")), sec(dir / (name + ".key")) {
+  KeyPair(const fs::path& dir, const std::string& name)
+      : pub(dir / (name + ".pub")), sec(dir / (name + ".key")) {
     run("minisign -G -f -W -p '" + pub.string() + "' -s '" + sec.string() + "'");
   }
   // The public key as the updater settings hold it: the Base64 of the key file.
@@ -83,8 +85,11 @@ class UpdateServiceTest : public ::testing::Test {
   }
 
   UpdateService service() {
-    UpdateSettings s{{server_.url("/updater/latest.json")}, key_->configured(), "0.2.3",
-                     "linux-x86_64", downloads_.path() / "updates"};
+    UpdateSettings s{{server_.url("/updater/latest.json")},
+                     key_->configured(),
+                     "0.2.3",
+                     "linux-x86_64",
+                     downloads_.path() / "updates"};
     return UpdateService(std::move(s), net::makeCurlTransport(), launcher_);
   }
 
@@ -93,7 +98,8 @@ class UpdateServiceTest : public ::testing::Test {
                   {"notes", "Smoother autosave"},
                   {"pub_date", "2026-12-15T09:30:00Z"},
                   {"platforms",
-                   {{"linux-x86_64", {{"url", server_.url("/files/velnor.deb")}, {"signature", signature}}}}}};
+                   {{"linux-x86_64",
+                     {{"url", server_.url("/files/velnor.deb")}, {"signature", signature}}}}}};
     server_.serve("/updater/latest.json", {200, manifest.dump(), std::nullopt, "application/json"});
   }
 
@@ -102,7 +108,8 @@ class UpdateServiceTest : public ::testing::Test {
     std::vector<std::string> names;
     fs::path dir = downloads_.path() / "updates";
     if (fs::exists(dir))
-      for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+      for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
     return names;
   }
 
@@ -148,11 +155,14 @@ TEST_F(UpdateServiceTest, FailsTheCheckOnABrokenManifest) {
     ScriptedReply reply;
     std::string reason;
   };
-  Json missingPlatform{{"version", "0.2.4"},
-                       {"platforms", {{"windows-x86_64", {{"url", "https://x/a.msi"}, {"signature", "s"}}}}}};
-  Json badDate{{"version", "0.2.4"}, {"pub_date", "last Tuesday"}, {"url", "https://x"}, {"signature", "s"}};
+  Json missingPlatform{
+      {"version", "0.2.4"},
+      {"platforms", {{"windows-x86_64", {{"url", "https://x/a.msi"}, {"signature", "s"}}}}}};
+  Json badDate{
+      {"version", "0.2.4"}, {"pub_date", "last Tuesday"}, {"url", "https://x"}, {"signature", "s"}};
   Json notSemantic{{"version", "0.2.4.1"}, {"url", "https://x"}, {"signature", "s"}};
-  std::string huge = R"({"version":"0.2.4","notes":")" + std::string(kMaxManifestBytes, 'a') + "\"}";
+  std::string huge =
+      R"({"version":"0.2.4","notes":")" + std::string(kMaxManifestBytes, 'a') + "\"}";
   const std::vector<Case> cases = {
       {"not JSON", {200, "<html>Release notes</html>"}, "not JSON"},
       {"huge", {200, huge}, "larger than"},
@@ -168,7 +178,8 @@ TEST_F(UpdateServiceTest, FailsTheCheckOnABrokenManifest) {
       s.check();
       ADD_FAILURE() << c.name << ": no failure";
     } catch (const Error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
+          << c.name << ": " << e.what();
     }
   }
 }
@@ -215,9 +226,13 @@ TEST_F(UpdateServiceTest, RefusesAnInstallerThatIsNotTheSignedOne) {
       {"tampered bytes", *signature_, {200, tampered}, "does not verify"},
       {"wrong key id", *strangerSignature_, {200, *installer_}, "signed with another key"},
       {"not a signature", "hello", {200, *installer_}, "not valid Base64"},
-      {"larger than announced", *signature_, {200, *installer_, installer_->size() - 1000},
+      {"larger than announced",
+       *signature_,
+       {200, *installer_, installer_->size() - 1000},
        "does not verify"},
-      {"truncated", *signature_, {200, installer_->substr(0, 100000), installer_->size()},
+      {"truncated",
+       *signature_,
+       {200, installer_->substr(0, 100000), installer_->size()},
        "could not be downloaded"},
       {"missing installer", *signature_, {404, "gone"}, "HTTP 404"},
   };
@@ -230,7 +245,8 @@ TEST_F(UpdateServiceTest, RefusesAnInstallerThatIsNotTheSignedOne) {
       s.downloadAndInstall("0.2.4", [](const DownloadEvent&) {});
       ADD_FAILURE() << c.name << ": no failure";
     } catch (const Error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
+          << c.name << ": " << e.what();
     }
     EXPECT_TRUE(launcher_.launched.empty()) << c.name << ": something was started";
     EXPECT_TRUE(leftInDownloads().empty()) << c.name << ": left " << leftInDownloads().front();
@@ -241,7 +257,8 @@ TEST_F(UpdateServiceTest, InstallsOnlyTheOfferedVersion) {
   offer("0.2.4", *signature_);
   server_.serve("/files/velnor.deb", {200, *installer_});
   auto s = service();
-  EXPECT_THROW(s.downloadAndInstall("0.2.4", [](const DownloadEvent&) {}), Error) << "nothing offered yet";
+  EXPECT_THROW(s.downloadAndInstall("0.2.4", [](const DownloadEvent&) {}), Error)
+      << "nothing offered yet";
   ASSERT_TRUE(s.check());
   EXPECT_THROW(s.downloadAndInstall("0.2.5", [](const DownloadEvent&) {}), Error);
   EXPECT_TRUE(launcher_.launched.empty());
@@ -272,8 +289,12 @@ class OverlongTransport : public net::HttpTransport {
 
 TEST_F(UpdateServiceTest, StopsABodyLongerThanItsAnnouncedLength) {
   auto transport = std::make_shared<OverlongTransport>();
-  transport->manifest = Json{{"version", "0.2.4"}, {"url", "https://x/v.deb"}, {"signature", *signature_}}.dump();
-  UpdateService s({{"https://x/latest.json"}, key_->configured(), "0.2.3", "linux-x86_64",
+  transport->manifest =
+      Json{{"version", "0.2.4"}, {"url", "https://x/v.deb"}, {"signature", *signature_}}.dump();
+  UpdateService s({{"https://x/latest.json"},
+                   key_->configured(),
+                   "0.2.3",
+                   "linux-x86_64",
                    downloads_.path() / "updates"},
                   transport, launcher_);
   ASSERT_TRUE(s.check());

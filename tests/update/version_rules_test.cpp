@@ -14,12 +14,18 @@ TEST(SemVer, OrdersVersionsAsTheStandardSays) {
     int order;
   };
   const Case cases[] = {
-      {"0.2.4", "0.2.3", 1},           {"0.2.3", "0.2.3", 0},
-      {"0.2.2", "0.2.3", -1},          {"0.10.0", "0.9.9", 1},
-      {"1.0.0", "0.99.99", 1},         {"0.2.4-beta.1", "0.2.3", 1},
-      {"0.2.3-rc.1", "0.2.3", -1},     {"1.0.0-alpha", "1.0.0-alpha.1", -1},
-      {"1.0.0-alpha.1", "1.0.0-alpha.beta", -1}, {"1.0.0-beta.2", "1.0.0-beta.11", -1},
-      {"1.0.0-rc.1", "1.0.0-beta.11", 1}, {"0.2.3+build.7", "0.2.3", 0},
+      {"0.2.4", "0.2.3", 1},
+      {"0.2.3", "0.2.3", 0},
+      {"0.2.2", "0.2.3", -1},
+      {"0.10.0", "0.9.9", 1},
+      {"1.0.0", "0.99.99", 1},
+      {"0.2.4-beta.1", "0.2.3", 1},
+      {"0.2.3-rc.1", "0.2.3", -1},
+      {"1.0.0-alpha", "1.0.0-alpha.1", -1},
+      {"1.0.0-alpha.1", "1.0.0-alpha.beta", -1},
+      {"1.0.0-beta.2", "1.0.0-beta.11", -1},
+      {"1.0.0-rc.1", "1.0.0-beta.11", 1},
+      {"0.2.3+build.7", "0.2.3", 0},
   };
   for (const auto& c : cases) {
     auto a = parseSemVer(c.a), b = parseSemVer(c.b);
@@ -30,15 +36,15 @@ TEST(SemVer, OrdersVersionsAsTheStandardSays) {
 }
 
 TEST(SemVer, RefusesWhatIsNotASemanticVersion) {
-  for (const char* text : {"", "0.2", "0.2.3.4", "v0.2.4", "01.2.3", "0.2.3-", "0.2.3-01",
-                           "0.2.x", "latest", "0.2.3+", "0.2.3-be ta", " 0.2.3"})
+  for (const char* text : {"", "0.2", "0.2.3.4", "v0.2.4", "01.2.3", "0.2.3-", "0.2.3-01", "0.2.x",
+                           "latest", "0.2.3+", "0.2.3-be ta", " 0.2.3"})
     EXPECT_FALSE(parseSemVer(text)) << '"' << text << '"';
 }
 
 TEST(Rfc3339, AcceptsValidTimesAndRefusesTheRest) {
-  for (const char* ok : {"2026-12-15T09:30:00Z", "2026-12-15t09:30:00z", "2026-12-15T09:30:00.123Z",
-                         "2026-12-15T09:30:00+01:00", "2024-02-29T23:59:60-05:30",
-                         "2026-12-15 09:30:00Z"})
+  for (const char* ok :
+       {"2026-12-15T09:30:00Z", "2026-12-15t09:30:00z", "2026-12-15T09:30:00.123Z",
+        "2026-12-15T09:30:00+01:00", "2024-02-29T23:59:60-05:30", "2026-12-15 09:30:00Z"})
     EXPECT_TRUE(isRfc3339(ok)) << ok;
   for (const char* bad : {"", "2026-12-15", "2026-12-15T09:30Z", "2026-13-01T00:00:00Z",
                           "2025-02-29T00:00:00Z", "2026-12-15T24:00:00Z", "2026-12-15T09:30:00",
@@ -72,7 +78,8 @@ TEST(Manifest, RefusesBrokenManifestsWithAReason) {
       {"[1,2]", "not a JSON object"},
       {R"({"notes":"x"})", "no \"version\""},
       {R"({"version":"latest","url":"u","signature":"s"})", "not a semantic version"},
-      {R"({"version":"0.2.4","pub_date":"15/12/2026","url":"u","signature":"s"})", "not an RFC 3339"},
+      {R"({"version":"0.2.4","pub_date":"15/12/2026","url":"u","signature":"s"})",
+       "not an RFC 3339"},
       {R"({"version":"0.2.4","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})",
        "no entry for linux-x86_64"},
       {R"({"version":"0.2.4","platforms":{"linux-x86_64":{"url":"u"}}})",
