@@ -53,6 +53,7 @@ UpdateService::UpdateService(UpdateSettings settings, std::shared_ptr<net::HttpT
 std::optional<ReleaseManifest> UpdateService::check() {
   auto current = parseSemVer(settings_.currentVersion);
   if (!current) throw Error::format("The running version is not a semantic version");
+  if (!enabled()) return std::nullopt;
   if (settings_.endpoints.empty()) throw Error::network("No update endpoint is configured");
 
   std::string lastFailure;
@@ -61,6 +62,7 @@ std::optional<ReleaseManifest> UpdateService::check() {
     request.url = endpoint;
     request.headers = {{"Accept", "application/json"}};
     request.maxResponseBytes = kMaxManifestBytes;
+    request.idleTimeout = kManifestIdleTimeout;
     net::HttpResult result = transport_->send(request);
     if (!result.ok()) {
       lastFailure = result.failure == net::HttpFailure::TooLarge

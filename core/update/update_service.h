@@ -7,6 +7,7 @@
 // their own, never from the window's thread nor the core worker (a download must not hold up the
 // writer's saves). One call at a time; the service keeps the last offer between the two calls.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -49,14 +50,19 @@ struct DownloadEvent {
 // Limits: a manifest is small; an installer is big but not without end.
 inline constexpr std::uint64_t kMaxManifestBytes = 1 << 20;
 inline constexpr std::uint64_t kMaxInstallerBytes = 1ull << 30;
+// The manifest is small: a stalled endpoint fails sooner than a stalled download.
+inline constexpr std::chrono::milliseconds kManifestIdleTimeout{10'000};
 
 class UpdateService {
  public:
   UpdateService(UpdateSettings settings, std::shared_ptr<net::HttpTransport> transport,
                 InstallerLauncher& launcher);
 
-  // The offered release when the manifest's version is newer than the running one, else nothing.
-  // Throws velnor::Error (network, format) with the reason.
+  // False when the build has no public key: nothing could be verified, so nothing is fetched.
+  bool enabled() const { return !settings_.pubkey.empty(); }
+
+  // The offered release when the manifest's version is newer than the running one, else nothing
+  // (always nothing when not enabled). Throws velnor::Error (network, format) with the reason.
   std::optional<ReleaseManifest> check();
 
   // Downloads the release last offered by `check` (its version must be `version`), verifies it

@@ -1,5 +1,7 @@
 // The update service's methods. They run on a worker of their own: a download takes minutes and
 // must not hold up the writer's saves on the core worker.
+#include <QtGlobal>
+
 #include "core/base/error.h"
 #include "core/update/update_service.h"
 #include "host/bridge/dispatcher.h"
@@ -36,6 +38,8 @@ Json logged(const char* step, Fn&& fn) {
 
 void registerUpdateMethods(Dispatcher& d, HostContext& ctx) {
   if (!ctx.updates || !ctx.updateWorker) return;
+  if (!ctx.updates->enabled())
+    qInfo("[updater] this build has no update public key: no update is ever offered");
   d.onWorker("update.check", *ctx.updateWorker, [&ctx](const Json&) {
     return logged("check", [&] {
       auto offer = ctx.updates->check();

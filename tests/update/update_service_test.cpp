@@ -149,6 +149,16 @@ TEST_F(UpdateServiceTest, OffersOnlyANewerVersion) {
   EXPECT_EQ(found->notes, "Smoother autosave");
 }
 
+TEST_F(UpdateServiceTest, FetchesNothingWithoutAPublicKey) {
+  offer("0.2.4", *signature_);
+  UpdateService s({{server_.url("/updater/latest.json")}, "", "0.2.3", "linux-x86_64",
+                   downloads_.path() / "updates"},
+                  net::makeCurlTransport(), launcher_);
+  EXPECT_FALSE(s.enabled());
+  EXPECT_FALSE(s.check());
+  EXPECT_TRUE(server_.requestedPaths().empty());
+}
+
 TEST_F(UpdateServiceTest, FailsTheCheckOnABrokenManifest) {
   struct Case {
     std::string name;
