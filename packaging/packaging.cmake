@@ -16,7 +16,7 @@ foreach(size 32 128 256)
           DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME velnor.png)
 endforeach()
 
-# Debian wants the licence as its copyright file and a compressed changelog.
+# Debian wants the licence as its copyright file and a compressed changelog (a native package's).
 set(VELNOR_DOC_DIR ${CMAKE_BINARY_DIR}/package-doc)
 file(MAKE_DIRECTORY ${VELNOR_DOC_DIR})
 file(READ ${CMAKE_SOURCE_DIR}/LICENSE VELNOR_LICENSE_TEXT)
@@ -27,13 +27,13 @@ file(WRITE ${VELNOR_DOC_DIR}/copyright
   "Upstream-Name: Velnor\n\n"
   "Files: *\nCopyright: 2026 The Velnor authors\nLicense: Velnor\n ${VELNOR_LICENSE_PARAGRAPHS}")
 string(TIMESTAMP VELNOR_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-file(WRITE ${VELNOR_DOC_DIR}/changelog.Debian
+file(WRITE ${VELNOR_DOC_DIR}/changelog
   "velnor (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
   "  * Release ${PROJECT_VERSION}.\n\n"
   " -- Velnor maintainers <maintainers@velnor.app>  ${VELNOR_CHANGELOG_DATE}\n")
-install(CODE "execute_process(COMMAND gzip -9nf \"${VELNOR_DOC_DIR}/changelog.Debian\" -c
-                              OUTPUT_FILE \"${VELNOR_DOC_DIR}/changelog.Debian.gz\")")
-install(FILES ${VELNOR_DOC_DIR}/copyright ${VELNOR_DOC_DIR}/changelog.Debian.gz
+install(CODE "execute_process(COMMAND gzip -9nf \"${VELNOR_DOC_DIR}/changelog\" -c
+                              OUTPUT_FILE \"${VELNOR_DOC_DIR}/changelog.gz\")")
+install(FILES ${VELNOR_DOC_DIR}/copyright ${VELNOR_DOC_DIR}/changelog.gz
         DESTINATION share/doc/velnor)
 
 set(CPACK_GENERATOR DEB)
@@ -41,9 +41,10 @@ set(CPACK_PACKAGE_NAME velnor)
 set(CPACK_PACKAGE_VENDOR "Velnor")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "write long-form fiction")
-set(CPACK_PACKAGE_DESCRIPTION "Velnor keeps a library of stories in parts, chapters and scenes,
-with a distraction-free editor that saves by itself, a story bible, writing statistics,
-exports to plain text, Word, standard manuscript, PDF and EPUB, and backup and restore.")
+set(CPACK_PACKAGE_DESCRIPTION "Velnor keeps a library of stories in parts, chapters
+and scenes, with a distraction-free editor that saves by itself, a story
+bible, writing statistics, exports to plain text, Word, standard manuscript,
+PDF and EPUB, and backup and restore.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
