@@ -27,6 +27,16 @@ function scriptedHost() {
   return { host, checks, downloads };
 }
 
+/** A controller whose check has offered 0.2.4. */
+async function offered() {
+  const scripted = scriptedHost();
+  const c = new UpdateController(scripted.host);
+  const check = c.checkNow();
+  scripted.checks[0].resolve(offer);
+  await check;
+  return { ...scripted, c };
+}
+
 async function settle() {
   await Promise.resolve();
   await Promise.resolve();
@@ -77,11 +87,7 @@ describe('UpdateController', () => {
     { name: 'an unknown total stays at 0', total: 0, chunks: [500, 500], shown: [0, 0] },
     { name: 'a total smaller than what arrives is not capped', total: 100, chunks: [80, 70], shown: [80, 150] },
   ])('counts progress: $name', async ({ total, chunks, shown }) => {
-    const { host, checks, downloads } = scriptedHost();
-    const c = new UpdateController(host);
-    const check = c.checkNow();
-    checks[0].resolve(offer);
-    await check;
+    const { host, downloads, c } = await offered();
     const install = c.install();
     expect(c.getState()).toMatchObject({ status: 'downloading', progress: 0 });
     downloads[0].emit({ event: 'Started', contentLength: total });
@@ -99,11 +105,7 @@ describe('UpdateController', () => {
   });
 
   it('reports a failed download as "Update failed" and does not restart', async () => {
-    const { host, checks, downloads } = scriptedHost();
-    const c = new UpdateController(host);
-    const check = c.checkNow();
-    checks[0].resolve(offer);
-    await check;
+    const { host, downloads, c } = await offered();
     const install = c.install();
     downloads[0].reject(new Error("The installer's signature does not verify"));
     await install;
