@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <chrono>
+#include <exception>
 
 namespace velnor::host {
 
@@ -12,9 +13,15 @@ constexpr const char* kRestartedVariable = "VELNOR_RESTARTED";
 std::unique_ptr<DataDirLock> lockDataFolder(const std::filesystem::path& dataDir) {
   bool restarted = !qEnvironmentVariableIsEmpty(kRestartedVariable);
   qunsetenv(kRestartedVariable);  // not handed on to anything this run starts
-  auto lock = restarted
-                  ? DataDirLock::acquire(dataDir, std::chrono::milliseconds(kRestartLockWaitMs))
-                  : DataDirLock::tryAcquire(dataDir);
+  std::unique_ptr<DataDirLock> lock;
+  try {
+    lock = restarted ? DataDirLock::acquire(dataDir, std::chrono::milliseconds(kRestartLockWaitMs))
+                     : DataDirLock::tryAcquire(dataDir);
+  } catch (const std::exception& e) {
+    // An unwritable folder is reported where the data is first used (the database's load).
+    qWarning("[host] the data folder could not be locked: %s", e.what());
+    return nullptr;
+  }
   if (!lock)
     qWarning("[host] the data folder %s is in use by another Velnor process%s",
              dataDir.string().c_str(), restarted ? " that did not end in time" : "");
