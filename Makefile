@@ -2,7 +2,7 @@
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: setup configure build run test test-cpp test-page test-e2e test-e2e-repeat bench bench-sync-load screenshots clean
+.PHONY: setup configure build run test test-cpp test-page test-e2e test-e2e-repeat bench bench-sync-load screenshots package clean
 
 setup:
 	@bash scripts/setup.sh
@@ -42,6 +42,10 @@ bench-sync-load: build
 
 screenshots: build
 	@bash scripts/screenshots.sh
+
+# A Debian package under build/, checked with lintian.
+package: build
+	@bash scripts/package.sh
 
 clean:
 	rm -rf $(BUILD) page/dist

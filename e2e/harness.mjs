@@ -64,6 +64,7 @@ export async function launchVelnor({ dataDir, env = {}, width = 1400, height = 9
     { env: childEnv, detached: true, stdio: ['ignore', 'pipe', 'pipe'] },
   );
   const logs = [];
+  const exited = new Promise((r) => child.once('exit', r));
   child.stdout.on('data', (d) => logs.push(String(d)));
   child.stderr.on('data', (d) => logs.push(String(d)));
 
@@ -93,6 +94,8 @@ export async function launchVelnor({ dataDir, env = {}, width = 1400, height = 9
       call,
       /** The xvfb-run process; it exits with Velnor's status. */
       child,
+      /** Settles when the program has ended (a restart closes the window). */
+      exited,
       async close() {
         browser.disconnect();
         await stop();

@@ -16,7 +16,7 @@ for (const file of modules) {
   const { screens = [] } = await import(pathToFileURL(path.join(here, 'screens', file)).href);
   for (const screen of screens) {
     if (only && !screen.name.includes(only)) continue;
-    // A screen may bring its own start-up (a service to talk to) and tidy it away afterwards.
+    // A screen may bring its own start-up (a service to talk to, an update server) and tidy it away afterwards.
     const app = await launchVelnor(screen.launch ? await screen.launch() : undefined);
     try {
       await screen.setup(app);

@@ -20,13 +20,17 @@
 #include "core/base/random.h"
 #include "core/store/store_context.h"
 #include "core/base/config.h"
+#include "core/net/http_transport.h"
 #include "core/platform/url_policy.h"
+#include "core/update/update_service.h"
 #include "host/app/main_window.h"
+#include "host/app/restart.h"
 #include "host/app/termination.h"
 #include "host/bridge/bridge.h"
 #include "host/bridge/core_worker.h"
 #include "host/bridge/dispatcher.h"
 #include "host/bridge/methods.h"
+#include "host/services/installer.h"
 #include "host/services/native_services.h"
 #include "host/services/recording_services.h"
 #include "host/sync/sync_host.h"
@@ -55,13 +59,22 @@ bool envFlag(const char* name) {
   return v && *v && std::string(v) != "0";
 }
 
+// The program's own folder, links resolved: the package links /usr/bin/velnor to /usr/lib/velnor.
+QString programDir(const char* argv0) {
+#ifdef __linux__
+  if (QString self = QFileInfo("/proc/self/exe").symLinkTarget(); !self.isEmpty())
+    return QFileInfo(self).absolutePath();
+#endif
+  return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
+}
+
 // Environment the web engine reads at start: the remote-debugging port only when asked for
 // (tests), and the spell-checking dictionaries beside the program.
 void prepareEngineEnvironment(const char* argv0) {
   if (const char* port = std::getenv("VELNOR_REMOTE_DEBUGGING_PORT"); port && *port)
     qputenv("QTWEBENGINE_REMOTE_DEBUGGING", QByteArray("127.0.0.1:") + port);
   if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DICTIONARIES_PATH")) {
-    QString dir = QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath() + "/qtwebengine_dictionaries";
+    QString dir = programDir(argv0) + "/qtwebengine_dictionaries";
     if (QDir(dir).exists()) qputenv("QTWEBENGINE_DICTIONARIES_PATH", dir.toLocal8Bit());
   }
 }
@@ -86,6 +99,10 @@ int run(int argc, char** argv) {
 
   if (!QFile::exists(":/page/index.html"))
     throw std::runtime_error("the page is missing from the program's resources");
+
+  // Held until the database is closed (declared before the store, so it goes after it).
+  std::filesystem::path dataDir = StoreContext::defaultDataDir();
+  auto dataLock = lockDataFolder(dataDir);
 
   MainWindow window;
   HostContext context;
@@ -122,8 +139,20 @@ int run(int argc, char** argv) {
     emit bridge->message(QString::fromStdString(text));
   });
   DispatcherEvents events(dispatcher);
-  StoreContext store(StoreContext::defaultDataDir(), *clock, SecureRandom::instance(), events);
+  StoreContext store(dataDir, *clock, SecureRandom::instance(), events);
   context.store = &store;
+
+  // The updater: its own worker, the core's transport, and an installer recorded under tests.
+  std::unique_ptr<update::InstallerLauncher> installer;
+  if (recorder) installer = std::make_unique<RecordingInstaller>(*recorder);
+  else installer = std::make_unique<SystemInstaller>();
+  update::UpdateService updates(
+      {context.config.updateEndpoints, context.config.updatePubkey, appinfo::kVersion,
+       update::currentPlatformKey(), dataDir / "updates"},
+      net::makeCurlTransport(), *installer);
+  CoreWorker updateWorker;
+  context.updates = &updates;
+  context.updateWorker = &updateWorker;
   context.fakeClock = fakeClock.get();
   bridge = new Bridge([&dispatcher](const std::string& text) { dispatcher.dispatch(text); }, &window);
 
@@ -191,8 +220,10 @@ int run(int argc, char** argv) {
   // Let every queued core operation finish (the last saves) before anything is torn down.
   syncHost.stop();
   worker.stop();
-  if (restartRequested)
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), app.arguments().mid(1));
+  updates.cancel();
+  updateWorker.stop();
+  if (restartRequested && !startSuccessor(app.arguments().mid(1)))
+    std::fprintf(stderr, "[host] the restart could not start a new Velnor\n");
   return code;
 }
 

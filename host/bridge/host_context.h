@@ -16,9 +16,14 @@ class FakeClock;
 class StoreContext;
 }
 
+namespace velnor::update {
+class UpdateService;
+}
+
 namespace velnor::host {
 
 class SyncHost;
+class CoreWorker;
 
 struct HostContext {
   DialogService* dialogs = nullptr;
@@ -30,6 +35,8 @@ struct HostContext {
   FakeClock* fakeClock = nullptr;       // tests only (VELNOR_FAKE_CLOCK); core worker thread
   SyncHost* sync = nullptr;             // sync and the account (host/sync/sync_host.h)
   std::function<void()> restart;        // window thread
+  update::UpdateService* updates = nullptr;  // used on updateWorker's thread only
+  CoreWorker* updateWorker = nullptr;
   std::function<void()> closeReady;     // window thread
   std::function<void()> closePending;   // window thread: the page still works on the close
   std::function<void()> closeCancelled; // window thread: the writer kept the window

@@ -175,6 +175,7 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
   registerClosingMethods(d, ctx);
   registerFindMethods(d, ctx);
   registerBibleMethods(d, ctx);
+  registerUpdateMethods(d, ctx);
 
   // --- library --- (LibraryStore; every change also arrives as a "library" event)
   d.onCore("library.snapshot", [&ctx](const Json&) { return storeOf(ctx).library().snapshot(); });

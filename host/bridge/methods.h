@@ -15,4 +15,7 @@ void registerFindMethods(Dispatcher& dispatcher, HostContext& context);
 // Sync and the account (methods_sync.cpp).
 void registerSyncMethods(Dispatcher& dispatcher, HostContext& context);
 
+// update.check and update.downloadAndInstall (methods_update.cpp).
+void registerUpdateMethods(Dispatcher& dispatcher, HostContext& context);
+
 }  // namespace velnor::host

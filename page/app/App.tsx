@@ -5,6 +5,7 @@ import { editorStore } from '@/editor/editor-store';
 import { useExportDialog } from '@/export/dialog-state';
 import { restoreFromBackup } from '@/export/restore';
 import { call } from '@/lib/bridge';
+import { UpdateBanner, UpdateController, bridgeUpdateHost, useUpdateState } from '@/update';
 import { library, refreshLibraryMirror, refreshSettingsMirror, refreshSyncMirror, settings, useSettings } from '@/lib/stores';
 import { lazyScreen } from '@/ui';
 import { Dashboard, setBackupRestorer } from '@/workspace/dashboard';
@@ -47,6 +48,9 @@ export function App() {
   const exportOpen = useExportDialog().open;
   const viewRef = useRef(view);
   viewRef.current = view;
+  const [updates] = useState(() => new UpdateController(bridgeUpdateHost));
+  const updateState = useUpdateState(updates);
+  useEffect(() => updates.start(), [updates]);
 
   // Start-up: none of these waits for another. The library sidebar loads the stories itself.
   useEffect(() => {
@@ -116,6 +120,7 @@ export function App() {
       )}
       {shortcutsOpen && <ShortcutsPanel open onClose={() => setShortcutsOpen(false)} />}
       {exportOpen && <ExportDialog />}
+      <UpdateBanner state={updateState} onInstall={updates.install} onDismiss={updates.dismiss} onRetry={updates.checkNow} />
     </div>
   );
 }

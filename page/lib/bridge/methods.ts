@@ -191,6 +191,12 @@ export interface BridgeMethods {
       message: string;
     };
   };
+  // --- updates --- (progress arrives as 'update' events while downloadAndInstall runs)
+  'update.check': {
+    params: NoParams;
+    result: { available: boolean; version: string; currentVersion: string; notes: string | null; date: string | null } | null;
+  };
+  'update.downloadAndInstall': { params: { version: string }; result: null };
 }
 
 export interface SceneSearchResult {
@@ -212,4 +218,8 @@ export interface BridgeEvents {
   settings: StorePatch;
   sync: StorePatch;
   editor: StorePatch;
+  update:
+    | { event: 'Started'; contentLength: number }
+    | { event: 'Progress'; chunkLength: number }
+    | { event: 'Finished' };
 }

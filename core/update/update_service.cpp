@@ -1,0 +1,192 @@
+#include "core/update/update_service.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+#include "core/base/error.h"
+#include "core/net/http_transport.h"
+#include "core/update/minisign.h"
+#include "core/update/semver.h"
+
+namespace velnor::update {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string lowerPath(std::string url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  std::transform(url.begin(), url.end(), url.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  return url;
+}
+
+bool endsWith(const std::string& s, const std::string& suffix) {
+  return s.size() >= suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void removeQuietly(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+// Removes `path` unless released; keeps every failure path from leaving a file behind.
+class FileGuard {
+ public:
+  explicit FileGuard(fs::path path) : path_(std::move(path)) {}
+  ~FileGuard() {
+    if (!path_.empty()) removeQuietly(path_);
+  }
+  void release() { path_.clear(); }
+
+ private:
+  fs::path path_;
+};
+
+}  // namespace
+
+UpdateService::UpdateService(UpdateSettings settings, std::shared_ptr<net::HttpTransport> transport,
+                             InstallerLauncher& launcher)
+    : settings_(std::move(settings)), transport_(std::move(transport)), launcher_(launcher) {}
+
+std::optional<ReleaseManifest> UpdateService::check() {
+  auto current = parseSemVer(settings_.currentVersion);
+  if (!current) throw Error::format("The running version is not a semantic version");
+  if (!enabled()) return std::nullopt;
+  if (settings_.endpoints.empty()) throw Error::network("No update endpoint is configured");
+
+  std::string lastFailure;
+  for (const auto& endpoint : settings_.endpoints) {
+    net::HttpRequest request;
+    request.url = endpoint;
+    request.headers = {{"Accept", "application/json"}};
+    request.maxResponseBytes = kMaxManifestBytes;
+    request.idleTimeout = kManifestIdleTimeout;
+    net::HttpResult result = transport_->send(request);
+    if (!result.ok()) {
+      lastFailure = result.failure == net::HttpFailure::TooLarge
+                        ? "The release manifest is larger than " +
+                              std::to_string(kMaxManifestBytes) + " bytes"
+                        : "Could not fetch the release manifest: " + result.message;
+      continue;
+    }
+    int status = result.response->status;
+    if (status == 204) {  // the endpoint's way of saying there is nothing newer
+      std::lock_guard lock(mutex_);
+      offer_.reset();
+      return std::nullopt;
+    }
+    if (status != 200) {
+      lastFailure =
+          "The release manifest could not be fetched (HTTP " + std::to_string(status) + ")";
+      continue;
+    }
+    ReleaseManifest manifest = parseManifest(result.response->body, settings_.platformKey);
+    bool newer = compareSemVer(*parseSemVer(manifest.version), *current) > 0;
+    std::lock_guard lock(mutex_);
+    offer_.reset();
+    if (!newer) return std::nullopt;
+    offer_ = manifest;
+    return manifest;
+  }
+  throw Error::network(lastFailure);
+}
+
+fs::path UpdateService::installerPath(const ReleaseManifest& release) const {
+  // The name is ours, never the server's: the version is a checked semantic version, so it holds
+  // only letters, digits, dots, hyphens and plus signs.
+  std::string extension = ".deb";
+  if (settings_.platformKey.rfind("windows", 0) == 0)
+    extension = endsWith(lowerPath(release.url), ".msi") ? ".msi" : ".exe";
+  return settings_.downloadDir / ("velnor_" + release.version + "_update" + extension);
+}
+
+void UpdateService::downloadAndInstall(const std::string& version,
+                                       const std::function<void(const DownloadEvent&)>& onEvent) {
+  std::optional<ReleaseManifest> release;
+  {
+    std::lock_guard lock(mutex_);
+    release = offer_;
+  }
+  if (!release || release->version != version)
+    throw Error::invalidArgument("No update to version " + version + " has been offered");
+  MinisignKey key = parseMinisignKey(settings_.pubkey);
+
+  // The folder holds only this service's downloads: whatever an earlier run left goes first.
+  std::error_code ec;
+  fs::create_directories(settings_.downloadDir, ec);
+  if (ec) throw Error::io("Could not create the download folder: " + ec.message());
+  for (const auto& entry : fs::directory_iterator(settings_.downloadDir, ec))
+    if (entry.is_regular_file()) removeQuietly(entry.path());
+
+  fs::path target = installerPath(*release);
+  fs::path partial = target;
+  partial += ".part";
+  FileGuard partialGuard(partial);
+  std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+  if (!out) throw Error::io("Could not write to the download folder");
+
+  std::uint64_t announced = 0, received = 0, unreported = 0, step = progressStep;
+  bool overAnnounced = false, writeFailed = false;
+  net::HttpRequest request;
+  request.url = release->url;
+  request.maxResponseBytes = kMaxInstallerBytes;
+  request.onStart = [&](std::uint64_t length) {
+    announced = length;
+    step = std::max(progressStep, length / 500);
+    onEvent({DownloadEvent::Kind::Started, length});
+  };
+  request.onChunk = [&](std::string_view chunk) {
+    if (cancelled_) return false;
+    received += chunk.size();
+    if (announced && received > announced) {
+      overAnnounced = true;
+      return false;
+    }
+    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    if (!out) {
+      writeFailed = true;
+      return false;
+    }
+    unreported += chunk.size();
+    if (unreported >= step) {
+      onEvent({DownloadEvent::Kind::Progress, unreported});
+      unreported = 0;
+    }
+    return true;
+  };
+  net::HttpResult result = transport_->send(request);
+  out.close();
+
+  if (overAnnounced)
+    throw Error::format("The installer is larger than announced (" + std::to_string(announced) +
+                        " bytes)");
+  if (writeFailed || (result.ok() && !out))
+    throw Error::io("Could not write the installer to disk");
+  if (!result.ok()) {
+    if (result.failure == net::HttpFailure::TooLarge)
+      throw Error::format("The installer is larger than " + std::to_string(kMaxInstallerBytes) +
+                          " bytes");
+    throw Error::network("The installer could not be downloaded: " + result.message);
+  }
+  if (result.response->status != 200)
+    throw Error::network("The installer could not be downloaded (HTTP " +
+                         std::to_string(result.response->status) + ")");
+  if (announced && received != announced)
+    throw Error::format("The installer was cut short (" + std::to_string(received) + " of " +
+                        std::to_string(announced) + " bytes)");
+  if (received == 0) throw Error::format("The installer is empty");
+  if (unreported) onEvent({DownloadEvent::Kind::Progress, unreported});
+  onEvent({DownloadEvent::Kind::Finished, 0});
+
+  verifyMinisignFile(partial, release->signature, key);
+  fs::rename(partial, target, ec);
+  if (ec) throw Error::io("Could not keep the downloaded installer: " + ec.message());
+  partialGuard.release();
+  FileGuard installerGuard(target);
+  launcher_.launch(target);
+  installerGuard.release();
+}
+
+}  // namespace velnor::update

@@ -1,0 +1,55 @@
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { UpdateState } from './update-controller';
+import { UpdateBanner } from './UpdateBanner';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let root: Root;
+let host: HTMLDivElement;
+beforeEach(() => {
+  host = document.createElement('div');
+  document.body.appendChild(host);
+  root = createRoot(host);
+});
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+});
+
+const base: UpdateState = { status: 'idle', version: null, error: null, progress: 0 };
+
+function show(state: Partial<UpdateState>) {
+  const actions = { onInstall: vi.fn(), onDismiss: vi.fn(), onRetry: vi.fn() };
+  act(() => root.render(<UpdateBanner state={{ ...base, ...state }} {...actions} />));
+  const click = (label: string) =>
+    act(() => [...host.querySelectorAll('button')].find((b) => b.textContent === label)!.click());
+  return { actions, click, text: host.textContent };
+}
+
+describe('UpdateBanner', () => {
+  it.each(['idle', 'checking'] as const)('shows nothing while %s', (status) => {
+    expect(show({ status }).text).toBe('');
+  });
+
+  it('offers the version with install and dismiss', () => {
+    const b = show({ status: 'available', version: '0.2.4' });
+    expect(b.text).toBe('Velnor 0.2.4 is availableInstall & restart✕');
+    b.click('Install & restart');
+    b.click('✕');
+    expect(b.actions.onInstall).toHaveBeenCalledTimes(1);
+    expect(b.actions.onDismiss).toHaveBeenCalledTimes(1);
+  });
+
+  it('shows the percentage while downloading, uncapped', () => {
+    expect(show({ status: 'downloading', progress: 150 }).text).toBe('Downloading update… 150%');
+  });
+
+  it('shows the failure with its detail and Retry', () => {
+    const b = show({ status: 'error', error: 'Update failed' });
+    expect(b.text).toBe('Update check failedUpdate failedRetry✕');
+    b.click('Retry');
+    expect(b.actions.onRetry).toHaveBeenCalledTimes(1);
+  });
+});

@@ -1,0 +1,54 @@
+// The update banners in the bottom-right corner: an offer, the download's percentage, or a
+// failure with "Retry". Nothing shows while idle or checking. They sit above focus mode too: the
+// writer started the download, and a failure must not go unseen.
+import type { UpdateState } from './update-controller';
+import { CHECK_FAILED } from './update-controller';
+
+interface Props {
+  state: UpdateState;
+  onInstall: () => void;
+  onDismiss: () => void;
+  onRetry: () => void;
+}
+
+const frame = 'fixed bottom-4 right-4 z-[200] flex gap-3 rounded-xl px-4 py-3 text-sm text-white shadow-lg';
+
+export function UpdateBanner({ state, onInstall, onDismiss, onRetry }: Props) {
+  if (state.status === 'available') {
+    return (
+      <div role="status" data-testid="update-banner" data-status="available" className={`${frame} items-center bg-indigo-600`}>
+        <span>Velnor {state.version} is available</span>
+        <button type="button" onClick={onInstall} className="font-medium underline hover:no-underline">
+          Install &amp; restart
+        </button>
+        <button type="button" aria-label="Dismiss" onClick={onDismiss} className="opacity-70 hover:opacity-100">
+          ✕
+        </button>
+      </div>
+    );
+  }
+  if (state.status === 'downloading') {
+    return (
+      <div role="status" data-testid="update-banner" data-status="downloading" className={`${frame} items-center bg-indigo-600`}>
+        <span>Downloading update… {state.progress}%</span>
+      </div>
+    );
+  }
+  if (state.status === 'error') {
+    return (
+      <div role="alert" data-testid="update-banner" data-status="error" className={`${frame} max-w-sm items-start bg-red-600`}>
+        <div className="min-w-0">
+          <div className="font-medium">{CHECK_FAILED}</div>
+          <div className="break-all text-xs opacity-90">{state.error}</div>
+        </div>
+        <button type="button" onClick={onRetry} className="whitespace-nowrap text-xs underline">
+          Retry
+        </button>
+        <button type="button" aria-label="Dismiss" onClick={onDismiss} className="opacity-70 hover:opacity-100">
+          ✕
+        </button>
+      </div>
+    );
+  }
+  return null;
+}
