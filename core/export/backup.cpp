@@ -304,7 +304,7 @@ RestoreCounts restoreBackup(Database& db, TimePoint restoreTime, const std::stri
   }
 
   RestoreCounts counts;
-  int64_t* countOf[] = {&counts.stories,    &counts.parts,     &counts.chapters, &counts.scenes,
+  int64_t* countOf[] = {&counts.stories,    &counts.parts,     &counts.chapters,  &counts.scenes,
                         &counts.characters, &counts.locations, &counts.worldNotes};
   Restorer restorer(db, formatIso(restoreTime));
   std::exception_ptr stopped;

@@ -78,8 +78,8 @@ std::optional<Dimensions> jpegDimensions(const std::vector<uint8_t>& b) {
     }
     std::size_t length = (std::size_t{b[i + 2]} << 8) | b[i + 3];
     if (length < 2) return std::nullopt;
-    bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                 marker != 0xCC;
+    bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
       if (length < 7 || i + 9 > b.size()) return std::nullopt;
       Dimensions d{(uint32_t{b[i + 7]} << 8) | b[i + 8], (uint32_t{b[i + 5]} << 8) | b[i + 6]};

@@ -33,7 +33,8 @@ class EntryStreambuf : public std::streambuf {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     if (done_) return traits_type::eof();
     // One byte more than the declared size may be asked for, to notice an entry that is longer.
-    uint64_t wanted = std::min<uint64_t>(sizeof buffer_, declared_ - std::min(read_, declared_) + 1);
+    uint64_t wanted =
+        std::min<uint64_t>(sizeof buffer_, declared_ - std::min(read_, declared_) + 1);
     zip_int64_t n = zip_fread(file_, buffer_, wanted);
     if (n < 0)
       throw Error::format("The archive entry \"" + name_ +

@@ -134,8 +134,8 @@ void writeWholeFile(const std::string& path, const std::string& bytes) {
   Fd file;
   for (int attempt = 0; attempt < 16 && file.fd < 0; ++attempt) {
     temp = ".velnor-" + randomSuffix() + ".tmp";
-    file.fd = ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       0666);
+    file.fd =
+        ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (file.fd < 0 && errno != EEXIST) failWrite(path, errno);
   }
   if (file.fd < 0) failWrite(path, EEXIST);

@@ -41,8 +41,8 @@ TEST(WholeNumber, OnlyValuesWithinSixtyFourBitsAreWholeNumbers) {
 TEST(WholeNumber, RecordFieldsOutOfRangeAreRefusedNotWrapped) {
   for (const char* value : {"18446744073709551615", "1e300", "-1e19"}) {
     SCOPED_TRACE(value);
-    Json fields = Json::parse(std::string(R"({"id": "s", "title": "T", "target_words": )") +
-                              value + "}");
+    Json fields =
+        Json::parse(std::string(R"({"id": "s", "title": "T", "target_words": )") + value + "}");
     Story story;
     EXPECT_THROW(fromJson(fields, story), Error);
   }

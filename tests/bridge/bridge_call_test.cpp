@@ -17,7 +17,8 @@ TEST(BridgeCall, MalformedCallsGetAnErrorAnswerInsteadOfEndingTheDispatcher) {
     std::string text;
     const char* error;  // empty: a well-formed call
   } cases[] = {
-      {"a method that is a number", R"({"id": 1, "method": 42})", "The call's method must be text."},
+      {"a method that is a number", R"({"id": 1, "method": 42})",
+       "The call's method must be text."},
       {"a method that is null", R"({"id": 2, "method": null})", "The call's method must be text."},
       {"a method that is a list", R"({"id": 3, "method": ["app.info"]})",
        "The call's method must be text."},

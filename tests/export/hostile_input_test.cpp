@@ -70,8 +70,9 @@ class HostileRestoreTest : public testing::StoreTest {
     return "<restored>";
   }
   int64_t rows() {
-    return count("SELECT (SELECT COUNT(*) FROM stories) + (SELECT COUNT(*) FROM chapters) + "
-                 "(SELECT COUNT(*) FROM scenes)");
+    return count(
+        "SELECT (SELECT COUNT(*) FROM stories) + (SELECT COUNT(*) FROM chapters) + "
+        "(SELECT COUNT(*) FROM scenes)");
   }
 };
 
@@ -94,20 +95,29 @@ TEST_F(HostileRestoreTest, EachHostileArchiveIsRefusedWithAClearMessageAndNothin
     RestoreLimits limits;
     std::string message;
   } cases[] = {
-      {"tags nested 100,000 deep", archive({{"stories.json", storyWith("\"tags\": " + nested(100000))}}),
-       {}, "The archive entry \"stories.json\" is nested deeper than 64 levels."},
+      {"tags nested 100,000 deep",
+       archive({{"stories.json", storyWith("\"tags\": " + nested(100000))}}),
+       {},
+       "The archive entry \"stories.json\" is nested deeper than 64 levels."},
       {"a title nested 100,000 deep",
-       archive({{"stories.json", storyWith("\"title\": " + nested(100000))}}), {},
+       archive({{"stories.json", storyWith("\"title\": " + nested(100000))}}),
+       {},
        "The archive entry \"stories.json\" is nested deeper than 64 levels."},
-      {"39 KB of unclosed [", archive({{"stories.json", std::string(39 * 1024, '[')}}), {},
+      {"39 KB of unclosed [",
+       archive({{"stories.json", std::string(39 * 1024, '[')}}),
+       {},
        "The archive entry \"stories.json\" is nested deeper than 64 levels."},
-      {"an entry declaring 2 GiB", withDeclaredSize(archive({{"stories.json", goodStory}}), 1u << 31),
-       {}, "The archive entry \"stories.json\" is larger than 1024 MB."},
+      {"an entry declaring 2 GiB",
+       withDeclaredSize(archive({{"stories.json", goodStory}}), 1u << 31),
+       {},
+       "The archive entry \"stories.json\" is larger than 1024 MB."},
       {"an entry declaring less than it holds",
-       withDeclaredSize(archive({{"stories.json", goodStory + std::string(5000, ' ')}}), 40), {},
+       withDeclaredSize(archive({{"stories.json", goodStory + std::string(5000, ' ')}}), 40),
+       {},
        "The archive entry \"stories.json\" is larger than its declared size."},
       {"an entry declaring more than it holds",
-       withDeclaredSize(archive({{"stories.json", goodStory}}), 5000), {},
+       withDeclaredSize(archive({{"stories.json", goodStory}}), 5000),
+       {},
        "The archive entry \"stories.json\" is damaged: it is shorter than its declared size."},
       {"an entry past the entry limit",
        archive({{"stories.json", goodStory + std::string(2 << 20, ' ')}}),
@@ -122,7 +132,8 @@ TEST_F(HostileRestoreTest, EachHostileArchiveIsRefusedWithAClearMessageAndNothin
                 {"scenes.json", "[]" + std::string(600 << 10, ' ')}}),
        small, "The archive's entries are larger than 1 MB together."},
       {"a title past the text limit",
-       archive({{"stories.json", storyWith("\"synopsis\": \"" + std::string(1100 << 10, 'a') + "\"")}}),
+       archive(
+           {{"stories.json", storyWith("\"synopsis\": \"" + std::string(1100 << 10, 'a') + "\"")}}),
        [] {
          RestoreLimits l;
          l.stringBytes = 1 << 20;
@@ -130,30 +141,36 @@ TEST_F(HostileRestoreTest, EachHostileArchiveIsRefusedWithAClearMessageAndNothin
        }(),
        "The archive entry \"stories.json\" holds a text larger than 1 MB."},
       {"more values than the limit",
-       archive({{"stories.json", goodStory}, {"scenes.json", zeros(1500)}}),
-       small, "The archive entry \"scenes.json\" holds more than 1000 values."},
+       archive({{"stories.json", goodStory}, {"scenes.json", zeros(1500)}}), small,
+       "The archive entry \"scenes.json\" holds more than 1000 values."},
       {"a word count of 2^64 - 1",
        archive({{"stories.json", goodStory},
                 {"chapters.json", chapter},
                 {"scenes.json", sceneWith("\"word_count\": 18446744073709551615")}}),
-       {}, "The scene \"x1\" in \"scenes.json\" holds a number out of range in \"word_count\"."},
+       {},
+       "The scene \"x1\" in \"scenes.json\" holds a number out of range in \"word_count\"."},
       {"a word count above any scene's",
        archive({{"stories.json", goodStory},
                 {"chapters.json", chapter},
                 {"scenes.json", sceneWith("\"word_count\": 5000000000")}}),
-       {}, "The scene \"x1\" in \"scenes.json\" holds a number out of range in \"word_count\"."},
+       {},
+       "The scene \"x1\" in \"scenes.json\" holds a number out of range in \"word_count\"."},
       {"a negative word count",
        archive({{"stories.json", goodStory},
                 {"chapters.json",
                  R"([{"id": "c1", "story_id": "s1", "title": "C", "word_count": -3}])"}}),
-       {}, "The chapter \"c1\" in \"chapters.json\" holds a number out of range in \"word_count\"."},
-      {"a target of 1e300 words", archive({{"stories.json", storyWith("\"target_words\": 1e300")}}),
-       {}, "The story \"s1\" in \"stories.json\" holds a number out of range in \"target_words\"."},
+       {},
+       "The chapter \"c1\" in \"chapters.json\" holds a number out of range in \"word_count\"."},
+      {"a target of 1e300 words",
+       archive({{"stories.json", storyWith("\"target_words\": 1e300")}}),
+       {},
+       "The story \"s1\" in \"stories.json\" holds a number out of range in \"target_words\"."},
       {"a position of -2^63 - 1 written as a float",
        archive({{"stories.json", goodStory},
                 {"chapters.json",
                  R"([{"id": "c1", "story_id": "s1", "title": "C", "position": -1e19}])"}}),
-       {}, "The chapter \"c1\" in \"chapters.json\" holds a number out of range in \"position\"."},
+       {},
+       "The chapter \"c1\" in \"chapters.json\" holds a number out of range in \"position\"."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,6 +244,12 @@ std::string dataUrl(const std::string& mime, const std::string& bytes) {
   return "data:image/" + mime + ";base64," + base64Encode(bytes);
 }
 
+// A lossless WebP of 28 bytes claiming 16384 × 16384.
+std::string hugeWebp() {
+  return "RIFF" + std::string("\x14\0\0\0", 4) + "WEBPVP8L" + std::string("\x08\0\0\0", 4) +
+         "\x2f" + std::string("\xff\xff\xff\x0f", 4) + std::string(3, '\0');
+}
+
 struct PictureCase {
   const char* name;
   std::string cover;
@@ -237,12 +260,7 @@ std::vector<PictureCase> hostilePictures() {
   std::string good = images::encodePng(export_testing::checkerboard(4, 6));
   std::string badCrc = good;
   badCrc[8 + 21] ^= 0x01;  // IHDR's checksum
-  std::string jpeg =
-      export_testing::readFile(export_testing::dataPath("cover.jpg"));
-  // A lossless WebP of 28 bytes claiming 16384 × 16384.
-  std::string webp = "RIFF" + std::string("\x14\0\0\0", 4) + "WEBPVP8L" +
-                     std::string("\x08\0\0\0", 4) + "\x2f" + std::string("\xff\xff\xff\x0f", 4) +
-                     std::string(3, '\0');
+  std::string jpeg = export_testing::readFile(export_testing::dataPath("cover.jpg"));
   // A JPEG whose frame header claims 60000 × 60000 and then ends.
   std::string bigJpeg = std::string("\xff\xd8\xff\xc0\x00\x11\x08\xea\x60\xea\x60\x03", 12) +
                         std::string(15, '\x01') + "\xff\xd9";
@@ -254,7 +272,7 @@ std::vector<PictureCase> hostilePictures() {
       {"a palette PNG without its palette", dataUrl("png", pngWithHeader(ihdr(4, 6, 3)))},
       {"a PNG claiming 20000 × 20000",
        dataUrl("png", kPngSignature + ihdr(20000, 20000, 6) + pngChunk("IEND", ""))},
-      {"a WebP claiming 16384 × 16384 in 28 bytes", dataUrl("webp", webp)},
+      {"a WebP claiming 16384 × 16384 in 28 bytes", dataUrl("webp", hugeWebp())},
       {"a JPEG cut after its first bytes", dataUrl("jpeg", jpeg.substr(0, 40))},
       {"a JPEG claiming 60000 × 60000", dataUrl("jpeg", bigJpeg)},
   };
@@ -279,10 +297,13 @@ TEST(HostilePictures, ACoverThatCannotBeDrawnLeavesABlankPdfPageAndTheExportSucc
 TEST(HostilePictures, EveryOtherFormatStillExports) {
   for (const PictureCase& c : hostilePictures()) {
     SCOPED_TRACE(c.name);
-    StoryContent story =
-        StoryBuilder("T").cover(c.cover).chapter("c1", "One", 0).scene("x", "", "<p>Hi</p>").build();
-    std::vector<std::string> epub = export_testing::names(export_testing::rawZipEntries(
-        buildEpub(story, kExportTime)));
+    StoryContent story = StoryBuilder("T")
+                             .cover(c.cover)
+                             .chapter("c1", "One", 0)
+                             .scene("x", "", "<p>Hi</p>")
+                             .build();
+    std::vector<std::string> epub =
+        export_testing::names(export_testing::rawZipEntries(buildEpub(story, kExportTime)));
     EXPECT_NE(std::find(epub.begin(), epub.end(), "OEBPS/content.opf"), epub.end());
     EXPECT_FALSE(buildDocx(story, ExportSettings{}, "A", kExportTime).empty());
   }
@@ -305,10 +326,7 @@ TEST(HostilePictures, HeadersAreMeasuredWithoutDecoding) {
 }
 
 TEST(HostilePictures, AHugeWebpCoverIsLeftOutOfTheBook) {
-  std::string webp = "RIFF" + std::string("\x14\0\0\0", 4) + "WEBPVP8L" +
-                     std::string("\x08\0\0\0", 4) + "\x2f" + std::string("\xff\xff\xff\x0f", 4) +
-                     std::string(3, '\0');
-  StoryContent story = StoryBuilder("T").cover(dataUrl("webp", webp)).build();
+  StoryContent story = StoryBuilder("T").cover(dataUrl("webp", hugeWebp())).build();
   for (const std::string& name :
        export_testing::names(export_testing::rawZipEntries(buildEpub(story, kExportTime))))
     EXPECT_EQ(name.find("cover"), std::string::npos) << name;
@@ -317,7 +335,9 @@ TEST(HostilePictures, AHugeWebpCoverIsLeftOutOfTheBook) {
 // ---- text ----
 
 TEST(HostileText, ControlCharactersXmlForbidsAreLeftOutOfEveryXmlPart) {
-  const std::string bad = "A\x01\x0B\x0C\x1F\xEF\xBF\xBE\xEF\xBF\xBF" "B";
+  const std::string bad =
+      "A\x01\x0B\x0C\x1F\xEF\xBF\xBE\xEF\xBF\xBF"
+      "B";
   StoryContent story = StoryBuilder("Title" + bad)
                            .genre("Genre" + bad)
                            .chapter("c1", "Chapter" + bad, 0)
@@ -327,7 +347,8 @@ TEST(HostileText, ControlCharactersXmlForbidsAreLeftOutOfEveryXmlPart) {
     for (const auto& entry : export_testing::rawZipEntries(zip)) {
       if (entry.name.find(".xml") == std::string::npos &&
           entry.name.find(".xhtml") == std::string::npos &&
-          entry.name.find(".opf") == std::string::npos && entry.name.find(".ncx") == std::string::npos)
+          entry.name.find(".opf") == std::string::npos &&
+          entry.name.find(".ncx") == std::string::npos)
         continue;
       std::string text = *ZipReader(zip).read(entry.name);
       SCOPED_TRACE(std::string(format) + " " + entry.name);

@@ -67,9 +67,8 @@ TEST(WholeFileWrite, NeverWritesThroughAPlantedLink) {
   EXPECT_EQ(readWholeFile(victim.string()), "precious");
   EXPECT_FALSE(fs::is_symlink(linked));
   EXPECT_EQ(readWholeFile(linked.string()), "second export");
-  EXPECT_EQ(namesIn(dir.path()),
-            (std::vector<std::string>{"export.txt", "export.txt.velnor-tmp", "linked.txt",
-                                      "victim.txt"}));
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"export.txt", "export.txt.velnor-tmp",
+                                                           "linked.txt", "victim.txt"}));
 }
 
 TEST(WholeFileWrite, AnExistingTargetKeepsItsPermissions) {
@@ -112,9 +111,10 @@ TEST(WholeFileWrite, RefusesToWriteOverTheLiveDatabaseOrItsJournalFiles) {
   testing::TempDir dir;
   FakeClock clock(parseIso("2026-03-05T00:00:00.000Z"));
   fs::path dbFile = dir.path() / "velnor.db";
-  std::vector<std::string> targets = {
-      dbFile.string(), dbFile.string() + "-wal", dbFile.string() + "-shm",
-      (dir.path() / "." / "velnor.db").string(), (dir.path() / "sub" / ".." / "velnor.db").string()};
+  std::vector<std::string> targets = {dbFile.string(), dbFile.string() + "-wal",
+                                      dbFile.string() + "-shm",
+                                      (dir.path() / "." / "velnor.db").string(),
+                                      (dir.path() / "sub" / ".." / "velnor.db").string()};
   fs::create_directory(dir.path() / "sub");
   fs::create_directory_symlink(dir.path(), dir.path() / "alias");
   targets.push_back((dir.path() / "alias" / "velnor.db").string());
