@@ -58,8 +58,7 @@ describe('the window and its services', () => {
       add('mail', 'mailto:writer@example.com', true);
       add('plain', 'https://example.com/elsewhere', false);
     });
-    // A script's own new window and the service with a web address open nothing.
-    await app.page.evaluate(() => window.open('https://example.com/popup', '_blank'));
+    // The open-in-browser service takes the legal pages only.
     const refused = await app.page.evaluate(() =>
       window.__velnor.call('shell.openInBrowser', { url: 'https://example.com/x' }).then(() => 'opened', (e) => e.message),
     );

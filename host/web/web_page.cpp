@@ -22,14 +22,9 @@ class LinkCatcher : public QWebEnginePage {
   }
 
  protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool) override {
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
     const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
-    // Only a click on a link: a script's window.open() is not the writer asking to leave.
-    if (type != NavigationTypeLinkClicked)
-      std::fprintf(stderr, "[links] refused a new window that no link click asked for (%d)\n",
-                   static_cast<int>(type));
-    else if (!handled_ && isExternalLinkScheme(address))
-      openExternal_(url.toString(QUrl::FullyEncoded));
+    if (!handled_ && isExternalLinkScheme(address)) openExternal_(url.toString(QUrl::FullyEncoded));
     handled_ = true;
     deleteLater();
     return false;

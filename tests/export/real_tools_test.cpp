@@ -25,7 +25,7 @@ bool isXmlPart(const std::string& name) {
 // Parses one part strictly (no network, no entity expansion); returns the parser's complaint.
 std::string xmlProblem(const std::string& text) {
   xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "part.xml", nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOWARNING);
+                                XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
   if (doc) {
     xmlFreeDoc(doc);
     return {};

@@ -122,14 +122,14 @@ TEST_F(SettingsStoreTest, StoredTextLoadsOverTheDefaultsOneLevelDeep) {
        R"({"exportSettings":{"showParts":"no","includeCoverPage":false,)"
        R"("header":{"enabled":false,"showGenre":1}}})",
        with({{"exportSettings",
-              {{"showParts", true},
-               {"includeCoverPage", false},
-               {"header", {{"enabled", false}, {"showGenre", true}}}}}})},
+              {{"includeCoverPage", false},
+               {"header", {{"enabled", false}, {"showGenre", true}}},
+               {"showParts", true}}}})},
       {"an ill-typed export group takes its default group",
        R"({"exportSettings":{"footer":true,"showParts":false}})",
        with({{"exportSettings",
-              {{"showParts", false},
-               {"footer", {{"showAuthorName", true}, {"showPageNumber", true}}}}}})},
+              {{"footer", {{"showAuthorName", true}, {"showPageNumber", true}}},
+               {"showParts", false}}}})},
   };
   for (const auto& c : cases) {
     kv.setSetting(kAppSettingsKey, c.stored);
