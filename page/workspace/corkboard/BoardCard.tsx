@@ -52,9 +52,11 @@ const CardBody = memo(function CardBody({ scene, pov, location }: Omit<CardFace,
   );
 });
 
-/** One scene's index card; the whole card drags after 5 px, the grip from the keyboard. */
-export const BoardCard = memo(function BoardCard({ face, onOpen }: { face: CardFace; onOpen: (id: string) => void }) {
-  const { scene, open } = face;
+/**
+ * One scene's index card; the whole card drags after 5 px, the grip from the keyboard. Props are
+ * plain values, so a card whose scene, names and ring are unchanged is not drawn again.
+ */
+export const BoardCard = memo(function BoardCard({ scene, pov, location, open, onOpen }: CardFace & { onOpen: (id: string) => void }) {
   const { setNodeRef, listeners, attributes, transform, transition, isDragging, isOver } = useSortable({
     id: scene.id,
     data: { target: { kind: 'card', id: scene.id } },
@@ -90,7 +92,7 @@ export const BoardCard = memo(function BoardCard({ face, onOpen }: { face: CardF
       >
         <GripVertical size={13} />
       </button>
-      <CardBody scene={scene} pov={face.pov} location={face.location} />
+      <CardBody scene={scene} pov={pov} location={location} />
     </div>
   );
 });

@@ -16,7 +16,7 @@ import { useCallback, useEffect, useMemo } from 'react';
 import { call } from '@/lib/bridge';
 import { library, useBible, useLibrary } from '@/lib/stores';
 import { buildTree, type ChapterNode } from '@/workspace/structure';
-import { BoardCard, type CardFace } from './BoardCard';
+import { BoardCard } from './BoardCard';
 import { sceneCountLabel } from './corkboard-rules';
 import { EmptyChapterDrop } from './EmptyChapterDrop';
 
@@ -87,15 +87,16 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
       ) : (
         <SortableContext items={node.scenes.map((s) => s.id)} strategy={rectSortingStrategy}>
           <div className="flex min-h-[80px] flex-wrap gap-3 rounded-lg border border-dashed border-transparent p-2 hover:border-gray-300 dark:hover:border-gray-700">
-            {node.scenes.map((scene) => {
-              const face: CardFace = {
-                scene,
-                pov: scene.pov_character_id ? names.pov.get(scene.pov_character_id) : undefined,
-                location: scene.location_id ? names.location.get(scene.location_id) : undefined,
-                open: scene.id === openSceneId,
-              };
-              return <BoardCard key={scene.id} face={face} onOpen={openScene} />;
-            })}
+            {node.scenes.map((scene) => (
+              <BoardCard
+                key={scene.id}
+                scene={scene}
+                pov={scene.pov_character_id ? names.pov.get(scene.pov_character_id) : undefined}
+                location={scene.location_id ? names.location.get(scene.location_id) : undefined}
+                open={scene.id === openSceneId}
+                onOpen={openScene}
+              />
+            ))}
           </div>
         </SortableContext>
       )}

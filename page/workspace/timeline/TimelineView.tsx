@@ -17,7 +17,8 @@ interface EntryFace {
   left: boolean;
 }
 
-const TimelineEntry = memo(function TimelineEntry({ face }: { face: EntryFace }) {
+// Plain-value props: an unchanged entry is not drawn again when another one opens.
+const TimelineEntry = memo(function TimelineEntry(face: EntryFace) {
   const { scene, open, left } = face;
   return (
     <div className={cx('relative flex', left ? 'justify-end pr-[calc(50%+32px)]' : 'pl-[calc(50%+32px)]')} data-testid="timeline-entry">
@@ -130,14 +131,12 @@ export function TimelineView() {
               {shown.map((scene, i) => (
                 <TimelineEntry
                   key={scene.id}
-                  face={{
-                    scene,
-                    chapter: names.chapter.get(scene.chapter_id),
-                    pov: scene.pov_character_id ? names.pov.get(scene.pov_character_id) : undefined,
-                    location: scene.location_id ? names.location.get(scene.location_id) : undefined,
-                    open: scene.id === openSceneId,
-                    left: i % 2 === 0,
-                  }}
+                  scene={scene}
+                  chapter={names.chapter.get(scene.chapter_id)}
+                  pov={scene.pov_character_id ? names.pov.get(scene.pov_character_id) : undefined}
+                  location={scene.location_id ? names.location.get(scene.location_id) : undefined}
+                  open={scene.id === openSceneId}
+                  left={i % 2 === 0}
                 />
               ))}
             </div>
