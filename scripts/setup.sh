@@ -12,7 +12,7 @@ DEBS=(
   xvfb xauth hunspell-en-us hunspell-en-gb fonts-dejavu-core fonts-noto-color-emoji
   nodejs npm
   qpdf poppler-utils sqlite3 minisign
-  libcpp-httplib-dev libpq-dev libssl-dev postgresql
+  libcpp-httplib-dev libpq-dev libssl-dev postgresql openssl curl
 )
 
 missing=()
