@@ -13,7 +13,7 @@ DEBS=(
   nodejs npm
   qpdf poppler-utils sqlite3 minisign
   epubcheck default-jre-headless libreoffice-writer-nogui libxml2-dev
-  libcpp-httplib-dev libpq-dev libssl-dev postgresql
+  libcpp-httplib-dev libpq-dev libssl-dev postgresql openssl curl
   lintian
 )
 

@@ -26,13 +26,6 @@ std::string readFile(const fs::path& p) {
   return s.str();
 }
 
-int freePort() {
-  httplib::Server probe;
-  int port = probe.bind_to_any_port("127.0.0.1");
-  probe.stop();
-  return port;
-}
-
 class Program {
  public:
   Program(std::vector<std::string> args, const fs::path& log) {
@@ -94,7 +87,7 @@ class ProcessTest : public ::testing::Test {
 };
 
 TEST_F(ProcessTest, devModeLogsTheCodeAndSigtermStopsCleanlyKeepingTheData) {
-  int port = freePort();
+  int port = freeLoopbackPort();
   std::string listen = "127.0.0.1:" + std::to_string(port);
   std::string db = "sqlite:" + (dir_ / "sync.db").string();
   fs::path log = dir_ / "server.log";
@@ -102,11 +95,12 @@ TEST_F(ProcessTest, devModeLogsTheCodeAndSigtermStopsCleanlyKeepingTheData) {
     Program p({"--listen", listen, "--db", db, "--dev"}, log);
     waitForLine(log, std::regex("listening on http://127\\.0\\.0\\.1"));
     httplib::Client c("127.0.0.1", port);
+    c.set_read_timeout(120, 0);  // the real password hashing, on a busy machine
     auto r = c.Post(
         "/auth/register",
         R"({"email":"dev@example.org","password":"correct horse","terms_accepted":true,"terms_version":"2026-05-24"})",
         "application/json");
-    ASSERT_TRUE(r);
+    ASSERT_TRUE(r) << httplib::to_string(r.error());
     EXPECT_EQ(r->status, 200);
     auto m = waitForLine(
         log, std::regex("\\[mail\\] verification code for dev@example.org: ([0-9]{6})\\n"));
@@ -119,9 +113,10 @@ TEST_F(ProcessTest, devModeLogsTheCodeAndSigtermStopsCleanlyKeepingTheData) {
   Program again({"--listen", listen, "--db", db, "--dev"}, log);
   waitForLine(log, std::regex("listening on"));
   httplib::Client c("127.0.0.1", port);
+  c.set_read_timeout(120, 0);
   auto r = c.Post("/auth/login", R"({"email":"dev@example.org","password":"correct horse"})",
                   "application/json");
-  ASSERT_TRUE(r);
+  ASSERT_TRUE(r) << httplib::to_string(r.error()) << "\n" << readFile(log);
   EXPECT_EQ(r->status, 200) << r->body;
   EXPECT_EQ(again.terminate(), 0);
 }
@@ -132,18 +127,20 @@ TEST_F(ProcessTest, servesHttpsWithACertificateAndRefusesPlainHttpOffLoopback) {
       "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout " + key +
       " -out " + cert + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(make.c_str()), 0) << "openssl is needed to make a test certificate";
-  int port = freePort();
+  int port = freeLoopbackPort();
   fs::path log = dir_ / "tls.log";
   Program p({"--listen", "127.0.0.1:" + std::to_string(port), "--db",
              "sqlite:" + (dir_ / "tls.db").string(), "--tls-cert", cert, "--tls-key", key},
             log);
   waitForLine(log, std::regex("listening on https://"));
-  httplib::SSLClient c("127.0.0.1", port);
-  c.enable_server_certificate_verification(false);
-  auto r = c.Get("/auth/me");
-  ASSERT_TRUE(r) << httplib::to_string(r.error());
-  EXPECT_EQ(r->status, 401);
-  EXPECT_EQ(Json::parse(r->body)["success"], false);
+  // A client of its own, so the check does not lean on the server's TLS code.
+  fs::path reply = dir_ / "reply.json";
+  std::string fetch = "curl -sk --max-time 60 -o " + reply.string() +
+                      " -w '%{http_code}' https://127.0.0.1:" + std::to_string(port) +
+                      "/auth/me > " + (dir_ / "status").string();
+  ASSERT_EQ(std::system(fetch.c_str()), 0);
+  EXPECT_EQ(readFile(dir_ / "status"), "401");
+  EXPECT_EQ(Json::parse(readFile(reply))["success"], false);
   EXPECT_EQ(p.terminate(), 0);
 
   fs::path refused = dir_ / "refused.log";

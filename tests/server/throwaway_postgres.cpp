@@ -11,9 +11,7 @@
 #include <stdexcept>
 
 namespace velnor::server::testing {
-namespace {
-
-int freePort() {
+int freeLoopbackPort() {
   int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -28,6 +26,8 @@ int freePort() {
   close(s);
   return ntohs(a.sin_port);
 }
+
+namespace {
 
 std::string newestBinDir() {
   std::string best;
@@ -57,7 +57,7 @@ ThrowawayPostgres::ThrowawayPostgres() {
       throw std::runtime_error("cannot hand " + dir_ + " to the postgres user");
     run = "runuser -u postgres -- ";
   }
-  port_ = freePort();
+  port_ = freeLoopbackPort();
   std::string log = dir_ + "/log";
   std::string init =
       run + bin_ + "/initdb -D " + dir_ + "/data -A trust -U velnor --no-sync >" + log + " 2>&1";

@@ -5,6 +5,9 @@
 
 namespace velnor::server::testing {
 
+// A port on 127.0.0.1 that nothing listens on right now.
+int freeLoopbackPort();
+
 class ThrowawayPostgres {
  public:
   // Throws std::runtime_error when the cluster cannot be created or started.
