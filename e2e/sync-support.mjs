@@ -91,7 +91,12 @@ export async function startFakeService() {
     req.on('data', (d) => (text += d));
     req.on('end', async () => {
       const url = new URL(req.url, 'http://127.0.0.1');
-      const body = text ? JSON.parse(text) : {};
+      let body = {};
+      try {
+        body = text ? JSON.parse(text) : {};
+      } catch {
+        body = { unreadable: text };
+      }
       requests.push({ method: req.method, path: url.pathname, headers: req.headers, body });
       if (url.pathname === '/sync/push' && service.pushDelay) await new Promise((r) => setTimeout(r, service.pushDelay));
       if (service.override) {

@@ -121,7 +121,10 @@ class CurlTransport : public HttpTransport {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
     if (request.method == "POST") {
       curl_easy_setopt(curl, CURLOPT_POST, 1L);
-      const std::string& body = request.body ? *request.body : std::string();
+      // libcurl reads the body during the transfer: point at the request's own text (or a
+      // static empty one), never at a temporary.
+      static const std::string kNoBody;
+      const std::string& body = request.body ? *request.body : kNoBody;
       curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
       curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     } else if (request.method != "GET") {

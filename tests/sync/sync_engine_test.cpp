@@ -69,6 +69,7 @@ TEST_F(Pair, AConflictWaitsForTheWriterAndSettlesEitherWay) {
     auto scene = a.store.library().createScene(ch.id, story.id, "S");
     a.signIn();
     b.signIn();
+    a.cycle();
     b.cycle();
     a.tick(5000);
     a.store.library().updateScene(scene.id, Json{{"content", "<p>from a</p>"}});
