@@ -26,8 +26,11 @@ describe('snapshots of the open scene', () => {
   });
   after(async () => app?.close());
 
+  // The words go in as one input, as a paste or an input method would send them: typed key by
+  // key on a loaded machine, a pause between two keys can outlast the autosave delay and store
+  // half a word, which would then be the snapshot.
   async function typeAndSave(text) {
-    await app.page.keyboard.type(text);
+    await app.page.keyboard.sendCharacter(text);
     await app.page.waitForFunction(() => !document.querySelector('[data-testid="editor-save-state"]'));
     await waitForSaved(app);
   }
