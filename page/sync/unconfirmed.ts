@@ -2,9 +2,11 @@
 // not had confirmed as stored, and a pulled change never replaces such a scene's text; the
 // writer's text is pushed with the next cycle and meets the conflict dialog there.
 //
-// `holdScenes` is the whole contract. Until the editor reports its own per-scene record, the
-// open scene counts while the editor store says its text is unsaved or being saved.
-import { editorStore } from '@/editor';
+// `holdScenes` is the whole contract. The held scenes are every scene in the page's record of
+// unconfirmed text, plus the open scene while the editor holds typing not yet sent to a save.
+// (The editor's modules are imported directly: this runs in the first chunk.)
+import { sceneSaves } from '@/editor/backend';
+import { editorStore } from '@/editor/editor-store';
 import { libraryMirror, sync } from '@/lib/stores';
 
 let last = '';
@@ -23,13 +25,17 @@ export function followUnconfirmedText(): () => void {
   const report = () => {
     const { isDirty, isSaving } = editorStore.getState();
     const sceneId = libraryMirror.get().activeSceneId;
-    holdScenes(sceneId && (isDirty || isSaving) ? [sceneId] : []);
+    const held = sceneSaves.pending().map((p) => p.sceneId);
+    if (sceneId && (isDirty || isSaving)) held.push(sceneId);
+    holdScenes(held);
   };
   const stopEditor = editorStore.subscribe(report);
+  const stopSaves = sceneSaves.subscribe(report);
   const stopLibrary = libraryMirror.subscribe(report);
   report();
   return () => {
     stopEditor();
+    stopSaves();
     stopLibrary();
   };
 }
