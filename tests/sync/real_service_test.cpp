@@ -3,6 +3,7 @@
 // and an edit made during a push kept and, once settled, present on the other device.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
