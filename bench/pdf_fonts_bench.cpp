@@ -10,14 +10,22 @@ namespace velnor {
 namespace {
 
 constexpr const char* kWords[][2] = {
-    {"Za\u017c\u00f3\u0142\u0107", "Zazolc"}, {"g\u0119\u015bl\u0105", "gesla"},
-    {"ja\u017a\u0144", "jazn"},                {"pchn\u0105\u0107", "pchnac"},
-    {"w", "w"},                                {"t\u0119", "te"},
-    {"\u0142\u00f3d\u017a", "lodz"},           {"je\u017ca", "jeza"},
-    {"lub", "lub"},                            {"o\u015bm", "osm"},
-    {"skrzy\u0144", "skrzyn"},                 {"fig.", "fig."},
-    {"\u017ar\u00f3d\u0142o", "zrodlo"},       {"szcz\u0119\u015bcie", "szczescie"},
-    {"miasto", "miasto"},                      {"dom", "dom"},
+    {"Za\u017c\u00f3\u0142\u0107", "Zazolc"},
+    {"g\u0119\u015bl\u0105", "gesla"},
+    {"ja\u017a\u0144", "jazn"},
+    {"pchn\u0105\u0107", "pchnac"},
+    {"w", "w"},
+    {"t\u0119", "te"},
+    {"\u0142\u00f3d\u017a", "lodz"},
+    {"je\u017ca", "jeza"},
+    {"lub", "lub"},
+    {"o\u015bm", "osm"},
+    {"skrzy\u0144", "skrzyn"},
+    {"fig.", "fig."},
+    {"\u017ar\u00f3d\u0142o", "zrodlo"},
+    {"szcz\u0119\u015bcie", "szczescie"},
+    {"miasto", "miasto"},
+    {"dom", "dom"},
 };
 
 StoryContent story(int which) {

@@ -220,8 +220,10 @@ class HaruCanvas : public Canvas {
     };
     for (std::size_t i = 0, len = 0; i < utf8.size(); i += len) {
       char32_t cp = utf8::decodeAt(utf8, i, len);
+      if (cp < 0x20) continue;  // a stray carriage return: no width, nothing to draw
       Glyph g = shipped_->glyph(cp, bold_on_);
       HPDF_Font font = fonts_[slot(g.source, bold_on_)];
+      if (!font) continue;  // never: the probe saw every character drawn
       if (font != runFont) {
         flush();
         runFont = font;

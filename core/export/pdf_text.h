@@ -31,8 +31,7 @@ double textWidthMm(std::string_view text, bool bold, double sizePt);
 // return before it dropped), then filled greedily word by word (words are separated by single
 // spaces); a word wider than a line is cut between characters, its first piece filling the
 // current line. An empty piece gives an empty line.
-std::vector<std::string> wrapText(std::string_view text, double widthMm, bool bold,
-                                  double sizePt);
+std::vector<std::string> wrapText(std::string_view text, double widthMm, bool bold, double sizePt);
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 

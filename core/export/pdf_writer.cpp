@@ -258,9 +258,7 @@ class CharacterProbe : public Canvas {
       seen[cp] = true;
     }
   }
-  bool image(const std::vector<uint8_t>&, double, double, double, double) override {
-    return true;
-  }
+  bool image(const std::vector<uint8_t>&, double, double, double, double) override { return true; }
   std::string save() override { return {}; }
 
   UsedCharacters used() const {

@@ -1,11 +1,12 @@
 // Text beyond the standard fonts: the shipped fonts are embedded, reduced to the characters
 // used (and the file compressed), while plain-Latin stories keep their files byte for byte.
+#include "core/export/pdf_fonts.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "core/export/export.h"
-#include "core/export/pdf_fonts.h"
 #include "core/export/pdf_text.h"
 #include "tests/export/export_fixtures.h"
 #include "tests/export/pdf_reference_stories.h"
@@ -31,7 +32,7 @@ StoryContent scriptsStory() {
       .genre("Powie\u015b\u0107")
       .chapter("a", kGreek, 0)
       .scene("s", std::string("Scena ") + kChessKing,
-             std::string("<p>") + kRussian + "</p><p>" + kPolish + " " + kChessKing + " " + kHan +
+             std::string("<p>") + kRussian + "\r</p><p>" + kPolish + " " + kChessKing + " " + kHan +
                  " end.</p>")
       .build();
 }

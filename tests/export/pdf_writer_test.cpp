@@ -272,12 +272,18 @@ TEST(PdfLayout, AuthorNameGoesAtTheLeftOfNumberedFootersWhenAsked) {
 
 // Polish words with the accents removed by hand, so the plain story is an independent fixture.
 constexpr const char* kPolishWords[][2] = {
-    {"Za\u017c\u00f3\u0142\u0107", "Zazolc"}, {"g\u0119\u015bl\u0105", "gesla"},
-    {"ja\u017a\u0144", "jazn"},                 {"\u0141\u00f3d\u017a", "Lodz"},
-    {"\u015aWI\u0118TY", "SWIETY"},             {"\u017b\u00d3\u0141W", "ZOLW"},
-    {"\u0106ma", "Cma"},                         {"Gda\u0144sk", "Gdansk"},
-    {"\u017ar\u00f3d\u0142o", "zrodlo"},       {"m\u0105ka", "maka"},
-    {"\u0142\u00f3dka", "lodka"},               {"szcz\u0119\u015bcie", "szczescie"},
+    {"Za\u017c\u00f3\u0142\u0107", "Zazolc"},
+    {"g\u0119\u015bl\u0105", "gesla"},
+    {"ja\u017a\u0144", "jazn"},
+    {"\u0141\u00f3d\u017a", "Lodz"},
+    {"\u015aWI\u0118TY", "SWIETY"},
+    {"\u017b\u00d3\u0141W", "ZOLW"},
+    {"\u0106ma", "Cma"},
+    {"Gda\u0144sk", "Gdansk"},
+    {"\u017ar\u00f3d\u0142o", "zrodlo"},
+    {"m\u0105ka", "maka"},
+    {"\u0142\u00f3dka", "lodka"},
+    {"szcz\u0119\u015bcie", "szczescie"},
 };
 
 StoryContent polishStory(int which, int words) {
