@@ -7,6 +7,8 @@ set(VELNOR_LIBDIR lib/velnor)
 install(TARGETS velnor RUNTIME DESTINATION ${VELNOR_LIBDIR})
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/qtwebengine_dictionaries DESTINATION ${VELNOR_LIBDIR}
         FILES_MATCHING PATTERN "*.bdic")
+# The PDF writer's fonts and their licences, found beside the program.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/fonts DESTINATION ${VELNOR_LIBDIR})
 install(CODE "
   file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
   file(CREATE_LINK ../${VELNOR_LIBDIR}/velnor \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/velnor\" SYMBOLIC)")

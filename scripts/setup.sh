@@ -14,6 +14,7 @@ DEBS=(
   qpdf poppler-utils sqlite3 minisign
   epubcheck default-jre-headless libreoffice-writer-nogui libxml2-dev
   libcpp-httplib-dev libpq-dev libssl-dev postgresql openssl curl
+  libharfbuzz-dev fonts-liberation2
   lintian
 )
 

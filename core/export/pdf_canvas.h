@@ -2,7 +2,7 @@
 // The PDF drawing facility the layout draws on: A4 pages, positions in millimetres from the
 // top-left corner (a text's y is its baseline), the standard Helvetica fonts, grey levels
 // 0-255. Font and grey are document-wide state, as in a pen: setting them once holds for every
-// later text on any page. Texts are WinAnsi bytes (pdf_text.h). Internal to the exports.
+// later text on any page. Texts are printable UTF-8 (pdf_text.h). Internal to the exports.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,7 +27,7 @@ class Canvas {
   virtual void setFont(bool bold, double sizePt) = 0;
   virtual void setGrey(int level) = 0;
   // Draws `text` with its left edge, centre or right edge at x.
-  virtual void text(std::string_view winAnsi, double xMm, double yMm, Align align) = 0;
+  virtual void text(std::string_view utf8, double xMm, double yMm, Align align) = 0;
   // Draws a PNG, JPEG or WebP picture stretched over the box; false when it cannot be drawn.
   virtual bool image(const std::vector<uint8_t>& bytes, double xMm, double yMm, double wMm,
                      double hMm) = 0;
@@ -35,7 +35,14 @@ class Canvas {
   virtual std::string save() = 0;
 };
 
+// The characters a document prints, by style.
+struct UsedCharacters {
+  std::vector<char32_t> regular, bold;  // sorted, each once
+};
+
 // The real facility (libharu). Content streams are left uncompressed; pictures are compressed.
-std::unique_ptr<Canvas> makeHaruCanvas();
+// When every used character fits the standard fonts they are used (nothing is embedded);
+// otherwise the shipped fonts are embedded, reduced to the used characters.
+std::unique_ptr<Canvas> makeHaruCanvas(const UsedCharacters& used = {});
 
 }  // namespace velnor::pdf

@@ -1,9 +1,15 @@
 #include <hpdf.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "core/base/error.h"
 #include "core/export/images.h"
 #include "core/export/pdf_canvas.h"
+#include "core/export/pdf_fonts.h"
 #include "core/export/pdf_text.h"
+#include "core/text/utf8.h"
 
 namespace velnor::pdf {
 namespace {
@@ -20,12 +26,22 @@ double pt(double mm) {
 
 class HaruCanvas : public Canvas {
  public:
-  HaruCanvas() {
+  explicit HaruCanvas(const UsedCharacters& used) {
     doc_ = HPDF_New(onHaruError, &lastError_);
     if (!doc_) throw Error::format("Could not start the PDF document.");
     HPDF_SetCompressionMode(doc_, HPDF_COMP_IMAGE);
-    regular_ = HPDF_GetFont(doc_, "Helvetica", "WinAnsiEncoding");
-    bold_ = HPDF_GetFont(doc_, "Helvetica-Bold", "WinAnsiEncoding");
+    // Without the shipped fonts, text falls back to the standard ones and "?".
+    if (needsEmbedding(used)) shipped_ = ShippedFonts::get();
+    if (shipped_) {
+      // Text in these fonts takes four hex digits a character; compressed, a novel stays small.
+      HPDF_SetCompressionMode(doc_, HPDF_COMP_ALL);
+      HPDF_UseUTFEncodings(doc_);
+      embed(used.regular, false);
+      embed(used.bold, true);
+      return;
+    }
+    fonts_[0] = HPDF_GetFont(doc_, "Helvetica", "WinAnsiEncoding");
+    fonts_[1] = HPDF_GetFont(doc_, "Helvetica-Bold", "WinAnsiEncoding");
     check("Could not load the Helvetica fonts");
   }
   ~HaruCanvas() override { HPDF_Free(doc_); }
@@ -52,29 +68,28 @@ class HaruCanvas : public Canvas {
   }
   void setGrey(int level) override { grey_ = level; }
 
-  void text(std::string_view winAnsi, double xMm, double yMm, Align align) override {
-    if (winAnsi.empty()) return;
+  void text(std::string_view utf8, double xMm, double yMm, Align align) override {
+    if (utf8.empty()) return;
     PageState& p = pages_.at(current_);
     double x = xMm;
     if (align != Align::Left) {
-      double width = textWidthMm(winAnsi, bold_on_, size_);
+      double width = textWidthMm(utf8, bold_on_, size_);
       x -= align == Align::Center ? width / 2 : width;
     }
     HPDF_Page_BeginText(p.page);
-    // Font and grey persist in the page's graphics state; repeat them only when they change.
-    if (p.bold != bold_on_ || p.size != size_) {
-      HPDF_Page_SetFontAndSize(p.page, bold_on_ ? bold_ : regular_, static_cast<HPDF_REAL>(size_));
-      p.bold = bold_on_;
-      p.size = size_;
-    }
+    if (!shipped_) useFont(p, fonts_[bold_on_ ? 1 : 0]);
     if (p.grey != grey_) {
       HPDF_Page_SetGrayFill(p.page, static_cast<HPDF_REAL>(grey_ / 255.0));
       p.grey = grey_;
     }
-    HPDF_Page_MoveTextPos(p.page, static_cast<HPDF_REAL>(pt(x)),
-                          static_cast<HPDF_REAL>(pt(kPageHeightMm - yMm)));
-    std::string z(winAnsi);
-    HPDF_Page_ShowText(p.page, z.c_str());
+    if (shipped_) {
+      drawRuns(p, utf8, x, yMm);
+    } else {
+      HPDF_Page_MoveTextPos(p.page, static_cast<HPDF_REAL>(pt(x)),
+                            static_cast<HPDF_REAL>(pt(kPageHeightMm - yMm)));
+      std::string z = toWinAnsi(utf8);
+      HPDF_Page_ShowText(p.page, z.c_str());
+    }
     HPDF_Page_EndText(p.page);
     check("Could not draw text");
   }
@@ -133,10 +148,92 @@ class HaruCanvas : public Canvas {
  private:
   struct PageState {
     HPDF_Page page;
-    bool bold = false;
+    HPDF_Font font = nullptr;
     double size = -1;
     int grey = 0;  // a new page starts black
   };
+
+  static bool needsEmbedding(const UsedCharacters& used) {
+    for (const auto* set : {&used.regular, &used.bold})
+      for (char32_t cp : *set)
+        if (!fitsStandardFonts(cp)) return true;
+    return false;
+  }
+
+  static int slot(Source source, bool bold) {
+    return (source == Source::Fallback ? 2 : 0) + (bold ? 1 : 0);
+  }
+
+  // Loads each font of the style that draws one of the characters, reduced to those it draws.
+  void embed(const std::vector<char32_t>& characters, bool bold) {
+    std::vector<char32_t> drawn[2];
+    for (char32_t cp : characters) {
+      Glyph g = shipped_->glyph(cp, bold);
+      drawn[g.source == Source::Main ? 0 : 1].push_back(g.drawn);
+    }
+    for (Source source : {Source::Main, Source::Fallback}) {
+      std::vector<char32_t>& set = drawn[source == Source::Main ? 0 : 1];
+      if (set.empty()) continue;
+      std::string bytes = shipped_->subset(source, bold, set);
+      if (bytes.empty()) throw Error::format("Could not reduce a font to the characters used");
+      fonts_[slot(source, bold)] = loadTrueType(bytes);
+    }
+  }
+
+  // libharu reads TrueType only from a file; the file is removed once it is open.
+  HPDF_Font loadTrueType(const std::string& bytes) {
+    std::string path = (std::filesystem::temp_directory_path() / "velnor-font-XXXXXX").string();
+    int fd = mkstemp(path.data());
+    if (fd < 0) throw Error::io("Could not write a font for the PDF");
+    bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::close(fd);
+    const char* name = written ? HPDF_LoadTTFontFromFile(doc_, path.c_str(), HPDF_TRUE) : nullptr;
+    ::unlink(path.c_str());
+    if (!written) throw Error::io("Could not write a font for the PDF");
+    check("Could not load a font");
+    HPDF_Font font = HPDF_GetFont(doc_, name, "UTF-8");
+    check("Could not load a font");
+    return font;
+  }
+
+  void useFont(PageState& p, HPDF_Font font) {
+    // Font and size persist in the page's graphics state; repeat them only when they change.
+    if (p.font == font && p.size == size_) return;
+    HPDF_Page_SetFontAndSize(p.page, font, static_cast<HPDF_REAL>(size_));
+    p.font = font;
+    p.size = size_;
+  }
+
+  // Cuts the text where the drawing font changes and places each run where the layout's widths
+  // put it.
+  void drawRuns(PageState& p, std::string_view utf8, double xMm, double yMm) {
+    const double y = pt(kPageHeightMm - yMm);
+    std::string run;
+    HPDF_Font runFont = nullptr;
+    double runX = pt(xMm), cursor = runX;
+    auto flush = [&] {
+      if (run.empty()) return;
+      useFont(p, runFont);
+      HPDF_Page_TextOut(p.page, static_cast<HPDF_REAL>(runX), static_cast<HPDF_REAL>(y),
+                        run.c_str());
+      run.clear();
+    };
+    for (std::size_t i = 0, len = 0; i < utf8.size(); i += len) {
+      char32_t cp = utf8::decodeAt(utf8, i, len);
+      if (cp < 0x20) continue;  // a stray carriage return: no width, nothing to draw
+      Glyph g = shipped_->glyph(cp, bold_on_);
+      HPDF_Font font = fonts_[slot(g.source, bold_on_)];
+      if (!font) continue;  // never: the probe saw every character drawn
+      if (font != runFont) {
+        flush();
+        runFont = font;
+        runX = cursor;
+      }
+      utf8::append(run, g.drawn);
+      cursor += charUnits(cp, bold_on_) / 1000.0 * size_;
+    }
+    flush();
+  }
 
   void setUp(HPDF_Page page) {
     check("Could not add a page");
@@ -157,8 +254,9 @@ class HaruCanvas : public Canvas {
 
   HPDF_Doc doc_ = nullptr;
   std::pair<HPDF_STATUS, HPDF_STATUS> lastError_{HPDF_OK, 0};
-  HPDF_Font regular_ = nullptr;
-  HPDF_Font bold_ = nullptr;
+  const ShippedFonts* shipped_ = nullptr;
+  // Standard: regular, bold. Embedded: main regular, main bold, fallback regular, fallback bold.
+  HPDF_Font fonts_[4] = {};
   std::vector<PageState> pages_;
   int current_ = -1;
   bool bold_on_ = false;
@@ -168,8 +266,8 @@ class HaruCanvas : public Canvas {
 
 }  // namespace
 
-std::unique_ptr<Canvas> makeHaruCanvas() {
-  return std::make_unique<HaruCanvas>();
+std::unique_ptr<Canvas> makeHaruCanvas(const UsedCharacters& used) {
+  return std::make_unique<HaruCanvas>(used);
 }
 
 }  // namespace velnor::pdf

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/export/pdf_fonts.h"
 #include "core/text/utf8.h"
 
 namespace velnor::pdf {
@@ -54,6 +55,21 @@ char winAnsiByte(char32_t cp) {
   return '?';
 }
 
+// Control characters and broken bytes print as "?" in either font set.
+bool unprintable(char32_t cp) {
+  return cp == utf8::kInvalid || (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') ||
+         (cp >= 0x7F && cp < 0xA0);
+}
+
+uint16_t unitsOf(char32_t cp, bool bold) {
+  const uint16_t* widths = bold ? kHelveticaBold : kHelvetica;
+  if (cp < 0x20) return 0;
+  char b = winAnsiByte(cp);
+  if (b != '?' || cp == '?') return widths[static_cast<unsigned char>(b) - 32];
+  if (const ShippedFonts* fonts = ShippedFonts::get()) return fonts->glyph(cp, bold).units;
+  return widths['?' - 32];
+}
+
 }  // namespace
 
 std::string toWinAnsi(std::string_view text) {
@@ -68,12 +84,37 @@ std::string toWinAnsi(std::string_view text) {
   return out;
 }
 
-double textWidthMm(std::string_view winAnsi, bool bold, double sizePt) {
-  const uint16_t* widths = bold ? kHelveticaBold : kHelvetica;
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len;
+    char32_t cp = utf8::decodeAt(text, i, len);
+    if (cp == '\t')
+      out += ' ';
+    else if (unprintable(cp))
+      out += '?';
+    else
+      out.append(text.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
+uint16_t charUnits(char32_t cp, bool bold) {
+  return unitsOf(cp, bold);
+}
+
+bool fitsStandardFonts(char32_t cp) {
+  return cp == '?' || winAnsiByte(cp) != '?';
+}
+
+double textWidthMm(std::string_view text, bool bold, double sizePt) {
   uint64_t units = 0;
-  for (char c : winAnsi) {
-    unsigned char b = static_cast<unsigned char>(c);
-    units += b >= 32 ? widths[b - 32] : 0;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len;
+    units += unitsOf(utf8::decodeAt(text, i, len), bold);
+    i += len;
   }
   return static_cast<double>(units) / 1000.0 * sizePt / kPointsPerMm;
 }
@@ -84,18 +125,17 @@ namespace velnor::pdf {
 
 std::vector<std::string> wrapText(std::string_view text, double widthMm, bool bold, double sizePt) {
   // Widths are summed in 1/1000 em, exactly, and compared with the line width in those units.
-  const uint16_t* widths = bold ? kHelveticaBold : kHelvetica;
-  auto unitsOf = [&](char c) -> uint64_t {
-    unsigned char b = static_cast<unsigned char>(c);
-    return b >= 32 ? widths[b - 32] : 0;
+  // Words are cut only between whole characters.
+  auto charAt = [&](std::string_view s, std::size_t at, std::size_t& len) -> uint64_t {
+    return unitsOf(utf8::decodeAt(s, at, len), bold);
   };
   auto units = [&](std::string_view s) {
     uint64_t u = 0;
-    for (char c : s) u += unitsOf(c);
+    for (std::size_t at = 0, len = 0; at < s.size(); at += len) u += charAt(s, at, len);
     return u;
   };
   const double limit = widthMm * kPointsPerMm * 1000.0 / sizePt;
-  const uint64_t space = unitsOf(' ');
+  const uint64_t space = unitsOf(' ', bold);
 
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -111,10 +151,14 @@ std::vector<std::string> wrapText(std::string_view text, double widthMm, bool bo
     // line), whole lines follow, and the tail starts the next line.
     auto placeLongWord = [&](std::string_view word, uint64_t wordUnits) {
       uint64_t used = lineHasWord ? lineUnits + space : 0;
-      std::size_t taken = 0;
-      while (taken < word.size() && used + unitsOf(word[taken]) <= limit)
-        used += unitsOf(word[taken++]);
-      if (taken == 0 && !lineHasWord) taken = 1;  // always progress, even on a narrow line
+      std::size_t taken = 0, len = 0;
+      while (taken < word.size()) {
+        uint64_t u = charAt(word, taken, len);
+        if (used + u > limit) break;
+        used += u;
+        taken += len;
+      }
+      if (taken == 0 && !lineHasWord) charAt(word, 0, taken);  // always progress, even narrow
       if (taken == 0)
         lines.push_back(line);
       else
@@ -123,10 +167,15 @@ std::vector<std::string> wrapText(std::string_view text, double widthMm, bool bo
       wordUnits -= units(word.substr(0, taken));
       word.remove_prefix(taken);
       while (wordUnits > limit) {
-        std::size_t n = 0;
+        std::size_t n = 0, len = 0;
         uint64_t acc = 0;
-        while (n < word.size() && acc + unitsOf(word[n]) <= limit) acc += unitsOf(word[n++]);
-        if (n == 0) acc = unitsOf(word[n++]);
+        while (n < word.size()) {
+          uint64_t u = charAt(word, n, len);
+          if (acc + u > limit) break;
+          acc += u;
+          n += len;
+        }
+        if (n == 0) acc = charAt(word, 0, n);
         lines.emplace_back(word.substr(0, n));
         word.remove_prefix(n);
         wordUnits -= acc;

@@ -11,6 +11,7 @@
 #include "core/export/outline.h"
 #include "core/export/pdf_layout.h"
 #include "core/export/pdf_text.h"
+#include "core/text/utf8.h"
 
 namespace velnor::pdf {
 namespace {
@@ -100,7 +101,7 @@ class Layout {
                      int grey = 0) {
     setFont(bold, size);
     setGrey(grey);
-    for (const std::string& line : wrapText(toWinAnsi(text), kTextWidth, bold, size)) {
+    for (const std::string& line : wrapText(printable(text), kTextWidth, bold, size)) {
       if (y_ + lineHeight(size) > kBodyLimit) {
         if (onTitlePages_) {
           c_.addPage();
@@ -133,10 +134,10 @@ class Layout {
     setFont(false, 7.5);
     setGrey(140);
     if (s_.header.showStoryTitle)
-      c_.text(toWinAnsi(content_.story.title), kSideMargin, kHeaderY, Align::Left);
+      c_.text(printable(content_.story.title), kSideMargin, kHeaderY, Align::Left);
     std::string genre = textOf(content_.story.genre);
     if (s_.header.showGenre && !genre.empty())
-      c_.text(toWinAnsi(genre), kRightEdge, kHeaderY, Align::Right);
+      c_.text(printable(genre), kRightEdge, kHeaderY, Align::Right);
     setFont(bold, size);
     setGrey(grey);
   }
@@ -177,7 +178,7 @@ class Layout {
 
   void drawPageNumbers() {
     if (!firstContentPage_) return;
-    std::string author = toWinAnsi(author_);
+    std::string author = printable(author_);
     bool showAuthor = s_.footer.showAuthorName && !author_.empty();
     for (int p = *firstContentPage_; p <= c_.pageCount(); ++p) {
       c_.setPage(p);
@@ -208,7 +209,7 @@ class Layout {
         y_ = kContentsTop;
       }
       std::string label =
-          toWinAnsi(e.partTitle ? *e.partTitle + "  \u00B7  " + e.chapterTitle : e.chapterTitle);
+          printable(e.partTitle ? *e.partTitle + "  \u00B7  " + e.chapterTitle : e.chapterTitle);
       std::string number = std::to_string(e.page);
       double labelWidth = textWidthMm(label, false, 11);
       double numberWidth = textWidthMm(number, false, 11);
@@ -238,6 +239,42 @@ class Layout {
   std::vector<ContentsEntry> contents_;
 };
 
+// Draws nothing; notes which characters each style prints, so that the real document knows its
+// fonts before its first object is made.
+class CharacterProbe : public Canvas {
+ public:
+  void addPage() override { ++pages_; }
+  void insertPageBefore(int) override { ++pages_; }
+  void setPage(int) override {}
+  int pageCount() const override { return pages_; }
+  void setFont(bool bold, double) override { bold_ = bold; }
+  void setGrey(int) override {}
+  void text(std::string_view utf8, double, double, Align) override {
+    std::vector<bool>& seen = seen_[bold_ ? 1 : 0];
+    for (std::size_t i = 0, len = 0; i < utf8.size(); i += len) {
+      char32_t cp = utf8::decodeAt(utf8, i, len);
+      if (cp == utf8::kInvalid || cp < 0x20) continue;
+      if (seen.size() <= cp) seen.resize(cp + 1);
+      seen[cp] = true;
+    }
+  }
+  bool image(const std::vector<uint8_t>&, double, double, double, double) override { return true; }
+  std::string save() override { return {}; }
+
+  UsedCharacters used() const {
+    UsedCharacters out;
+    for (int style = 0; style < 2; ++style)
+      for (char32_t cp = 0; cp < seen_[style].size(); ++cp)
+        if (seen_[style][cp]) (style ? out.bold : out.regular).push_back(cp);
+    return out;
+  }
+
+ private:
+  int pages_ = 0;
+  bool bold_ = false;
+  std::vector<bool> seen_[2];
+};
+
 }  // namespace
 
 void drawStory(Canvas& canvas, const StoryContent& content, const ExportSettings& settings,
@@ -251,7 +288,9 @@ namespace velnor {
 
 std::string buildPdf(const StoryContent& content, const ExportSettings& settings,
                      const std::string& authorName) {
-  std::unique_ptr<pdf::Canvas> canvas = pdf::makeHaruCanvas();
+  pdf::CharacterProbe probe;
+  pdf::drawStory(probe, content, settings, authorName);
+  std::unique_ptr<pdf::Canvas> canvas = pdf::makeHaruCanvas(probe.used());
   pdf::drawStory(*canvas, content, settings, authorName);
   return canvas->save();
 }

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 #include <hpdf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 
 #include "core/export/export.h"
 #include "core/export/images.h"
 #include "core/export/pdf_canvas.h"
+#include "core/export/pdf_fonts.h"
 #include "core/export/pdf_layout.h"
 #include "core/export/pdf_text.h"
+#include "core/text/utf8.h"
 #include "tests/export/export_fixtures.h"
 
 namespace velnor {
@@ -47,7 +50,8 @@ class RecordingCanvas : public pdf::Canvas {
                   : align == pdf::Align::Center ? 'C'
                                                 : 'R',
                   x, y);
-    log(buf + std::string("|") + std::string(t) + "|");
+    // The journal keeps the standard fonts' bytes of Latin text, as the reference file holds them.
+    log(buf + std::string("|") + pdf::toWinAnsi(t) + "|");
     texts.push_back({current_, x, y, std::string(t)});
   }
   bool image(const std::vector<uint8_t>& bytes, double x, double y, double w, double h) override {
@@ -171,8 +175,8 @@ TEST(PdfLayout, PartLineIsUpperCasedWhileContentsShowThePartAsStored) {
   RecordingCanvas canvas = draw(c);
   ASSERT_NE(canvas.find("BOOK ONE"), nullptr);
   EXPECT_EQ(canvas.find("BOOK ONE")->page, 3);
-  ASSERT_NE(canvas.find("Book One  \xB7  Alpha"), nullptr);
-  EXPECT_EQ(canvas.find("Book One  \xB7  Alpha")->page, 2);
+  ASSERT_NE(canvas.find("Book One  \u00B7  Alpha"), nullptr);
+  EXPECT_EQ(canvas.find("Book One  \u00B7  Alpha")->page, 2);
 
   ExportSettings s;
   s.showParts = false;
@@ -212,7 +216,7 @@ TEST(PdfLayout, LongContentsTitleIsNotWrappedAndKeepsThreeDots) {
   RecordingCanvas canvas = draw(StoryBuilder("T").chapter("a", title, 0).build());
   auto page2 = canvas.on(2);
   ASSERT_EQ(page2.size(), 4u);
-  EXPECT_EQ(page2[1].text, pdf::toWinAnsi(title));
+  EXPECT_EQ(page2[1].text, title);
   EXPECT_EQ(page2[2].text, "...");
 }
 
@@ -266,6 +270,70 @@ TEST(PdfLayout, AuthorNameGoesAtTheLeftOfNumberedFootersWhenAsked) {
   EXPECT_EQ(draw(c, s, "Ada").find("Ada"), nullptr);
 }
 
+// Polish words with the accents removed by hand, so the plain story is an independent fixture.
+constexpr const char* kPolishWords[][2] = {
+    {"Za\u017c\u00f3\u0142\u0107", "Zazolc"},
+    {"g\u0119\u015bl\u0105", "gesla"},
+    {"ja\u017a\u0144", "jazn"},
+    {"\u0141\u00f3d\u017a", "Lodz"},
+    {"\u015aWI\u0118TY", "SWIETY"},
+    {"\u017b\u00d3\u0141W", "ZOLW"},
+    {"\u0106ma", "Cma"},
+    {"Gda\u0144sk", "Gdansk"},
+    {"\u017ar\u00f3d\u0142o", "zrodlo"},
+    {"m\u0105ka", "maka"},
+    {"\u0142\u00f3dka", "lodka"},
+    {"szcz\u0119\u015bcie", "szczescie"},
+};
+
+StoryContent polishStory(int which, int words) {
+  auto body = [&](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      text += (i ? " " : "") + std::string(kPolishWords[(i * 7) % 12][which]);
+      if (i % 120 == 119) text += "</p><p>";
+    }
+    return "<p>" + text + "</p>";
+  };
+  std::string title;
+  for (int i = 0; i < 12; ++i) title += (i ? " " : "") + std::string(kPolishWords[i][which]);
+  return StoryBuilder(kPolishWords[0][which])
+      .genre(kPolishWords[3][which])
+      .synopsis(title)
+      .character("c", kPolishWords[4][which])
+      .part("p", kPolishWords[5][which], 0)
+      .chapter("a", title, 0, "p")
+      .scene("s", kPolishWords[6][which], body(words))
+      .details("c", std::nullopt, std::nullopt)
+      .chapter("b", kPolishWords[7][which], 1)
+      .scene("t", "", body(words / 5))
+      .build();
+}
+
+TEST(PdfLayout, PolishTextBreaksLinesAndPagesWhereItsUnaccentedTextDoes) {
+  if (!pdf::ShippedFonts::get()) GTEST_SKIP() << "the fonts beside the test program are missing";
+  RecordingCanvas polish = draw(polishStory(0, 3000), {}, kPolishWords[8][0]);
+  RecordingCanvas plain = draw(polishStory(1, 3000), {}, kPolishWords[8][1]);
+  ASSERT_GE(plain.pageCount(), 6);
+  EXPECT_EQ(polish.pageCount(), plain.pageCount());
+  ASSERT_EQ(polish.texts.size(), plain.texts.size());
+  for (std::size_t i = 0; i < plain.texts.size(); ++i) {
+    const auto& a = polish.texts[i];
+    const auto& b = plain.texts[i];
+    SCOPED_TRACE(b.text);
+    EXPECT_EQ(a.page, b.page);
+    EXPECT_DOUBLE_EQ(a.y, b.y);
+    EXPECT_NEAR(a.x, b.x, 1e-9);
+    // The same words on each line: as many spaces, and the same length in characters.
+    EXPECT_EQ(std::count(a.text.begin(), a.text.end(), ' '),
+              std::count(b.text.begin(), b.text.end(), ' '));
+    auto characters = [](const std::string& t) {
+      return std::count_if(t.begin(), t.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    };
+    EXPECT_EQ(characters(a.text), characters(b.text));
+  }
+}
+
 TEST(PdfText, WrapsGreedilyAndCutsOverlongWords) {
   struct Case {
     const char* name;
@@ -303,13 +371,19 @@ TEST(PdfText, EncodesWinAnsiAndReplacesWhatItLacks) {
 TEST(PdfText, WidthsAgreeWithTheDrawingLibrary) {
   HPDF_Doc doc = HPDF_New(nullptr, nullptr);
   HPDF_Page page = HPDF_AddPage(doc);
+  HPDF_Encoder winAnsi = HPDF_GetEncoder(doc, "WinAnsiEncoding");
   for (bool bold : {false, true}) {
     HPDF_Page_SetFontAndSize(
         page, HPDF_GetFont(doc, bold ? "Helvetica-Bold" : "Helvetica", "WinAnsiEncoding"), 11);
-    std::string sample;
-    for (int c = 32; c < 256; ++c) sample += static_cast<char>(c);
+    std::string sample, utf8;
+    for (int c = 32; c < 256; ++c) {
+      char32_t cp = HPDF_Encoder_GetUnicode(winAnsi, static_cast<HPDF_UINT16>(c));
+      if (cp == 0 || (c >= 0x80 && c < 0xA0 && cp < 0xA0)) continue;  // unassigned
+      sample += static_cast<char>(c);
+      utf8::append(utf8, cp);
+    }
     double expected = HPDF_Page_TextWidth(page, sample.c_str()) / pdf::kPointsPerMm;
-    EXPECT_NEAR(pdf::textWidthMm(sample, bold, 11), expected, 1e-3);
+    EXPECT_NEAR(pdf::textWidthMm(utf8, bold, 11), expected, 1e-3);
   }
   HPDF_Free(doc);
 }
