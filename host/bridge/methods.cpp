@@ -12,6 +12,7 @@
 #include "core/base/numbers.h"
 #include "core/editor/editor_service.h"
 #include "core/export/backup.h"
+#include "core/export/rolling_backup.h"
 #include "core/export/export_service.h"
 #include "core/library/cover_upload.h"
 #include "core/platform/files.h"
@@ -113,7 +114,15 @@ void registerHostServices(Dispatcher& d, HostContext& ctx) {
     return answer ? Json(*answer) : Json(nullptr);
   });
   d.onWindow("dialog.open", [&ctx](const Json& p) {
-    return pathOrNull(ctx, ctx.dialogs->openFile(filtersOf(p)));
+    // The page names a known place, never a path: "backups" is the automatic backups' folder.
+    std::string folder;
+    if (p.value("place", "") == "backups" && ctx.store) {
+      std::filesystem::path backups = backupsFolder(*ctx.store);
+      std::error_code ec;
+      std::filesystem::create_directories(backups, ec);  // so the dialog can open there at once
+      folder = backups.string();
+    }
+    return pathOrNull(ctx, ctx.dialogs->openFile(filtersOf(p), folder));
   });
   d.onWindow("dialog.save", [&ctx](const Json& p) {
     return pathOrNull(ctx, ctx.dialogs->saveFile(p.value("defaultPath", ""), filtersOf(p)));

@@ -2,6 +2,7 @@
 // folders converging both ways (moves, deletes, chapter totals), a conflict settled both ways,
 // and an edit made during a push kept and, once settled, present on the other device.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
