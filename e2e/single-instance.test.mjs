@@ -3,8 +3,8 @@
 // the library while the window is open. Raising a window cannot be seen under Xvfb, so the test
 // checks that the first process received the hand-over.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -70,8 +70,14 @@ describe('automatic backups', () => {
     try {
       const app = await launchVelnor({ dataDir });
       await app.call('library.createStory', { title: 'Kept Safe' });
-      await app.close();
-      const names = readdirSync(path.join(dataDir, 'backups'));
+      // SIGTERM to the program alone, as a session's logout sends it (the whole group would take
+      // the virtual display away first).
+      const pid = Number(execFileSync('pgrep', ['-P', String(app.child.pid), '-x', 'velnor'], { encoding: 'utf8' }).trim());
+      process.kill(pid, 'SIGTERM');
+      await app.exited;
+      app.browser.disconnect();
+      const names = existsSync(path.join(dataDir, 'backups')) ? readdirSync(path.join(dataDir, 'backups')) : [];
+      assert.ok(names.length, app.logs.join(''));
       assert.equal(names.length, 1, names.join(', '));
       assert.match(names[0], /^velnor-backup-\d{4}-\d{2}-\d{2}T\d{2}-\d{2}-\d{2}Z\.zip$/);
       assert.ok(app.logs.join('').includes(`[backup] wrote ${path.join(dataDir, 'backups', names[0])}`));

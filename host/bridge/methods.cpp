@@ -5,6 +5,8 @@
 #include "host/bridge/methods_bible.h"
 #include "host/bridge/params.h"
 
+#include <cstdio>
+
 #include "core/base/app_info.h"
 #include "core/base/base64.h"
 #include "core/base/clock.h"
@@ -12,8 +14,8 @@
 #include "core/base/numbers.h"
 #include "core/editor/editor_service.h"
 #include "core/export/backup.h"
-#include "core/export/rolling_backup.h"
 #include "core/export/export_service.h"
+#include "core/export/rolling_backup.h"
 #include "core/library/cover_upload.h"
 #include "core/platform/files.h"
 #include "core/platform/url_policy.h"
@@ -381,6 +383,10 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
   d.onCore("editor.saveScene", [editorOf](const Json& p) {
     auto saved = editorOf().saveScene(requireString(p, "sceneId"), requireString(p, "content"),
                                       requireInteger(p, "wordCount"));
+    // One line per finished save: the crash test checks that what it names survived.
+    std::fprintf(stderr, "[editor] saved scene %s (%lld words)\n",
+                 requireString(p, "sceneId").c_str(),
+                 static_cast<long long>(requireInteger(p, "wordCount")));
     return Json{{"chapterWordCount", saved.chapterWordCount},
                 {"snapshotTaken", saved.snapshotTaken}};
   });
