@@ -15,6 +15,7 @@ DEBS=(
   epubcheck default-jre-headless libreoffice-writer-nogui libxml2-dev
   libcpp-httplib-dev libpq-dev libssl-dev postgresql
   lintian
+  clang libclang-rt-14-dev
 )
 
 missing=()
