@@ -33,7 +33,8 @@ void rotate(const std::filesystem::path& folder) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     std::string name = entry.path().filename().string();
-    if (isRollingBackupName(name) && entry.is_regular_file(ec)) names.push_back(name);
+    if (isRollingBackupName(name) && entry.is_regular_file(ec))
+      names.push_back(name);
     else if (name.size() > kPartialSuffix.size() && name.front() == '.' &&
              name.ends_with(kPartialSuffix))
       std::filesystem::remove(entry.path(), ec);
