@@ -92,7 +92,9 @@ int restore(StoreContext& store, const std::vector<std::string>& args) {
     if (i + 1 >= args.size()) throw UsageError{option + " needs a value"};
     int64_t value = parseCount(option, args[++i]);
     // Megabytes past 2^43 would overflow the byte count; nobody has that much memory anyway.
-    auto mb = [&] { return static_cast<uint64_t>(std::min<int64_t>(value, int64_t{1} << 43)) << 20; };
+    auto mb = [&] {
+      return static_cast<uint64_t>(std::min<int64_t>(value, int64_t{1} << 43)) << 20;
+    };
     if (option == "--max-total-mb") {
       limits.totalBytes = mb();
     } else if (option == "--max-entry-mb") {
@@ -177,8 +179,7 @@ int run(int argc, char** argv) {
     }
   }
   NullEventSink events;
-  StoreContext store(folder, SystemClock::instance(),
-                     SecureRandom::instance(), events);
+  StoreContext store(folder, SystemClock::instance(), SecureRandom::instance(), events);
   if (command == "list") {
     expectArgs(rest, 0, "list");
     return list(store);

@@ -14,18 +14,18 @@
 #include <cstdlib>
 #include <exception>
 #include <future>
-#include <thread>
 #include <memory>
+#include <thread>
 
 #include "core/base/app_info.h"
 #include "core/base/clock.h"
+#include "core/base/config.h"
 #include "core/base/events.h"
 #include "core/base/random.h"
-#include "core/store/store_context.h"
-#include "core/base/config.h"
-#include "core/net/http_transport.h"
 #include "core/export/rolling_backup.h"
+#include "core/net/http_transport.h"
 #include "core/platform/url_policy.h"
+#include "core/store/store_context.h"
 #include "core/update/update_service.h"
 #include "host/app/main_window.h"
 #include "host/app/restart.h"
@@ -125,7 +125,8 @@ int run(int argc, char** argv) {
   // A second start with this folder: the window that holds it comes forward instead.
   if (heldElsewhere) {
     if (handOverToRunningInstance(dataDir)) {
-      std::fprintf(stderr, "[host] Velnor is already open with this data folder; its window was raised\n");
+      std::fprintf(stderr,
+                   "[host] Velnor is already open with this data folder; its window was raised\n");
       return 0;
     }
     std::fprintf(stderr,
@@ -257,9 +258,8 @@ int run(int argc, char** argv) {
 
   QTimer backupTimer;
   backupTimer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kBackupInterval));
-  QObject::connect(&backupTimer, &QTimer::timeout, [&worker, &store] {
-    worker.post([&store] { rollingBackup(store); });
-  });
+  QObject::connect(&backupTimer, &QTimer::timeout,
+                   [&worker, &store] { worker.post([&store] { rollingBackup(store); }); });
   backupTimer.start();
 
   int code = app.exec();
