@@ -3,6 +3,7 @@ BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 
 .PHONY: setup configure build run test test-cpp test-page test-e2e test-e2e-repeat bench bench-sync-load screenshots package clean
+.PHONY: test-crash fuzz test-sanitize
 
 setup:
 	@bash scripts/setup.sh
@@ -47,5 +48,18 @@ screenshots: build
 package: build
 	@bash scripts/package.sh
 
+# The crash test 100 times: the program killed at random moments while text is typed and saved.
+test-crash: build
+	@CRASH_RUNS=$${CRASH_RUNS:-100} node --test e2e/crash.test.mjs
+
+# Each libFuzzer target for FUZZ_SECONDS (600) from its seed corpus in fuzz/corpus/, built with
+# clang, AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/.
+fuzz: setup
+	@bash scripts/fuzz.sh
+
+# The C++ tests once under AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/.
+test-sanitize: setup
+	@bash scripts/test-sanitize.sh
+
 clean:
-	rm -rf $(BUILD) page/dist
+	rm -rf $(BUILD) build-fuzz build-sanitize page/dist

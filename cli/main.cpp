@@ -2,6 +2,7 @@
 // restore, and generate sample libraries for benchmarks and manual checks.
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/export/backup.h"
 #include "core/export/export_service.h"
 #include "core/export/sample_library.h"
+#include "core/platform/data_dir_lock.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/store_context.h"
 
@@ -163,9 +165,21 @@ int run(int argc, char** argv) {
       command != "generate")
     throw UsageError{"unknown command \"" + command + "\""};
 
+  std::filesystem::path folder = dataDir ? *dataDir : StoreContext::defaultDataDir();
+  // Commands that change the library hold the data folder's lock while they run, and refuse a
+  // folder an open window holds: two writers would overwrite each other's changes.
+  std::unique_ptr<DataDirLock> lock;
+  if (command == "restore" || command == "generate") {
+    lock = DataDirLock::tryAcquire(folder);
+    if (!lock) {
+      std::cerr << "velnor-cli: the data folder " << folder.string()
+                << " is in use by an open Velnor window; close it before running \"" << command
+                << "\"\n";
+      return 3;
+    }
+  }
   NullEventSink events;
-  StoreContext store(dataDir ? *dataDir : StoreContext::defaultDataDir(), SystemClock::instance(),
-                     SecureRandom::instance(), events);
+  StoreContext store(folder, SystemClock::instance(), SecureRandom::instance(), events);
   if (command == "list") {
     expectArgs(rest, 0, "list");
     return list(store);

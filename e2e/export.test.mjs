@@ -150,8 +150,8 @@ describe('a backup restored from the dashboard', () => {
       await page.click('[data-testid="restore-backup"]');
       await waitFor(async () => (await app.call('test.recorded')).some((r) => r.kind === 'alert'), 'the message box');
       assert.deepEqual(await app.call('test.recorded'), [
-        { kind: 'open', text: 'ZIP Archive' },
-        { kind: 'open', text: 'ZIP Archive' },
+        { kind: 'open', text: `ZIP Archive|${path.join(app.dataDir, 'backups')}` },
+        { kind: 'open', text: `ZIP Archive|${path.join(app.dataDir, 'backups')}` },
         { kind: 'alert', text: 'Restored 2 stories, 2 chapters, 3 scenes.' },
       ]);
       // The library was reloaded before the message: both cards are listed.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -12,19 +13,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "core/base/app_info.h"
 #include "core/base/clock.h"
+#include "core/base/config.h"
 #include "core/base/events.h"
 #include "core/base/random.h"
-#include "core/store/store_context.h"
-#include "core/base/config.h"
+#include "core/export/rolling_backup.h"
 #include "core/net/http_transport.h"
 #include "core/platform/url_policy.h"
+#include "core/store/store_context.h"
 #include "core/update/update_service.h"
 #include "host/app/main_window.h"
 #include "host/app/restart.h"
+#include "host/app/single_instance.h"
 #include "host/app/termination.h"
 #include "host/bridge/bridge.h"
 #include "host/bridge/core_worker.h"
@@ -53,6 +58,19 @@ class DispatcherEvents : public EventSink {
  private:
   Dispatcher& dispatcher_;
 };
+
+// How long the process stays, after the window has gone, to write the close-time backup.
+constexpr std::chrono::seconds kCloseBackupWait{120};
+
+// One automatic backup, its outcome in the log. On the thread that owns the store.
+void rollingBackup(StoreContext& store) {
+  try {
+    if (auto path = writeRollingBackup(store))
+      std::fprintf(stderr, "[backup] wrote %s\n", path->string().c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "[backup] the automatic backup failed: %s\n", e.what());
+  }
+}
 
 bool envFlag(const char* name) {
   const char* v = std::getenv(name);
@@ -102,7 +120,23 @@ int run(int argc, char** argv) {
 
   // Held until the database is closed (declared before the store, so it goes after it).
   std::filesystem::path dataDir = StoreContext::defaultDataDir();
-  auto dataLock = lockDataFolder(dataDir);
+  bool heldElsewhere = false;
+  auto dataLock = lockDataFolder(dataDir, &heldElsewhere);
+  // A second start with this folder: the window that holds it comes forward instead.
+  if (heldElsewhere) {
+    if (handOverToRunningInstance(dataDir)) {
+      std::fprintf(stderr,
+                   "[host] Velnor is already open with this data folder; its window was raised\n");
+      return 0;
+    }
+    std::fprintf(stderr,
+                 "Velnor is already open with the data folder %s and did not answer; close it "
+                 "first\n",
+                 dataDir.string().c_str());
+    return 1;
+  }
+  InstanceServer instanceServer;
+  if (dataLock) instanceServer.listen(dataDir);
 
   MainWindow window;
   HostContext context;
@@ -215,13 +249,38 @@ int run(int argc, char** argv) {
   window.view()->setPage(page);
   window.view()->setUrl(QUrl(QString(kPageOrigin) + "/index.html"));
   window.show();
+  QObject::connect(&instanceServer, &InstanceServer::handOverReceived, &window, [&window] {
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+  });
+
+  QTimer backupTimer;
+  backupTimer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kBackupInterval));
+  QObject::connect(&backupTimer, &QTimer::timeout,
+                   [&worker, &store] { worker.post([&store] { rollingBackup(store); }); });
+  backupTimer.start();
 
   int code = app.exec();
+  backupTimer.stop();
   // Let every queued core operation finish (the last saves) before anything is torn down.
   syncHost.stop();
   worker.stop();
   updates.cancel();
   updateWorker.stop();
+  // The text is safe and the window gone: the close-time backup, for a bounded time. A backup
+  // still running then is abandoned with the process; its temporary file never replaces a good
+  // archive and is removed by the next backup.
+  std::packaged_task<void()> backup([&store] { rollingBackup(store); });
+  std::future<void> backupDone = backup.get_future();
+  std::thread backupThread(std::move(backup));
+  if (backupDone.wait_for(kCloseBackupWait) != std::future_status::ready) {
+    std::fprintf(stderr, "[backup] the close-time backup did not finish in time\n");
+    std::fflush(stderr);
+    std::_Exit(code);
+  }
+  backupThread.join();
   if (restartRequested && !startSuccessor(app.arguments().mid(1)))
     std::fprintf(stderr, "[host] the restart could not start a new Velnor\n");
   return code;

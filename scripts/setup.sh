@@ -16,6 +16,7 @@ DEBS=(
   libcpp-httplib-dev libpq-dev libssl-dev postgresql openssl curl
   libharfbuzz-dev fonts-liberation2
   lintian
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -280,28 +280,55 @@ void exportBackup(StoreContext& store, const std::string& path) {
   writeWholeFile(path, buildBackup(content, store.clock().now()));
 }
 
-RestoreCounts restoreBackup(Database& db, TimePoint restoreTime, const std::string& archiveBytes,
-                            const RestoreLimits& limits) {
-  ZipReader zip(archiveBytes);
-  const Table* tables[] = {&kStories,    &kParts,     &kChapters,  &kScenes,
-                           &kCharacters, &kLocations, &kWorldNotes};
+namespace {
+
+const Table* const kTables[] = {&kStories,    &kParts,     &kChapters,  &kScenes,
+                                &kCharacters, &kLocations, &kWorldNotes};
+
+// Every entry read and checked against `limits`, in kTables' order; nothing written.
+std::vector<std::optional<RestoreJson>> readArchive(const ZipReader& zip,
+                                                    const RestoreLimits& limits) {
   // The declared sizes bound what is inflated (each entry is held to its own), so the total is
   // known before anything is inflated.
   uint64_t declared = 0;
-  for (const Table* t : tables) declared += zip.declaredSize(t->file).value_or(0);
+  for (const Table* t : kTables) declared += zip.declaredSize(t->file).value_or(0);
   if (declared > limits.totalBytes)
     throw Error::format("The archive's entries are larger than " + megabytes(limits.totalBytes) +
                         " together.");
-
-  // Every entry is read and checked before anything is written, so a damaged or hostile archive
-  // changes nothing.
   uint64_t values = 0;
   std::vector<std::optional<RestoreJson>> entries;
-  for (const Table* t : tables) {
+  for (const Table* t : kTables) {
     entries.push_back(readEntry(zip, t->file, limits, values));
-    // An entry that is not a list stops the restore where it is met, below, as it always has.
+    // An entry that is not a list stops the restore where it is met, as it always has.
     if (entries.back() && entries.back()->is_array()) checkNumbers(*t, *entries.back());
   }
+  return entries;
+}
+
+}  // namespace
+
+RestoreCounts checkBackup(const std::string& archiveBytes, const RestoreLimits& limits) {
+  ZipReader zip(archiveBytes);
+  if (!zip.declaredSize("stories.json") || !zip.declaredSize("meta.json"))
+    throw Error::format("The archive is not a Velnor backup.");
+  std::vector<std::optional<RestoreJson>> entries = readArchive(zip, limits);
+  RestoreCounts counts;
+  int64_t* countOf[] = {&counts.stories,    &counts.parts,     &counts.chapters, &counts.scenes,
+                        &counts.characters, &counts.locations, &counts.worldNotes};
+  for (std::size_t i = 0; i < std::size(kTables); ++i) {
+    if (i == 0 && !entries[0]) throw Error::format("\"stories.json\" cannot be read.");
+    *countOf[i] = static_cast<int64_t>(listOf(entries[i], kTables[i]->file).size());
+  }
+  return counts;
+}
+
+RestoreCounts restoreBackup(Database& db, TimePoint restoreTime, const std::string& archiveBytes,
+                            const RestoreLimits& limits) {
+  ZipReader zip(archiveBytes);
+  const Table* const* tables = kTables;
+  // Every entry is read and checked before anything is written, so a damaged or hostile archive
+  // changes nothing.
+  std::vector<std::optional<RestoreJson>> entries = readArchive(zip, limits);
 
   RestoreCounts counts;
   int64_t* countOf[] = {&counts.stories,    &counts.parts,     &counts.chapters,  &counts.scenes,
@@ -312,7 +339,7 @@ RestoreCounts restoreBackup(Database& db, TimePoint restoreTime, const std::stri
   // it, so the work done is committed and the failure reported afterwards.
   db.transaction([&] {
     try {
-      for (std::size_t i = 0; i < std::size(tables); ++i)
+      for (std::size_t i = 0; i < std::size(kTables); ++i)
         *countOf[i] = restorer.restore(*tables[i], listOf(entries[i], tables[i]->file));
     } catch (...) {
       stopped = std::current_exception();

@@ -78,6 +78,11 @@ struct RestoreLimits {
 // its message naming the entry ("The archive entry \"stories.json\" is larger than 1024 MB.").
 RestoreCounts restoreBackup(Database& db, TimePoint restoreTime, const std::string& archiveBytes,
                             const RestoreLimits& limits = {});
+// Reads every entry of an archive as restoreBackup does, with the same reader and `limits`, and
+// writes nothing: the records of each list. Throws Error::format where restoreBackup would stop
+// before writing, and when an entry is not a list or "stories.json" or "meta.json" is missing
+// (an archive of ours always has them).
+RestoreCounts checkBackup(const std::string& archiveBytes, const RestoreLimits& limits = {});
 // Reads the file at `path` and restores it with the store's clock.
 RestoreCounts restoreBackup(StoreContext& store, const std::string& path,
                             const RestoreLimits& limits = {});

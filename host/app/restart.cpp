@@ -10,7 +10,8 @@ namespace velnor::host {
 
 constexpr const char* kRestartedVariable = "VELNOR_RESTARTED";
 
-std::unique_ptr<DataDirLock> lockDataFolder(const std::filesystem::path& dataDir) {
+std::unique_ptr<DataDirLock> lockDataFolder(const std::filesystem::path& dataDir,
+                                            bool* heldElsewhere) {
   bool restarted = !qEnvironmentVariableIsEmpty(kRestartedVariable);
   qunsetenv(kRestartedVariable);  // not handed on to anything this run starts
   std::unique_ptr<DataDirLock> lock;
@@ -22,6 +23,7 @@ std::unique_ptr<DataDirLock> lockDataFolder(const std::filesystem::path& dataDir
     qWarning("[host] the data folder could not be locked: %s", e.what());
     return nullptr;
   }
+  if (heldElsewhere) *heldElsewhere = !lock;
   if (!lock)
     qWarning("[host] the data folder %s is in use by another Velnor process%s",
              dataDir.string().c_str(), restarted ? " that did not end in time" : "");

@@ -14,8 +14,10 @@ inline constexpr int kRestartLockWaitMs = 15000;
 
 // Takes the data-folder lock for this run. A process started by a restart (marked by
 // VELNOR_RESTARTED in its environment) waits up to kRestartLockWaitMs for it; any other start
-// only tries. Nothing when the lock is held elsewhere: the run goes on and says so in the log.
-std::unique_ptr<DataDirLock> lockDataFolder(const std::filesystem::path& dataDir);
+// only tries. Nothing when the lock is held elsewhere (`heldElsewhere` set: a second start) or
+// the folder cannot be locked at all (logged; the run goes on and the database's load reports it).
+std::unique_ptr<DataDirLock> lockDataFolder(const std::filesystem::path& dataDir,
+                                            bool* heldElsewhere = nullptr);
 
 // Starts a new Velnor with these arguments, marked as a restart. False when it could not start.
 bool startSuccessor(const QStringList& arguments);

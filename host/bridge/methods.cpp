@@ -5,6 +5,8 @@
 #include "host/bridge/methods_bible.h"
 #include "host/bridge/params.h"
 
+#include <cstdio>
+
 #include "core/base/app_info.h"
 #include "core/base/base64.h"
 #include "core/base/clock.h"
@@ -13,6 +15,7 @@
 #include "core/editor/editor_service.h"
 #include "core/export/backup.h"
 #include "core/export/export_service.h"
+#include "core/export/rolling_backup.h"
 #include "core/library/cover_upload.h"
 #include "core/platform/files.h"
 #include "core/platform/url_policy.h"
@@ -113,7 +116,15 @@ void registerHostServices(Dispatcher& d, HostContext& ctx) {
     return answer ? Json(*answer) : Json(nullptr);
   });
   d.onWindow("dialog.open", [&ctx](const Json& p) {
-    return pathOrNull(ctx, ctx.dialogs->openFile(filtersOf(p)));
+    // The page names a known place, never a path: "backups" is the automatic backups' folder.
+    std::string folder;
+    if (p.value("place", "") == "backups" && ctx.store) {
+      std::filesystem::path backups = backupsFolder(*ctx.store);
+      std::error_code ec;
+      std::filesystem::create_directories(backups, ec);  // so the dialog can open there at once
+      folder = backups.string();
+    }
+    return pathOrNull(ctx, ctx.dialogs->openFile(filtersOf(p), folder));
   });
   d.onWindow("dialog.save", [&ctx](const Json& p) {
     return pathOrNull(ctx, ctx.dialogs->saveFile(p.value("defaultPath", ""), filtersOf(p)));
@@ -372,6 +383,10 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
   d.onCore("editor.saveScene", [editorOf](const Json& p) {
     auto saved = editorOf().saveScene(requireString(p, "sceneId"), requireString(p, "content"),
                                       requireInteger(p, "wordCount"));
+    // One line per finished save: the crash test checks that what it names survived.
+    std::fprintf(stderr, "[editor] saved scene %s (%lld words)\n",
+                 requireString(p, "sceneId").c_str(),
+                 static_cast<long long>(requireInteger(p, "wordCount")));
     return Json{{"chapterWordCount", saved.chapterWordCount},
                 {"snapshotTaken", saved.snapshotTaken}};
   });

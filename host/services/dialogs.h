@@ -21,8 +21,9 @@ class DialogService {
   // A one-line text answer, starting from `initial`; nothing when cancelled.
   virtual std::optional<std::string> prompt(const std::string& text,
                                             const std::string& initial) = 0;
-  // One existing file, or nothing when cancelled.
-  virtual std::optional<std::string> openFile(const std::vector<FileFilter>& filters) = 0;
+  // One existing file, or nothing when cancelled. The dialog opens in `folder` when given.
+  virtual std::optional<std::string> openFile(const std::vector<FileFilter>& filters,
+                                              const std::string& folder) = 0;
   // A file to create or replace, or nothing when cancelled.
   virtual std::optional<std::string> saveFile(const std::string& suggestedName,
                                               const std::vector<FileFilter>& filters) = 0;

@@ -42,8 +42,10 @@ std::optional<std::string> NativeDialogs::prompt(const std::string& text,
   return answer.toStdString();
 }
 
-std::optional<std::string> NativeDialogs::openFile(const std::vector<FileFilter>& filters) {
-  QString path = QFileDialog::getOpenFileName(parent_, QString(), QString(), filterText(filters));
+std::optional<std::string> NativeDialogs::openFile(const std::vector<FileFilter>& filters,
+                                                   const std::string& folder) {
+  QString path = QFileDialog::getOpenFileName(parent_, QString(), QString::fromStdString(folder),
+                                              filterText(filters));
   if (path.isEmpty()) return std::nullopt;
   return path.toStdString();
 }

@@ -13,7 +13,8 @@ class NativeDialogs : public DialogService {
   void alert(const std::string& text) override;
   bool confirm(const std::string& text) override;
   std::optional<std::string> prompt(const std::string& text, const std::string& initial) override;
-  std::optional<std::string> openFile(const std::vector<FileFilter>& filters) override;
+  std::optional<std::string> openFile(const std::vector<FileFilter>& filters,
+                                      const std::string& folder) override;
   std::optional<std::string> saveFile(const std::string& suggestedName,
                                       const std::vector<FileFilter>& filters) override;
 

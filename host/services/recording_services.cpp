@@ -40,10 +40,11 @@ std::optional<std::string> RecordingDialogs::nextPath() {
   return answer->get<std::string>();
 }
 
-std::optional<std::string> RecordingDialogs::openFile(const std::vector<FileFilter>& filters) {
+std::optional<std::string> RecordingDialogs::openFile(const std::vector<FileFilter>& filters,
+                                                      const std::string& folder) {
   std::string names;
   for (const auto& f : filters) names += (names.empty() ? "" : ";") + f.name;
-  recorder_.record("open", names);
+  recorder_.record("open", folder.empty() ? names : names + "|" + folder);
   return nextPath();
 }
 

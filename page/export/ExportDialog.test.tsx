@@ -280,7 +280,7 @@ describe('restore from the dashboard', () => {
     const { button, done } = renderRestoreButton();
     await click(button);
     expect(calls).toEqual([
-      { method: 'dialog.open', params: { filters: [{ name: 'ZIP Archive', extensions: ['zip'] }] } },
+      { method: 'dialog.open', params: { filters: [{ name: 'ZIP Archive', extensions: ['zip'] }], place: 'backups' } },
       { method: 'backup.restore', params: { path: '/home/w/velnor-backup-2026-03-05.zip' } },
       { method: 'library.loadStories', params: {} },
       { method: 'dialog.alert', params: { message: 'Restored 2 stories, 5 chapters, 12 scenes.' } },

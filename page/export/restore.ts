@@ -1,5 +1,6 @@
-// The backup import behind the dashboard's "Restore from backup": the writer picks an archive and
-// the core adds the rows the store does not have yet.
+// The backup import behind the dashboard's "Restore from backup": the writer picks an archive (the
+// dialog opens in the automatic backups' folder) and the core adds the rows the store does not have
+// yet.
 import { call } from '@/lib/bridge';
 import { backupFilter } from './formats';
 
@@ -15,7 +16,7 @@ export interface RestoreCounts {
  * (what was added before the failure stays).
  */
 export async function restoreFromBackup(): Promise<RestoreCounts | null> {
-  const path = await call('dialog.open', { filters: [backupFilter] });
+  const path = await call('dialog.open', { filters: [backupFilter], place: 'backups' });
   if (typeof path !== 'string' || path === '') return null;
   const counts = await call('backup.restore', { path });
   return { stories: counts.stories, chapters: counts.chapters, scenes: counts.scenes };

@@ -58,7 +58,7 @@ export interface BridgeMethods {
   'dialog.alert': { params: { message: string }; result: null };
   'dialog.confirm': { params: { message: string }; result: boolean };
   'dialog.prompt': { params: { message: string; initial?: string }; result: string | null };
-  'dialog.open': { params: { filters?: FileFilter[] }; result: string | null };
+  'dialog.open': { params: { filters?: FileFilter[]; place?: 'backups' }; result: string | null };
   'dialog.save': { params: { defaultPath?: string; filters?: FileFilter[] }; result: string | null };
   'fs.readFile': { params: { path: string }; result: string /* base64 */ };
   'fs.writeFile': { params: { path: string; base64: string }; result: null };
