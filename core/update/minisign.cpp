@@ -62,7 +62,9 @@ std::string keyIdText(const std::array<std::uint8_t, 8>& keyId) {
     out += hex[keyId[i] >> 4];
     out += hex[keyId[i] & 15];
   }
-  return out;
+  // ...in hexadecimal without leading zeros, so the id reads as minisign itself shows it.
+  size_t first = out.find_first_not_of('0');
+  return first == std::string::npos ? "0" : out.substr(first);
 }
 
 MinisignKey parseMinisignKey(std::string_view configured) {

@@ -21,7 +21,7 @@ struct MinisignKey {
 // file, or its one Base64 key line.
 MinisignKey parseMinisignKey(std::string_view configured);
 
-// The key id as minisign prints it (16 upper-case hex digits).
+// The key id as minisign prints it (upper-case hex digits, no leading zeros).
 std::string keyIdText(const std::array<std::uint8_t, 8>& keyId);
 
 // Checks `signature` (the text of a .minisig file, or the Base64 of that text) for the bytes of
