@@ -138,6 +138,8 @@ export async function openStory(app, title) {
   for (const card of cards) {
     const t = await card.$eval('[data-testid="story-title"]', (el) => el.textContent.trim());
     if (t === title) {
+      // A long list puts the card below the sidebar's fold; a click there would land on nothing.
+      await card.evaluate((el) => el.scrollIntoView({ block: 'center' }));
       const box = await card.boundingBox();
       // The card's empty space right of the status badge, away from its controls.
       await app.page.mouse.click(box.x + box.width / 2, box.y + box.height - 12);
