@@ -114,6 +114,13 @@ describe('the search dialog', () => {
     await settle();
     expect(calls.map((c) => c.params.query)).toEqual(['tide', 'tide']);
     act(() => input().dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
-    expect(onClose).toHaveBeenCalled();
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it('has the focus in its field at once, and closes on Escape wherever the focus is', () => {
+    expect(document.activeElement).toBe(input());
+    input().blur();
+    act(() => document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
+    expect(onClose).toHaveBeenCalledTimes(1);
   });
 });

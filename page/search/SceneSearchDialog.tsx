@@ -5,7 +5,7 @@ import { FileText, Search, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { call, type SceneSearchResult } from '@/lib/bridge';
 import { useLibrary } from '@/lib/stores';
-import { cx } from '@/ui';
+import { cx, useDialogLayer } from '@/ui';
 
 export const MIN_QUERY_LENGTH = 2;
 
@@ -41,16 +41,16 @@ export function SceneSearchDialog({ onClose, onOpenScene, overFocusMode = false 
   const [query, setQuery] = useState('');
   const input = useRef<HTMLInputElement>(null);
   const results = useSceneSearch(query);
-
-  useEffect(() => {
-    const timer = setTimeout(() => input.current?.focus(), 50);
-    return () => clearTimeout(timer);
-  }, []);
+  // The query field takes the focus as the dialog opens, so Escape and typing reach it at once.
+  useDialogLayer(true, onClose, input);
 
   const short = query.length < MIN_QUERY_LENGTH;
   return (
     <div
       data-testid="scene-search"
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) onClose();
+      }}
       className={cx('inset-0 flex justify-center bg-black/30 px-4 pt-16', overFocusMode ? 'fixed z-[110]' : 'absolute z-20')}
     >
       <div
@@ -68,13 +68,6 @@ export function SceneSearchDialog({ onClose, onOpenScene, overFocusMode = false 
             aria-label="Search across all scenes"
             data-testid="scene-search-query"
             onChange={(event) => setQuery(event.target.value)}
-            onKeyDown={(event) => {
-              if (event.key === 'Escape') {
-                event.preventDefault();
-                event.stopPropagation();
-                onClose();
-              }
-            }}
             className="min-w-0 flex-1 bg-transparent text-sm text-gray-900 outline-none placeholder:text-gray-400 dark:text-gray-100"
           />
           <button

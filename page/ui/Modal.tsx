@@ -1,8 +1,8 @@
 import { X } from 'lucide-react';
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { cx } from './cx';
-import { isTopModal, popModal, pushModal } from './modal-stack';
+import { useDialogLayer } from './use-dialog-layer';
 
 export interface ModalProps {
   open: boolean;
@@ -34,28 +34,7 @@ export function Modal({
   children,
 }: ModalProps) {
   const panel = useRef<HTMLDivElement>(null);
-  const close = useRef(onClose);
-  close.current = onClose;
-
-  useEffect(() => {
-    if (!open) return;
-    const token = pushModal();
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape' || !isTopModal(token)) return;
-      event.preventDefault();
-      event.stopPropagation();
-      close.current();
-    };
-    document.addEventListener('keydown', onKey);
-    // Keys typed next go to the dialog, unless one of its fields asked for the focus.
-    const previous = document.activeElement as HTMLElement | null;
-    if (!panel.current?.contains(document.activeElement)) panel.current?.focus({ preventScroll: true });
-    return () => {
-      document.removeEventListener('keydown', onKey);
-      popModal(token);
-      if (previous && document.contains(previous)) previous.focus?.({ preventScroll: true });
-    };
-  }, [open]);
+  useDialogLayer(open, onClose, panel);
 
   if (!open) return null;
   return createPortal(

@@ -14,6 +14,7 @@ export { Modal } from './Modal';
 export { lazyScreen } from './lazy-screen';
 export type { ModalProps } from './Modal';
 export { openModalCount } from './modal-stack';
+export { useDialogLayer } from './use-dialog-layer';
 export { Menu, MenuItem } from './Menu';
 export { ProgressBar } from './ProgressBar';
 export { Spinner } from './Spinner';
