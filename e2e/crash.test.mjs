@@ -60,7 +60,10 @@ async function crashOnce(run) {
       (m) => m[1] === sceneIds[0],
     );
     const reported = reports.length ? Number(reports.at(-1)[2]) : 0;
-    assert.ok(stored.length >= reported, `run ${run}: ${stored.length} words stored, ${reported} reported saved`);
+    // A save may hold a word cut after its first letter ("w1 w" is two words), so the stored text's
+    // own words are counted, not only the numbered ones.
+    const storedWords = (scene.content ?? '').replace(/<[^>]*>/g, ' ').split(/\s+/).filter(Boolean).length;
+    assert.ok(storedWords >= reported, `run ${run}: ${storedWords} words stored, ${reported} reported saved: ${scene.content}`);
     assert.ok(scene.word_count >= reported, `run ${run}: count ${scene.word_count} < ${reported}`);
     return reports.length;
   } finally {
