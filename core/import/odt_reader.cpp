@@ -29,11 +29,11 @@ struct ListLevel {
   char type = 0;
 };
 
-std::string lowerDisplayName(const pugi::xml_node& s) {
-  std::string name = attr(s, "display-name").value();
-  if (name.empty()) {
-    // "Horizontal_20_Line": a space written as its code.
-    std::string raw = attr(s, "name").value();
+// A style's name as the writer sees it, in lower case: its display name, else its name with
+// "_20_" read as the space it stands for ("Horizontal_20_Line").
+std::string lowerStyleName(const std::string& display, const std::string& raw) {
+  std::string name = display;
+  if (name.empty())
     for (std::size_t i = 0; i < raw.size(); ++i) {
       if (raw.compare(i, 4, "_20_") == 0) {
         name += ' ';
@@ -42,7 +42,6 @@ std::string lowerDisplayName(const pugi::xml_node& s) {
         name += raw[i];
       }
     }
-  }
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return name;
 }
@@ -67,6 +66,7 @@ class OdtReader {
   ManuscriptBuilder builder_;
   std::map<std::string, OdtStyle> styles_;
   std::map<std::string, std::map<int, ListLevel>> lists_;
+  bool drawnLine_ = false;  // the paragraph being read holds a drawn line
 };
 
 void OdtReader::readStyles(const pugi::xml_node& container, bool automatic) {
@@ -74,6 +74,7 @@ void OdtReader::readStyles(const pugi::xml_node& container, bool automatic) {
     if (is(s, "list-style")) {
       auto& levels = lists_[attr(s, "name").value()];
       for (pugi::xml_node l : s.children()) {
+        if (l.type() != pugi::node_element) continue;
         ListLevel level;
         level.bullet = !is(l, "list-level-style-number");
         level.start = attr(l, "start-value").as_int(1);
@@ -86,7 +87,7 @@ void OdtReader::readStyles(const pugi::xml_node& container, bool automatic) {
     if (!is(s, "style")) continue;
     OdtStyle style;
     style.parent = attr(s, "parent-style-name").value();
-    style.name = lowerDisplayName(s);
+    style.name = lowerStyleName(attr(s, "display-name").value(), attr(s, "name").value());
     style.outline = attr(s, "default-outline-level").as_int(0);
     style.listStyle = attr(s, "list-style-name").value();
     style.automatic = automatic;
@@ -153,6 +154,9 @@ void OdtReader::inlines(const pugi::xml_node& n, InlineText& text, uint8_t marks
       ++out_.leftOut.comments;
     } else if (!std::strcmp(name, "frame")) {
       if (child(c, "image") || child(c, "object") || child(c, "object-ole")) ++out_.leftOut.images;
+    } else if (!std::strcmp(name, "rect") || !std::strcmp(name, "line")) {
+      // A horizontal line drawn as a shape (as a Word rule comes out of a conversion).
+      drawnLine_ = true;
     } else if (!std::strcmp(c.name(), "draw:a")) {
       inlines(c, text, marks, depth + 1);  // a linked frame
     } else if (std::strncmp(c.name(), "draw:", 5) == 0 || !std::strcmp(name, "ruby-text") ||
@@ -171,12 +175,20 @@ void OdtReader::paragraph(const pugi::xml_node& p, int listLevel, const std::str
   int level = is(p, "h") ? attr(p, "outline-level").as_int(1) : 0;
   bool title = false, subtitle = false, quote = false, rule = false;
   std::string paraList;
+  // A style the file names but does not define is the application's built-in one of that name.
+  if (!find(styleName)) {
+    std::string name = lowerStyleName("", styleName);
+    title = name == "title";
+    subtitle = name == "subtitle";
+    quote = name == "quotations" || name == "quote" || name == "block text";
+    rule = name == "horizontal line";
+  }
   int hops = 0;
   for (const OdtStyle* s = find(styleName); s && hops < 16; s = find(s->parent), ++hops) {
     if (level == 0 && s->outline > 0 && !is(p, "h")) level = s->outline;
     title |= s->name == "title";
     subtitle |= s->name == "subtitle";
-    quote |= s->name == "quotations" || s->name == "quote";
+    quote |= s->name == "quotations" || s->name == "quote" || s->name == "block text";
     rule |= s->name == "horizontal line";
     if (paraList.empty()) paraList = s->listStyle;
   }
@@ -185,7 +197,9 @@ void OdtReader::paragraph(const pugi::xml_node& p, int listLevel, const std::str
   uint8_t base = 0;
   if (const OdtStyle* s = find(styleName); s && s->automatic) base = s->marks;
   InlineText text;
+  drawnLine_ = false;
   inlines(p, text, base, 1);
+  rule |= drawnLine_;
   std::string plain = trimmed(text.plain());
   if (title) {
     if (out_.title.empty()) out_.title = plain;
