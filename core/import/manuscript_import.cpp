@@ -222,8 +222,12 @@ ImportedManuscript readManuscript(const std::string& bytes, ManuscriptFormat for
       import::readText(import::toUtf8(bytes, out.windows1252), out);
       break;
   }
-  if (out.chapters.empty() && out.parts.empty()) throw Error::format("This document is empty.");
-  if (out.words() == 0) throw Error::format("This document has no text.");
+  if (out.words() == 0) {
+    const LeftOut& l = out.leftOut;
+    bool nothing = out.chapters.empty() && out.parts.empty() && l.images == 0 && l.tables == 0 &&
+                   l.comments == 0 && l.footnotes == 0;
+    throw Error::format(nothing ? "This document is empty." : "This document has no text.");
+  }
   return out;
 }
 

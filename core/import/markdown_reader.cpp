@@ -61,9 +61,12 @@ void MarkdownReader::inlines(cmark_node* n, InlineText& text, uint8_t marks, int
   }
 }
 
+// The text alone, to recognise a scene break; pictures are counted when the block is written.
 std::string MarkdownReader::plain(cmark_node* n) {
+  LeftOut counted = out_.leftOut;
   InlineText text;
   inlines(n, text, 0, 1);
+  out_.leftOut = counted;
   return trimmed(text.plain());
 }
 

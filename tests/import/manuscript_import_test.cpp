@@ -146,7 +146,7 @@ TEST(ManuscriptStructure, MarkdownTitleChaptersScenesAndLeftOutPictures) {
   EXPECT_EQ(outline(m), (std::vector<std::string>{"/", "One/Arrival", "One/", "Two/Empty",
                                                   "Three/"}));
   EXPECT_EQ(m.leftOut.images, 1);
-  EXPECT_EQ(m.words(), 6);
+  EXPECT_EQ(m.words(), 7);  // "Text ." is two words once the picture is out
   EXPECT_FALSE(m.windows1252);
 }
 
@@ -170,10 +170,11 @@ TEST(ManuscriptStructure, WordHeadingsByOutlineLevelOrBuiltInNameNeverByStyleId)
   EXPECT_EQ(outline(m),
             (std::vector<std::string>{"/", "Eins/Erste Szene", "Direct level/", "Derived/",
                                       "Derived/", "Derived/"}));
-  EXPECT_EQ(m.chapters[3 - 1].scenes.size(), 3u);
-  EXPECT_EQ(m.chapters[2].scenes[0].html,
+  ASSERT_EQ(m.chapters.size(), 4u);
+  ASSERT_EQ(m.chapters[3].scenes.size(), 3u);
+  EXPECT_EQ(m.chapters[3].scenes[0].html,
             "<p>More words.</p><blockquote><p>Not a heading</p></blockquote>");
-  EXPECT_EQ(m.chapters[2].scenes[2].html, "<p>After a drawn rule.</p><p>Picture</p>");
+  EXPECT_EQ(m.chapters[3].scenes[2].html, "<p>After a drawn rule.</p><p>Picture</p>");
   EXPECT_EQ(m.leftOut.images, 1);
   EXPECT_EQ(m.leftOut.tables, 2);
   EXPECT_EQ(m.leftOut.footnotes, 1);
@@ -243,9 +244,11 @@ TEST(ManuscriptStructure, PlainTextParagraphsHeadingsAndWindows1252) {
             (std::vector<std::string>{"<p>First line.</p><p>Second line.</p>", "<p>Third.</p>"}));
 
   ImportedManuscript wrapped = readManuscript(
-      "Chapter One\n===========\n\nA wrapped\nparagraph.\n\nScene\n-----\n\nNext.\n",
+      "Chapter One\n===========\n\nA wrapped\nparagraph.\n\nScene\n-----\n\nNext.\n\n"
+      "Chapter Two\n===\n\nEnd.",
       ManuscriptFormat::Text);
-  EXPECT_EQ(outline(wrapped), (std::vector<std::string>{"Chapter One/", "Chapter One/Scene"}));
+  EXPECT_EQ(outline(wrapped), (std::vector<std::string>{"Chapter One/", "Chapter One/Scene",
+                                                        "Chapter Two/"}));
   EXPECT_EQ(sceneHtml(wrapped)[0], "<p>A wrapped paragraph.</p>");
 
   ImportedManuscript cp1252 =
@@ -316,7 +319,6 @@ TEST(ManuscriptBadInput, EachGivesItsMessage) {
 TEST(ManuscriptBadInput, BombsAndOversizedEntriesStopAtTheRestoreLimits) {
   RestoreLimits small;
   small.entryBytes = 1 << 20;
-  small.totalBytes = 3 << 19;
   // A megabyte and a half of one repeated paragraph deflates to a few kilobytes.
   std::string paragraphs;
   while (paragraphs.size() < (3u << 19)) paragraphs += wp("again and again");
@@ -327,6 +329,7 @@ TEST(ManuscriptBadInput, BombsAndOversizedEntriesStopAtTheRestoreLimits) {
     EXPECT_EQ(std::string(e.what()), "The archive entry \"word/document.xml\" is larger than 1 MB.");
   }
   // Entries each within the limit but past it together.
+  small.totalBytes = 1 << 20;
   std::string half;
   while (half.size() < (3u << 18)) half += "<!-- filler -->";
   ZipWriter zip(kExportTime);
