@@ -82,7 +82,10 @@ void BM_PandocWord200kWordsToHtml(benchmark::State& state) {
   for (auto _ : state)
     if (std::system(command.c_str()) != 0) state.SkipWithError("pandoc failed");
 }
-BENCHMARK(BM_PandocWord200kWordsToHtml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PandocWord200kWordsToHtml)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace velnor

@@ -62,7 +62,7 @@ struct Level {
 
 struct Numbering {
   std::map<std::string, std::map<int, Level>> abstracts;
-  std::map<std::string, std::string> nums;  // numId -> abstractNumId
+  std::map<std::string, std::string> nums;           // numId -> abstractNumId
   std::map<std::string, std::map<int, int>> starts;  // numId -> level -> start override
 };
 
@@ -197,13 +197,12 @@ ParagraphKind DocxReader::kindOf(const pugi::xml_node& p) const {
     const Style& s = it->second;
     if (outline < 0 && s.outline >= 0) outline = s.outline;
     const std::string& name = s.name;
-    if (outline < 0 && name.size() == 9 && name.compare(0, 8, "heading ") == 0 &&
-        name[8] >= '1' && name[8] <= '9')
+    if (outline < 0 && name.size() == 9 && name.compare(0, 8, "heading ") == 0 && name[8] >= '1' &&
+        name[8] <= '9')
       outline = name[8] - '1';
     if (name == "title") k.title = true;
     if (name == "subtitle") k.subtitle = true;
-    if (name == "quote" || name == "intense quote" || name == "block text" ||
-        name == "quotations")
+    if (name == "quote" || name == "intense quote" || name == "block text" || name == "quotations")
       k.quote = true;
     if (!numbered && !s.numId.empty()) {
       k.numId = s.numId;

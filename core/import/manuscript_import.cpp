@@ -83,7 +83,8 @@ std::string trimmed(std::string_view text) {
       if (at + 1 < s.size() && s.substr(at, 2) == "\xC2\xA0") return 2;
       return 0;
     }
-    if (at >= 1 && (s[at - 1] == ' ' || s[at - 1] == '\t' || s[at - 1] == '\n' || s[at - 1] == '\r'))
+    if (at >= 1 &&
+        (s[at - 1] == ' ' || s[at - 1] == '\t' || s[at - 1] == '\n' || s[at - 1] == '\r'))
       return 1;
     if (at >= 2 && s.substr(at - 2, 2) == "\xC2\xA0") return 2;
     return 0;
@@ -144,10 +145,10 @@ void checkDepth(int depth, const RestoreLimits& limits) {
 namespace {
 
 // Windows-1252's characters for the bytes 0x80 to 0x9F (0 where it has none: kept as Latin-1).
-constexpr char32_t kCp1252[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char32_t kCp1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 bool isUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
@@ -234,9 +235,9 @@ ImportedManuscript readManuscript(const std::string& bytes, ManuscriptFormat for
 ImportResult writeManuscript(StoreContext& store, const ImportedManuscript& manuscript,
                              const OptText& title, const std::string& fallbackTitle) {
   ImportResult result;
-  result.title = !manuscript.title.empty() ? manuscript.title
+  result.title = !manuscript.title.empty()                   ? manuscript.title
                  : title && !import::trimmed(*title).empty() ? *title
-                                                  : fallbackTitle;
+                                                             : fallbackTitle;
   result.leftOut = manuscript.leftOut;
   result.windows1252 = manuscript.windows1252;
   ManuscriptRepository& m = store.manuscript();
@@ -313,8 +314,8 @@ std::string counted(int64_t n, const char* one, const char* many) {
 std::string importMessage(const ImportResult& r) {
   std::string out = "Imported 1 story: ";
   if (r.parts > 0) out += counted(r.parts, "part", "parts") + ", ";
-  out += counted(r.chapters, "chapter", "chapters") + ", " +
-         counted(r.scenes, "scene", "scenes") + ", " + counted(r.words, "word", "words") + ".";
+  out += counted(r.chapters, "chapter", "chapters") + ", " + counted(r.scenes, "scene", "scenes") +
+         ", " + counted(r.words, "word", "words") + ".";
   std::vector<std::string> left;
   if (r.leftOut.images) left.push_back(counted(r.leftOut.images, "image", "images"));
   if (r.leftOut.tables) left.push_back(counted(r.leftOut.tables, "table", "tables"));

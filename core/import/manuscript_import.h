@@ -46,7 +46,7 @@ struct ImportedScene {
 };
 
 struct ImportedChapter {
-  std::string title;               // empty: the store names it "Chapter N"
+  std::string title;                // empty: the store names it "Chapter N"
   std::optional<std::size_t> part;  // index into ImportedManuscript::parts
   std::vector<ImportedScene> scenes;
 };

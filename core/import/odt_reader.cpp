@@ -79,7 +79,8 @@ void OdtReader::readStyles(const pugi::xml_node& container, bool automatic) {
         level.bullet = !is(l, "list-level-style-number");
         level.start = attr(l, "start-value").as_int(1);
         std::string format = attr(l, "num-format").value();
-        if (format == "a" || format == "A" || format == "i" || format == "I") level.type = format[0];
+        if (format == "a" || format == "A" || format == "i" || format == "I")
+          level.type = format[0];
         levels[attr(l, "level").as_int(1)] = level;
       }
       continue;
@@ -102,7 +103,8 @@ void OdtReader::readStyles(const pugi::xml_node& container, bool automatic) {
         return v == "bold" || (!v.empty() && std::isdigit(static_cast<unsigned char>(v[0])) &&
                                std::atoi(v.c_str()) >= 600);
       });
-      take("font-style", kItalic, [](const std::string& v) { return v == "italic" || v == "oblique"; });
+      take("font-style", kItalic,
+           [](const std::string& v) { return v == "italic" || v == "oblique"; });
       take("text-underline-style", kUnderline, [](const std::string& v) { return v != "none"; });
       take("text-line-through-style", kStrike, [](const std::string& v) { return v != "none"; });
     }
@@ -262,9 +264,9 @@ void OdtReader::read(const std::string& bytes) {
   } catch (const Error&) {
     throw Error::format(kNotOdt);
   }
-  PackageReader package(*zip, limits_,
-                        {"mimetype", "META-INF/manifest.xml", "content.xml", "styles.xml",
-                         "meta.xml"});
+  PackageReader package(
+      *zip, limits_,
+      {"mimetype", "META-INF/manifest.xml", "content.xml", "styles.xml", "meta.xml"});
   if (std::optional<std::string> type = package.read("mimetype"))
     if (trimmed(*type) != "application/vnd.oasis.opendocument.text") throw Error::format(kNotOdt);
   if (std::optional<std::string> manifest = package.read("META-INF/manifest.xml"))

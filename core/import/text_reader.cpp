@@ -73,8 +73,8 @@ void readText(std::string text, ImportedManuscript& out) {
       synopsis += (synopsis.empty() ? "" : "\n\n") + p;
       return;
     }
-    if (ownExport && !builder.sceneOpen() && p.size() > 2 && p.front() == '[' &&
-        p.back() == ']' && p.find('\n') == std::string::npos)
+    if (ownExport && !builder.sceneOpen() && p.size() > 2 && p.front() == '[' && p.back() == ']' &&
+        p.find('\n') == std::string::npos)
       return builder.sceneTitle(p.substr(1, p.size() - 2));
     InlineText inline_;
     inline_.text(p, 0);

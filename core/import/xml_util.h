@@ -2,9 +2,8 @@
 // Internal to the importer: XML of the word-processor packages read with pugixml, by local name
 // (a package may bind its namespaces to any prefix).
 #include <cstring>
-#include <string>
-
 #include <pugixml.hpp>
+#include <string>
 
 #include "core/base/error.h"
 
@@ -34,10 +33,11 @@ inline pugi::xml_attribute attr(const pugi::xml_node& n, const char* local) {
 // Parses a package's XML part; white-space-only text is kept (a run of one space is text).
 // No document type is read, so no entity of the file's own is ever expanded.
 inline void parseXml(pugi::xml_document& doc, const std::string& bytes, const char* what) {
-  pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(),
-                                             pugi::parse_default | pugi::parse_ws_pcdata);
-  if (!r) throw Error::format(std::string("The document's ") + what + " cannot be read: " +
-                              r.description() + ".");
+  pugi::xml_parse_result r =
+      doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+  if (!r)
+    throw Error::format(std::string("The document's ") + what +
+                        " cannot be read: " + r.description() + ".");
 }
 
 }  // namespace velnor::import

@@ -56,11 +56,10 @@ std::string docx(const std::string& body, const std::string& coreTitle = "") {
           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
           "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
           "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
-  zip.add("word/document.xml",
-          std::string("<w:document xmlns:w=\"") + kW +
-              "\" xmlns:v=\"urn:schemas-microsoft-com:vml\" "
-              "xmlns:o=\"urn:schemas-microsoft-com:office:office\"><w:body>" +
-              body + "</w:body></w:document>");
+  zip.add("word/document.xml", std::string("<w:document xmlns:w=\"") + kW +
+                                   "\" xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+                                   "xmlns:o=\"urn:schemas-microsoft-com:office:office\"><w:body>" +
+                                   body + "</w:body></w:document>");
   zip.add("word/styles.xml", kStyles);
   zip.add("word/numbering.xml", kNumbering);
   if (!coreTitle.empty())
@@ -143,8 +142,8 @@ TEST(ManuscriptStructure, MarkdownTitleChaptersScenesAndLeftOutPictures) {
       "# Three\n",
       ManuscriptFormat::Markdown);
   EXPECT_EQ(m.title, "The Lamp");
-  EXPECT_EQ(outline(m), (std::vector<std::string>{"/", "One/Arrival", "One/", "Two/Empty",
-                                                  "Three/"}));
+  EXPECT_EQ(outline(m),
+            (std::vector<std::string>{"/", "One/Arrival", "One/", "Two/Empty", "Three/"}));
   EXPECT_EQ(m.leftOut.images, 1);
   EXPECT_EQ(m.words(), 7);  // "Text ." is two words once the picture is out
   EXPECT_FALSE(m.windows1252);
@@ -159,17 +158,16 @@ TEST(ManuscriptStructure, WordHeadingsByOutlineLevelOrBuiltInNameNeverByStyleId)
       // Ids that look like headings but are defined as something else are not headings.
       wp("Not a heading", "Zitat") +
       "<w:p><w:pPr><w:pBdr><w:bottom w:val=\"single\"/></w:pBdr></w:pPr></w:p>" +
-      wp("After a rule.") +
-      "<w:p><w:r><w:pict><v:rect o:hr=\"t\"/></w:pict></w:r></w:p>" + wp("After a drawn rule.") +
+      wp("After a rule.") + "<w:p><w:r><w:pict><v:rect o:hr=\"t\"/></w:pict></w:r></w:p>" +
+      wp("After a drawn rule.") +
       "<w:p><w:r><w:drawing/></w:r><w:r><w:t>Picture</w:t><w:footnoteReference w:id=\"1\"/>"
       "<w:commentReference w:id=\"0\"/></w:r></w:p>"
       "<w:tbl><w:tr><w:tc>" +
       wp("cell") + "</w:tc></w:tr></w:tbl><w:tbl/>";
   ImportedManuscript m = readManuscript(docx(body), ManuscriptFormat::Docx);
   EXPECT_EQ(m.title, "The Title");
-  EXPECT_EQ(outline(m),
-            (std::vector<std::string>{"/", "Eins/Erste Szene", "Direct level/", "Derived/",
-                                      "Derived/", "Derived/"}));
+  EXPECT_EQ(outline(m), (std::vector<std::string>{"/", "Eins/Erste Szene", "Direct level/",
+                                                  "Derived/", "Derived/", "Derived/"}));
   ASSERT_EQ(m.chapters.size(), 4u);
   ASSERT_EQ(m.chapters[3].scenes.size(), 3u);
   EXPECT_EQ(m.chapters[3].scenes[0].html,
@@ -208,8 +206,10 @@ TEST(ManuscriptStructure, OpenDocumentHeadingsListsQuotesAndLeftOutParts) {
       "<text:list-level-style-bullet text:level=\"2\"/></text:list-style>";
   std::string text =
       "<text:p text:style-name=\"Title\">Ignored: the properties name it</text:p>"
-      "<text:h text:outline-level=\"1\">Eins</text:h><text:h text:outline-level=\"2\">Szene</text:h>"
-      "<text:p text:style-name=\"P1\">All bold <text:span text:style-name=\"T1\">and more</text:span>"
+      "<text:h text:outline-level=\"1\">Eins</text:h><text:h "
+      "text:outline-level=\"2\">Szene</text:h>"
+      "<text:p text:style-name=\"P1\">All bold <text:span text:style-name=\"T1\">and "
+      "more</text:span>"
       "<text:s text:c=\"3\"/>x<text:tab/>y<text:line-break/>z"
       "<text:note><text:note-body><text:p>note</text:p></text:note-body></text:note>"
       "<office:annotation><text:p>comment</text:p></office:annotation></text:p>"
@@ -247,8 +247,8 @@ TEST(ManuscriptStructure, PlainTextParagraphsHeadingsAndWindows1252) {
       "Chapter One\n===========\n\nA wrapped\nparagraph.\n\nScene\n-----\n\nNext.\n\n"
       "Chapter Two\n===\n\nEnd.",
       ManuscriptFormat::Text);
-  EXPECT_EQ(outline(wrapped), (std::vector<std::string>{"Chapter One/", "Chapter One/Scene",
-                                                        "Chapter Two/"}));
+  EXPECT_EQ(outline(wrapped),
+            (std::vector<std::string>{"Chapter One/", "Chapter One/Scene", "Chapter Two/"}));
   EXPECT_EQ(sceneHtml(wrapped)[0], "<p>A wrapped paragraph.</p>");
 
   ImportedManuscript cp1252 =
@@ -266,8 +266,9 @@ TEST(ManuscriptBadInput, EachGivesItsMessage) {
                           std::string("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
   ZipWriter sealedOdt(kExportTime);
   sealedOdt.add("mimetype", "application/vnd.oasis.opendocument.text");
-  sealedOdt.add("META-INF/manifest.xml", "<manifest><file-entry><encryption-data/></file-entry>"
-                                         "</manifest>");
+  sealedOdt.add("META-INF/manifest.xml",
+                "<manifest><file-entry><encryption-data/></file-entry>"
+                "</manifest>");
   sealedOdt.add("content.xml", "<x/>");
   ZipWriter sheet(kExportTime);
   sheet.add("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
@@ -326,7 +327,8 @@ TEST(ManuscriptBadInput, BombsAndOversizedEntriesStopAtTheRestoreLimits) {
     readManuscript(docx(paragraphs), ManuscriptFormat::Docx, small);
     ADD_FAILURE() << "accepted";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "The archive entry \"word/document.xml\" is larger than 1 MB.");
+    EXPECT_EQ(std::string(e.what()),
+              "The archive entry \"word/document.xml\" is larger than 1 MB.");
   }
   // Entries each within the limit but past it together.
   small.totalBytes = 1 << 20;
@@ -361,8 +363,8 @@ class ImportStoreTest : public testing::StoreTest {
 };
 
 TEST_F(ImportStoreTest, WritesOneStoryWithItsTitleCountsAndBible) {
-  ImportedManuscript m =
-      readManuscript("# One\n\n## A\n\nSome words here.\n\n# Two\n\nMore.", ManuscriptFormat::Markdown);
+  ImportedManuscript m = readManuscript("# One\n\n## A\n\nSome words here.\n\n# Two\n\nMore.",
+                                        ManuscriptFormat::Markdown);
   m.chapters[0].scenes[0].pov = "Mara";
   m.chapters[0].scenes[0].location = "North Jetty";
   m.chapters[1].scenes[0].pov = "Mara";
@@ -380,7 +382,8 @@ TEST_F(ImportStoreTest, WritesOneStoryWithItsTitleCountsAndBible) {
 }
 
 TEST_F(ImportStoreTest, AFailureHalfWayLeavesTheLibraryAsItWas) {
-  ImportedManuscript m = readManuscript("# One\n\nText.\n\n# Two\n\nText.", ManuscriptFormat::Markdown);
+  ImportedManuscript m =
+      readManuscript("# One\n\nText.\n\n# Two\n\nText.", ManuscriptFormat::Markdown);
   m.chapters[1].part = 3;  // no such part: fails after the first chapter was written
   EXPECT_ANY_THROW(writeManuscript(ctx, m, std::nullopt, "x"));
   EXPECT_EQ(stories(), 0);
@@ -465,8 +468,8 @@ TEST_F(ImportStoreTest, VelnorWordExportImportsBackWholeWithAnySettings) {
                {"scene names only", namesOnly, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ImportedManuscript m =
-        readManuscript(buildDocx(before, c.settings, "Author", kExportTime), ManuscriptFormat::Docx);
+    ImportedManuscript m = readManuscript(buildDocx(before, c.settings, "Author", kExportTime),
+                                          ManuscriptFormat::Docx);
     EXPECT_EQ(m.title, before.story.title);
     EXPECT_EQ(m.leftOut.images, 0);  // the cover belongs to the title page
     ImportResult r = writeManuscript(ctx, m, std::nullopt, "file");
@@ -546,14 +549,14 @@ TEST(ManuscriptFromOtherTools, PandocAndLibreOfficeFilesMatchTheMarkdownSource) 
   run("pandoc '" + d + "/source.md' -o '" + d + "/pandoc.docx'");
   run("pandoc '" + d + "/source.md' -o '" + d + "/pandoc.odt'");
   // LibreOffice converts each into the other format, in a profile of its own.
-  std::string soffice = "soffice -env:UserInstallation=file://" + d +
-                        "/profile --headless --convert-to ";
+  std::string soffice =
+      "soffice -env:UserInstallation=file://" + d + "/profile --headless --convert-to ";
   run("mkdir -p '" + d + "/lo' && " + soffice + "odt --outdir '" + d + "/lo' '" + d +
       "/pandoc.docx' && " + soffice + "docx --outdir '" + d + "/lo' '" + d + "/pandoc.odt'");
 
   ImportedManuscript want = readManuscript(kSource, ManuscriptFormat::Markdown);
-  ASSERT_EQ(outline(want), (std::vector<std::string>{"Arrival/At the Quay", "Arrival/",
-                                                     "Winter/"}));
+  ASSERT_EQ(outline(want),
+            (std::vector<std::string>{"Arrival/At the Quay", "Arrival/", "Winter/"}));
   struct File {
     const char* path;
     ManuscriptFormat format;
