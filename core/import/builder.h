@@ -2,6 +2,7 @@
 // Internal to the importer: what every reader shares. The builder turns a reader's stream of
 // headings, breaks and blocks into chapters and scenes; the archive and text helpers hold every
 // package to RestoreLimits and every text to UTF-8.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,9 @@ class PackageReader {
   const ZipReader& zip_;
   const RestoreLimits& limits_;
 };
+
+// The package's archive; `notThisKind` as the error when the bytes are not a ZIP archive.
+std::unique_ptr<ZipReader> openPackage(const std::string& bytes, const char* notThisKind);
 
 // "This document is nested deeper than N levels." once `depth` passes the limit.
 void checkDepth(int depth, const RestoreLimits& limits);

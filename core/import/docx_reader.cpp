@@ -418,12 +418,7 @@ void DocxReader::read(const std::string& bytes) {
     if (bytes.find(kEncrypted) != std::string::npos) throw Error::format(kProtected);
     throw Error::format(kNotWord);
   }
-  std::unique_ptr<ZipReader> zip;
-  try {
-    zip = std::make_unique<ZipReader>(bytes);
-  } catch (const Error&) {
-    throw Error::format(kNotWord);
-  }
+  std::unique_ptr<ZipReader> zip = openPackage(bytes, kNotWord);
   std::string main = "word/document.xml";
   std::optional<uint64_t> relsSize = zip->declaredSize("_rels/.rels");
   if (relsSize && *relsSize < (uint64_t{1} << 20))

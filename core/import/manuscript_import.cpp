@@ -136,6 +136,14 @@ std::optional<std::string> PackageReader::read(const std::string& name) const {
   return out;
 }
 
+std::unique_ptr<ZipReader> openPackage(const std::string& bytes, const char* notThisKind) {
+  try {
+    return std::make_unique<ZipReader>(bytes);
+  } catch (const Error&) {
+    throw Error::format(notThisKind);
+  }
+}
+
 void checkDepth(int depth, const RestoreLimits& limits) {
   if (depth > limits.depth)
     throw Error::format("This document is nested deeper than " + std::to_string(limits.depth) +

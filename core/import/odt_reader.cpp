@@ -258,12 +258,7 @@ void OdtReader::block(const pugi::xml_node& n, int depth) {
 }
 
 void OdtReader::read(const std::string& bytes) {
-  std::unique_ptr<ZipReader> zip;
-  try {
-    zip = std::make_unique<ZipReader>(bytes);
-  } catch (const Error&) {
-    throw Error::format(kNotOdt);
-  }
+  std::unique_ptr<ZipReader> zip = openPackage(bytes, kNotOdt);
   PackageReader package(
       *zip, limits_,
       {"mimetype", "META-INF/manifest.xml", "content.xml", "styles.xml", "meta.xml"});
