@@ -319,13 +319,14 @@ void DocxReader::paragraph(const pugi::xml_node& p) {
     return;
   }
   if (kind.subtitle) return;
+  // A chapter heading without text is still a chapter (the store names it).
+  if (kind.level == 1) return builder_.chapter(text);
   if (text.empty()) {
     pugi::xml_node border = child(child(pPr, "pBdr"), "bottom");
     if (para.rule || (border && std::string(attr(border, "val").value()) != "none"))
       builder_.sceneBreak();
     return;
   }
-  if (kind.level == 1) return builder_.chapter(text);
   if (kind.level == 2) return builder_.sceneTitle(text);
   if (isSceneBreakText(text)) return builder_.sceneBreak(velnor_);
   if (velnor_ && kind.level == 0 && kind.numId.empty()) {

@@ -208,11 +208,12 @@ void OdtReader::paragraph(const pugi::xml_node& p, int listLevel, const std::str
     return;
   }
   if (subtitle) return;
+  // A chapter heading without text is still a chapter (the store names it).
+  if (level == 1) return builder_.chapter(plain);
   if (plain.empty()) {
     if (rule) builder_.sceneBreak();
     return;
   }
-  if (level == 1) return builder_.chapter(plain);
   if (level == 2) return builder_.sceneTitle(plain);
   if (isSceneBreakText(plain)) return builder_.sceneBreak();
   SceneHtml& html = builder_.body();

@@ -182,6 +182,18 @@ TEST(ManuscriptStructure, WordHeadingsByOutlineLevelOrBuiltInNameNeverByStyleId)
             "From properties");
 }
 
+TEST(ManuscriptStructure, AChapterHeadingWithoutTextIsStillAChapter) {
+  ImportedManuscript word =
+      readManuscript(docx(wp("One", "berschrift1") + wp("a") + wp("", "berschrift1") + wp("b")),
+                     ManuscriptFormat::Docx);
+  EXPECT_EQ(outline(word), (std::vector<std::string>{"One/", "/"}));
+  ImportedManuscript open =
+      readManuscript(odt("<text:h text:outline-level=\"1\">One</text:h><text:p>a</text:p>"
+                         "<text:h text:outline-level=\"1\"/><text:p>b</text:p>"),
+                     ManuscriptFormat::Odt);
+  EXPECT_EQ(outline(open), (std::vector<std::string>{"One/", "/"}));
+}
+
 TEST(ManuscriptStructure, WordCharacterStylesAndFieldsGiveTheirTextOnly) {
   std::string body =
       wp("Ch", "berschrift1") +
