@@ -1,5 +1,5 @@
 // velnor-cli: the library without a window. List stories, export one in any format, back up,
-// restore, and generate sample libraries for benchmarks and manual checks.
+// restore, import a manuscript, and generate sample libraries for benchmarks and manual checks.
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -14,6 +14,7 @@
 #include "core/export/backup.h"
 #include "core/export/export_service.h"
 #include "core/export/sample_library.h"
+#include "core/import/manuscript_import.h"
 #include "core/platform/data_dir_lock.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/store_context.h"
@@ -30,6 +31,7 @@ constexpr const char* kUsage =
     "  backup OUT                         write a backup archive of the whole library\n"
     "  restore FILE [LIMITS]              add a backup archive's rows to the library\n"
     "  generate --words N [--stories K]   add a sample library of about N words\n"
+    "  import FILE [--title TITLE]        add a .docx, .odt, .md or .txt manuscript as a new story\n"
     "\n"
     "Restore limits (raise them for a library larger than they allow):\n"
     "  --max-total-mb N    every entry inflated, together (default 2048)\n"
@@ -115,6 +117,24 @@ int restore(StoreContext& store, const std::vector<std::string>& args) {
   return 0;
 }
 
+int importCommand(StoreContext& store, const std::vector<std::string>& args) {
+  OptText title;
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--title") {
+      if (i + 1 >= args.size()) throw UsageError{"--title needs a value"};
+      title = args[++i];
+    } else if (args[i].rfind("--", 0) == 0) {
+      throw UsageError{"unknown option \"" + args[i] + "\" for import"};
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  expectArgs(files, 1, "import FILE [--title TITLE]");
+  std::cout << importMessage(importManuscript(store, files[0], title)) << '\n';
+  return 0;
+}
+
 int generate(StoreContext& store, const std::vector<std::string>& args) {
   SampleLibraryRequest request;
   bool haveWords = false;
@@ -162,14 +182,14 @@ int run(int argc, char** argv) {
     return 0;
   }
   if (command != "list" && command != "export" && command != "backup" && command != "restore" &&
-      command != "generate")
+      command != "generate" && command != "import")
     throw UsageError{"unknown command \"" + command + "\""};
 
   std::filesystem::path folder = dataDir ? *dataDir : StoreContext::defaultDataDir();
   // Commands that change the library hold the data folder's lock while they run, and refuse a
   // folder an open window holds: two writers would overwrite each other's changes.
   std::unique_ptr<DataDirLock> lock;
-  if (command == "restore" || command == "generate") {
+  if (command == "restore" || command == "generate" || command == "import") {
     lock = DataDirLock::tryAcquire(folder);
     if (!lock) {
       std::cerr << "velnor-cli: the data folder " << folder.string()
@@ -187,6 +207,7 @@ int run(int argc, char** argv) {
   if (command == "export") return exportCommand(store, rest);
   if (command == "backup") return backup(store, rest);
   if (command == "restore") return restore(store, rest);
+  if (command == "import") return importCommand(store, rest);
   return generate(store, rest);
 }
 

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 DIR=build-fuzz
 SECONDS_EACH=${FUZZ_SECONDS:-600}
-TARGETS=(scene_text cover_image backup_reader bridge_call sync_replies update_manifest minisign)
+TARGETS=(scene_text cover_image backup_reader bridge_call sync_replies update_manifest minisign manuscript_import)
 FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link -fno-omit-frame-pointer"
 cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" \

@@ -186,6 +186,7 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
   registerClosingMethods(d, ctx);
   registerFindMethods(d, ctx);
   registerBibleMethods(d, ctx);
+  registerImportMethods(d, ctx);
   registerUpdateMethods(d, ctx);
 
   // --- library --- (LibraryStore; every change also arrives as a "library" event)

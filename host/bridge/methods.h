@@ -18,4 +18,7 @@ void registerSyncMethods(Dispatcher& dispatcher, HostContext& context);
 // update.check and update.downloadAndInstall (methods_update.cpp).
 void registerUpdateMethods(Dispatcher& dispatcher, HostContext& context);
 
+// library.importManuscript (methods_import.cpp).
+void registerImportMethods(Dispatcher& dispatcher, HostContext& context);
+
 }  // namespace velnor::host

@@ -155,5 +155,22 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithAFailingStatus) {
   EXPECT_FALSE(std::filesystem::exists(dir / "x.txt"));
 }
 
+TEST_F(CliTest, ImportAddsAManuscriptAsANewStoryAndRefusesBadFiles) {
+  std::string md = (dir / "The Draft.md").string(), locked = (dir / "locked.docx").string();
+  std::ofstream(md) << "# One\n\n## Arrival\n\nThree words here.\n\n# Two\n\nAnd two.\n";
+  std::ofstream(locked) << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)
+                        << std::string("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
+  Result bad = cli("import '" + locked + "'");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "velnor-cli: This document is password-protected.\n");
+  EXPECT_EQ(cli("list").out, "");
+
+  Result r = cli("import '" + md + "' --title 'Given Title'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Imported 1 story: 2 chapters, 2 scenes, 5 words.\n");
+  EXPECT_NE(cli("list").out.find("\tGiven Title\n"), std::string::npos);
+  EXPECT_EQ(cli("import").status, 2);
+}
+
 }  // namespace
 }  // namespace velnor

@@ -191,6 +191,20 @@ export interface BridgeMethods {
       message: string;
     };
   };
+  // --- manuscript import --- (the path comes from the open dialog; one new story, all or nothing)
+  'library.importManuscript': {
+    params: { path: string };
+    result: {
+      storyId: string;
+      title: string;
+      parts: number;
+      chapters: number;
+      scenes: number;
+      words: number;
+      /** "Imported 1 story: 12 chapters, 48 scenes, 98,412 words." and what was left out */
+      message: string;
+    };
+  };
   // --- updates --- (progress arrives as 'update' events while downloadAndInstall runs)
   'update.check': {
     params: NoParams;

@@ -3,11 +3,12 @@ import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { library, useLibrary } from '@/lib/stores';
 import { startupMark } from '@/lib/startup-marks';
 import { Button, cx } from '@/ui';
+import { ImportButton } from './ImportButton';
 import { StoryCard } from './StoryCard';
 import { StoryDialog } from './StoryDialog';
 import { emptyListText, visibleStories } from './story-list';
 
-/** The library's left column: the stories, their search, the archived toggle and "New". */
+/** The library's left column: the stories, their search, the archived toggle, "Import…" and "New". */
 export function LibrarySidebar({ onStorySelect, footer }: { onStorySelect: (id: string) => void; footer?: ReactNode }) {
   const stories = useLibrary((s) => s.stories);
   const scenes = useLibrary((s) => s.scenes);
@@ -56,6 +57,7 @@ export function LibrarySidebar({ onStorySelect, footer }: { onStorySelect: (id: 
         >
           <Archive size={16} />
         </button>
+        <ImportButton />
         <Button variant="primary" size="sm" onClick={() => setCreating(true)} data-testid="new-story">
           <Plus size={14} strokeWidth={2.5} />
           New

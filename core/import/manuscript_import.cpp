@@ -1,0 +1,344 @@
+#include "core/import/manuscript_import.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "core/base/error.h"
+#include "core/base/json.h"
+#include "core/import/builder.h"
+#include "core/platform/files.h"
+#include "core/store/database.h"
+#include "core/store/manuscript_repository.h"
+#include "core/store/store_context.h"
+#include "core/store/story_bible_repository.h"
+#include "core/text/text.h"
+#include "core/text/utf8.h"
+
+namespace velnor {
+namespace import {
+
+void ManuscriptBuilder::ensureChapter() {
+  if (out_.chapters.empty()) chapter("");
+}
+
+void ManuscriptBuilder::chapter(std::string title) {
+  sceneBreak();
+  ImportedChapter c;
+  c.title = std::move(title);
+  c.part = pendingPart_;
+  pendingPart_.reset();
+  out_.chapters.push_back(std::move(c));
+}
+
+void ManuscriptBuilder::sceneTitle(std::string title) {
+  sceneBreak();
+  scene().title = std::move(title);
+}
+
+void ManuscriptBuilder::part(std::string title) {
+  if (out_.parts.empty() || out_.parts.back() != title) out_.parts.push_back(std::move(title));
+  pendingPart_ = out_.parts.size() - 1;
+}
+
+void ManuscriptBuilder::sceneBreak(bool keepEmpty) {
+  if (!open_) {
+    if (!keepEmpty) return;
+    scene();
+  }
+  bool hasBody = !html_.empty();
+  scene_.html = html_.finish();
+  scene_.words = static_cast<int64_t>(countWords(scene_.html));
+  bool keep = keepEmpty || hasBody || !scene_.title.empty() || scene_.pov || scene_.location ||
+              scene_.timeline;
+  if (keep) out_.chapters.back().scenes.push_back(std::move(scene_));
+  scene_ = ImportedScene();
+  html_ = SceneHtml();
+  open_ = false;
+}
+
+ImportedScene& ManuscriptBuilder::scene() {
+  if (!open_) {
+    ensureChapter();
+    open_ = true;
+  }
+  return scene_;
+}
+
+SceneHtml& ManuscriptBuilder::body() {
+  scene();
+  return html_;
+}
+
+void ManuscriptBuilder::finish() {
+  sceneBreak();
+}
+
+std::string trimmed(std::string_view text) {
+  auto isSpace = [](std::string_view s, std::size_t at, bool fromEnd) -> std::size_t {
+    // One white-space character at `at` (or ending there), as its byte length; 0 when none.
+    if (!fromEnd) {
+      if (at < s.size() && (s[at] == ' ' || s[at] == '\t' || s[at] == '\n' || s[at] == '\r'))
+        return 1;
+      if (at + 1 < s.size() && s.substr(at, 2) == "\xC2\xA0") return 2;
+      return 0;
+    }
+    if (at >= 1 &&
+        (s[at - 1] == ' ' || s[at - 1] == '\t' || s[at - 1] == '\n' || s[at - 1] == '\r'))
+      return 1;
+    if (at >= 2 && s.substr(at - 2, 2) == "\xC2\xA0") return 2;
+    return 0;
+  };
+  std::size_t begin = 0, end = text.size();
+  while (std::size_t n = isSpace(text, begin, false)) begin += n;
+  while (end > begin) {
+    std::size_t n = isSpace(text, end, true);
+    if (!n) break;
+    end -= n;
+  }
+  return std::string(text.substr(begin, end - begin));
+}
+
+bool isSceneBreakText(std::string_view text) {
+  std::string squeezed;
+  std::string t = trimmed(text);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == ' ' || t[i] == '\t') continue;
+    if (t.compare(i, 2, "\xC2\xA0") == 0) {
+      ++i;
+      continue;
+    }
+    squeezed += t[i];
+  }
+  return squeezed == "***" || squeezed == "#" || squeezed == "\u2042";
+}
+
+PackageReader::PackageReader(const ZipReader& zip, const RestoreLimits& limits,
+                             const std::vector<std::string>& names)
+    : zip_(zip), limits_(limits) {
+  uint64_t declared = 0;
+  for (const std::string& name : names) declared += zip.declaredSize(name).value_or(0);
+  if (declared > limits.totalBytes)
+    throw Error::format("The archive's entries are larger than " + megabytes(limits.totalBytes) +
+                        " together.");
+}
+
+std::optional<std::string> PackageReader::read(const std::string& name) const {
+  std::unique_ptr<std::streambuf> buffer = zip_.stream(name, limits_.entryBytes);
+  if (!buffer) return std::nullopt;
+  std::string out;
+  char chunk[65536];
+  for (;;) {
+    std::streamsize n = buffer->sgetn(chunk, sizeof chunk);
+    if (n <= 0) break;
+    out.append(chunk, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+std::unique_ptr<ZipReader> openPackage(const std::string& bytes, const char* notThisKind) {
+  try {
+    return std::make_unique<ZipReader>(bytes);
+  } catch (const Error&) {
+    throw Error::format(notThisKind);
+  }
+}
+
+void checkDepth(int depth, const RestoreLimits& limits) {
+  if (depth > limits.depth)
+    throw Error::format("This document is nested deeper than " + std::to_string(limits.depth) +
+                        " levels.");
+}
+
+namespace {
+
+// Windows-1252's characters for the bytes 0x80 to 0x9F (0 where it has none: kept as Latin-1).
+constexpr char32_t kCp1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+bool isUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = 0;
+    if (utf8::decodeAt(s, i, len) == utf8::kInvalid) return false;
+    i += len;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string toUtf8(const std::string& bytes, bool& windows1252) {
+  std::string_view s(bytes);
+  if (s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
+  if (isUtf8(s)) {
+    windows1252 = false;
+    return std::string(s);
+  }
+  windows1252 = true;
+  std::string out;
+  out.reserve(s.size() + s.size() / 8);
+  for (unsigned char c : s) {
+    char32_t cp = c;
+    if (c >= 0x80 && c < 0xA0 && kCp1252[c - 0x80]) cp = kCp1252[c - 0x80];
+    utf8::append(out, cp);
+  }
+  return out;
+}
+
+}  // namespace import
+
+int64_t ImportedManuscript::sceneCount() const {
+  int64_t n = 0;
+  for (const ImportedChapter& c : chapters) n += static_cast<int64_t>(c.scenes.size());
+  return n;
+}
+
+int64_t ImportedManuscript::words() const {
+  int64_t n = 0;
+  for (const ImportedChapter& c : chapters)
+    for (const ImportedScene& s : c.scenes) n += s.words;
+  return n;
+}
+
+std::optional<ManuscriptFormat> manuscriptFormatOfPath(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext == ".docx") return ManuscriptFormat::Docx;
+  if (ext == ".odt") return ManuscriptFormat::Odt;
+  if (ext == ".md" || ext == ".markdown") return ManuscriptFormat::Markdown;
+  if (ext == ".txt") return ManuscriptFormat::Text;
+  return std::nullopt;
+}
+
+ImportedManuscript readManuscript(const std::string& bytes, ManuscriptFormat format,
+                                  const RestoreLimits& limits) {
+  if (bytes.empty()) throw Error::format("This document is empty.");
+  ImportedManuscript out;
+  switch (format) {
+    case ManuscriptFormat::Docx:
+      import::readDocx(bytes, limits, out);
+      break;
+    case ManuscriptFormat::Odt:
+      import::readOdt(bytes, limits, out);
+      break;
+    case ManuscriptFormat::Markdown:
+      import::readMarkdown(import::toUtf8(bytes, out.windows1252), limits, out);
+      break;
+    case ManuscriptFormat::Text:
+      import::readText(import::toUtf8(bytes, out.windows1252), out);
+      break;
+  }
+  if (out.words() == 0) {
+    const LeftOut& l = out.leftOut;
+    bool nothing = out.chapters.empty() && out.parts.empty() && l.images == 0 && l.tables == 0 &&
+                   l.comments == 0 && l.footnotes == 0;
+    throw Error::format(nothing ? "This document is empty." : "This document has no text.");
+  }
+  return out;
+}
+
+ImportResult writeManuscript(StoreContext& store, const ImportedManuscript& manuscript,
+                             const OptText& title, const std::string& fallbackTitle) {
+  ImportResult result;
+  result.title = !manuscript.title.empty()                   ? manuscript.title
+                 : title && !import::trimmed(*title).empty() ? *title
+                                                             : fallbackTitle;
+  result.leftOut = manuscript.leftOut;
+  result.windows1252 = manuscript.windows1252;
+  ManuscriptRepository& m = store.manuscript();
+  StoryBibleRepository& bible = store.storyBible();
+  store.database().transaction([&] {
+    Story story = m.createStory(result.title);
+    result.storyId = story.id;
+    if (manuscript.synopsis) m.updateStory(story.id, Json{{"synopsis", *manuscript.synopsis}});
+    std::vector<std::string> partIds;
+    for (const std::string& p : manuscript.parts) partIds.push_back(m.createPart(story.id, p).id);
+    result.parts = static_cast<int64_t>(partIds.size());
+    std::map<std::string, std::string> characters, locations;
+    auto bibleId = [&](std::map<std::string, std::string>& known, const std::string& name,
+                       bool character) {
+      auto it = known.find(name);
+      if (it != known.end()) return it->second;
+      Json fields{{"name", name}};
+      std::string id = character ? bible.createCharacter(story.id, fields).id
+                                 : bible.createLocation(story.id, fields).id;
+      known.emplace(name, id);
+      return id;
+    };
+    for (const ImportedChapter& c : manuscript.chapters) {
+      OptText partId;
+      if (c.part) partId = partIds.at(*c.part);
+      Chapter chapter =
+          m.createChapter(story.id, partId, c.title.empty() ? OptText() : OptText(c.title));
+      ++result.chapters;
+      for (const ImportedScene& s : c.scenes) {
+        Scene scene = m.createScene(chapter.id, story.id, s.title);
+        Json fields{{"content", s.html}, {"word_count", s.words}};
+        if (s.pov) fields["pov_character_id"] = bibleId(characters, *s.pov, true);
+        if (s.location) fields["location_id"] = bibleId(locations, *s.location, false);
+        if (s.timeline) fields["timeline_date"] = *s.timeline;
+        m.updateScene(scene.id, fields);
+        ++result.scenes;
+        result.words += s.words;
+      }
+      m.recalcChapterWordCount(chapter.id);
+    }
+  });
+  return result;
+}
+
+ImportResult importManuscript(StoreContext& store, const std::string& path, const OptText& title,
+                              const RestoreLimits& limits) {
+  std::optional<ManuscriptFormat> format = manuscriptFormatOfPath(path);
+  if (!format)
+    throw Error::invalidArgument(
+        "Velnor imports Word (.docx), OpenDocument (.odt), Markdown (.md) and plain text (.txt) "
+        "files.");
+  ImportedManuscript manuscript = readManuscript(readWholeFile(path), *format, limits);
+  return writeManuscript(store, manuscript, title, std::filesystem::path(path).stem().string());
+}
+
+namespace {
+
+std::string grouped(int64_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string counted(int64_t n, const char* one, const char* many) {
+  return grouped(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string importMessage(const ImportResult& r) {
+  std::string out = "Imported 1 story: ";
+  if (r.parts > 0) out += counted(r.parts, "part", "parts") + ", ";
+  out += counted(r.chapters, "chapter", "chapters") + ", " + counted(r.scenes, "scene", "scenes") +
+         ", " + counted(r.words, "word", "words") + ".";
+  std::vector<std::string> left;
+  if (r.leftOut.images) left.push_back(counted(r.leftOut.images, "image", "images"));
+  if (r.leftOut.tables) left.push_back(counted(r.leftOut.tables, "table", "tables"));
+  if (r.leftOut.comments) left.push_back(counted(r.leftOut.comments, "comment", "comments"));
+  if (r.leftOut.footnotes) left.push_back(counted(r.leftOut.footnotes, "footnote", "footnotes"));
+  if (!left.empty()) {
+    out += " Left out ";
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      if (i > 0) out += i + 1 == left.size() ? " and " : ", ";
+      out += left[i];
+    }
+    out += ".";
+  }
+  if (r.windows1252) out += " The text was not UTF-8 and was read as Windows-1252.";
+  return out;
+}
+
+}  // namespace velnor

@@ -1,0 +1,67 @@
+#pragma once
+// Scene text in exactly the form the editor stores it (page/editor/content-format.ts): top-level
+// blocks with nothing between them; <p>, <h3>, <blockquote>, <ul>/<ol> with <li> holding a
+// paragraph first, <hr>, <br>; marks nested <strong><em><u><s> from the outside in, a mark shared
+// with the previous run staying open; "&", "<", ">" and the no-break space as entities; white
+// space as the editor's reader leaves it (runs of spaces, tabs and line ends as one space, none
+// at the start or end of a block or after a line break), so that loading the HTML into the editor
+// and writing it back gives the same text.
+//
+// Not thread-safe; one writer per scene.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velnor::import {
+
+enum Mark : uint8_t { kBold = 1, kItalic = 2, kUnderline = 4, kStrike = 8 };
+
+// One textblock's inline content, gathered run by run.
+class InlineText {
+ public:
+  void text(std::string_view text, uint8_t marks);
+  void lineBreak(uint8_t marks);
+  bool empty() const;
+  // The plain text, for recognising scene breaks and detail lines.
+  std::string plain() const;
+  // The runs as stored HTML; white space at the end is dropped first.
+  std::string html();
+
+ private:
+  struct Run {
+    std::string text;  // empty for a line break
+    uint8_t marks = 0;
+    bool lineBreak = false;
+  };
+  std::vector<Run> runs_;
+};
+
+enum class ListKind { Bullet, Ordered };
+
+// The blocks of one scene. Lists nest by level; a level deeper than one past the open lists is
+// taken as one past them (an item cannot begin inside a list that has no item yet).
+class SceneHtml {
+ public:
+  void paragraph(InlineText& text, bool quoted = false);
+  void heading(InlineText& text);  // a level-3 heading inside the scene
+  void listItem(InlineText& text, int level, ListKind kind, int start = 1, char type = 0);
+  void rule();
+  // A block already in the stored form (a reader that renders nested blocks itself).
+  void raw(const std::string& html);
+  void endLists();
+  bool empty() const { return html_.empty() && lists_.empty(); }
+  // The finished HTML; "<p></p>" for a scene without blocks, as the editor writes one.
+  std::string finish();
+
+ private:
+  void openQuote(bool quoted);
+  struct OpenList {
+    ListKind kind;
+    bool itemOpen = false;
+  };
+  std::string html_;
+  std::vector<OpenList> lists_;
+  bool inQuote_ = false;
+};
+
+}  // namespace velnor::import

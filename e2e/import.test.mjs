@@ -1,0 +1,81 @@
+// The library's "Import…" in the real window: a Markdown manuscript picked in the open dialog
+// becomes a story with its chapters and scenes, and a refused file says why and adds nothing.
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { launchVelnor } from './harness.mjs';
+import { waitFor } from './export-support.mjs';
+import { editorHtml, openScene } from './editor-support.mjs';
+import { openStory, recordedSince } from './library-support.mjs';
+
+const MANUSCRIPT = `---
+title: The Harbour
+---
+
+# Arrival
+
+## At the Quay
+
+The *boat* came in **late**, and nobody waited.
+
+- a lamp
+- two letters
+
+* * *
+
+Second scene.
+
+# Winter
+
+Snow fell on the harbour.
+`;
+
+describe('importing a manuscript from the library', () => {
+  let dir;
+  let app;
+  before(async () => {
+    dir = mkdtempSync(path.join(os.tmpdir(), 'velnor-import-'));
+    app = await launchVelnor();
+  });
+  after(async () => {
+    await app?.close();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('refuses a file that is not what it claims, adding nothing', async () => {
+    const fake = path.join(dir, 'fake.docx');
+    writeFileSync(fake, 'not a package');
+    const seen = (await app.call('test.recorded')).length;
+    await app.call('test.scriptAnswers', { answers: [fake] });
+    await app.page.click('[data-testid="import-story"]');
+    await waitFor(async () => (await recordedSince(app, seen)).some((r) => r.kind === 'alert'), 'the message box');
+    assert.deepEqual(await recordedSince(app, seen), [
+      { kind: 'open', text: 'Manuscripts (Word, OpenDocument, Markdown, plain text)' },
+      { kind: 'alert', text: 'Import failed: This file is not a Word document.' },
+    ]);
+    assert.equal((await app.call('library.snapshot')).upsert.stories.length, 0);
+  });
+
+  it('adds the story with its chapters and scenes and says what it read', async () => {
+    const file = path.join(dir, 'harbour.md');
+    writeFileSync(file, MANUSCRIPT);
+    const seen = (await app.call('test.recorded')).length;
+    await app.call('test.scriptAnswers', { answers: [file] });
+    await app.page.click('[data-testid="import-story"]');
+    await waitFor(async () => (await recordedSince(app, seen)).some((r) => r.kind === 'alert'), 'the message box');
+    const [, alert] = await recordedSince(app, seen);
+    assert.deepEqual(alert, { kind: 'alert', text: 'Imported 1 story: 2 chapters, 3 scenes, 19 words.' });
+    await waitFor(() => app.page.$eval('[data-testid="import-story"]', (b) => !b.disabled && b.textContent === 'Import…'), 'the button to come back');
+
+    await openStory(app, 'The Harbour');
+    const navigator = await app.page.$eval('[data-testid="structure-navigator"]', (el) => el.textContent);
+    for (const text of ['Arrival', 'At the Quay', 'Winter']) assert.ok(navigator.includes(text), navigator);
+    const scene = (await app.call('library.snapshot')).upsert.scenes.find((s) => s.title === 'At the Quay');
+    await openScene(app, scene.id);
+    const html = await editorHtml(app);
+    assert.match(html, /<em>boat<\/em>.*<strong>late<\/strong>/);
+    assert.match(html, /<ul><li><p>a lamp<\/p><\/li>/);
+  });
+});

@@ -1,0 +1,82 @@
+// "Import…" is busy from the moment a file is picked until the core answers, then says what
+// happened; a cancelled dialog changes nothing.
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+const calls: { method: string; params: unknown }[] = [];
+let answers: Record<string, () => Promise<unknown>> = {};
+vi.mock('@/lib/bridge', () => ({
+  call: (method: string, params: unknown) => {
+    calls.push({ method, params });
+    return answers[method]?.() ?? Promise.resolve(null);
+  },
+}));
+
+const { ImportButton } = await import('./ImportButton');
+
+let root: Root;
+let host: HTMLDivElement;
+
+beforeEach(() => {
+  calls.length = 0;
+  host = document.createElement('div');
+  document.body.append(host);
+  root = createRoot(host);
+  act(() => root.render(<ImportButton />));
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+});
+
+const button = () => host.querySelector<HTMLButtonElement>('[data-testid="import-story"]')!;
+const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+
+describe('the import button', () => {
+  it('is busy while the core imports, then shows the summary', async () => {
+    let finish!: (value: unknown) => void;
+    answers = {
+      'dialog.open': () => Promise.resolve('/picked/draft.docx'),
+      'library.importManuscript': () => new Promise((resolve) => (finish = resolve)),
+    };
+    act(() => button().click());
+    await settle();
+    expect(button().textContent).toBe('Importing…');
+    expect(button().disabled).toBe(true);
+    expect(button().getAttribute('aria-busy')).toBe('true');
+    expect(calls.map((c) => c.method)).toEqual(['dialog.open', 'library.importManuscript']);
+    expect(calls[0].params).toEqual({
+      filters: [{ name: 'Manuscripts (Word, OpenDocument, Markdown, plain text)', extensions: ['docx', 'odt', 'md', 'txt'] }],
+    });
+
+    finish({ storyId: 's1', message: 'Imported 1 story: 1 chapter, 1 scene, 3 words.' });
+    await settle();
+    expect(button().textContent).toBe('Import…');
+    expect(calls.at(-1)).toEqual({ method: 'dialog.alert', params: { message: 'Imported 1 story: 1 chapter, 1 scene, 3 words.' } });
+  });
+
+  it("shows the core's reason when the file is refused", async () => {
+    answers = {
+      'dialog.open': () => Promise.resolve('/picked/locked.docx'),
+      'library.importManuscript': () => Promise.reject(new Error('This document is password-protected.')),
+    };
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    act(() => button().click());
+    await settle();
+    await settle();
+    expect(calls.at(-1)).toEqual({ method: 'dialog.alert', params: { message: 'Import failed: This document is password-protected.' } });
+    expect(button().disabled).toBe(false);
+  });
+
+  it('does nothing more when the dialog is cancelled', async () => {
+    answers = { 'dialog.open': () => Promise.resolve(null) };
+    act(() => button().click());
+    await settle();
+    expect(calls.map((c) => c.method)).toEqual(['dialog.open']);
+    expect(button().textContent).toBe('Import…');
+  });
+});
