@@ -44,14 +44,14 @@ Json toJson(const SyncChange& c) {
               {"updated_at", c.updatedAt}};
 }
 
-SyncChange changeFromJson(const Json& j) {
+SyncChange changeFromJson(Json&& j) {
   if (!j.is_object()) throw Error::format("A pulled change is not an object");
   SyncChange c;
   c.table = textOf(j, "table");
   c.operation = textOf(j, "operation");
   c.id = textOf(j, "id");
-  c.data = j.value("data", Json::object());
-  if (!c.data.is_object()) c.data = Json::object();
+  if (auto data = j.find("data"); data != j.end() && data->is_object()) c.data = std::move(*data);
+  else c.data = Json::object();
   auto at = j.find("updated_at");
   c.updatedAt = at != j.end() && at->is_string() ? at->get<std::string>() : "";
   return c;
@@ -130,13 +130,16 @@ Json SyncClient::send(const std::string& method, const std::string& path,
     }
     throw Error::permission(message);
   }
-  return envelope.value("data", Json(nullptr));
+  auto data = envelope.find("data");
+  return data == envelope.end() ? Json(nullptr) : std::move(*data);
 }
 
 PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncChange>& changes) {
   Json list = Json::array();
   for (const auto& c : changes) list.push_back(toJson(c));
-  Json data = request("POST", "/sync/push", Json{{"device_id", deviceId}, {"changes", list}});
+  Json body{{"device_id", deviceId}};
+  body["changes"] = std::move(list);
+  Json data = request("POST", "/sync/push", std::move(body));
   if (!data.is_object() || !data.contains("conflicts") || !data["conflicts"].is_array())
     throw Error::format("The push reply has no conflict list");
   PushResult r;
@@ -156,7 +159,7 @@ PullResult SyncClient::pull(const std::string& deviceId, const std::string& chec
   if (changes == data.end() || !changes->is_array())
     throw Error::format("The pull reply has no changes");
   r.changes.reserve(changes->size());
-  for (const auto& c : *changes) r.changes.push_back(changeFromJson(c));
+  for (auto& c : *changes) r.changes.push_back(changeFromJson(std::move(c)));
   return r;
 }
 
