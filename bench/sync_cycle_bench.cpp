@@ -16,6 +16,7 @@
 #include "core/base/events.h"
 #include "core/base/random.h"
 #include "core/store/database.h"
+#include "core/store/ids.h"
 #include "core/store/library_store.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/store_context.h"
