@@ -6,6 +6,7 @@
 // same figures for an idle second before it. The calls the core answers are listed too: they
 // wait while the pulled rows are written.
 import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { databaseFile, query } from '../e2e/editor-support.mjs';
 import { launchVelnor } from '../e2e/harness.mjs';
 import { startRealService } from '../e2e/sync-support.mjs';
@@ -16,6 +17,26 @@ const EMAIL = 'bench@example.org';
 const PASSWORD = 'benchmark password';
 const now = new Date().toISOString();
 const text = `<p>${'word '.repeat(180).trim()}</p>`;
+
+// Processor time (ms) used so far by these processes and their children, from /proc: on a
+// machine shared with other work it tells the cost where the clock tells the wait.
+function processorMs(pids) {
+  let ticks = 0;
+  const seen = new Set();
+  const visit = (pid) => {
+    if (seen.has(pid)) return;
+    seen.add(pid);
+    try {
+      const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);
+      for (const child of readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(' ').filter(Boolean)) visit(Number(child));
+    } catch {
+      /* gone */
+    }
+  };
+  pids.forEach(visit);
+  return (ticks * 1000) / 100;
+}
 
 function row(table, data) {
   const full = { created_at: now, updated_at: now, deleted_at: null, sync_status: 'pending_push', server_updated_at: null, ...data };
@@ -38,7 +59,11 @@ try {
   await service.api('POST', '/sync/push', { device_id: 'peer-device', changes }, peer.access_token);
 
   // This device's story: ROWS scenes written here and never pushed.
-  app = await launchVelnor({ env: { VELNOR_SYNC_URL: service.url, VELNOR_CREDENTIAL_KEY_FILE: `${process.env.TMPDIR ?? '/tmp'}/velnor-sync-bench-${process.pid}.key` } });
+  // Without a GPU, Qt composites every frame of the window through llvmpipe (software OpenGL),
+  // which costs more processor time than the cycle itself on this machine; Qt Quick's software
+  // renderer stands in for the GPU a writer's machine has. SYNC_BENCH_GL=1 keeps OpenGL.
+  const renderer = process.env.SYNC_BENCH_GL ? {} : { QT_QUICK_BACKEND: 'software' };
+  app = await launchVelnor({ env: { ...renderer, VELNOR_SYNC_URL: service.url, VELNOR_CREDENTIAL_KEY_FILE: `${process.env.TMPDIR ?? '/tmp'}/velnor-sync-bench-${process.pid}.key` } });
   await app.page.waitForSelector('[data-testid="library-sidebar"]');
   const story = await app.call('library.createStory', { title: 'Written here', genre: null, synopsis: null });
   const chapter = await app.call('library.createChapter', { storyId: story.id, partId: null, title: 'Here' });
@@ -86,10 +111,12 @@ COMMIT;
   await new Promise((r) => setTimeout(r, 1000));
 
   // Signing in starts the cycle.
+  const before = processorMs([app.child.pid, service.pid]);
   const signedIn = await app.call('sync.login', { email: EMAIL, password: PASSWORD });
   if (signedIn.view !== 'signedIn') throw new Error(`sign-in ended in ${JSON.stringify(signedIn)}`);
   await app.page.waitForFunction(() => window.__syncBench.done, { timeout: 300_000, polling: 100 });
   const rec = await app.page.evaluate(() => window.__syncBench);
+  const used = processorMs([app.child.pid, service.pid]) - before;
 
   const start = rec.statuses.find((s) => s.status === 'syncing').at;
   const end = rec.statuses.at(-1);
@@ -103,7 +130,8 @@ COMMIT;
 
   console.log(
     `sync cycle in the window, ${ROWS} pushed + ${ROWS} pulled: ${ms(end.at - start)} to "${end.status}" (target 2000 ms); ` +
-      `scenes here synced ${counts.synced}, pending ${counts.pending}; scenes on the service ${onService}`,
+      `scenes here synced ${counts.synced}, pending ${counts.pending}; scenes on the service ${onService}; ` +
+      `processor time of the application (window and page) and the service from sign-in to the end ${ms(used)}`,
   );
   console.log(
     `  longest frame gap ${ms(max(rec.gaps.cycle))} during the cycle, ${ms(max(rec.gaps.idle))} idle before (target 16.7 ms); ` +

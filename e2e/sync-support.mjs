@@ -60,6 +60,7 @@ export async function startRealService() {
 
   return {
     url,
+    pid: child.pid,
     api,
     codeFor,
     get log() {

@@ -93,18 +93,20 @@ SyncClient::SyncClient(std::shared_ptr<net::HttpTransport> transport, std::strin
 
 Json SyncClient::request(const std::string& method, const std::string& path,
                          const std::optional<Json>& body) {
-  return send(method, path, body, false);
+  std::optional<std::string> text;
+  if (body) text = body->dump(-1, ' ', false, Json::error_handler_t::replace);
+  return send(method, path, text, false);
 }
 
 Json SyncClient::send(const std::string& method, const std::string& path,
-                      const std::optional<Json>& body, bool retried) {
+                      const std::optional<std::string>& body, bool retried) {
   std::optional<std::string> token = accessToken_ ? accessToken_() : std::nullopt;
   net::HttpRequest req;
   req.method = method;
   req.url = baseUrl_ + path;
   if (body) {
     req.headers.emplace_back("Content-Type", "application/json");
-    req.body = body->dump(-1, ' ', false, Json::error_handler_t::replace);
+    req.body = *body;
   }
   if (token && !token->empty()) req.headers.emplace_back("Authorization", "Bearer " + *token);
 
@@ -135,11 +137,19 @@ Json SyncClient::send(const std::string& method, const std::string& path,
 }
 
 PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncChange>& changes) {
-  Json list = Json::array();
-  for (const auto& c : changes) list.push_back(toJson(c));
-  Json body{{"device_id", deviceId}};
-  body["changes"] = std::move(list);
-  Json data = request("POST", "/sync/push", std::move(body));
+  // Written straight to text: a push of thousands of rows is not copied into a JSON tree first.
+  auto text = [](const std::string& s) { return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace); };
+  std::string body = "{\"device_id\":" + text(deviceId) + ",\"changes\":[";
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const SyncChange& c = changes[i];
+    if (i) body += ',';
+    body += "{\"table\":" + text(c.table) + ",\"operation\":" + text(c.operation) +
+            ",\"id\":" + text(c.id) + ",\"data\":";
+    body += c.data.dump(-1, ' ', false, Json::error_handler_t::replace);
+    body += ",\"updated_at\":" + text(c.updatedAt) + '}';
+  }
+  body += "]}";
+  Json data = send("POST", "/sync/push", body, false);
   if (!data.is_object() || !data.contains("conflicts") || !data["conflicts"].is_array())
     throw Error::format("The push reply has no conflict list");
   PushResult r;
