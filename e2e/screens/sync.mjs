@@ -61,13 +61,13 @@ export const screens = [
     await app.page.click('[data-testid="sign-in-switch"]');
     await app.page.type('[data-testid="sign-in-name"]', 'Ann Marlow');
     await app.page.type('[data-testid="sign-in-email"]', 'ann@example.com');
-    await app.page.type('[data-testid="sign-in-password"]', 'secret');
+    await app.page.type('[data-testid="sign-in-password"]', PASSWORD);
   }),
   screen('sync-registered', async (app) => {
     await openDialog(app);
     await app.page.click('[data-testid="sign-in-switch"]');
     await app.page.type('[data-testid="sign-in-email"]', 'ann@example.com');
-    await app.page.type('[data-testid="sign-in-password"]', 'secret');
+    await app.page.type('[data-testid="sign-in-password"]', PASSWORD);
     await app.page.click('[data-testid="sign-in-terms"]');
     await app.page.click('[data-testid="sign-in-submit"]');
     await app.page.waitForSelector('[data-testid="sign-in-registered"]');
