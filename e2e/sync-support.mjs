@@ -1,117 +1,134 @@
-// A small sync service on 127.0.0.1 for the end-to-end tests, speaking the service's wire format
-// with scripted accounts: rows are kept by id with their own `updated_at` as version, a pushed
-// row whose base version is not the stored one conflicts, and a pull lists every change after
-// the checkpoint plus the device's open conflicts.
-import http from 'node:http';
+// The real sync service for the end-to-end tests, the screenshots and the cycle benchmark:
+// velnor-sync-server started on 127.0.0.1, spoken to as another device of the account would.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { databaseFile, query } from './editor-support.mjs';
+import { freePort } from './harness.mjs';
 
-const ok = (data) => ({ status: 200, body: { success: true, data } });
-const refuse = (status, message) => ({ status, body: { success: false, error: { message } } });
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const serverBinary = path.join(root, process.env.BUILD ?? 'build', 'bin', 'velnor-sync-server');
 
-export async function startFakeService() {
-  const rows = new Map(); // id -> { table, data, version, seq }
-  const conflictsFor = new Map(); // device -> Set(id)
-  let sequence = 0;
-  const requests = [];
-  const service = {
-    rows,
-    requests,
-    /** Answers every request with this (status, raw body) while set. */
-    override: null,
-    /** Milliseconds a push waits before it is answered. */
-    pushDelay: 0,
-    store(table, id, data) {
-      rows.set(id, { table, data, version: data.updated_at, seq: ++sequence });
-    },
-    url: '',
-    close: () => new Promise((r) => server.close(r)),
-  };
+/**
+ * The real velnor-sync-server on 127.0.0.1 with a fresh SQLite file, in development mode (codes
+ * go to its log). `api` speaks to it as another device would; `signUp` makes a verified account.
+ */
+export async function startRealService() {
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'velnor-sync-service-'));
+  const port = await freePort();
+  const child = spawn(
+    serverBinary,
+    ['--listen', `127.0.0.1:${port}`, '--db', `sqlite:${path.join(dir, 'sync.db')}`, '--dev', '--rate-limit-address', '1000'],
+    { stdio: ['ignore', 'ignore', 'pipe'] },
+  );
+  let log = '';
+  child.stderr.on('data', (d) => (log += d));
+  const exited = new Promise((r) => child.once('exit', r));
+  const url = `http://127.0.0.1:${port}`;
 
-  function handle(method, url, body) {
-    const path = url.pathname;
-    if (path === '/auth/login') {
-      if (body.password !== 'right') return refuse(401, 'Invalid email or password');
-      const verified = !body.email.startsWith('unverified');
-      return ok({
-        user: { id: `u-${body.email}`, email: body.email, email_verified: verified },
-        access_token: verified ? 'access-1' : 'pending-1',
-        refresh_token: 'refresh-1',
-      });
-    }
-    if (path === '/auth/register') return ok(null);
-    if (path === '/auth/resend-verification') return ok(null);
-    if (path === '/auth/verify-email-code') {
-      if (body.code !== '123456') return refuse(400, 'That code is not right');
-      return ok({ user: { id: 'u-v', email: 'unverified@example.com', email_verified: true }, access_token: 'access-1', refresh_token: 'refresh-1' });
-    }
-    if (path === '/auth/refresh') return ok({ access_token: 'access-1', refresh_token: 'refresh-1' });
-    if (path === '/sync/push') {
-      const conflicts = [];
-      const mine = conflictsFor.get(body.device_id) ?? new Set();
-      conflictsFor.set(body.device_id, mine);
-      for (const change of body.changes) {
-        const held = rows.get(change.id);
-        if (held && change.data.server_updated_at !== held.version) {
-          conflicts.push(change.id);
-          mine.add(change.id);
-          continue;
-        }
-        service.store(change.table, change.id, change.data);
-      }
-      return ok({ conflicts });
-    }
-    if (path === '/sync/pull') {
-      const device = url.searchParams.get('device_id');
-      const since = url.searchParams.get('since');
-      const from = since.includes('T') ? 0 : Number(since);
-      const mine = conflictsFor.get(device) ?? new Set();
-      const changes = [...rows.entries()]
-        .filter(([id, row]) => row.seq > from || mine.has(id))
-        .sort((a, b) => a[1].seq - b[1].seq)
-        .map(([id, row]) => ({
-          table: row.table,
-          operation: row.data.deleted_at ? 'delete' : 'update',
-          id,
-          data: { ...row.data, sync_status: 'synced', server_updated_at: row.version },
-          updated_at: row.version,
-        }));
-      return ok({ changes, checkpoint: String(sequence) });
-    }
-    if (path === '/sync/resolve') {
-      for (const r of body.resolutions) {
-        for (const set of conflictsFor.values()) set.delete(r.id);
-        if (r.winner === 'local') service.store(r.table, r.id, r.data);
-      }
-      return ok(null);
-    }
-    return refuse(404, 'No such endpoint');
+  async function api(method, route, body, token) {
+    const headers = {};
+    if (body !== undefined) headers['content-type'] = 'application/json';
+    if (token) headers.authorization = `Bearer ${token}`;
+    const res = await fetch(url + route, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+    const reply = await res.json();
+    if (!reply.success) throw new Error(`${route}: ${reply.error?.message}`);
+    return reply.data;
   }
 
-  const server = http.createServer((req, res) => {
-    let text = '';
-    req.on('data', (d) => (text += d));
-    req.on('end', async () => {
-      const url = new URL(req.url, 'http://127.0.0.1');
-      let body = {};
-      try {
-        body = text ? JSON.parse(text) : {};
-      } catch {
-        body = { unreadable: text };
-      }
-      requests.push({ method: req.method, path: url.pathname, headers: req.headers, body });
-      if (url.pathname === '/sync/push' && service.pushDelay) await new Promise((r) => setTimeout(r, service.pushDelay));
-      if (service.override) {
-        res.writeHead(service.override.status, { 'content-type': 'text/html' });
-        res.end(service.override.body);
-        return;
-      }
-      const { status, body: reply } = handle(req.method, url, body);
-      res.writeHead(status, { 'content-type': 'application/json' });
-      res.end(JSON.stringify(reply));
-    });
+  async function codeFor(email) {
+    const pattern = new RegExp(`verification code for ${email.replace(/[.+]/g, '\\$&')}: (\\d{6})`, 'g');
+    for (let i = 0; i < 500; i++) {
+      const found = [...log.matchAll(pattern)].at(-1);
+      if (found) return found[1];
+      await new Promise((r) => setTimeout(r, 10));
+    }
+    throw new Error(`no verification code for ${email} in the service log`);
+  }
+
+  for (let i = 0; ; i++) {
+    try {
+      await fetch(`${url}/auth/me`);
+      break;
+    } catch (error) {
+      if (i > 500 || child.exitCode !== null) throw new Error(`velnor-sync-server did not start: ${error.message}\n${log}`);
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  }
+
+  return {
+    url,
+    pid: child.pid,
+    api,
+    codeFor,
+    get log() {
+      return log;
+    },
+    /** Registers and verifies `email`; resolves with the verified session's tokens. */
+    async signUp(email, password) {
+      await api('POST', '/auth/register', { email, password, terms_accepted: true, terms_version: '2026-05-24' });
+      const pending = await api('POST', '/auth/login', { email, password });
+      return api('POST', '/auth/verify-email-code', { code: await codeFor(email) }, pending.access_token);
+    },
+    async close() {
+      child.kill('SIGTERM');
+      await exited;
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+const EPOCH = encodeURIComponent('1970-01-01T00:00:00.000Z');
+
+/** Every row the service holds for the account, as a device that never wrote one would pull it. */
+export async function serviceRows(service, token) {
+  const { changes } = await service.api('GET', `/sync/pull?device_id=observer&since=${EPOCH}`, undefined, token);
+  return new Map(changes.map((c) => [c.id, c]));
+}
+
+/** Another device of the account changes a row it has pulled; resolves with the row it pushed. */
+export async function editElsewhere(service, token, id, fields) {
+  const held = (await serviceRows(service, token)).get(id);
+  if (!held) throw new Error(`the service holds no row ${id}`);
+  const at = new Date(Date.parse(held.updated_at) + 60_000).toISOString();
+  const data = { ...held.data, ...fields, updated_at: at, server_updated_at: held.updated_at };
+  const { conflicts } = await service.api('POST', '/sync/push', { device_id: 'other-device', changes: [{ table: held.table, operation: 'update', id, data, updated_at: at }] }, token);
+  if (conflicts.length) throw new Error(`the other device's edit of ${id} conflicted`);
+  return data;
+}
+
+/**
+ * A scene changed both here and on another device: synced first, then edited on both sides, then
+ * a cycle that meets the conflict. Resolves once the dialog is up.
+ */
+export async function makeConflict(app, service, token, sceneId, { mine, theirs }) {
+  const synced = () => query(databaseFile(app), 'SELECT sync_status FROM scenes WHERE id = :id;', { id: sceneId })[0]?.sync_status === 'synced';
+  await waitUntil(async () => {
+    await runCycle(app);
+    return synced();
   });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  service.url = `http://127.0.0.1:${server.address().port}`;
-  return service;
+  await editElsewhere(service, token, sceneId, { content: theirs });
+  await app.call('library.updateScene', { id: sceneId, fields: { content: mine } });
+  await app.call('sync.syncNow');
+  await app.page.waitForSelector('[data-testid="conflict-dialog"]', { timeout: 20_000 });
+}
+
+/** Asks for a cycle and waits until one has ended after the request (the log tells). */
+export async function runCycle(app) {
+  const ends = () => (app.logs.join('').match(/\[sync-engine\] status → (synced|conflict|error|offline)/g) ?? []).length;
+  const before = ends();
+  await app.call('sync.syncNow');
+  await waitUntil(() => ends() > before, 30_000);
+}
+
+export async function waitUntil(check, timeout = 15_000) {
+  const deadline = Date.now() + timeout;
+  while (!(await check())) {
+    if (Date.now() > deadline) throw new Error('condition not met in time');
+    await new Promise((r) => setTimeout(r, 50));
+  }
 }
 
 /** The environment that points a window at `service`, with its key file outside the data folder. */
@@ -120,7 +137,7 @@ export function syncEnv(service, keyFile) {
 }
 
 /** Signs in through the dialog and waits for the signed-in control. */
-export async function signIn(app, email = 'ann@example.com', password = 'right') {
+export async function signIn(app, email, password) {
   await app.page.click('[data-testid="sync-sign-in"]');
   await app.page.waitForSelector('[data-testid="sign-in-email"]');
   await app.page.type('[data-testid="sign-in-email"]', email);

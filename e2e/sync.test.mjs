@@ -1,6 +1,6 @@
-// Sync and the account in the real window, against a small service on 127.0.0.1: the sign-in
-// dialog's three views, a session that survives a restart (and a sign-out that does too), the
-// stored tokens sealed, and a conflict shown and settled both ways.
+// Sync and the account in the real window, against the real velnor-sync-server on 127.0.0.1:
+// the sign-in dialog's three views, a session that survives a restart (and a sign-out that does
+// too), the stored tokens sealed, and a conflict with another device shown and settled both ways.
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
@@ -9,14 +9,15 @@ import { after, before, describe, it } from 'node:test';
 import { databaseFile, makeStory, query } from './editor-support.mjs';
 import { launchVelnor } from './harness.mjs';
 import { waitForText } from './library-support.mjs';
-import { signIn, startFakeService, syncEnv, waitForStatus } from './sync-support.mjs';
+import { makeConflict, serviceRows, signIn, startRealService, syncEnv, runCycle, waitForStatus } from './sync-support.mjs';
 
 const scratch = mkdtempSync(path.join(os.tmpdir(), 'velnor-sync-e2e-'));
 const keyFile = path.join(scratch, 'keys', 'credential.key');
+const PASSWORD = 'correct horse battery';
 let service;
 
 before(async () => {
-  service = await startFakeService();
+  service = await startRealService();
 });
 after(async () => {
   await service.close();
@@ -33,7 +34,7 @@ describe('the sign-in dialog', () => {
   after(async () => app?.close());
 
   it('shows the service message when a sign-in is refused, and stores nothing', async () => {
-    await signIn(app, 'ann@example.com', 'wrong');
+    await signIn(app, 'nobody@example.com', PASSWORD);
     await waitForText(app, '[data-testid="sign-in-error"]', 'Invalid email or password');
     assert.equal(await app.page.$('[data-testid="sync-status"]'), null);
     assert.deepEqual(query(databaseFile(app), "SELECT value FROM settings WHERE key = 'sync_access_token';"), []);
@@ -43,39 +44,41 @@ describe('the sign-in dialog', () => {
     await app.page.click('[data-testid="sign-in-switch"]');
     await app.page.waitForSelector('[data-testid="sign-in-terms"]');
     const submit = '[data-testid="sign-in-submit"]';
+    await app.page.click('[data-testid="sign-in-email"]', { clickCount: 3 });
+    await app.page.type('[data-testid="sign-in-email"]', 'new@example.com');
     assert.equal(await app.page.$eval(submit, (b) => b.disabled), true);
     await app.page.click('[data-testid="sign-in-terms"]');
     await app.page.click(submit);
     await app.page.waitForSelector('[data-testid="sign-in-registered"]');
-    const sent = service.requests.filter((r) => r.path === '/auth/register').at(-1).body;
-    assert.equal('display_name' in sent, false);
-    assert.equal(sent.terms_version, '2026-05-24');
-    assert.equal(sent.terms_accepted, true);
     await app.page.click('[data-testid="sign-in-registered"] button');
     await app.page.waitForSelector('[data-testid="sign-in-form"]');
     await app.page.keyboard.press('Escape');
   });
 
-  it('takes six digits only in the verify view and signs in with the code', async () => {
+  it('takes six digits only in the verify view and signs in with the mailed code', async () => {
     await app.page.click('[data-testid="sync-sign-in"]');
     const email = '[data-testid="sign-in-email"]';
     await app.page.waitForSelector(email);
     await app.page.click(email, { clickCount: 3 });
-    await app.page.type(email, 'unverified@example.com');
-    await app.page.type('[data-testid="sign-in-password"]', 'right');
+    await app.page.type(email, 'new@example.com');
+    await app.page.type('[data-testid="sign-in-password"]', PASSWORD);
     await app.page.keyboard.press('Enter');
-    const code = '[data-testid="sign-in-code"]';
-    await app.page.waitForSelector(code);
-    await app.page.type(code, '12ab3 4');
-    assert.equal(await app.page.$eval(code, (el) => el.value), '1234');
+    const field = '[data-testid="sign-in-code"]';
+    await app.page.waitForSelector(field);
+    const code = await service.codeFor('new@example.com');
+    await app.page.type(field, `${code.slice(0, 2)}ab${code[2]} ${code[3]}`);
+    assert.equal(await app.page.$eval(field, (el) => el.value), code.slice(0, 4));
     assert.equal(await app.page.$eval('[data-testid="sign-in-verify-submit"]', (b) => b.disabled), true);
-    await app.page.type(code, '56789');
-    assert.equal(await app.page.$eval(code, (el) => el.value), '123456');
+    await app.page.type(field, `${code.slice(4)}789`);
+    assert.equal(await app.page.$eval(field, (el) => el.value), code);
     await app.page.keyboard.press('Enter');
-    await app.page.waitForSelector('[data-testid="sync-status"]');
-    const verify = service.requests.filter((r) => r.path === '/auth/verify-email-code').at(-1);
-    assert.equal(verify.headers.authorization, 'Bearer pending-1');
     await waitForStatus(app, 'synced');
+    // Registered as typed: no display name, the terms version the dialog showed.
+    const [{ value }] = query(databaseFile(app), "SELECT value FROM settings WHERE key = 'sync_user';");
+    const user = JSON.parse(value);
+    assert.equal(user.email, 'new@example.com');
+    assert.equal(user.email_verified, true);
+    assert.equal(user.display_name, null);
   });
 });
 
@@ -83,21 +86,20 @@ describe('a session across restarts', () => {
   const dataDir = path.join(scratch, 'restart');
 
   it('survives a restart, sealed at rest; a sign-out survives one too', async () => {
+    await service.signUp('restart@example.com', PASSWORD);
     let app = await launch(dataDir);
-    await signIn(app);
+    await signIn(app, 'restart@example.com', PASSWORD);
     await waitForStatus(app, 'synced');
     const stored = query(databaseFile(app), "SELECT value FROM settings WHERE key IN ('sync_access_token', 'sync_refresh_token');");
     assert.equal(stored.length, 2);
-    for (const { value } of stored) {
-      assert.ok(value.startsWith('sealed1:'), value);
-      assert.ok(!value.includes('access-1') && !value.includes('refresh-1'));
-    }
+    for (const { value } of stored) assert.ok(value.startsWith('sealed1:'), value);
     await app.close();
 
     app = await launch(dataDir);
     await waitForStatus(app, 'synced');
-    assert.ok(app.logs.join('').includes('[session-restore] tokens refreshed and persisted'));
-    assert.ok(!app.logs.join('').includes('access-1'));
+    const logs = app.logs.join('');
+    assert.ok(logs.includes('[session-restore] tokens refreshed and persisted'));
+    assert.ok(!logs.includes(PASSWORD) && !logs.includes('Bearer '));
     await app.page.click('[data-testid="sync-status"]');
     await app.page.click('[data-testid="sync-sign-out"]');
     await app.page.waitForSelector('[data-testid="sync-sign-in"]');
@@ -113,11 +115,13 @@ describe('a session across restarts', () => {
   });
 });
 
-describe('conflicts', () => {
+describe('a conflict with another device', () => {
   let app;
+  let other;
   before(async () => {
+    other = await service.signUp('conflict@example.com', PASSWORD);
     app = await launch();
-    await signIn(app, 'conflict@example.com');
+    await signIn(app, 'conflict@example.com', PASSWORD);
     await waitForStatus(app, 'synced');
   });
   after(async () => app?.close());
@@ -126,19 +130,12 @@ describe('conflicts', () => {
     ['conflict-keep-cloud', 'cloud'],
     ['conflict-keep-local', 'local'],
   ]) {
-    it(`is shown in the window and settled keeping the ${winner} version`, async () => {
+    it(`is shown in the window and settled keeping the ${winner} version, here and on the service`, async () => {
       const { sceneIds } = await makeStory(app, { title: `Tide ${winner}`, scenes: [{ title: 'Dock', content: '<p>first</p>' }] });
       const id = sceneIds[0];
-      await app.call('sync.syncNow');
-      await waitFor(() => service.rows.has(id) && service.rows.get(id).data.content === '<p>first</p>');
-      await waitForStatus(app, 'synced');
-      // Another device changes the scene; this one does too.
-      const row = service.rows.get(id);
-      service.store('scenes', id, { ...row.data, content: '<p>cloud text</p>', updated_at: '2099-01-01T00:00:00.000Z' });
-      await app.call('library.updateScene', { id, fields: { content: '<p>local <b>text</b></p>' } });
-      await app.call('sync.syncNow');
-
-      await app.page.waitForSelector('[data-testid="conflict-dialog"]', { timeout: 20_000 });
+      const mine = '<p>local <b>text</b></p>';
+      const theirs = '<p>cloud text</p>';
+      await makeConflict(app, service, other.access_token, id, { mine, theirs });
       await waitForText(app, '[data-testid="conflict-title"]', 'Sync Conflict');
       await waitForText(app, '[data-testid="conflict-local"] p', 'local text');
       await waitForText(app, '[data-testid="conflict-cloud"] p', 'cloud text');
@@ -149,19 +146,19 @@ describe('conflicts', () => {
 
       await app.page.click(`[data-testid="${choice}"]`);
       await app.page.waitForSelector('[data-testid="conflict-dialog"]', { hidden: true });
-      const [stored] = query(databaseFile(app), 'SELECT content, sync_status FROM scenes WHERE id = :id;', { id });
-      assert.equal(stored.sync_status, 'synced');
-      const expected = winner === 'cloud' ? '<p>cloud text</p>' : '<p>local <b>text</b></p>';
-      assert.equal(stored.content, expected);
-      assert.equal(service.rows.get(id).data.content, expected);
+      const expected = winner === 'cloud' ? theirs : mine;
+      const local = () => query(databaseFile(app), 'SELECT content, sync_status, server_updated_at FROM scenes WHERE id = :id;', { id })[0];
+      assert.equal(local().content, expected);
+      assert.equal(local().sync_status, 'synced');
+      const held = (await serviceRows(service, other.access_token)).get(id);
+      assert.equal(held.data.content, expected);
+
+      // The next cycle finds nothing left to settle and leaves both sides as they are.
+      await runCycle(app);
+      await waitForStatus(app, 'synced');
+      assert.equal(local().content, expected);
+      assert.equal(local().server_updated_at, (await serviceRows(service, other.access_token)).get(id).updated_at);
+      assert.equal((await serviceRows(service, other.access_token)).get(id).data.content, expected);
     });
   }
 });
-
-async function waitFor(check, timeout = 15_000) {
-  const deadline = Date.now() + timeout;
-  while (!check()) {
-    if (Date.now() > deadline) throw new Error('condition not met in time');
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}

@@ -461,29 +461,37 @@ class SqlStorage : public Storage {
         " ON CONFLICT (account_id, table_name, row_id) DO UPDATE SET operation = "
         "excluded.operation, version = excluded.version, device_id = excluded.device_id, seq = "
         "excluded.seq, data = excluded.data";
+    const std::string insert =
+        "INSERT INTO sync_rows (account_id, table_name, row_id, operation, version, device_id, "
+        "seq, data) VALUES ";
+    const char* values = "(?, ?, ?, ?, ?, ?, ?, ?)";
     if (c.dialect() == Dialect::Postgres) {
-      // One statement for the whole push: a round trip per row would dominate large pushes.
-      std::string batch = "[";
-      for (const auto& [p, seq] : rows) {
-        if (batch.size() > 1) batch += ',';
-        Json o = {{"t", p->row.table},   {"i", p->row.id}, {"o", p->row.operation},
-                  {"v", p->row.version}, {"s", seq},       {"d", p->row.data}};
-        batch += o.dump();
+      // Many rows per statement, the values as plain parameters (no JSON to build or for the
+      // database to parse): a round trip per row would dominate a large push. Statements hold
+      // 2^k rows so a connection prepares at most a dozen shapes.
+      size_t at = 0;
+      while (at < rows.size()) {
+        size_t n = 1024;
+        while (n > rows.size() - at) n /= 2;
+        std::string sql = insert;
+        SqlParams params;
+        params.reserve(n * 8);
+        for (size_t i = 0; i < n; ++i) {
+          const auto& [p, seq] = rows[at + i];
+          if (i) sql += ", ";
+          sql += values;
+          params.insert(params.end(), {accountId, p->row.table, p->row.id, p->row.operation,
+                                       p->row.version, deviceId, seq, p->row.data});
+        }
+        c.exec(sql + upsert, params);
+        at += n;
       }
-      batch += ']';
-      c.exec(std::string("INSERT INTO sync_rows (account_id, table_name, row_id, operation, "
-                         "version, device_id, seq, data) SELECT ?, x.t, x.i, x.o, x.v, ?, x.s, "
-                         "x.d FROM json_to_recordset(?::json) AS x(t text, i text, o text, v "
-                         "text, s bigint, d text)") +
-                 upsert,
-             {accountId, deviceId, batch});
     } else {
+      // SQLite runs in the process: one cached statement per row costs no round trip.
+      const std::string one = insert + values + upsert;
       for (const auto& [p, seq] : rows)
-        c.exec(std::string("INSERT INTO sync_rows (account_id, table_name, row_id, operation, "
-                           "version, device_id, seq, data) VALUES (?, ?, ?, ?, ?, ?, ?, ?)") +
-                   upsert,
-               {accountId, p->row.table, p->row.id, p->row.operation, p->row.version, deviceId, seq,
-                p->row.data});
+        c.exec(one, {accountId, p->row.table, p->row.id, p->row.operation, p->row.version,
+                     deviceId, seq, p->row.data});
     }
   }
 

@@ -19,6 +19,8 @@
 #include <set>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include "core/base/clock.h"
 #include "core/base/json.h"
 #include "server/service.h"
@@ -123,24 +125,52 @@ double ms(Clk::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// Processor time of this process (service and client threads) in milliseconds: on a machine
+// shared with other work it tells the service's cost where the clock tells the wait.
+double cpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto tv = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return tv(u.ru_utime) + tv(u.ru_stime);
+}
+
+// The bodies are written before the clock starts and the pulled reply is read after it stops:
+// the figures are the service's (HTTP on loopback, validation, storage), not the client's JSON.
 void throughput(const std::string& engine, const std::string& db) {
   CodeMailer mail;
   Instance inst(db, mail);
   std::string token = signUp(inst.port, mail, "bench@example.org");
-  std::string now = formatIso(SystemClock::instance().now());
-  Json changes = Json::array();
-  for (int i = 0; i < 10000; ++i) changes.push_back(sceneChange("scene-" + std::to_string(i), now));
   httplib::Client c("127.0.0.1", inst.port);
   c.set_read_timeout(300, 0);
+  httplib::Headers auth{{"Authorization", "Bearer " + token}};
+  auto push = [&](const std::string& now) {
+    Json changes = Json::array();
+    for (int i = 0; i < 10000; ++i)
+      changes.push_back(sceneChange("scene-" + std::to_string(i), now));
+    std::string body = Json{{"device_id", "A"}, {"changes", std::move(changes)}}.dump();
+    double c0 = cpuMs();
+    auto t0 = Clk::now();
+    auto r = c.Post("/sync/push", auth, body, "application/json");
+    auto t1 = Clk::now();
+    double c1 = cpuMs();
+    if (!r || r->status != 200) throw std::runtime_error("push failed");
+    Json reply = Json::parse(r->body);
+    if (!reply["data"]["conflicts"].empty()) throw std::runtime_error("the push conflicted");
+    return std::to_string(int(ms(t1 - t0))) + " ms (processor " + std::to_string(int(c1 - c0)) + " ms)";
+  };
+  std::string inserted = push(formatIso(SystemClock::instance().now()));
+  std::string updated = push(formatIso(SystemClock::instance().now() + std::chrono::seconds(1)));
+  double c0 = cpuMs();
   auto t0 = Clk::now();
-  Json pushed = call(c, "POST", "/sync/push", {{"device_id", "A"}, {"changes", changes}}, token);
+  auto r = c.Get("/sync/pull?device_id=B&since=1970-01-01T00%3A00%3A00.000Z", auth);
   auto t1 = Clk::now();
-  Json pulled =
-      call(c, "GET", "/sync/pull?device_id=B&since=1970-01-01T00%3A00%3A00.000Z", {}, token);
-  auto t2 = Clk::now();
-  std::cout << "sync service, " << engine << ": push of 10,000 rows (" << pushed["conflicts"].size()
-            << " conflicts) " << ms(t1 - t0) << " ms; pull of " << pulled["changes"].size()
-            << " changes " << ms(t2 - t1) << " ms\n";
+  double c1 = cpuMs();
+  if (!r || r->status != 200) throw std::runtime_error("pull failed");
+  size_t pulled = Json::parse(r->body)["data"]["changes"].size();
+  std::cout << "sync service, " << engine << ": push of 10,000 new rows " << inserted
+            << ", of 10,000 changed rows " << updated << "; pull of " << pulled << " changes "
+            << int(ms(t1 - t0)) << " ms (processor " << int(c1 - c0) << " ms, "
+            << r->body.size() / (1024 * 1024) << " MB); target 1000 ms each\n";
 }
 
 void load(int seconds) {
@@ -271,6 +301,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     throughput("SQLite", "sqlite:" + (dir / "sync.db").string());
     std::filesystem::remove_all(dir);
+    if (argc == 2 && std::string(argv[1]) == "--sqlite") return 0;
     testing::ThrowawayPostgres pg;
     throughput("PostgreSQL", pg.url());
   } catch (const std::exception& e) {

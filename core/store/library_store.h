@@ -49,6 +49,9 @@ class LibraryStore {
   void loadStories();
   // One story's parts, chapters and scenes replace those lists.
   void loadStructure(const std::string& storyId);
+  // After rows were written outside the store (sync): memory as after loadStories, but only
+  // what differs is published, changed scenes in events of about `sliceBytes` each.
+  void reloadChanged(size_t sliceBytes = 256 * 1024);
 
   Story createStory(const std::string& title, const OptText& genre = std::nullopt,
                     const OptText& synopsis = std::nullopt);

@@ -137,10 +137,10 @@ ApplyOutcome SyncAdapter::applyServerChanges(const std::vector<SyncChange>& chan
   Database& db = store_.database();
   db.transaction([&] {
     for (const auto& change : changes) {
-      // Each change in a savepoint of its own: a failure undoes that change only.
+      // Each change writes with one statement, which SQLite undoes by itself when it fails, so a
+      // failure costs that change only (no savepoint per row: they doubled the time of a pull).
       try {
-        bool applied = db.transaction([&] { return applyOne(change, guard, outcome, chapters); });
-        if (applied) ++outcome.applied;
+        if (applyOne(change, guard, outcome, chapters)) ++outcome.applied;
       } catch (const std::exception& e) {
         ++outcome.failed;
         if (log_)
@@ -243,9 +243,8 @@ bool SyncAdapter::applyOne(const SyncChange& change, const ApplyGuard& guard,
 
   if (isScene) {
     if (local.chapterId) chapters.insert(*local.chapterId);
-    auto q = db.query("SELECT chapter_id FROM scenes WHERE id = ?1");
-    q.bind(1, change.id);
-    if (q.step() && !q.isNull(0)) chapters.insert(q.getText(0));
+    auto chapter = change.data.find("chapter_id");
+    if (chapter != change.data.end() && chapter->is_string()) chapters.insert(chapter->get<std::string>());
   } else if (table->name == "chapters") {
     chapters.insert(change.id);
   }
@@ -256,22 +255,22 @@ void SyncAdapter::updateCheckpoint(const std::string& checkpoint) {
   store_.keyValue().setMeta("last_pulled_at", checkpoint);
 }
 
-int SyncAdapter::markAsSynced(const std::map<std::string, std::string>& ids) {
+int SyncAdapter::markAsSynced(const std::map<std::string, PushedRow>& rows) {
   int marked = 0;
-  if (ids.empty()) return 0;
+  if (rows.empty()) return 0;
   try {
     Database& db = store_.database();
     db.transaction([&] {
-      for (const auto& table : syncedTables()) {
-        std::string sql = "UPDATE " + table +
-                          " SET sync_status = 'synced', server_updated_at = updated_at"
-                          " WHERE id = ?1 AND updated_at = ?2";
-        for (const auto& [id, updatedAt] : ids) {
-          try {
-            marked += static_cast<int>(db.execute(sql, {id, updatedAt}));
-          } catch (const std::exception& e) {
-            if (log_) log_(std::string("[sync-adapter] could not mark ") + id + " synced: " + e.what());
-          }
+      for (const auto& [id, row] : rows) {
+        if (!findTable(row.table)) continue;
+        try {
+          marked += static_cast<int>(
+              db.execute("UPDATE " + row.table +
+                             " SET sync_status = 'synced', server_updated_at = updated_at"
+                             " WHERE id = ?1 AND updated_at = ?2",
+                         {id, row.updatedAt}));
+        } catch (const std::exception& e) {
+          if (log_) log_(std::string("[sync-adapter] could not mark ") + id + " synced: " + e.what());
         }
       }
     });

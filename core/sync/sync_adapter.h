@@ -31,6 +31,12 @@ struct ApplyGuard {
   std::set<std::string> held;                    // scenes with unconfirmed text in the editor
 };
 
+// A row as it was pushed: its table and the `updated_at` it carried.
+struct PushedRow {
+  std::string table;
+  std::string updatedAt;
+};
+
 struct ApplyOutcome {
   int applied = 0;
   int failed = 0;
@@ -50,7 +56,7 @@ class SyncAdapter {
   void updateCheckpoint(const std::string& checkpoint);
   // Marks each row "synced" with `server_updated_at` = `updated_at`, only while its `updated_at`
   // is still the given one. Never fails; returns how many rows were marked.
-  int markAsSynced(const std::map<std::string, std::string>& idsWithUpdatedAt);
+  int markAsSynced(const std::map<std::string, PushedRow>& rowsById);
 
  private:
   bool applyOne(const SyncChange& change, const ApplyGuard& guard, ApplyOutcome& outcome,

@@ -44,14 +44,14 @@ Json toJson(const SyncChange& c) {
               {"updated_at", c.updatedAt}};
 }
 
-SyncChange changeFromJson(const Json& j) {
+SyncChange changeFromJson(Json&& j) {
   if (!j.is_object()) throw Error::format("A pulled change is not an object");
   SyncChange c;
   c.table = textOf(j, "table");
   c.operation = textOf(j, "operation");
   c.id = textOf(j, "id");
-  c.data = j.value("data", Json::object());
-  if (!c.data.is_object()) c.data = Json::object();
+  if (auto data = j.find("data"); data != j.end() && data->is_object()) c.data = std::move(*data);
+  else c.data = Json::object();
   auto at = j.find("updated_at");
   c.updatedAt = at != j.end() && at->is_string() ? at->get<std::string>() : "";
   return c;
@@ -93,18 +93,20 @@ SyncClient::SyncClient(std::shared_ptr<net::HttpTransport> transport, std::strin
 
 Json SyncClient::request(const std::string& method, const std::string& path,
                          const std::optional<Json>& body) {
-  return send(method, path, body, false);
+  std::optional<std::string> text;
+  if (body) text = body->dump(-1, ' ', false, Json::error_handler_t::replace);
+  return send(method, path, text, false);
 }
 
 Json SyncClient::send(const std::string& method, const std::string& path,
-                      const std::optional<Json>& body, bool retried) {
+                      const std::optional<std::string>& body, bool retried) {
   std::optional<std::string> token = accessToken_ ? accessToken_() : std::nullopt;
   net::HttpRequest req;
   req.method = method;
   req.url = baseUrl_ + path;
   if (body) {
     req.headers.emplace_back("Content-Type", "application/json");
-    req.body = body->dump(-1, ' ', false, Json::error_handler_t::replace);
+    req.body = *body;
   }
   if (token && !token->empty()) req.headers.emplace_back("Authorization", "Bearer " + *token);
 
@@ -130,13 +132,24 @@ Json SyncClient::send(const std::string& method, const std::string& path,
     }
     throw Error::permission(message);
   }
-  return envelope.value("data", Json(nullptr));
+  auto data = envelope.find("data");
+  return data == envelope.end() ? Json(nullptr) : std::move(*data);
 }
 
 PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncChange>& changes) {
-  Json list = Json::array();
-  for (const auto& c : changes) list.push_back(toJson(c));
-  Json data = request("POST", "/sync/push", Json{{"device_id", deviceId}, {"changes", list}});
+  // Written straight to text: a push of thousands of rows is not copied into a JSON tree first.
+  auto text = [](const std::string& s) { return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace); };
+  std::string body = "{\"device_id\":" + text(deviceId) + ",\"changes\":[";
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const SyncChange& c = changes[i];
+    if (i) body += ',';
+    body += "{\"table\":" + text(c.table) + ",\"operation\":" + text(c.operation) +
+            ",\"id\":" + text(c.id) + ",\"data\":";
+    body += c.data.dump(-1, ' ', false, Json::error_handler_t::replace);
+    body += ",\"updated_at\":" + text(c.updatedAt) + '}';
+  }
+  body += "]}";
+  Json data = send("POST", "/sync/push", body, false);
   if (!data.is_object() || !data.contains("conflicts") || !data["conflicts"].is_array())
     throw Error::format("The push reply has no conflict list");
   PushResult r;
@@ -156,7 +169,7 @@ PullResult SyncClient::pull(const std::string& deviceId, const std::string& chec
   if (changes == data.end() || !changes->is_array())
     throw Error::format("The pull reply has no changes");
   r.changes.reserve(changes->size());
-  for (const auto& c : *changes) r.changes.push_back(changeFromJson(c));
+  for (auto& c : *changes) r.changes.push_back(changeFromJson(std::move(c)));
   return r;
 }
 

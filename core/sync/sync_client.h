@@ -52,8 +52,9 @@ class SyncClient {
   const std::string& baseUrl() const { return baseUrl_; }
 
  private:
-  Json send(const std::string& method, const std::string& path, const std::optional<Json>& body,
-            bool retried);
+  // `body` is the JSON text, written once however often the request is sent.
+  Json send(const std::string& method, const std::string& path,
+            const std::optional<std::string>& body, bool retried);
 
   std::shared_ptr<net::HttpTransport> transport_;
   std::string baseUrl_;

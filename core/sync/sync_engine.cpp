@@ -107,9 +107,9 @@ CycleResult SyncEngine::sync() {
     for (const auto& c : pending) guard.collected[c.id] = c.updatedAt;
     if (ctx_.heldScenes) guard.held = ctx_.heldScenes();
 
-    std::map<std::string, std::string> acknowledged;
+    std::map<std::string, PushedRow> acknowledged;
     for (const auto& c : pending)
-      if (!conflictIds.count(c.id) && !failedIds.count(c.id)) acknowledged[c.id] = c.updatedAt;
+      if (!conflictIds.count(c.id) && !failedIds.count(c.id)) acknowledged[c.id] = {c.table, c.updatedAt};
 
     ctx_.onStore([&](StoreContext& s) {
       ApplyOutcome outcome = adapter.applyServerChanges(toApply, guard);
@@ -121,7 +121,7 @@ CycleResult SyncEngine::sync() {
         ctx_.info("[sync-engine] pulled " + std::to_string(outcome.applied) +
                   " changes — refreshing library");
         try {
-          s.library().loadStories();
+          s.library().reloadChanged();
         } catch (const std::exception& e) {
           ctx_.info(std::string("[sync-engine] library reload failed: ") + e.what());
         }
@@ -156,7 +156,7 @@ void SyncEngine::resolveConflicts(const std::vector<ConflictResolution>& resolut
 
   std::vector<SyncChange> serverWins;
   ApplyGuard guard;
-  std::map<std::string, std::string> localWins;
+  std::map<std::string, PushedRow> localWins;
   std::string now = ctx_.onStore([](StoreContext& s) { return nowIso(s.clock()); });
   for (const auto& r : resolutions) {
     // The row as it was when the conflict was found: an edit made while the dialog waited keeps
@@ -169,7 +169,7 @@ void SyncEngine::resolveConflicts(const std::vector<ConflictResolution>& resolut
       serverWins.push_back({r.table, "update", r.id, r.serverData, at.is_string() ? at.get<std::string>() : now});
       guard.collected[r.id] = sentAt;
     } else if (r.winner == "local") {
-      localWins[r.id] = sentAt;
+      localWins[r.id] = {r.table, sentAt};
     }
   }
   SyncAdapter adapter(*ctx_.store, ctx_.log);
@@ -178,7 +178,7 @@ void SyncEngine::resolveConflicts(const std::vector<ConflictResolution>& resolut
     adapter.markAsSynced(localWins);
     if (outcome.applied > 0) {
       try {
-        s.library().loadStories();
+        s.library().reloadChanged();
       } catch (const std::exception&) {
       }
     }

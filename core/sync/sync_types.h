@@ -22,7 +22,8 @@ struct SyncChange {
 };
 Json toJson(const SyncChange& change);
 // Reads the five keys of a pulled change; throws Error::format when one is missing or mistyped.
-SyncChange changeFromJson(const Json& json);
+// Takes the row's data out of `json` rather than copying it (a pull holds thousands).
+SyncChange changeFromJson(Json&& json);
 
 struct PushResult {
   std::vector<std::string> conflicts;

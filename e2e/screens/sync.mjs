@@ -1,16 +1,20 @@
 // The sync control in each status, its menu, the sign-in dialog's three views and the conflict
-// dialog, against the small service of the sync tests.
+// dialog, against the real velnor-sync-server on 127.0.0.1.
 import { mkdtempSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { makeStory } from '../editor-support.mjs';
-import { signIn, startFakeService, syncEnv, waitForStatus } from '../sync-support.mjs';
+import { makeConflict, signIn, startRealService, syncEnv, waitForStatus } from '../sync-support.mjs';
 
 const keyFile = path.join(mkdtempSync(path.join(os.tmpdir(), 'velnor-screens-key-')), 'credential.key');
+const PASSWORD = 'correct horse battery';
 let service = null;
+let other = null;
 
 async function launch() {
-  service = await startFakeService();
+  service = await startRealService();
+  other = await service.signUp('ann@example.com', PASSWORD);
+  await service.api('POST', '/auth/register', { email: 'unverified@example.com', password: PASSWORD, terms_accepted: true, terms_version: '2026-05-24' });
   return { env: syncEnv(service, keyFile) };
 }
 async function teardown() {
@@ -22,7 +26,7 @@ function screen(name, setup) {
 }
 
 async function signedIn(app) {
-  await signIn(app);
+  await signIn(app, 'ann@example.com', PASSWORD);
   await waitForStatus(app, 'synced');
 }
 
@@ -48,7 +52,7 @@ export const screens = [
   screen('sync-sign-in', async (app) => {
     await openDialog(app);
     await app.page.type('[data-testid="sign-in-email"]', 'ann@example.com');
-    await app.page.type('[data-testid="sign-in-password"]', 'wrong');
+    await app.page.type('[data-testid="sign-in-password"]', 'not the password');
     await app.page.click('[data-testid="sign-in-submit"]');
     await app.page.waitForSelector('[data-testid="sign-in-error"]');
   }),
@@ -57,34 +61,28 @@ export const screens = [
     await app.page.click('[data-testid="sign-in-switch"]');
     await app.page.type('[data-testid="sign-in-name"]', 'Ann Marlow');
     await app.page.type('[data-testid="sign-in-email"]', 'ann@example.com');
-    await app.page.type('[data-testid="sign-in-password"]', 'secret');
+    await app.page.type('[data-testid="sign-in-password"]', PASSWORD);
   }),
   screen('sync-registered', async (app) => {
     await openDialog(app);
     await app.page.click('[data-testid="sign-in-switch"]');
     await app.page.type('[data-testid="sign-in-email"]', 'ann@example.com');
-    await app.page.type('[data-testid="sign-in-password"]', 'secret');
+    await app.page.type('[data-testid="sign-in-password"]', PASSWORD);
     await app.page.click('[data-testid="sign-in-terms"]');
     await app.page.click('[data-testid="sign-in-submit"]');
     await app.page.waitForSelector('[data-testid="sign-in-registered"]');
   }),
   screen('sync-verify', async (app) => {
-    await signIn(app, 'unverified@example.com');
+    await signIn(app, 'unverified@example.com', PASSWORD);
     await app.page.waitForSelector('[data-testid="sign-in-code"]');
     await app.page.type('[data-testid="sign-in-code"]', '1234');
   }),
   screen('sync-conflict', async (app) => {
     await signedIn(app);
     const { sceneIds } = await makeStory(app, { title: 'The Lighthouse', scenes: [{ title: 'Arrival', content: '<p>The lamp had gone out long before she reached the pier.</p>' }] });
-    const id = sceneIds[0];
-    await app.call('sync.syncNow');
-    const deadline = Date.now() + 20_000;
-    while (!service.rows.has(id) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
-    await waitForStatus(app, 'synced');
-    const row = service.rows.get(id);
-    service.store('scenes', id, { ...row.data, content: '<p>The lamp was still burning when the boat came in.</p>', updated_at: '2099-01-01T00:00:00.000Z' });
-    await app.call('library.updateScene', { id, fields: { content: '<p>The lamp had gone out. She ran the last yards to the ladder.</p>' } });
-    await app.call('sync.syncNow');
-    await app.page.waitForSelector('[data-testid="conflict-dialog"]', { timeout: 20_000 });
+    await makeConflict(app, service, other.access_token, sceneIds[0], {
+      theirs: '<p>The lamp was still burning when the boat came in.</p>',
+      mine: '<p>The lamp had gone out. She ran the last yards to the ladder.</p>',
+    });
   }),
 ];

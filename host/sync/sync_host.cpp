@@ -119,8 +119,10 @@ void SyncHost::setTimer(bool on) {
 void SyncHost::requestCycle() {
   if (cycleWaiting_.exchange(true)) return;
   network_.post([this] {
-    if (!stopping_) controller_->syncNow();
+    // Cleared as the cycle begins, not when it ends: a request made while a cycle runs (an edit
+    // it did not collect) gets a cycle of its own right after.
     cycleWaiting_ = false;
+    if (!stopping_) controller_->syncNow();
   });
 }
 

@@ -44,7 +44,7 @@ class SyncHost {
   sync::AccountService& account();
   sync::SyncController& controller() { return *controller_; }
 
-  // Any thread: asks for one cycle unless one is already waiting or running.
+  // Any thread: asks for one cycle unless one is already waiting to begin.
   void requestCycle();
   // Core thread: the scenes whose text the editor has not had confirmed yet.
   void holdScenes(std::set<std::string> ids);

@@ -217,7 +217,7 @@ TEST(SyncAdapter, PendingChangesAndAppliedRows) {
   EXPECT_EQ(pending[0].data["tags"], "[]");
   EXPECT_EQ(pending[1].operation, "update");
   EXPECT_EQ(pending[2].operation, "delete");
-  adapter.markAsSynced({{story.id, pending[0].updatedAt}, {ch.id, "stale"}});
+  adapter.markAsSynced({{story.id, {"stories", pending[0].updatedAt}}, {ch.id, {"chapters", "stale"}}});
   EXPECT_EQ(d.scalar("SELECT sync_status FROM stories WHERE id = ?1", {story.id}), "synced");
   EXPECT_EQ(d.scalar("SELECT sync_status FROM chapters WHERE id = ?1", {ch.id}), "pending_push");
 
