@@ -37,7 +37,7 @@ export function GoalIndicator({
       )}
       <span data-testid="goal-daily" className="flex w-28 items-center gap-1.5" title="Today's words against your daily goal">
         <Target size={13} aria-hidden className={reached ? 'shrink-0 text-green-600 dark:text-green-500' : 'shrink-0 text-gray-400'} />
-        <span className="h-1.5 min-w-0 flex-1 overflow-hidden rounded-full bg-gray-200 dark:bg-gray-700" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={goalPercent(todayWords, goal)}>
+        <span className="h-1.5 min-w-0 flex-1 overflow-hidden rounded-full bg-gray-200 dark:bg-gray-700" role="progressbar" aria-label={`Today's words: ${grouping.format(todayWords)} of ${grouping.format(goal)}`} aria-valuemin={0} aria-valuemax={100} aria-valuenow={goalPercent(todayWords, goal)}>
           <span
             className={`block h-full rounded-full transition-[width] duration-300 ${reached ? 'bg-green-500' : 'bg-indigo-500'}`}
             style={{ width: `${goalPercent(todayWords, goal)}%` }}
