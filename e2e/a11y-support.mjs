@@ -94,3 +94,14 @@ export async function audit(app, theme) {
 export async function reduceMotion(app, on = true) {
   await app.page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: on ? 'reduce' : 'no-preference' }]);
 }
+
+/** Presses Tab (Shift+Tab when `back`) until the focused element matches `selector`. */
+export async function tabTo(app, selector, { back = false, max = 60 } = {}) {
+  for (let i = 0; i < max; i++) {
+    if (await app.page.evaluate((s) => document.activeElement?.matches(s) ?? false, selector)) return;
+    if (back) await app.page.keyboard.down('Shift');
+    await app.page.keyboard.press('Tab');
+    if (back) await app.page.keyboard.up('Shift');
+  }
+  throw new Error(`Tab never reached ${selector}`);
+}

@@ -132,7 +132,7 @@ export function WorldNotesPanel() {
                 title="Delete category"
                 aria-label="Delete category"
                 onClick={() => quietly(deleteCategory(c))}
-                className="hidden h-4 w-4 items-center justify-center rounded text-gray-400 hover:text-red-600 group-hover:flex"
+                className="hidden h-4 w-4 items-center justify-center rounded text-gray-400 hover:text-red-600 group-hover:flex group-focus-within:flex"
                 data-testid="note-tab-delete"
               >
                 <X size={10} />
