@@ -37,11 +37,17 @@ function paintThroughSepia() {
   };
   const saved = [];
   const properties = ['color', 'background-color', 'border-top-color', 'border-right-color', 'border-bottom-color', 'border-left-color', 'outline-color'];
-  for (const element of [document.documentElement, ...document.querySelectorAll('*')]) {
+  // Every colour is read before any is written: a child inheriting its parent's colour must not
+  // be put through the matrix twice.
+  const planned = [document.documentElement, ...document.querySelectorAll('*')].map((element) => {
     const style = getComputedStyle(element);
-    const changes = properties.map((p) => [p, sepia(style.getPropertyValue(p))]).filter(([, v]) => v);
+    return [element, properties.map((p) => [p, sepia(style.getPropertyValue(p))]).filter(([, v]) => v)];
+  });
+  for (const [element, changes] of planned) {
     if (!changes.length) continue;
     saved.push([element, element.getAttribute('style')]);
+    // No transition either, or axe would read the colour it starts from.
+    element.style.setProperty('transition', 'none', 'important');
     for (const [p, v] of changes) element.style.setProperty(p, v, 'important');
   }
   saved.push([document.body, document.body.getAttribute('style')]);

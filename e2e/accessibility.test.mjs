@@ -3,8 +3,8 @@
 //
 // To keep the run short, the screens of one module that start the same way share one window:
 // between two screens the library is emptied, the account signed out and the page loaded afresh,
-// so each screen's setup finds the window as a new start would. A11Y_SCREENS=name limits the run
-// to the screens whose names contain it.
+// so each screen's setup finds the window as a new start would. A11Y_SCREENS=name[,name…] limits
+// the run to the screens whose names contain one of them.
 import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
 import path from 'node:path';
@@ -15,7 +15,7 @@ import { launchVelnor } from './harness.mjs';
 import { setTheme } from './screens/themes.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const only = process.env.A11Y_SCREENS;
+const only = process.env.A11Y_SCREENS?.split(',').filter(Boolean);
 const modules = readdirSync(path.join(here, 'screens')).filter((f) => f.endsWith('.mjs') && f !== 'themes.mjs');
 
 /** Screens in runs that can share a window: same module, same start-up. */
@@ -25,7 +25,7 @@ async function screenGroups() {
     const { screens = [] } = await import(pathToFileURL(path.join(here, 'screens', file)).href);
     const byLaunch = new Map();
     for (const screen of screens) {
-      if (only && !screen.name.includes(only)) continue;
+      if (only && !only.some((part) => screen.name.includes(part))) continue;
       const key = screen.launch ?? 'plain';
       if (!byLaunch.has(key)) groups.push({ file, screens: [] }), byLaunch.set(key, groups.at(-1));
       byLaunch.get(key).screens.push(screen);

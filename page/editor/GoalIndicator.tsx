@@ -29,7 +29,7 @@ export function GoalIndicator({
         <span
           data-testid="goal-streak"
           title={`${streak}-day writing streak`}
-          className="velnor-warn flex items-center gap-1 font-medium tabular-nums text-orange-500"
+          className="velnor-warn flex items-center gap-1 font-medium tabular-nums text-orange-700 dark:text-orange-500"
         >
           <Flame size={13} aria-hidden />
           {streak}
@@ -43,14 +43,14 @@ export function GoalIndicator({
             style={{ width: `${goalPercent(todayWords, goal)}%` }}
           />
         </span>
-        <span className={`shrink-0 tabular-nums ${reached ? 'velnor-good text-green-600 dark:text-green-500' : 'velnor-status text-gray-500 dark:text-gray-400'}`}>
+        <span className={`shrink-0 tabular-nums ${reached ? 'velnor-good text-green-700 dark:text-green-500' : 'velnor-status text-gray-500 dark:text-gray-400'}`}>
           {grouping.format(todayWords)}/{grouping.format(goal)}
         </span>
       </span>
       {pace && (
         <span data-testid="goal-pace" className="velnor-status tabular-nums text-gray-500 dark:text-gray-400">
           {pace.label}
-          <span className={onPace ? 'velnor-good text-green-600 dark:text-green-500' : 'velnor-warn text-orange-500'}>{pace.mark}</span>
+          <span className={onPace ? 'velnor-good text-green-700 dark:text-green-500' : 'velnor-warn text-orange-700 dark:text-orange-500'}>{pace.mark}</span>
         </span>
       )}
     </div>
