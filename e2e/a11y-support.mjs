@@ -87,6 +87,9 @@ export async function audit(app, theme) {
   } finally {
     if (theme === 'sepia') await app.page.evaluate(restoreSepia);
   }
+  if (process.env.A11Y_ALL) {
+    for (const v of results) if (!FAILING.has(v.impact)) console.log(`[a11y] ${theme}: ${v.id} (${v.impact}): ${v.nodes.map((n) => n.target).join(', ')}`);
+  }
   const lines = [];
   for (const v of results) {
     for (const n of v.nodes) {

@@ -53,12 +53,17 @@ for (const { file, screens } of await screenGroups()) {
     const found = [];
     try {
       for (const [i, screen] of screens.entries()) {
+        const started = Date.now();
         if (i > 0) await freshStart(app);
         await screen.setup(app);
+        const times = [`set up ${Date.now() - started} ms`];
         for (const theme of ['light', 'dark', 'sepia']) {
+          const at = Date.now();
           await setTheme(app, theme);
           for (const line of await audit(app, theme)) found.push(`${screen.name}: ${theme}: ${line}`);
+          times.push(`${theme} ${Date.now() - at} ms`);
         }
+        if (process.env.A11Y_TIMES) console.log(`[a11y] ${screen.name}: ${times.join(', ')}`);
       }
     } finally {
       await app.close();
