@@ -58,6 +58,7 @@ export function CrossReferencePanel() {
         <select
           value={chosen}
           onChange={(e) => setChosen(e.target.value)}
+          aria-label={mode === 'character' ? 'Character' : 'Location'}
           className="w-full rounded-md border border-gray-300 bg-white px-2 py-1.5 text-xs text-gray-800 dark:border-gray-600 dark:bg-gray-900 dark:text-gray-200"
           data-testid="crossref-choice"
         >
