@@ -63,7 +63,7 @@ describe('the structure navigator', () => {
     await openStory(app, 'Salt & Iron');
     await waitForText(app, `${NAV} p`, 'No chapters yet.');
     await waitForText(app, '[data-testid="navigator-story"] div', 'Adventure');
-    assert.equal(await app.page.$eval('[data-testid="tab-structure"]', (el) => el.getAttribute('aria-current')), 'page');
+    assert.equal(await app.page.$eval('[data-testid="tab-structure"]', (el) => el.getAttribute('aria-selected')), 'true');
 
     await clickTitled(app, 'New part', NAV);
     await waitForText(app, '[data-testid="part-title"]', 'Part 1');
@@ -300,6 +300,6 @@ describe('the structure navigator', () => {
     assert.equal(await app.page.$('[data-testid="scene-search"]'), null);
 
     await openStory(app, 'Round Trip');
-    assert.equal(await app.page.$eval('[data-testid="tab-structure"]', (el) => el.getAttribute('aria-current')), 'page');
+    assert.equal(await app.page.$eval('[data-testid="tab-structure"]', (el) => el.getAttribute('aria-selected')), 'true');
   });
 });

@@ -16,6 +16,7 @@ import { startupMark } from '@/lib/startup-marks';
 import type { TabId } from './tabs';
 import { applyTheme } from './theme';
 import './theme.css';
+import './a11y.css';
 
 type View = 'library' | 'story';
 

@@ -1,14 +1,27 @@
 import { BookOpen } from 'lucide-react';
-import { cx } from '@/ui';
+import { useRef, type KeyboardEvent } from 'react';
+import { cx, tabKeyTarget } from '@/ui';
 import { STORY_TABS, type TabId } from './tabs';
 
 const railButton =
   'flex h-9 w-9 items-center justify-center rounded-lg transition-colors focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-indigo-500';
 
-/** The story view's left rail: back to the library, then one button per tab. */
+/**
+ * The story view's left rail: back to the library, then the tabs as a tab list. Only the shown
+ * tab is in the Tab order; the arrow keys (and Home, End) move along the list and show the tab.
+ */
 export function LeftRail({ activeTab, onTab, onBack }: { activeTab: TabId; onTab: (tab: TabId) => void; onBack: () => void }) {
+  const list = useRef<HTMLDivElement>(null);
+  const onKeyDown = (event: KeyboardEvent) => {
+    const next = tabKeyTarget(event.key, STORY_TABS.map((t) => t.id), activeTab);
+    if (!next) return;
+    event.preventDefault();
+    onTab(next);
+    list.current?.querySelector<HTMLElement>(`[data-testid="tab-${next}"]`)?.focus();
+  };
   return (
     <nav
+      aria-label="Story"
       className="flex h-full w-12 shrink-0 flex-col items-center gap-1 border-r border-gray-200 bg-gray-50 py-2 dark:border-gray-800 dark:bg-gray-950"
       data-testid="left-rail"
     >
@@ -23,28 +36,32 @@ export function LeftRail({ activeTab, onTab, onBack }: { activeTab: TabId; onTab
         <BookOpen size={18} />
       </button>
       <div className="my-1.5 h-px w-6 bg-gray-200 dark:bg-gray-800" />
-      {STORY_TABS.map(({ id, label, icon: Icon }) => {
-        const active = id === activeTab;
-        return (
-          <button
-            key={id}
-            type="button"
-            title={label}
-            aria-label={label}
-            aria-current={active ? 'page' : undefined}
-            onClick={() => onTab(id)}
-            className={cx(
-              railButton,
-              active
-                ? 'bg-indigo-100 text-indigo-600 dark:bg-indigo-500/20 dark:text-indigo-400'
-                : 'text-gray-400 hover:bg-gray-200/70 hover:text-gray-700 dark:text-gray-500 dark:hover:bg-gray-800 dark:hover:text-gray-200',
-            )}
-            data-testid={`tab-${id}`}
-          >
-            <Icon size={18} />
-          </button>
-        );
-      })}
+      <div ref={list} role="tablist" aria-orientation="vertical" aria-label="Story tabs" className="flex flex-col items-center gap-1" onKeyDown={onKeyDown}>
+        {STORY_TABS.map(({ id, label, icon: Icon }) => {
+          const active = id === activeTab;
+          return (
+            <button
+              key={id}
+              type="button"
+              role="tab"
+              title={label}
+              aria-label={label}
+              aria-selected={active}
+              tabIndex={active ? 0 : -1}
+              onClick={() => onTab(id)}
+              className={cx(
+                railButton,
+                active
+                  ? 'bg-indigo-100 text-indigo-700 dark:bg-indigo-500/20 dark:text-indigo-300'
+                  : 'text-gray-500 hover:bg-gray-200/70 hover:text-gray-700 dark:text-gray-400 dark:hover:bg-gray-800 dark:hover:text-gray-200',
+              )}
+              data-testid={`tab-${id}`}
+            >
+              <Icon size={18} />
+            </button>
+          );
+        })}
+      </div>
     </nav>
   );
 }

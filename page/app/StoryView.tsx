@@ -34,12 +34,16 @@ export function StoryView({
   return (
     <div className="flex h-full w-full bg-white dark:bg-gray-900" data-testid="story-view">
       <LeftRail activeTab={tab.id} onTab={onTab} onBack={onBack} />
-      {tab.id === 'corkboard' ? (
-        <Corkboard onExit={() => onTab('structure')} />
-      ) : tab.id === 'timeline' ? (
-        <TimelineView />
-      ) : tab.whole ? (
-        <TabPlaceholder tab={tab} onExit={() => onTab('structure')} />
+      {tab.whole ? (
+        <main className="flex min-w-0 flex-1">
+          {tab.id === 'corkboard' ? (
+            <Corkboard onExit={() => onTab('structure')} />
+          ) : tab.id === 'timeline' ? (
+            <TimelineView />
+          ) : (
+            <TabPlaceholder tab={tab} onExit={() => onTab('structure')} />
+          )}
+        </main>
       ) : (
         <>
           {tab.id === 'structure' ? (
@@ -55,12 +59,12 @@ export function StoryView({
           ) : (
             <TabPlaceholder tab={tab} />
           )}
-          <div className="relative flex min-w-0 flex-1" data-testid="editor-area">
+          <main className="relative flex min-w-0 flex-1" data-testid="editor-area">
             <SceneEditor />
             {searchOpen && (
               <SceneSearchDialog onClose={onToggleSearch} onOpenScene={openScene} overFocusMode={isFocusMode} />
             )}
-          </div>
+          </main>
         </>
       )}
     </div>

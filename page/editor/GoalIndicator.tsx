@@ -29,7 +29,7 @@ export function GoalIndicator({
         <span
           data-testid="goal-streak"
           title={`${streak}-day writing streak`}
-          className="velnor-warn flex items-center gap-1 font-medium tabular-nums text-orange-500"
+          className="velnor-warn flex items-center gap-1 font-medium tabular-nums text-orange-700 dark:text-orange-500"
         >
           <Flame size={13} aria-hidden />
           {streak}
@@ -37,20 +37,20 @@ export function GoalIndicator({
       )}
       <span data-testid="goal-daily" className="flex w-28 items-center gap-1.5" title="Today's words against your daily goal">
         <Target size={13} aria-hidden className={reached ? 'shrink-0 text-green-600 dark:text-green-500' : 'shrink-0 text-gray-400'} />
-        <span className="h-1.5 min-w-0 flex-1 overflow-hidden rounded-full bg-gray-200 dark:bg-gray-700" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={goalPercent(todayWords, goal)}>
+        <span className="h-1.5 min-w-0 flex-1 overflow-hidden rounded-full bg-gray-200 dark:bg-gray-700" role="progressbar" aria-label={`Today's words: ${grouping.format(todayWords)} of ${grouping.format(goal)}`} aria-valuemin={0} aria-valuemax={100} aria-valuenow={goalPercent(todayWords, goal)}>
           <span
             className={`block h-full rounded-full transition-[width] duration-300 ${reached ? 'bg-green-500' : 'bg-indigo-500'}`}
             style={{ width: `${goalPercent(todayWords, goal)}%` }}
           />
         </span>
-        <span className={`shrink-0 tabular-nums ${reached ? 'velnor-good text-green-600 dark:text-green-500' : 'velnor-status text-gray-500 dark:text-gray-400'}`}>
+        <span className={`shrink-0 tabular-nums ${reached ? 'velnor-good text-green-700 dark:text-green-500' : 'velnor-status text-gray-500 dark:text-gray-400'}`}>
           {grouping.format(todayWords)}/{grouping.format(goal)}
         </span>
       </span>
       {pace && (
         <span data-testid="goal-pace" className="velnor-status tabular-nums text-gray-500 dark:text-gray-400">
           {pace.label}
-          <span className={onPace ? 'velnor-good text-green-600 dark:text-green-500' : 'velnor-warn text-orange-500'}>{pace.mark}</span>
+          <span className={onPace ? 'velnor-good text-green-700 dark:text-green-500' : 'velnor-warn text-orange-700 dark:text-orange-500'}>{pace.mark}</span>
         </span>
       )}
     </div>

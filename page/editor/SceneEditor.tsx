@@ -56,7 +56,7 @@ function useSceneEditorParts(scrollArea: React.RefObject<HTMLDivElement>): Parts
     const editor = new Editor({
       extensions: editorExtensions(),
       editorProps: {
-        attributes: { class: 'velnor-scene-text', spellcheck: 'true', 'aria-label': 'Scene text', 'data-testid': 'scene-text' },
+        attributes: { class: 'velnor-scene-text', spellcheck: 'true', role: 'textbox', 'aria-multiline': 'true', 'aria-label': 'Scene text', 'data-testid': 'scene-text' },
       },
     });
     const typewriter = new TypewriterScroller(() => (editor.isDestroyed ? null : editor.view), () => scrollArea.current);

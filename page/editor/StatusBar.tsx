@@ -30,7 +30,7 @@ export function StatusBar({
           Saving…
         </span>
       ) : sceneOpen && !isDirty ? (
-        <span data-testid="editor-save-state" className="velnor-good text-green-600 dark:text-green-500">
+        <span data-testid="editor-save-state" className="velnor-good text-green-700 dark:text-green-500">
           Saved
         </span>
       ) : null}

@@ -2,6 +2,7 @@
 // asks for centring; centring happens at the next display refresh, and further requests before
 // then are dropped. Moving the caret without changing the text does not centre.
 import type { EditorView } from '@tiptap/pm/view';
+import { scrollMotion } from '@/ui/motion';
 
 export interface Frames {
   request(run: () => void): number;
@@ -49,6 +50,6 @@ export class TypewriterScroller {
     }
     if (!Number.isFinite(caretTop)) return;
     const position = caretTop - area.getBoundingClientRect().top + area.scrollTop;
-    area.scrollTo({ top: position - area.clientHeight / 2, behavior: 'smooth' });
+    area.scrollTo({ top: position - area.clientHeight / 2, behavior: scrollMotion() });
   }
 }

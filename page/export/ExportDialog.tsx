@@ -1,12 +1,13 @@
 import { Settings } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useLibrary } from '@/lib/stores';
-import { cx, Modal } from '@/ui';
+import { cx, Modal, tabKeyTarget } from '@/ui';
 import { closeExportDialog, useExportDialog } from './dialog-state';
 import { FormatTab } from './FormatTab';
 import { SettingsTab } from './SettingsTab';
 
 type Tab = 'format' | 'settings';
+const TABS: Tab[] = ['format', 'settings'];
 
 /** The export dialog: pick a format to export the story, or change what the documents show. */
 export function ExportDialog() {
@@ -25,11 +26,21 @@ export function ExportDialog() {
   return (
     <Modal open={open} onClose={closeExportDialog} title="Export" width={448}>
       <div data-testid="export-dialog">
-        <div role="tablist" className="-mt-1 mb-4 flex gap-5 border-b border-gray-200 dark:border-gray-700">
-          <TabButton active={tab === 'format'} onClick={() => setTab('format')}>
+        <div
+          role="tablist"
+          aria-label="Export"
+          onKeyDown={(event) => {
+            const next = tabKeyTarget(event.key, TABS, tab);
+            if (!next) return;
+            event.preventDefault();
+            setTab(next);
+            event.currentTarget.querySelector<HTMLElement>(`[data-tab="${next}"]`)?.focus();
+          }}
+          className="-mt-1 mb-4 flex gap-5 border-b border-gray-200 dark:border-gray-700">
+          <TabButton id="format" active={tab === 'format'} onClick={() => setTab('format')}>
             Format
           </TabButton>
-          <TabButton active={tab === 'settings'} onClick={() => setTab('settings')}>
+          <TabButton id="settings" active={tab === 'settings'} onClick={() => setTab('settings')}>
             <Settings size={14} aria-hidden="true" />
             Settings
           </TabButton>
@@ -40,15 +51,17 @@ export function ExportDialog() {
   );
 }
 
-function TabButton({ active, onClick, children }: { active: boolean; onClick: () => void; children: React.ReactNode }) {
+function TabButton({ id, active, onClick, children }: { id: Tab; active: boolean; onClick: () => void; children: React.ReactNode }) {
   return (
     <button
       type="button"
       role="tab"
+      data-tab={id}
       aria-selected={active}
+      tabIndex={active ? 0 : -1}
       onClick={onClick}
       className={cx(
-        '-mb-px flex items-center gap-1.5 border-b-2 pb-2 text-sm font-medium transition-colors focus-visible:outline-none',
+        '-mb-px flex items-center gap-1.5 border-b-2 pb-2 text-sm font-medium transition-colors focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-indigo-500',
         active
           ? 'border-indigo-600 text-indigo-600 dark:border-indigo-400 dark:text-indigo-400'
           : 'border-transparent text-gray-500 hover:text-gray-700 dark:text-gray-400 dark:hover:text-gray-200',

@@ -40,9 +40,10 @@ function useSceneSearch(query: string): SceneSearchResult[] {
 export function SceneSearchDialog({ onClose, onOpenScene, overFocusMode = false }: SceneSearchDialogProps) {
   const [query, setQuery] = useState('');
   const input = useRef<HTMLInputElement>(null);
+  const panel = useRef<HTMLDivElement>(null);
   const results = useSceneSearch(query);
   // The query field takes the focus as the dialog opens, so Escape and typing reach it at once.
-  useDialogLayer(true, onClose, input);
+  useDialogLayer(true, onClose, panel, input);
 
   const short = query.length < MIN_QUERY_LENGTH;
   return (
@@ -54,9 +55,12 @@ export function SceneSearchDialog({ onClose, onOpenScene, overFocusMode = false 
       className={cx('inset-0 flex justify-center bg-black/30 px-4 pt-16', overFocusMode ? 'fixed z-[110]' : 'absolute z-20')}
     >
       <div
+        ref={panel}
         role="dialog"
+        aria-modal="true"
         aria-label="Search all scenes"
-        className="h-fit w-full max-w-xl overflow-hidden rounded-xl border border-gray-200 bg-white shadow-2xl dark:border-gray-700 dark:bg-gray-800"
+        tabIndex={-1}
+        className="h-fit outline-none w-full max-w-xl overflow-hidden rounded-xl border border-gray-200 bg-white shadow-2xl dark:border-gray-700 dark:bg-gray-800"
       >
         <div className="flex items-center gap-2 border-b border-gray-200 px-4 py-3 dark:border-gray-700">
           <Search size={16} className="shrink-0 text-gray-400" aria-hidden />

@@ -9,11 +9,11 @@ export interface StatusLook {
 
 export const statusLooks: Record<SyncStatus, StatusLook> = {
   idle: { text: 'Idle', icon: 'cloud', className: 'text-gray-400 dark:text-gray-500' },
-  syncing: { text: 'Syncing…', icon: 'spin', className: 'text-indigo-400 dark:text-indigo-300' },
-  synced: { text: 'Synced', icon: 'cloud', className: 'text-green-600 dark:text-green-400' },
-  conflict: { text: 'Conflict', icon: 'warning', className: 'text-orange-500 dark:text-orange-400' },
+  syncing: { text: 'Syncing…', icon: 'spin', className: 'text-indigo-600 dark:text-indigo-300' },
+  synced: { text: 'Synced', icon: 'cloud', className: 'text-green-700 dark:text-green-400' },
+  conflict: { text: 'Conflict', icon: 'warning', className: 'text-orange-700 dark:text-orange-400' },
   offline: { text: 'Offline — check API is running', icon: 'cloud-off', className: 'text-gray-400 dark:text-gray-500' },
-  error: { text: 'Sync error — click to retry', icon: 'warning', className: 'text-red-400 dark:text-red-400' },
+  error: { text: 'Sync error — click to retry', icon: 'warning', className: 'text-red-600 dark:text-red-400' },
 };
 
 /** The endpoint hint is shown only while the service cannot be reached or failed. */

@@ -3,7 +3,9 @@ import { cx } from './cx';
 
 /**
  * A small floating menu, placed by its caller (absolute). Pressing the mouse anywhere outside it
- * closes it, as does Escape; choosing an entry closes it too (the entries call `onClose`).
+ * closes it, as does Escape; choosing an entry closes it too (the entries call `onClose`). Opened
+ * from the keyboard, its first entry takes the focus; the arrow keys, Home and End move between
+ * the entries, and Escape gives the focus back to the button that opened it.
  */
 export function Menu({
   open,
@@ -31,7 +33,10 @@ export function Menu({
       close.current();
     };
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') close.current();
+      if (event.key === 'Escape') {
+        if (ref.current?.contains(document.activeElement)) ignore?.current?.focus();
+        close.current();
+      }
     };
     document.addEventListener('mousedown', onDown, true);
     document.addEventListener('keydown', onKey);
@@ -41,11 +46,29 @@ export function Menu({
     };
   }, [open, ignore]);
 
+  // Keys reach the menu when it was opened from the keyboard (its button had the visible focus).
+  useEffect(() => {
+    if (open && ignore?.current?.matches(':focus-visible')) menuItems(ref.current)[0]?.focus();
+  }, [open, ignore]);
+
   if (!open) return null;
   return (
     <div
       ref={ref}
       role="menu"
+      onKeyDown={(event) => {
+        const items = menuItems(ref.current);
+        const at = items.indexOf(document.activeElement as HTMLElement);
+        const next =
+          event.key === 'ArrowDown' ? (at + 1) % items.length
+          : event.key === 'ArrowUp' ? (at - 1 + items.length) % items.length
+          : event.key === 'Home' ? 0
+          : event.key === 'End' ? items.length - 1
+          : null;
+        if (next === null || !items.length) return;
+        event.preventDefault();
+        items[next].focus();
+      }}
       className={cx(
         'absolute z-30 overflow-hidden rounded-lg border border-gray-200 bg-white py-1 shadow-lg',
         'dark:border-gray-700 dark:bg-gray-800',
@@ -56,6 +79,10 @@ export function Menu({
       {children}
     </div>
   );
+}
+
+function menuItems(menu: HTMLElement | null): HTMLElement[] {
+  return menu ? [...menu.querySelectorAll<HTMLElement>('[role="menuitem"]:not(:disabled)')] : [];
 }
 
 export function MenuItem({

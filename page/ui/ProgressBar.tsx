@@ -6,6 +6,7 @@ import { progressPercent } from './progress';
  * with a label on the left and the percent on the right.
  */
 export function ProgressBar({
+  name,
   value,
   max = 100,
   label,
@@ -13,6 +14,8 @@ export function ProgressBar({
   complete = false,
   className,
 }: {
+  /** What a screen reader announces, with the figures ("Today's words: 2,500 of 500"). */
+  name: string;
   value: number;
   max?: number;
   label?: string;
@@ -33,6 +36,7 @@ export function ProgressBar({
       <div
         className="h-1.5 w-full overflow-hidden rounded-full bg-gray-200 dark:bg-gray-700"
         role="progressbar"
+        aria-label={name}
         aria-valuemin={0}
         aria-valuemax={100}
         aria-valuenow={percent}

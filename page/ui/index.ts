@@ -22,3 +22,5 @@ export { progressPercent } from './progress';
 export { formatWordCount } from './format-word-count';
 export { formatReadingTime, readingMinutes } from './format-reading-time';
 export { formatNumber } from './format-number';
+export { scrollMotion } from './motion';
+export { tabKeyTarget } from './tab-keys';

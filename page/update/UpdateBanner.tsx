@@ -39,7 +39,7 @@ export function UpdateBanner({ state, onInstall, onDismiss, onRetry }: Props) {
       <div role="alert" data-testid="update-banner" data-status="error" className={`${frame} max-w-sm items-start bg-red-600`}>
         <div className="min-w-0">
           <div className="font-medium">{CHECK_FAILED}</div>
-          <div className="break-all text-xs opacity-90">{state.error}</div>
+          <div className="break-all text-xs">{state.error}</div>
         </div>
         <button type="button" onClick={onRetry} className="whitespace-nowrap text-xs underline">
           Retry

@@ -5,7 +5,7 @@ import type { Editor } from '@tiptap/core';
 import { closeHistory } from '@tiptap/pm/history';
 import { ChevronDown, ChevronUp, Replace, X } from 'lucide-react';
 import { forwardRef, useEffect, useLayoutEffect, useRef, useState } from 'react';
-import { cx } from '@/ui';
+import { cx, scrollMotion } from '@/ui';
 import { findHighlightPlugin, findHighlightKey, setHighlight } from './find-highlight';
 import { countOccurrences, occurrenceAt, replaceAll, replaceFirst, searchTextOf } from './find-text';
 
@@ -36,7 +36,7 @@ function useHighlightPlugin(editor: Editor) {
 function scrollToMiddle(editor: Editor, pos: number) {
   const { node } = editor.view.domAtPos(pos);
   const element = node instanceof HTMLElement ? node : node.parentElement;
-  element?.scrollIntoView({ behavior: 'smooth', block: 'center' });
+  element?.scrollIntoView({ behavior: scrollMotion(), block: 'center' });
 }
 
 function OpenFindPanel({ editor, onClose, showReplace, onToggleReplace }: FindPanelProps) {

@@ -79,7 +79,7 @@ export function VersionHistoryButton({ sceneId, onRestore, renderButton }: Versi
                   )}
                 >
                   <span className="block font-medium">{formatRelativeAge(new Date(version.saved_at), new Date())}</span>
-                  <span className="block text-gray-400">{(version.word_count ?? 0).toLocaleString()} words</span>
+                  <span className="block text-gray-600 dark:text-gray-400">{(version.word_count ?? 0).toLocaleString()} words</span>
                 </button>
               ))
             )}

@@ -58,6 +58,7 @@ export function CrossReferencePanel() {
         <select
           value={chosen}
           onChange={(e) => setChosen(e.target.value)}
+          aria-label={mode === 'character' ? 'Character' : 'Location'}
           className="w-full rounded-md border border-gray-300 bg-white px-2 py-1.5 text-xs text-gray-800 dark:border-gray-600 dark:bg-gray-900 dark:text-gray-200"
           data-testid="crossref-choice"
         >
@@ -94,7 +95,7 @@ export function CrossReferencePanel() {
                 </span>
                 <span className="mt-0.5 flex items-center gap-1.5 pl-[18px] text-[10px] text-gray-400">
                   <span className="truncate">{chapterTitle}</span>
-                  {scene.mood && <span className="rounded-full bg-gray-100 px-1.5 dark:bg-gray-800">{scene.mood}</span>}
+                  {scene.mood && <span className="rounded-full bg-gray-100 px-1.5 text-gray-600 dark:bg-gray-800 dark:text-gray-300">{scene.mood}</span>}
                   {scene.timeline_date && <span className="truncate">🕐 {scene.timeline_date}</span>}
                   <span className="ml-auto shrink-0">{formatWordCount(scene.word_count ?? 0)}w</span>
                 </span>

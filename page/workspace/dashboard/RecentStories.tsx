@@ -1,5 +1,5 @@
 import type { Story } from '@/lib/records';
-import { ProgressBar, cx, formatWordCount } from '@/ui';
+import { ProgressBar, cx, formatNumber, formatWordCount } from '@/ui';
 import { storyStatus } from '../library';
 import { goalPercent } from './dashboard-figures';
 
@@ -45,7 +45,7 @@ export function RecentStories({
                 {target > 0 && <div className="text-gray-400 dark:text-gray-500">{goalPercent(words, target)}% of goal</div>}
               </div>
             </div>
-            {target > 0 && <ProgressBar className="mt-2.5 pl-5" value={words} max={target} />}
+            {target > 0 && <ProgressBar className="mt-2.5 pl-5" name={`Words: ${formatNumber(words)} of ${formatNumber(target)}`} value={words} max={target} />}
           </button>
         );
       })}

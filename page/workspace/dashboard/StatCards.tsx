@@ -53,7 +53,10 @@ export function StatCards({ total, streak, today, goal }: { total: number; strea
         value={formatNumber(today)}
         note={`Goal: ${formatNumber(goal)}`}
       >
-        <ProgressBar className="mt-2.5" value={today} max={goal} complete={today >= goal && goal > 0} />
+        <ProgressBar
+          className="mt-2.5"
+          name={`Today's words: ${formatNumber(today)} of ${formatNumber(goal)}`}
+          value={today} max={goal} complete={today >= goal && goal > 0} />
       </StatCard>
     </div>
   );

@@ -42,7 +42,14 @@ export function Heatmap({ storyId, className }: { storyId: string | null; classN
             </span>
           ))}
         </div>
-        <div ref={scroller} className="min-w-0 overflow-x-auto pb-1">
+        {/* Focusable, so the keyboard can scroll back through the weeks. */}
+        <div
+          ref={scroller}
+          tabIndex={0}
+          role="group"
+          aria-label="Words written per day"
+          className="min-w-0 overflow-x-auto rounded pb-1 focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-indigo-500"
+        >
           <div className="w-max">
             <div className="mb-1 flex gap-[3px]" aria-hidden="true">
               {Array.from({ length: WEEKS }, (_, c) => (
@@ -58,6 +65,8 @@ export function Heatmap({ storyId, className }: { storyId: string | null; classN
                 ) : (
                   <span
                     key={i}
+                    role={cell.date ? 'img' : undefined}
+                    aria-label={cell.date ? cellTooltip(cell) : undefined}
                     title={cell.date ? cellTooltip(cell) : undefined}
                     data-date={cell.date || undefined}
                     data-words={cell.words}
@@ -69,7 +78,7 @@ export function Heatmap({ storyId, className }: { storyId: string | null; classN
           </div>
         </div>
       </div>
-      <div className="mt-2 flex items-center justify-end gap-1 text-[10px] text-gray-400 dark:text-gray-500">
+      <div aria-hidden="true" className="mt-2 flex items-center justify-end gap-1 text-[10px] text-gray-400 dark:text-gray-500">
         <span className="mr-0.5">Less</span>
         {HEAT_STEPS.map((step) => (
           <span key={step} className={cx('h-3 w-3 rounded-[2px]', step)} />

@@ -60,7 +60,7 @@ export function CoverDialog({ story, open, onClose }: { story: Story; open: bool
           ) : (
             <div className="cover-placeholder flex h-full w-full flex-col items-center justify-center gap-3 bg-gradient-to-br from-indigo-50 to-indigo-100 text-indigo-300 dark:from-indigo-950/60 dark:to-indigo-900/40 dark:text-indigo-400/60">
               <BookOpen size={64} strokeWidth={1.25} />
-              <span className="text-sm font-medium text-indigo-400 dark:text-indigo-300/70">No cover image</span>
+              <span className="text-sm font-medium text-indigo-600 dark:text-indigo-300">No cover image</span>
             </div>
           )}
         </div>

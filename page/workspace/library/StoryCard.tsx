@@ -3,7 +3,7 @@ import { useRef, useState } from 'react';
 import { openExportDialog } from '@/export/dialog-state';
 import type { Story } from '@/lib/records';
 import { library } from '@/lib/stores';
-import { Badge, Menu, MenuItem, ProgressBar, confirmThen, cx, formatWordCount } from '@/ui';
+import { Badge, Menu, MenuItem, ProgressBar, confirmThen, cx, formatNumber, formatWordCount } from '@/ui';
 import { CoverDialog } from './CoverDialog';
 import { StoryDialog } from './StoryDialog';
 import { storyStatus } from './story-status';
@@ -24,22 +24,15 @@ export function StoryCard({ story, words, onOpen }: { story: Story; words: numbe
 
   return (
     <>
+      {/* A click anywhere on the card opens the story; for the keyboard and screen readers the
+          title is the button, so the card's own controls are not nested in another control. */}
       <div
-        role="button"
-        tabIndex={0}
         data-testid="story-card"
         data-story-id={story.id}
         onClick={() => onOpen(story.id)}
-        onKeyDown={(event) => {
-          if ((event.key === 'Enter' || event.key === ' ') && event.target === event.currentTarget) {
-            event.preventDefault();
-            onOpen(story.id);
-          }
-        }}
         className={cx(
           'group relative cursor-pointer rounded-xl border border-gray-200 bg-white p-4 transition-all duration-150',
           'hover:border-indigo-300 hover:shadow-md hover:shadow-indigo-500/10',
-          'focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-indigo-500',
           'dark:border-gray-700/70 dark:bg-gray-800 dark:hover:border-indigo-500/60 dark:hover:shadow-black/30',
           story.archived && 'opacity-75',
         )}
@@ -48,6 +41,7 @@ export function StoryCard({ story, words, onOpen }: { story: Story; words: numbe
           <button
             type="button"
             title="View / change cover image"
+            aria-label="View / change cover image"
             onClick={(event) => {
               event.stopPropagation();
               setCoverOpen(true);
@@ -67,9 +61,15 @@ export function StoryCard({ story, words, onOpen }: { story: Story; words: numbe
             </span>
           </button>
           <div className="min-w-0 flex-1 pt-0.5">
-            <h3 className="truncate pr-6 text-sm font-semibold text-gray-900 dark:text-gray-100" data-testid="story-title">
-              {story.title}
-            </h3>
+            <h2 className="truncate pr-6 text-sm font-semibold text-gray-900 dark:text-gray-100" data-testid="story-title">
+              <button
+                type="button"
+                className="story-open max-w-full truncate text-left outline-none after:pointer-events-none after:absolute after:inset-0 after:rounded-xl focus-visible:after:ring-2 focus-visible:after:ring-indigo-500"
+                data-testid="story-open"
+              >
+                {story.title}
+              </button>
+            </h2>
             {story.genre && <p className="mt-0.5 truncate text-xs text-gray-500 dark:text-gray-400">{story.genre}</p>}
           </div>
           <button
@@ -84,7 +84,7 @@ export function StoryCard({ story, words, onOpen }: { story: Story; words: numbe
               setMenuOpen((o) => !o);
             }}
             className={cx(
-              'absolute right-2.5 top-2.5 rounded-md p-1 text-gray-400 transition-opacity hover:bg-gray-100 hover:text-gray-700 dark:hover:bg-gray-700 dark:hover:text-gray-200',
+              'absolute right-2.5 top-2.5 z-10 rounded-md p-1 text-gray-400 transition-opacity hover:bg-gray-100 hover:text-gray-700 dark:hover:bg-gray-700 dark:hover:text-gray-200',
               menuOpen ? 'opacity-100' : 'opacity-0 focus-visible:opacity-100 group-hover:opacity-100',
             )}
             data-testid="story-menu-button"
@@ -133,7 +133,13 @@ export function StoryCard({ story, words, onOpen }: { story: Story; words: numbe
             {formatWordCount(words)} words
           </span>
         </div>
-        {target > 0 && <ProgressBar className="mt-3" value={words} max={target} showPercent />}
+        {target > 0 && <ProgressBar
+            className="mt-3"
+            name={`Words: ${formatNumber(words)} of ${formatNumber(target)}`}
+            value={words}
+            max={target}
+            showPercent
+          />}
       </div>
       <StoryDialog open={editing} onClose={() => setEditing(false)} story={story} />
       <CoverDialog story={story} open={coverOpen} onClose={() => setCoverOpen(false)} />

@@ -93,7 +93,7 @@ function StoryDialogForm({ onClose, story }: { onClose: () => void; story: Story
             className={cx(
               'h-[38px] shrink-0 rounded-lg border px-3 text-sm font-medium transition-colors',
               nano
-                ? 'border-orange-300 bg-orange-50 text-orange-600 hover:bg-orange-100 dark:border-orange-500/50 dark:bg-orange-500/15 dark:text-orange-300'
+                ? 'border-orange-300 bg-orange-50 text-orange-700 hover:bg-orange-100 dark:border-orange-500/50 dark:bg-orange-500/15 dark:text-orange-300'
                 : 'border-gray-300 bg-white text-gray-600 hover:border-gray-400 hover:bg-gray-50 dark:border-gray-600 dark:bg-gray-900 dark:text-gray-300 dark:hover:bg-gray-800',
             )}
           >
@@ -101,7 +101,7 @@ function StoryDialogForm({ onClose, story }: { onClose: () => void; story: Story
           </button>
         </div>
         {nano && (
-          <p className="mt-1.5 text-xs font-medium text-orange-600 dark:text-orange-400" data-testid="nanowrimo-line">
+          <p className="mt-1.5 text-xs font-medium text-orange-700 dark:text-orange-400" data-testid="nanowrimo-line">
             🏆 NaNoWriMo mode — 50,000 words in 30 days
           </p>
         )}

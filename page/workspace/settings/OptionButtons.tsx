@@ -1,6 +1,9 @@
-import { cx } from '@/ui';
+import { cx, tabKeyTarget } from '@/ui';
 
-/** A row of equal-width choices; the current one is indigo. */
+/**
+ * A row of equal-width choices; the current one is indigo. A radio group: one Tab stop, the arrow
+ * keys choose the next or previous option.
+ */
 export function OptionButtons<T extends string>({
   options,
   value,
@@ -16,7 +19,18 @@ export function OptionButtons<T extends string>({
   name: string;
 }) {
   return (
-    <div className={cx('flex', compact ? 'gap-1.5' : 'gap-2')} role="radiogroup" aria-label={name}>
+    <div
+      className={cx('flex', compact ? 'gap-1.5' : 'gap-2')}
+      role="radiogroup"
+      aria-label={name}
+      onKeyDown={(event) => {
+        const next = tabKeyTarget(event.key, options.map((o) => o.value), value);
+        if (next === null) return;
+        event.preventDefault();
+        onChange(next);
+        event.currentTarget.querySelector<HTMLElement>(`[data-value="${next}"]`)?.focus();
+      }}
+    >
       {options.map((option) => {
         const selected = option.value === value;
         return (
@@ -25,6 +39,7 @@ export function OptionButtons<T extends string>({
             type="button"
             role="radio"
             aria-checked={selected}
+            tabIndex={selected ? 0 : -1}
             data-value={option.value}
             onClick={() => onChange(option.value)}
             className={cx(

@@ -101,7 +101,7 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
               nav.toggleCollapsed(chapter.id, false);
               createScene(nav.storyId, chapter.id);
             }}
-            className="hidden p-0.5 group-hover/chapter:inline-flex"
+            className="hidden p-0.5 group-hover/chapter:inline-flex group-focus-within/chapter:inline-flex"
           >
             <Plus size={13} />
           </IconButton>
@@ -109,7 +109,7 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
             tooltip="Chapter details"
             active={details}
             onClick={() => nav.toggleDetails(chapter.id)}
-            className={cx('p-0.5', details ? 'inline-flex' : 'hidden group-hover/chapter:inline-flex')}
+            className={cx('p-0.5', details ? 'inline-flex' : 'hidden group-hover/chapter:inline-flex group-focus-within/chapter:inline-flex')}
           >
             {details ? <ChevronUp size={13} /> : <ChevronDown size={13} />}
           </IconButton>
@@ -117,7 +117,7 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
             tooltip="Delete chapter"
             danger
             onClick={() => deleteChapter(chapter)}
-            className="hidden p-0.5 group-hover/chapter:inline-flex"
+            className="hidden p-0.5 group-hover/chapter:inline-flex group-focus-within/chapter:inline-flex"
           >
             <Trash size={12} />
           </IconButton>

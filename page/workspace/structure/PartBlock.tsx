@@ -30,7 +30,7 @@ export function PartBlock({ node, parts }: { node: PartNode; parts: Part[] }) {
           </span>
         )}
         {!renaming && (
-          <div className="hidden shrink-0 items-center group-hover/part:flex">
+          <div className="hidden shrink-0 items-center group-hover/part:flex group-focus-within/part:flex">
             <IconButton tooltip="Add chapter to part" className="p-0.5" onClick={() => createChapter(storyId, part.id)}>
               <Plus size={13} />
             </IconButton>

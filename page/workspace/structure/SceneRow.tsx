@@ -64,13 +64,19 @@ export function SceneRow({ scene }: { scene: Scene }) {
             className="ml-1 py-0 text-[13px]"
           />
         ) : (
-          <span
+          // A button for the keyboard; its click reaches the row, which opens the scene.
+          <button
+            type="button"
             onDoubleClick={() => setRenaming(true)}
-            className={cx('min-w-0 flex-1 truncate pl-1', !scene.title && 'italic text-gray-400 dark:text-gray-500')}
+            aria-current={open || undefined}
+            className={cx(
+              'min-w-0 flex-1 truncate rounded pl-1 text-left focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-indigo-500',
+              !scene.title && 'italic text-gray-400 dark:text-gray-500',
+            )}
             data-testid="scene-title"
           >
             {scene.title || 'Untitled Scene'}
-          </span>
+          </button>
         )}
         {!renaming && (
           <button
@@ -84,7 +90,7 @@ export function SceneRow({ scene }: { scene: Scene }) {
             }}
             className={cx(
               'shrink-0 rounded p-0.5 text-gray-400 transition-opacity hover:bg-gray-200 hover:text-gray-700 dark:hover:bg-gray-700 dark:hover:text-gray-200',
-              menuOpen ? 'opacity-100' : 'opacity-0 group-hover/scene:opacity-100',
+              menuOpen ? 'opacity-100' : 'opacity-0 focus-visible:opacity-100 group-hover/scene:opacity-100',
             )}
             data-testid="scene-menu-button"
           >

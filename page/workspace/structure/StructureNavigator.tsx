@@ -110,7 +110,8 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
 
   return (
     <NavigatorContext.Provider value={state}>
-      <aside
+      <nav
+        aria-label="Story structure"
         className="flex h-full w-72 shrink-0 flex-col border-r border-gray-200 bg-white dark:border-gray-800 dark:bg-gray-900"
         data-testid="structure-navigator"
       >
@@ -148,7 +149,7 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
             </DndContext>
           )}
         </div>
-      </aside>
+      </nav>
     </NavigatorContext.Provider>
   );
 }

@@ -95,7 +95,7 @@ export function TimelineView() {
         <Clock size={16} className="text-indigo-500" />
         <h2 className="text-sm font-semibold text-gray-900 dark:text-gray-100">Timeline</h2>
         <div className="ml-auto flex items-center gap-2">
-          <select value={characterId} onChange={(e) => setCharacterId(e.target.value)} className={selectClass} data-testid="timeline-character">
+          <select value={characterId} onChange={(e) => setCharacterId(e.target.value)} className={selectClass} aria-label="Character" data-testid="timeline-character">
             <option value="">All characters</option>
             {characters.map((c) => (
               <option key={c.id} value={c.id}>
@@ -103,7 +103,7 @@ export function TimelineView() {
               </option>
             ))}
           </select>
-          <select value={locationId} onChange={(e) => setLocationId(e.target.value)} className={selectClass} data-testid="timeline-location">
+          <select value={locationId} onChange={(e) => setLocationId(e.target.value)} className={selectClass} aria-label="Location" data-testid="timeline-location">
             <option value="">All locations</option>
             {locations.map((l) => (
               <option key={l.id} value={l.id}>

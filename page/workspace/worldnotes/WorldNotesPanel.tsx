@@ -132,7 +132,7 @@ export function WorldNotesPanel() {
                 title="Delete category"
                 aria-label="Delete category"
                 onClick={() => quietly(deleteCategory(c))}
-                className="hidden h-4 w-4 items-center justify-center rounded text-gray-400 hover:text-red-600 group-hover:flex"
+                className="hidden h-4 w-4 items-center justify-center rounded text-gray-400 hover:text-red-600 group-hover:flex group-focus-within:flex"
                 data-testid="note-tab-delete"
               >
                 <X size={10} />
@@ -186,6 +186,7 @@ export function WorldNotesPanel() {
               value={title}
               onChange={(e) => setTitle(e.target.value)}
               onBlur={saveTitle}
+              aria-label="Note title"
               className="border-b border-gray-200 bg-transparent px-3 py-2 text-sm font-medium text-gray-900 outline-none dark:border-gray-800 dark:text-gray-100"
               data-testid="note-title"
             />
@@ -196,6 +197,7 @@ export function WorldNotesPanel() {
                 noteSaver.schedule(selected.id, e.target.value);
               }}
               placeholder="Write your notes here…"
+              aria-label="Note"
               className="flex-1 resize-none bg-transparent px-3 py-2 text-xs leading-relaxed text-gray-700 outline-none placeholder:text-gray-400 dark:text-gray-300"
               data-testid="note-body"
             />
