@@ -28,10 +28,12 @@ function startOnce(binary, dataDir, { waitForAll }) {
     const marks = {};
     let buffer = '';
     let done = false;
+    // The next start waits for this process to end: one still closing holds the data folder,
+    // and a start that finds it held hands over to it and exits.
     const finish = () => {
       done = true;
+      child.once('exit', () => resolve(marks));
       child.kill('SIGTERM');
-      resolve(marks);
     };
     child.stderr.on('data', (d) => {
       buffer += d;

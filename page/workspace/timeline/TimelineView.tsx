@@ -21,10 +21,18 @@ interface EntryFace {
 const TimelineEntry = memo(function TimelineEntry(face: EntryFace) {
   const { scene, open, left } = face;
   return (
-    <div className={cx('relative flex', left ? 'justify-end pr-[calc(50%+32px)]' : 'pl-[calc(50%+32px)]')} data-testid="timeline-entry">
+    // Entries off screen are neither laid out nor painted; the padding, taken back by the margin,
+    // keeps the open card's ring inside the entry, which clips what it paints.
+    <div
+      className={cx(
+        'relative -my-1 flex py-1 [contain-intrinsic-size:auto_120px] [content-visibility:auto]',
+        left ? 'justify-end pr-[calc(50%+32px)]' : 'pl-[calc(50%+32px)]',
+      )}
+      data-testid="timeline-entry"
+    >
       <span
         className={cx(
-          'absolute left-1/2 top-3 h-3 w-3 -translate-x-1/2 rounded-full border-2 border-indigo-500',
+          'absolute left-1/2 top-4 h-3 w-3 -translate-x-1/2 rounded-full border-2 border-indigo-500',
           open ? 'bg-indigo-500' : 'bg-white dark:bg-gray-900',
         )}
       />
