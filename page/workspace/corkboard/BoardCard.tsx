@@ -1,9 +1,9 @@
 import { useSortable } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
-import { GripVertical } from 'lucide-react';
 import { memo } from 'react';
 import type { Scene } from '@/lib/records';
 import { cx, formatWordCount } from '@/ui';
+import { SharedIcon } from '@/ui/shared-icon';
 import { MOOD_STRIP_CLASS, moodColour } from './corkboard-rules';
 
 /** What a card shows, apart from the drag: the names its ids stand for. */
@@ -14,8 +14,10 @@ export interface CardFace {
   open: boolean;
 }
 
-// One element for every card: a drag redraws each card's frame, and the icon need not be built again.
-const GRIP = <GripVertical size={13} />;
+// One element for every card: a drag redraws each card's frame, and the icon need not be built
+// again. The symbol is defined once by the board.
+export const GRIP_SYMBOL = 'board-grip';
+const GRIP = <SharedIcon id={GRIP_SYMBOL} size={13} />;
 
 const CardBody = memo(function CardBody({ scene, pov, location }: Omit<CardFace, 'open'>) {
   const lines = [

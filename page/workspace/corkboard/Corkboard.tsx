@@ -8,14 +8,15 @@ import {
   type DragStartEvent,
 } from '@dnd-kit/core';
 import { rectSortingStrategy, SortableContext, sortableKeyboardCoordinates } from '@dnd-kit/sortable';
-import { Layers, List } from 'lucide-react';
+import { GripVertical, Layers, List } from 'lucide-react';
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { call } from '@/lib/bridge';
 import { library, useBible, useLibrary } from '@/lib/stores';
 import { buildTree, type ChapterNode } from '@/workspace/structure';
 import { cx } from '@/ui';
+import { SharedIconSymbols } from '@/ui/shared-icon';
 import { boardCollisions } from './board-collisions';
-import { BoardCard, StillCard } from './BoardCard';
+import { BoardCard, GRIP_SYMBOL, StillCard } from './BoardCard';
 import { sceneCountLabel } from './corkboard-rules';
 import { EmptyChapterDrop } from './EmptyChapterDrop';
 
@@ -128,14 +129,16 @@ const ChapterSection = memo(function ChapterSection({
  * (null stops); called again for a followed one, it makes that chapter live at once.
  */
 function useLiveChapters(board: HTMLElement | null, tree: { chapterOrder: ChapterNode[] } | null) {
+  // Without IntersectionObserver (a test's simulated page) every chapter is live.
+  const watching = typeof IntersectionObserver !== 'undefined';
   const [live, setLive] = useState<Set<string>>(
-    () => new Set(tree?.chapterOrder.slice(0, LIVE_AT_OPEN).map((n) => n.chapter.id) ?? []),
+    () => new Set(tree?.chapterOrder.slice(0, watching ? LIVE_AT_OPEN : undefined).map((n) => n.chapter.id) ?? []),
   );
   const sections = useRef(new Map<Element, string>());
   const observer = useRef<IntersectionObserver | null>(null);
 
   useEffect(() => {
-    if (!board) return;
+    if (!board || !watching) return;
     const io = new IntersectionObserver(
       (entries) =>
         setLive((was) => {
@@ -156,7 +159,7 @@ function useLiveChapters(board: HTMLElement | null, tree: { chapterOrder: Chapte
       io.disconnect();
       observer.current = null;
     };
-  }, [board]);
+  }, [board, watching]);
 
   const observe = useCallback((el: Element | null, chapterId: string) => {
     for (const [known, id] of sections.current) {
@@ -253,6 +256,7 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
         <h2 className="truncate text-sm font-semibold text-gray-900 dark:text-gray-100">{story?.title} — Corkboard</h2>
       </header>
       <div ref={setBoard} className="flex-1 overflow-auto bg-[#faf7f0] p-6 dark:bg-gray-950" data-testid="board">
+        <SharedIconSymbols icons={{ [GRIP_SYMBOL]: GripVertical }} />
         <DndContext
           sensors={sensors}
           collisionDetection={collisionDetection}
