@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "core/base/error.h"
 #include "core/base/numbers.h"
@@ -420,15 +421,7 @@ void LibraryStore::reorderScenes(const std::string& chapterId,
 // ---- Active ids ----
 
 void LibraryStore::setActiveStory(const OptText& id) {
-  OptText left = activeStoryId_;
-  activeStoryId_ = id;
-  ChangeEvent e;
-  e.set("activeStoryId", optJson(id));
-  if (left != id) {
-    resendStoryScenes(left, e);
-    resendStoryScenes(id, e);
-  }
-  e.publish(events_, kTopic);
+  changeActive(activeStoryId_, "activeStoryId", id, &LibraryStore::resendStoryScenes);
 }
 
 void LibraryStore::setActiveChapter(const OptText& id) {
@@ -437,13 +430,17 @@ void LibraryStore::setActiveChapter(const OptText& id) {
 }
 
 void LibraryStore::setActiveScene(const OptText& id) {
-  OptText left = activeSceneId_;
-  activeSceneId_ = id;
+  changeActive(activeSceneId_, "activeSceneId", id, &LibraryStore::resendScene);
+}
+
+void LibraryStore::changeActive(OptText& field, const char* name, const OptText& id,
+                                Resend resend) {
+  OptText left = std::exchange(field, id);
   ChangeEvent e;
-  e.set("activeSceneId", optJson(id));
+  e.set(name, optJson(id));
   if (left != id) {
-    resendScene(left, e);
-    resendScene(id, e);
+    (this->*resend)(left, e);
+    (this->*resend)(id, e);
   }
   e.publish(events_, kTopic);
 }

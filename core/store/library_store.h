@@ -97,6 +97,9 @@ class LibraryStore {
   // without their text as the page must now hold them.
   void resendStoryScenes(const OptText& storyId, ChangeEvent& e) const;
   void resendScene(const OptText& sceneId, ChangeEvent& e) const;
+  using Resend = void (LibraryStore::*)(const OptText&, ChangeEvent&) const;
+  // Sets an active id and publishes it, with the scenes `resend` names for the old and new one.
+  void changeActive(OptText& field, const char* name, const OptText& id, Resend resend);
   // Sets the chapter in memory to the sum of its live scenes' counts and adds it to `e`.
   void refreshChapterTotal(const std::string& chapterId, ChangeEvent& e);
 

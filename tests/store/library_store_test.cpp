@@ -79,8 +79,7 @@ TEST_F(LibraryStoreTest, LoadsPublishOnlyWhatChangedBehindMemory) {
   EXPECT_FALSE(e.contains("reset"));
   EXPECT_EQ(e["upsert"], Json({{"scenes", Json::array({Json(*lib.findScene(x.b.id))})}}));
   // The other story's rows leave memory, and the deleted scene with them.
-  EXPECT_EQ(e["remove"]["scenes"],
-            Json::array({y.a.id, y.b.id, y.c.id, x.c.id}));
+  EXPECT_EQ(e["remove"]["scenes"], Json::array({y.a.id, y.b.id, y.c.id, x.c.id}));
   EXPECT_EQ(e["remove"]["chapters"], Json::array({y.c1.id, y.c2.id}));
   EXPECT_EQ(e["remove"]["parts"], Json::array({y.part.id}));
 
@@ -119,11 +118,11 @@ TEST_F(LibraryStoreTest, SceneTextGoesToThePageOnlyForTheActiveStoryAndScene) {
 
   lib.setActiveStory(y.story.id);
   EXPECT_EQ(sentText(sink.last()), (std::map<std::string, bool>{{x.a.id, false},
-                                                                 {x.b.id, true},  // still open
-                                                                 {x.c.id, false},
-                                                                 {y.a.id, true},
-                                                                 {y.b.id, true},
-                                                                 {y.c.id, true}}));
+                                                                {x.b.id, true},  // still open
+                                                                {x.c.id, false},
+                                                                {y.a.id, true},
+                                                                {y.b.id, true},
+                                                                {y.c.id, true}}));
   std::map<std::string, bool> inSnapshot = sentText(lib.snapshot());
   EXPECT_EQ(inSnapshot[x.a.id], false);
   EXPECT_EQ(inSnapshot[x.b.id], true);
