@@ -68,7 +68,8 @@ TEST_F(LibraryStoreTest, LoadingStoriesBringsEveryStorysStructureAndResetsTheMir
 
 TEST_F(LibraryStoreTest, LoadsPublishOnlyWhatChangedBehindMemory) {
   Built x = build("One");
-  Built y = build("Two");
+  tick();
+  Built y = build("Two");  // newer: listed first
   lib.loadStories();
   sink.events.clear();
   ctx.manuscript().updateScene(x.b.id, Json{{"title", "b2"}});
@@ -77,7 +78,8 @@ TEST_F(LibraryStoreTest, LoadsPublishOnlyWhatChangedBehindMemory) {
   ASSERT_EQ(sink.events.size(), 1u);
   const Json& e = sink.last();
   EXPECT_FALSE(e.contains("reset"));
-  EXPECT_EQ(e["upsert"], Json({{"scenes", Json::array({Json(*lib.findScene(x.b.id))})}}));
+  EXPECT_EQ(e["upsert"],
+            Json({{"scenes", Json::array({lib.sceneForPage(*lib.findScene(x.b.id))})}}));
   // The other story's rows leave memory, and the deleted scene with them.
   EXPECT_EQ(e["remove"]["scenes"], Json::array({y.a.id, y.b.id, y.c.id, x.c.id}));
   EXPECT_EQ(e["remove"]["chapters"], Json::array({y.c1.id, y.c2.id}));
