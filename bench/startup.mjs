@@ -1,7 +1,7 @@
 // Start-up time: milliseconds from process start to the first paint of the library view, beside
 // the same figure for a bare Qt WebEngine window showing a static page (the floor), with an empty
 // library and with a generated library of about 1,000,000 words. Each figure is the median of
-// RUNS runs (7 by default) after one run that warms the disk cache.
+// RUNS runs (7 by default) after one round that warms the disk cache.
 //
 // Velnor's page writes its milestones as "[startup] <name> <ms since navigation> <navigation
 // start>", which gives the breakdown: process start (spawn to the page's navigation), page load
@@ -28,10 +28,12 @@ function startOnce(binary, dataDir, { waitForAll }) {
     const marks = {};
     let buffer = '';
     let done = false;
+    // The next start waits for this process to end: one still closing holds the data folder,
+    // and a start that finds it held hands over to it and exits.
     const finish = () => {
       done = true;
+      child.once('exit', () => resolve(marks));
       child.kill('SIGTERM');
-      resolve(marks);
     };
     child.stderr.on('data', (d) => {
       buffer += d;
@@ -62,15 +64,6 @@ function median(values) {
   return s[Math.floor(s.length / 2)];
 }
 
-async function measure(binary, dataDir, options) {
-  await startOnce(binary, dataDir, options); // warm the disk cache
-  const all = [];
-  for (let i = 0; i < runs; i++) all.push(await startOnce(binary, dataDir, options));
-  const out = { firstPaint: median(all.map((m) => m.firstPaint)) };
-  if (options.waitForAll) for (const k of ['navigation', ...MARKS]) out[k] = median(all.map((m) => m[k]));
-  return out;
-}
-
 async function withLibrary(words, fn) {
   const dir = mkdtempSync(path.join(os.tmpdir(), 'velnor-bench-'));
   try {
@@ -86,23 +79,49 @@ async function withLibrary(words, fn) {
 }
 
 const ms = (v) => `${v.toFixed(0)} ms`;
+const velnor = path.join(build, 'bin', 'velnor');
+const bare = path.join(build, 'bin', 'velnor_bare_window');
 const floorDir = mkdtempSync(path.join(os.tmpdir(), 'velnor-bench-floor-'));
-const floor = await measure(path.join(build, 'bin', 'velnor_bare_window'), floorDir, { waitForAll: false });
-rmSync(floorDir, { recursive: true, force: true });
-console.log(`startup: bare Qt WebEngine window (floor): median ${ms(floor.firstPaint)} over ${runs} runs`);
-
-for (const [label, words] of [
+const cases = [
   ['empty library', 0],
   ['1,000,000-word library', 1_000_000],
-]) {
-  const v = await withLibrary(words, (dir) => measure(path.join(build, 'bin', 'velnor'), dir, { waitForAll: true }));
-  const ratio = v.firstPaint / floor.firstPaint;
-  console.log(`startup: Velnor library view, ${label}: median ${ms(v.firstPaint)} over ${runs} runs`);
-  console.log(
-    `startup:   breakdown (medians, ms since spawn): process start → navigation ${ms(v.navigation)}, ` +
-      `page loaded ${ms(v['page-loaded'])}, bridge ready ${ms(v['bridge-ready'])}, ` +
-      `settings loaded ${ms(v['settings-loaded'])}, library loaded ${ms(v['library-loaded'])}, ` +
-      `first paint ${ms(v['first-paint'])}`,
-  );
-  console.log(`startup: Velnor / floor, ${label} = ${ratio.toFixed(2)} (target ${TARGET.toFixed(2)} or less)`);
-}
+];
+
+// The floor and each library start in turn, round after round, so a machine whose load changes
+// during the run weighs on every figure alike; each ratio is also taken within its round.
+await withLibrary(0, (emptyDir) =>
+  withLibrary(1_000_000, async (bigDir) => {
+    const dirs = [emptyDir, bigDir];
+    const floor = [];
+    const runsOf = cases.map(() => []);
+    const ratios = cases.map(() => []);
+    for (let round = 0; round <= runs; round++) {
+      const f = await startOnce(bare, floorDir, { waitForAll: false });
+      const v = [];
+      for (let c = 0; c < cases.length; c++) v.push(await startOnce(velnor, dirs[c], { waitForAll: true }));
+      if (round === 0) continue; // warms the disk cache
+      floor.push(f.firstPaint);
+      v.forEach((m, c) => {
+        runsOf[c].push(m);
+        ratios[c].push(m.firstPaint / f.firstPaint);
+      });
+    }
+    console.log(`startup: bare Qt WebEngine window (floor): median ${ms(median(floor))} over ${runs} runs`);
+    cases.forEach(([label], c) => {
+      const all = runsOf[c];
+      const m = (k) => median(all.map((x) => x[k]));
+      console.log(`startup: Velnor library view, ${label}: median ${ms(m('firstPaint'))} over ${runs} runs`);
+      console.log(
+        `startup:   breakdown (medians, ms since spawn): process start → navigation ${ms(m('navigation'))}, ` +
+          `page loaded ${ms(m('page-loaded'))}, bridge ready ${ms(m('bridge-ready'))}, ` +
+          `settings loaded ${ms(m('settings-loaded'))}, library loaded ${ms(m('library-loaded'))}, ` +
+          `first paint ${ms(m('first-paint'))}`,
+      );
+      console.log(
+        `startup: Velnor / floor, ${label} = ${(m('firstPaint') / median(floor)).toFixed(2)} ` +
+          `(median of the rounds' own ratios ${median(ratios[c]).toFixed(2)}; target ${TARGET.toFixed(2)} or less)`,
+      );
+    });
+  }),
+);
+rmSync(floorDir, { recursive: true, force: true });

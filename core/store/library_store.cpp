@@ -1,7 +1,10 @@
 #include "core/store/library_store.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "core/base/error.h"
 #include "core/base/numbers.h"
@@ -51,6 +54,49 @@ std::vector<R> reordered(const std::vector<R>& list, const std::string& parentId
   return out;
 }
 
+// Adds to `e` how the page's list `collection`, a copy of `before`, becomes `after`: rows gone
+// removed, rows new or changed upserted, nothing when nothing changed. The page keeps a changed
+// row in its place and appends new ones, so when the kept rows changed order, or a new row comes
+// before a kept one, the collection is reset and sent whole instead, in memory's order.
+template <class R, class ToJson>
+void addDifference(ChangeEvent& e, const char* collection, const std::vector<R>& before,
+                   const std::vector<R>& after, ToJson toJson) {
+  std::unordered_map<std::string_view, size_t> at;
+  for (size_t i = 0; i < before.size(); ++i) at.emplace(before[i].id, i);
+  std::vector<const R*> was(after.size(), nullptr);
+  bool inOrder = true;
+  bool seenNew = false;
+  std::optional<size_t> last;
+  for (size_t i = 0; i < after.size() && inOrder; ++i) {
+    auto it = at.find(after[i].id);
+    if (it == at.end()) {
+      seenNew = true;
+      continue;
+    }
+    if (seenNew || (last && it->second <= *last)) inOrder = false;
+    last = it->second;
+    was[i] = &before[it->second];
+  }
+  if (!inOrder) {
+    e.reset(collection);
+    for (const auto& r : after) e.upsert(collection, toJson(r));
+    return;
+  }
+  std::unordered_set<std::string_view> kept;
+  for (const auto& r : after) kept.insert(r.id);
+  for (const auto& r : before) {
+    if (!kept.count(r.id)) e.remove(collection, r.id);
+  }
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (!was[i] || !(*was[i] == after[i])) e.upsert(collection, toJson(after[i]));
+  }
+}
+
+template <class R>
+Json asJson(const R& record) {
+  return Json(record);
+}
+
 template <class R>
 void markUpdated(R& record, const FieldUpdate& update, bool pending) {
   rows::merge(record, update.fields);
@@ -76,14 +122,38 @@ const Scene* LibraryStore::findScene(const std::string& id) const {
 Json LibraryStore::snapshot() const {
   ChangeEvent e;
   for (const char* c : {"stories", "parts", "chapters", "scenes"}) e.reset(c);
-  e.upsertAll("stories", stories_)
-      .upsertAll("parts", parts_)
-      .upsertAll("chapters", chapters_)
-      .upsertAll("scenes", scenes_)
-      .set("activeStoryId", optJson(activeStoryId_))
+  e.upsertAll("stories", stories_).upsertAll("parts", parts_).upsertAll("chapters", chapters_);
+  for (const auto& s : scenes_) e.upsert("scenes", sceneForPage(s));
+  e.set("activeStoryId", optJson(activeStoryId_))
       .set("activeChapterId", optJson(activeChapterId_))
       .set("activeSceneId", optJson(activeSceneId_));
   return e.payload();
+}
+
+bool LibraryStore::sendsContent(const Scene& scene) const {
+  return (activeStoryId_ && scene.story_id == *activeStoryId_) ||
+         (activeSceneId_ && scene.id == *activeSceneId_);
+}
+
+Json LibraryStore::sceneForPage(const Scene& scene) const {
+  Json j = scene;
+  if (!sendsContent(scene)) j.erase("content");
+  return j;
+}
+
+void LibraryStore::resendStoryScenes(const OptText& storyId, ChangeEvent& e) const {
+  if (!storyId) return;
+  for (const auto& s : scenes_) {
+    if (s.story_id == *storyId) e.upsert("scenes", sceneForPage(s));
+  }
+}
+
+void LibraryStore::resendScene(const OptText& sceneId, ChangeEvent& e) const {
+  if (!sceneId) return;
+  const Scene* s = findScene(*sceneId);
+  // The active story's scenes carry their text either way.
+  if (s && !(activeStoryId_ && s->story_id == *activeStoryId_))
+    e.upsert("scenes", sceneForPage(*s));
 }
 
 void LibraryStore::loadStories() {
@@ -105,17 +175,17 @@ void LibraryStore::loadStories() {
     scenes.insert(scenes.end(), std::make_move_iterator(sc.begin()),
                   std::make_move_iterator(sc.end()));
   }
+  ChangeEvent e;
+  auto forPage = [this](const Scene& s) { return sceneForPage(s); };
+  addDifference(e, "stories", stories_, stories, asJson<Story>);
+  addDifference(e, "parts", parts_, parts, asJson<Part>);
+  addDifference(e, "chapters", chapters_, chapters, asJson<Chapter>);
+  addDifference(e, "scenes", scenes_, scenes, forPage);
   stories_ = std::move(stories);
   parts_ = std::move(parts);
   chapters_ = std::move(chapters);
   scenes_ = std::move(scenes);
-  ChangeEvent e;
-  for (const char* c : {"stories", "parts", "chapters", "scenes"}) e.reset(c);
-  e.upsertAll("stories", stories_)
-      .upsertAll("parts", parts_)
-      .upsertAll("chapters", chapters_)
-      .upsertAll("scenes", scenes_)
-      .publish(events_, kTopic);
+  e.publish(events_, kTopic);
 }
 
 void LibraryStore::loadStructure(const std::string& storyId) {
@@ -127,15 +197,15 @@ void LibraryStore::loadStructure(const std::string& storyId) {
     scenes.insert(scenes.end(), std::make_move_iterator(sc.begin()),
                   std::make_move_iterator(sc.end()));
   }
+  ChangeEvent e;
+  auto forPage = [this](const Scene& s) { return sceneForPage(s); };
+  addDifference(e, "parts", parts_, parts, asJson<Part>);
+  addDifference(e, "chapters", chapters_, chapters, asJson<Chapter>);
+  addDifference(e, "scenes", scenes_, scenes, forPage);
   parts_ = std::move(parts);
   chapters_ = std::move(chapters);
   scenes_ = std::move(scenes);
-  ChangeEvent e;
-  for (const char* c : {"parts", "chapters", "scenes"}) e.reset(c);
-  e.upsertAll("parts", parts_)
-      .upsertAll("chapters", chapters_)
-      .upsertAll("scenes", scenes_)
-      .publish(events_, kTopic);
+  e.publish(events_, kTopic);
 }
 
 // ---- Stories ----
@@ -265,7 +335,7 @@ Scene LibraryStore::createScene(const std::string& chapterId, const std::string&
                                 const std::string& title) {
   Scene scene = repo_.createScene(chapterId, storyId, title);
   scenes_.push_back(scene);
-  ChangeEvent().upsert("scenes", scene).publish(events_, kTopic);
+  ChangeEvent().upsert("scenes", sceneForPage(scene)).publish(events_, kTopic);
   return scene;
 }
 
@@ -287,7 +357,7 @@ void LibraryStore::updateScene(const std::string& id, const Json& fields) {
   ChangeEvent e;
   if (Scene* s = findIn(scenes_, id)) {
     markUpdated(*s, *update, true);
-    e.upsert("scenes", *s);
+    e.upsert("scenes", sceneForPage(*s));
   }
   if (recounts) {
     refreshChapterTotal(from, e);
@@ -344,14 +414,14 @@ void LibraryStore::reorderScenes(const std::string& chapterId,
     return true;
   });
   scenes_.insert(scenes_.end(), listed.begin(), listed.end());
-  e.upsertAll("scenes", listed).publish(events_, kTopic);
+  for (const auto& s : listed) e.upsert("scenes", sceneForPage(s));
+  e.publish(events_, kTopic);
 }
 
 // ---- Active ids ----
 
 void LibraryStore::setActiveStory(const OptText& id) {
-  activeStoryId_ = id;
-  ChangeEvent().set("activeStoryId", optJson(id)).publish(events_, kTopic);
+  changeActive(activeStoryId_, "activeStoryId", id, &LibraryStore::resendStoryScenes);
 }
 
 void LibraryStore::setActiveChapter(const OptText& id) {
@@ -360,8 +430,19 @@ void LibraryStore::setActiveChapter(const OptText& id) {
 }
 
 void LibraryStore::setActiveScene(const OptText& id) {
-  activeSceneId_ = id;
-  ChangeEvent().set("activeSceneId", optJson(id)).publish(events_, kTopic);
+  changeActive(activeSceneId_, "activeSceneId", id, &LibraryStore::resendScene);
+}
+
+void LibraryStore::changeActive(OptText& field, const char* name, const OptText& id,
+                                Resend resend) {
+  OptText left = std::exchange(field, id);
+  ChangeEvent e;
+  e.set(name, optJson(id));
+  if (left != id) {
+    (this->*resend)(left, e);
+    (this->*resend)(id, e);
+  }
+  e.publish(events_, kTopic);
 }
 
 // ---- Word counts ----
@@ -381,7 +462,7 @@ int64_t LibraryStore::updateSceneWordCount(const std::string& sceneId, int64_t w
   ChangeEvent e;
   if (Scene* s = findIn(scenes_, sceneId); s && update) {
     markUpdated(*s, *update, true);
-    e.upsert("scenes", *s);
+    e.upsert("scenes", sceneForPage(*s));
   }
   int64_t sum = 0;
   for (const auto& s : scenes_) {

@@ -9,6 +9,11 @@
 // After `loadStructure`, and after reordering parts or chapters, those lists hold only that
 // story's rows until the next `loadStories`.
 //
+// Scene records go out with their `content` only for the active story and the active scene;
+// every other scene's record leaves the key out (the library view needs titles and counts, not
+// the text of every scene). Opening a story sends its scenes again with their text, and the
+// story left behind without. Loads publish only what differs from memory.
+//
 // Not thread-safe: one thread at a time (the host's core worker). The repository, database,
 // and event sink must outlive the store.
 #include <optional>
@@ -44,6 +49,9 @@ class LibraryStore {
   // The whole state as one event payload (every collection reset and refilled, every field
   // set), for a page that starts listening late.
   Json snapshot() const;
+
+  // A scene as the page receives it: without `content` outside the active story and scene.
+  Json sceneForPage(const Scene& scene) const;
 
   // Every live story with its whole structure.
   void loadStories();
@@ -87,6 +95,14 @@ class LibraryStore {
 
  private:
   std::string chapterOfScene(const std::string& sceneId);
+  bool sendsContent(const Scene& scene) const;
+  // After the active story or scene changed: the scenes concerned go out again, with or
+  // without their text as the page must now hold them.
+  void resendStoryScenes(const OptText& storyId, ChangeEvent& e) const;
+  void resendScene(const OptText& sceneId, ChangeEvent& e) const;
+  using Resend = void (LibraryStore::*)(const OptText&, ChangeEvent&) const;
+  // Sets an active id and publishes it, with the scenes `resend` names for the old and new one.
+  void changeActive(OptText& field, const char* name, const OptText& id, Resend resend);
   // Sets the chapter in memory to the sum of its live scenes' counts and adds it to `e`.
   void refreshChapterTotal(const std::string& chapterId, ChangeEvent& e);
 

@@ -36,6 +36,7 @@ struct Story {
   OptText deleted_at;
   OptText sync_status = std::string("synced");
   OptText server_updated_at;
+  bool operator==(const Story&) const = default;
 };
 
 struct Part {
@@ -48,6 +49,7 @@ struct Part {
   OptText deleted_at;
   OptText sync_status = std::string("synced");
   OptText server_updated_at;
+  bool operator==(const Part&) const = default;
 };
 
 struct Chapter {
@@ -64,6 +66,7 @@ struct Chapter {
   OptText deleted_at;
   OptText sync_status = std::string("synced");
   OptText server_updated_at;
+  bool operator==(const Chapter&) const = default;
 };
 
 struct Scene {
@@ -84,6 +87,7 @@ struct Scene {
   OptText deleted_at;
   OptText sync_status = std::string("synced");
   OptText server_updated_at;
+  bool operator==(const Scene&) const = default;
 };
 
 struct SceneVersion {

@@ -102,6 +102,19 @@ describe('the editor view', () => {
     expect(q('[data-testid="scene-title"]')).toBeNull();
   });
 
+  it('opens a scene only once its text has arrived, and never saves an empty text over it', async () => {
+    const { content: _omitted, ...withoutText } = makeScene('A', 'Arrival', '<p>The train was late.</p>', 4);
+    showLibrary({ scenes: [withoutText] });
+    render();
+    await settle();
+    expect(q('.ProseMirror')?.textContent ?? '').toBe('');
+    expect(calls.some((c) => c.method === 'editor.openSession' || c.method === 'editor.saveScene')).toBe(false);
+    showLibrary();
+    await settle();
+    expect(q('.ProseMirror')?.innerHTML).toContain('The train was late.');
+    expect(calls.filter((c) => c.method === 'editor.saveScene')).toEqual([]);
+  });
+
   it('lays out the toolbar buttons in order with their tooltips, Undo and Redo disabled after opening', () => {
     showLibrary();
     render();

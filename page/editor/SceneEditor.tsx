@@ -137,12 +137,14 @@ export function SceneEditor() {
 
   const sceneId = scene?.id ?? null;
   const storyId = scene ? scene.story_id || story?.id || null : null;
-  const content = scene?.content ?? '';
+  // Undefined while the scene's text has not reached the page (the core sends it with its
+  // story): an empty document then would be saved over the scene.
+  const content = scene ? (scene.content === undefined ? undefined : (scene.content ?? '')) : '';
   const tools = useEditorTools(sceneId !== null);
 
   // The open scene, its story and its stored text, handed to the controller before paint.
   useLayoutEffect(() => {
-    parts?.controller.show(sceneId ? { id: sceneId, storyId, content } : null);
+    parts?.controller.show(sceneId && content !== undefined ? { id: sceneId, storyId, content } : null);
   }, [parts, sceneId, storyId, content]);
 
   // Switching typewriter mode on centres at once.

@@ -47,7 +47,8 @@ export interface Scene extends SyncColumns {
   chapter_id: string;
   story_id: string;
   title: string;
-  content: string | null;
+  /** Left out by the core for scenes outside the open story (see `LibraryStore`). */
+  content?: string | null;
   position: number;
   pov_character_id: string | null;
   location_id: string | null;

@@ -44,6 +44,8 @@ class EditorServiceTest : public StoreTest {
 };
 
 TEST_F(EditorServiceTest, ASaveStoresTextAndCountAndBringsTheChapterTotalUpToDate) {
+  // The story is open, as when the editor saves: its scenes' text goes to the page.
+  ctx.library().setActiveStory(storyId);
   tick(5);
   sink.events.clear();
   auto result = editor.saveScene(sceneId, "<p>The sea was calm.</p>", 4);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "core/base/error.h"
 #include "core/store/manuscript_repository.h"
@@ -57,10 +58,81 @@ TEST_F(LibraryStoreTest, LoadingStoriesBringsEveryStorysStructureAndResetsTheMir
   ASSERT_EQ(sink.events.size(), 1u);
   EXPECT_EQ(sink.events[0].first, "library");
   const Json& e = sink.last();
-  EXPECT_EQ(e["reset"], Json::array({"stories", "parts", "chapters", "scenes"}));
   EXPECT_EQ(e["upsert"]["scenes"].size(), 5u);
   EXPECT_EQ(e["upsert"]["stories"][0]["title"], "Two");
   EXPECT_FALSE(e.contains("set"));
+  // Loading again what memory already holds publishes nothing.
+  fresh.loadStories();
+  EXPECT_EQ(sink.events.size(), 1u);
+}
+
+TEST_F(LibraryStoreTest, LoadsPublishOnlyWhatChangedBehindMemory) {
+  Built x = build("One");
+  tick();
+  Built y = build("Two");  // newer: listed first
+  lib.loadStories();
+  sink.events.clear();
+  ctx.manuscript().updateScene(x.b.id, Json{{"title", "b2"}});
+  ctx.manuscript().deleteScene(x.c.id);
+  lib.loadStructure(x.story.id);
+  ASSERT_EQ(sink.events.size(), 1u);
+  const Json& e = sink.last();
+  EXPECT_FALSE(e.contains("reset"));
+  EXPECT_EQ(e["upsert"],
+            Json({{"scenes", Json::array({lib.sceneForPage(*lib.findScene(x.b.id))})}}));
+  // The other story's rows leave memory, and the deleted scene with them.
+  EXPECT_EQ(e["remove"]["scenes"], Json::array({y.a.id, y.b.id, y.c.id, x.c.id}));
+  EXPECT_EQ(e["remove"]["chapters"], Json::array({y.c1.id, y.c2.id}));
+  EXPECT_EQ(e["remove"]["parts"], Json::array({y.part.id}));
+
+  // A story brought forward by an update changes the order: the list is sent whole.
+  tick();
+  ctx.manuscript().updateStory(x.story.id, Json{{"title", "One again"}});
+  lib.loadStories();
+  EXPECT_EQ(sink.last()["reset"], Json::array({"stories"}));
+  EXPECT_EQ(sink.last()["upsert"]["stories"].size(), 2u);
+  EXPECT_EQ(sink.last()["upsert"]["scenes"].size(), 3u);  // the other story's, back again
+}
+
+TEST_F(LibraryStoreTest, SceneTextGoesToThePageOnlyForTheActiveStoryAndScene) {
+  Built x = build("One");
+  Built y = build("Two");
+  lib.updateScene(x.a.id, Json{{"content", "<p>One a</p>"}});
+  EXPECT_FALSE(sink.last()["upsert"]["scenes"][0].contains("content"));
+  auto sentText = [&](const Json& payload) {
+    std::map<std::string, bool> out;
+    for (const auto& s : payload["upsert"]["scenes"]) out[s["id"]] = s.contains("content");
+    return out;
+  };
+  lib.setActiveStory(x.story.id);
+  EXPECT_EQ(sink.last()["set"]["activeStoryId"], x.story.id);
+  EXPECT_EQ(sentText(sink.last()),
+            (std::map<std::string, bool>{{x.a.id, true}, {x.b.id, true}, {x.c.id, true}}));
+  EXPECT_EQ(sink.last()["upsert"]["scenes"][0]["content"], "<p>One a</p>");
+  lib.updateScene(x.a.id, Json{{"content", "<p>One a, longer</p>"}});
+  EXPECT_EQ(sink.last()["upsert"]["scenes"][0]["content"], "<p>One a, longer</p>");
+
+  // A scene opened outside the active story carries its text, and loses it when left.
+  lib.setActiveScene(y.a.id);
+  EXPECT_EQ(sentText(sink.last()), (std::map<std::string, bool>{{y.a.id, true}}));
+  lib.setActiveScene(x.b.id);
+  EXPECT_EQ(sentText(sink.last()), (std::map<std::string, bool>{{y.a.id, false}}));
+
+  lib.setActiveStory(y.story.id);
+  EXPECT_EQ(sentText(sink.last()), (std::map<std::string, bool>{{x.a.id, false},
+                                                                {x.b.id, true},  // still open
+                                                                {x.c.id, false},
+                                                                {y.a.id, true},
+                                                                {y.b.id, true},
+                                                                {y.c.id, true}}));
+  std::map<std::string, bool> inSnapshot = sentText(lib.snapshot());
+  EXPECT_EQ(inSnapshot[x.a.id], false);
+  EXPECT_EQ(inSnapshot[x.b.id], true);
+  EXPECT_EQ(inSnapshot[y.c.id], true);
+  size_t events = sink.events.size();
+  lib.setActiveStory(y.story.id);  // unchanged: the field only
+  EXPECT_EQ(sink.events.size(), events + 1);
+  EXPECT_FALSE(sink.last().contains("upsert"));
 }
 
 TEST_F(LibraryStoreTest, LoadingAStructureKeepsOnlyThatStorysRows) {
@@ -70,7 +142,7 @@ TEST_F(LibraryStoreTest, LoadingAStructureKeepsOnlyThatStorysRows) {
   EXPECT_EQ(lib.stories().size(), 2u);
   EXPECT_EQ(ids(lib.chapters()), (std::vector<std::string>{one.c1.id, one.c2.id}));
   EXPECT_EQ(ids(lib.scenes()), (std::vector<std::string>{one.a.id, one.b.id, one.c.id}));
-  EXPECT_EQ(sink.last()["reset"], Json::array({"parts", "chapters", "scenes"}));
+  EXPECT_EQ(sink.last()["remove"]["scenes"], Json::array({two.a.id, two.b.id, two.c.id}));
 }
 
 TEST_F(LibraryStoreTest, CreatingPublishesTheNewRecordAndPutsANewStoryFirst) {
@@ -280,9 +352,18 @@ TEST_F(LibraryStoreTest, RowsWithoutATitleAreNumberedWhenInserted) {
 TEST_F(LibraryStoreTest, TheWholeLibraryCrossesToAFreshStoreThroughEvents) {
   // Each event applied in order to an empty copy gives the store's own state.
   Built x = build();
+  Built y = build("Other");
+  lib.setActiveStory(x.story.id);
   lib.updateScene(x.a.id, Json{{"content", "<p>Hello there</p>"}, {"word_count", 2}});
   lib.deletePart(x.part.id);
   lib.reorderScenes(x.c1.id, {x.b.id, x.a.id});
+  // Changes behind memory, then loads that publish only their difference.
+  ctx.manuscript().updateScene(y.b.id, Json{{"title", "b, renamed"}});
+  ctx.manuscript().deleteScene(x.c.id);
+  lib.loadStories();
+  lib.loadStructure(y.story.id);
+  lib.setActiveStory(y.story.id);
+  lib.loadStories();
   Json mirror = {{"stories", Json::array()},
                  {"parts", Json::array()},
                  {"chapters", Json::array()},

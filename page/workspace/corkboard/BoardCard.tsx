@@ -1,9 +1,9 @@
 import { useSortable } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
-import { GripVertical } from 'lucide-react';
 import { memo } from 'react';
 import type { Scene } from '@/lib/records';
 import { cx, formatWordCount } from '@/ui';
+import { SharedIcon } from '@/ui/shared-icon';
 import { MOOD_STRIP_CLASS, moodColour } from './corkboard-rules';
 
 /** What a card shows, apart from the drag: the names its ids stand for. */
@@ -13,6 +13,11 @@ export interface CardFace {
   location: string | undefined;
   open: boolean;
 }
+
+// One element for every card: a drag redraws each card's frame, and the icon need not be built
+// again. The symbol is defined once by the board.
+export const GRIP_SYMBOL = 'board-grip';
+const GRIP = <SharedIcon id={GRIP_SYMBOL} size={13} />;
 
 const CardBody = memo(function CardBody({ scene, pov, location }: Omit<CardFace, 'open'>) {
   const lines = [
@@ -52,29 +57,29 @@ const CardBody = memo(function CardBody({ scene, pov, location }: Omit<CardFace,
   );
 });
 
-/**
- * One scene's index card; the whole card drags after 5 px, the grip from the keyboard. Props are
- * plain values, so a card whose scene, names and ring are unchanged is not drawn again.
- */
-export const BoardCard = memo(function BoardCard({ scene, pov, location, open, onOpen }: CardFace & { onOpen: (id: string) => void }) {
-  const { setNodeRef, listeners, attributes, transform, transition, isDragging, isOver } = useSortable({
-    id: scene.id,
-    data: { target: { kind: 'card', id: scene.id } },
-  });
+type CardProps = CardFace & { onOpen: (id: string) => void };
+type Sortable = ReturnType<typeof useSortable>;
+
+// The card as drawn; `drag` is absent for a card of a chapter far off screen, which takes no part
+// in drags (see the board's live chapters).
+function CardFrame({ scene, pov, location, open, onOpen, drag }: CardProps & { drag?: Sortable }) {
+  const isDragging = drag?.isDragging ?? false;
   return (
     <div
-      ref={setNodeRef}
-      style={{
-        transform: cx(CSS.Translate.toString(transform) ?? '', isDragging && 'rotate(2deg)') || undefined,
-        transition,
-      }}
-      {...listeners}
+      ref={drag?.setNodeRef}
+      style={
+        drag && {
+          transform: cx(CSS.Translate.toString(drag.transform) ?? '', isDragging && 'rotate(2deg)') || undefined,
+          transition: drag.transition,
+        }
+      }
+      {...drag?.listeners}
       onClick={() => onOpen(scene.id)}
       data-testid="board-card"
       data-scene-id={scene.id}
       data-open={open || undefined}
       data-dragging={isDragging || undefined}
-      data-drop-over={(isOver && !isDragging) || undefined}
+      data-drop-over={(drag?.isOver && !isDragging) || undefined}
       className={cx(
         'group relative w-48 cursor-pointer rounded-lg bg-white dark:bg-gray-800',
         isDragging ? 'z-10 opacity-50 shadow-2xl' : 'shadow-sm hover:shadow-md',
@@ -83,16 +88,30 @@ export const BoardCard = memo(function BoardCard({ scene, pov, location, open, o
     >
       <button
         type="button"
-        {...attributes}
+        {...drag?.attributes}
         aria-label="Drag scene"
         title="Drag scene"
         onClick={(e) => e.stopPropagation()}
         className="absolute right-1.5 top-2.5 cursor-grab rounded p-0.5 text-gray-300 opacity-0 focus:opacity-100 group-hover:opacity-100 dark:text-gray-500"
         data-testid="card-grip"
       >
-        <GripVertical size={13} />
+        {GRIP}
       </button>
       <CardBody scene={scene} pov={pov} location={location} />
     </div>
   );
+}
+
+/**
+ * One scene's index card; the whole card drags after 5 px, the grip from the keyboard. Props are
+ * plain values, so a card whose scene, names and ring are unchanged is not drawn again.
+ */
+export const BoardCard = memo(function BoardCard(props: CardProps) {
+  const drag = useSortable({ id: props.scene.id, data: { target: { kind: 'card', id: props.scene.id } } });
+  return <CardFrame {...props} drag={drag} />;
+});
+
+/** The same card without drag and drop, for a chapter far off screen. */
+export const StillCard = memo(function StillCard(props: CardProps) {
+  return <CardFrame {...props} />;
 });

@@ -1,38 +1,184 @@
 import {
-  closestCorners,
   DndContext,
   KeyboardSensor,
   PointerSensor,
-  pointerWithin,
-  rectIntersection,
   useSensor,
   useSensors,
-  type CollisionDetection,
   type DragEndEvent,
+  type DragStartEvent,
 } from '@dnd-kit/core';
 import { rectSortingStrategy, SortableContext, sortableKeyboardCoordinates } from '@dnd-kit/sortable';
-import { Layers, List } from 'lucide-react';
-import { useCallback, useEffect, useMemo } from 'react';
+import { GripVertical, Layers, List } from 'lucide-react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { call } from '@/lib/bridge';
 import { library, useBible, useLibrary } from '@/lib/stores';
 import { buildTree, type ChapterNode } from '@/workspace/structure';
-import { BoardCard } from './BoardCard';
+import { cx } from '@/ui';
+import { SharedIconSymbols } from '@/ui/shared-icon';
+import { boardCollisions } from './board-collisions';
+import { BoardCard, GRIP_SYMBOL, StillCard } from './BoardCard';
 import { sceneCountLabel } from './corkboard-rules';
 import { EmptyChapterDrop } from './EmptyChapterDrop';
-
-// The target under the pointer (nearest corners first); with none, the one nearest the card.
-// Keyboard moves have no pointer: there the target the card overlaps most comes first, since a
-// card set on a full-width empty area is otherwise "nearer" to the cards above it.
-const underPointerElseNearest: CollisionDetection = (args) => {
-  const hits = args.pointerCoordinates ? pointerWithin(args) : rectIntersection(args);
-  return hits.length ? hits : closestCorners(args);
-};
 
 function quietly(work: Promise<unknown>): void {
   work.catch((error: Error) => console.error('[corkboard]', error.message));
 }
 
 type TargetRef = { kind: 'card' | 'chapter-area'; id: string };
+
+interface Names {
+  pov: Map<string, string>;
+  location: Map<string, string>;
+}
+
+// Chapters off screen are neither laid out nor painted (a board may hold a thousand cards),
+// except the one a card is dragged from: that card moves over the others and must not be clipped.
+const OFF_SCREEN_SKIPPED = '[content-visibility:auto] [contain-intrinsic-size:auto_360px]';
+
+// Only chapters near the visible part of the board take part in drags: every draggable card is
+// drawn again whenever the target under a dragged card changes, which over a thousand cards
+// costs far more than a frame. Farther ones show the same cards without drag and drop.
+const LIVE_MARGIN = '1200px 0px';
+// Live before the first measurement: what an opened board shows at its top.
+const LIVE_AT_OPEN = 12;
+
+const ChapterSection = memo(function ChapterSection({
+  node,
+  names,
+  openSceneId,
+  onOpen,
+  dragSource,
+  live,
+  observe,
+}: {
+  node: ChapterNode;
+  names: Names;
+  openSceneId: string | null;
+  onOpen: (id: string) => void;
+  dragSource: boolean;
+  live: boolean;
+  observe: (el: Element | null, chapterId: string) => void;
+}) {
+  const items = useMemo(() => node.scenes.map((s) => s.id), [node.scenes]);
+  const ref = useRef<HTMLElement | null>(null);
+  const setRef = useCallback(
+    (el: HTMLElement | null) => {
+      ref.current = el;
+      observe(el, node.chapter.id);
+    },
+    [observe, node.chapter.id],
+  );
+  // A card's grip reached with Tab in a still chapter: the chapter turns live (its cards are
+  // made again) and the grip gets the focus back.
+  const focusedGrip = useRef<string | null>(null);
+  useEffect(() => {
+    if (!live || !focusedGrip.current) return;
+    ref.current?.querySelector<HTMLElement>(`[data-scene-id="${focusedGrip.current}"] [data-testid="card-grip"]`)?.focus();
+    focusedGrip.current = null;
+  }, [live]);
+  const Card = live ? BoardCard : StillCard;
+  const cards = (
+    <div className="flex min-h-[80px] flex-wrap gap-3 rounded-lg border border-dashed border-transparent p-2 hover:border-gray-300 dark:hover:border-gray-700">
+      {node.scenes.map((scene) => (
+        <Card
+          key={scene.id}
+          scene={scene}
+          pov={scene.pov_character_id ? names.pov.get(scene.pov_character_id) : undefined}
+          location={scene.location_id ? names.location.get(scene.location_id) : undefined}
+          open={scene.id === openSceneId}
+          onOpen={onOpen}
+        />
+      ))}
+    </div>
+  );
+  return (
+    <section
+      ref={setRef}
+      data-testid="board-chapter"
+      data-chapter-id={node.chapter.id}
+      data-live={live || undefined}
+      className={cx(!dragSource && OFF_SCREEN_SKIPPED)}
+      onFocus={(e) => {
+        if (live) return;
+        focusedGrip.current = (e.target as HTMLElement).closest('[data-scene-id]')?.getAttribute('data-scene-id') ?? null;
+        observe(ref.current, node.chapter.id);
+      }}
+    >
+      <h3 className="mb-2 flex items-center gap-2 text-sm font-medium text-gray-800 dark:text-gray-200">
+        <span className="h-2 w-2 rounded-full bg-indigo-500" />
+        <span data-testid="board-chapter-title">{node.chapter.title}</span>
+        <span className="text-xs font-normal text-gray-400 dark:text-gray-500" data-testid="board-chapter-count">
+          {sceneCountLabel(node.scenes.length)}
+        </span>
+      </h3>
+      {node.scenes.length === 0 ? (
+        <EmptyChapterDrop chapterId={node.chapter.id} />
+      ) : live ? (
+        <SortableContext items={items} strategy={rectSortingStrategy}>
+          {cards}
+        </SortableContext>
+      ) : (
+        cards
+      )}
+    </section>
+  );
+});
+
+/**
+ * The chapters near the visible part of `board`. `observe(el, id)` follows a chapter's section
+ * (null stops); called again for a followed one, it makes that chapter live at once.
+ */
+function useLiveChapters(board: HTMLElement | null, tree: { chapterOrder: ChapterNode[] } | null) {
+  // Without IntersectionObserver (a test's simulated page) every chapter is live.
+  const watching = typeof IntersectionObserver !== 'undefined';
+  const [live, setLive] = useState<Set<string>>(
+    () => new Set(tree?.chapterOrder.slice(0, watching ? LIVE_AT_OPEN : undefined).map((n) => n.chapter.id) ?? []),
+  );
+  const sections = useRef(new Map<Element, string>());
+  const observer = useRef<IntersectionObserver | null>(null);
+
+  useEffect(() => {
+    if (!board || !watching) return;
+    const io = new IntersectionObserver(
+      (entries) =>
+        setLive((was) => {
+          const next = new Set(was);
+          for (const entry of entries) {
+            const id = sections.current.get(entry.target);
+            if (id === undefined) continue;
+            if (entry.isIntersecting) next.add(id);
+            else next.delete(id);
+          }
+          return next.size === was.size && [...next].every((id) => was.has(id)) ? was : next;
+        }),
+      { root: board, rootMargin: LIVE_MARGIN },
+    );
+    observer.current = io;
+    for (const el of sections.current.keys()) io.observe(el);
+    return () => {
+      io.disconnect();
+      observer.current = null;
+    };
+  }, [board, watching]);
+
+  const observe = useCallback((el: Element | null, chapterId: string) => {
+    for (const [known, id] of sections.current) {
+      if (id === chapterId && known !== el) {
+        sections.current.delete(known);
+        observer.current?.unobserve(known);
+      }
+    }
+    if (!el) return;
+    if (sections.current.has(el)) {
+      setLive((was) => (was.has(chapterId) ? was : new Set(was).add(chapterId)));
+      return;
+    }
+    sections.current.set(el, chapterId);
+    observer.current?.observe(el);
+  }, []);
+
+  return { live, observe };
+}
 
 /** The story's scenes as index cards under their chapters, grouped by part, to rearrange. */
 export function Corkboard({ onExit }: { onExit: () => void }) {
@@ -44,13 +190,14 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
   const openSceneId = useLibrary((s) => s.activeSceneId);
   const characters = useBible((s) => s.characters);
   const locations = useBible((s) => s.locations);
+  const [board, setBoard] = useState<HTMLDivElement | null>(null);
 
   useEffect(() => {
     if (storyId) quietly(library.loadStructure(storyId));
   }, [storyId]);
 
   const tree = useMemo(() => (storyId ? buildTree({ parts, chapters, scenes }, storyId) : null), [storyId, parts, chapters, scenes]);
-  const names = useMemo(
+  const names = useMemo<Names>(
     () => ({
       pov: new Map(characters.map((c) => [c.id, c.name])),
       location: new Map(locations.map((l) => [l.id, l.name])),
@@ -62,10 +209,17 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
     useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
     useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
   );
+  const [collisionDetection] = useState(boardCollisions);
+  const [dragSource, setDragSource] = useState<string | null>(null);
+  const { live, observe } = useLiveChapters(board, tree);
 
   const openScene = useCallback((id: string) => quietly(library.setActiveScene(id)), []);
 
+  const onDragStart = ({ active }: DragStartEvent) =>
+    setDragSource(tree?.chapterOrder.find((n) => n.scenes.some((s) => s.id === active.id))?.chapter.id ?? null);
+
   const onDragEnd = ({ active, over }: DragEndEvent) => {
+    setDragSource(null);
     const target = over?.data.current?.target as TargetRef | undefined;
     if (!target || (target.kind === 'card' && target.id === active.id)) return;
     quietly(call('corkboard.drop', { sceneId: String(active.id), target }));
@@ -74,33 +228,16 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
   if (!storyId || !tree) return null;
 
   const chapterSection = (node: ChapterNode) => (
-    <section key={node.chapter.id} data-testid="board-chapter" data-chapter-id={node.chapter.id}>
-      <h3 className="mb-2 flex items-center gap-2 text-sm font-medium text-gray-800 dark:text-gray-200">
-        <span className="h-2 w-2 rounded-full bg-indigo-500" />
-        <span data-testid="board-chapter-title">{node.chapter.title}</span>
-        <span className="text-xs font-normal text-gray-400 dark:text-gray-500" data-testid="board-chapter-count">
-          {sceneCountLabel(node.scenes.length)}
-        </span>
-      </h3>
-      {node.scenes.length === 0 ? (
-        <EmptyChapterDrop chapterId={node.chapter.id} />
-      ) : (
-        <SortableContext items={node.scenes.map((s) => s.id)} strategy={rectSortingStrategy}>
-          <div className="flex min-h-[80px] flex-wrap gap-3 rounded-lg border border-dashed border-transparent p-2 hover:border-gray-300 dark:hover:border-gray-700">
-            {node.scenes.map((scene) => (
-              <BoardCard
-                key={scene.id}
-                scene={scene}
-                pov={scene.pov_character_id ? names.pov.get(scene.pov_character_id) : undefined}
-                location={scene.location_id ? names.location.get(scene.location_id) : undefined}
-                open={scene.id === openSceneId}
-                onOpen={openScene}
-              />
-            ))}
-          </div>
-        </SortableContext>
-      )}
-    </section>
+    <ChapterSection
+      key={node.chapter.id}
+      node={node}
+      names={names}
+      openSceneId={openSceneId}
+      onOpen={openScene}
+      dragSource={node.chapter.id === dragSource}
+      live={live.has(node.chapter.id) || node.chapter.id === dragSource}
+      observe={observe}
+    />
   );
 
   const showUnassigned = tree.unassigned.length > 0 || tree.parts.length === 0;
@@ -118,8 +255,15 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
         <span className="text-gray-300 dark:text-gray-600">|</span>
         <h2 className="truncate text-sm font-semibold text-gray-900 dark:text-gray-100">{story?.title} — Corkboard</h2>
       </header>
-      <div className="flex-1 overflow-auto bg-[#faf7f0] p-6 dark:bg-gray-950" data-testid="board">
-        <DndContext sensors={sensors} collisionDetection={underPointerElseNearest} onDragEnd={onDragEnd}>
+      <div ref={setBoard} className="flex-1 overflow-auto bg-[#faf7f0] p-6 dark:bg-gray-950" data-testid="board">
+        <SharedIconSymbols icons={{ [GRIP_SYMBOL]: GripVertical }} />
+        <DndContext
+          sensors={sensors}
+          collisionDetection={collisionDetection}
+          onDragStart={onDragStart}
+          onDragEnd={onDragEnd}
+          onDragCancel={() => setDragSource(null)}
+        >
           {/* A story without chapters gives an empty board. */}
           <div className="flex flex-col gap-10" hidden={tree.chapterOrder.length === 0}>
             {showUnassigned && (

@@ -3,6 +3,7 @@ import { memo, useMemo, useState } from 'react';
 import type { Scene } from '@/lib/records';
 import { library, useBible, useLibrary } from '@/lib/stores';
 import { cx, formatWordCount } from '@/ui';
+import { SharedIcon, SharedIconSymbols } from '@/ui/shared-icon';
 import { markedScenes, timelineScenes } from './timeline-rules';
 
 const selectClass =
@@ -21,10 +22,18 @@ interface EntryFace {
 const TimelineEntry = memo(function TimelineEntry(face: EntryFace) {
   const { scene, open, left } = face;
   return (
-    <div className={cx('relative flex', left ? 'justify-end pr-[calc(50%+32px)]' : 'pl-[calc(50%+32px)]')} data-testid="timeline-entry">
+    // Entries off screen are neither laid out nor painted; the padding, taken back by the margin,
+    // keeps the open card's ring inside the entry, which clips what it paints.
+    <div
+      className={cx(
+        'relative -my-1 flex py-1 [contain-intrinsic-size:auto_120px] [content-visibility:auto]',
+        left ? 'justify-end pr-[calc(50%+32px)]' : 'pl-[calc(50%+32px)]',
+      )}
+      data-testid="timeline-entry"
+    >
       <span
         className={cx(
-          'absolute left-1/2 top-3 h-3 w-3 -translate-x-1/2 rounded-full border-2 border-indigo-500',
+          'absolute left-1/2 top-4 h-3 w-3 -translate-x-1/2 rounded-full border-2 border-indigo-500',
           open ? 'bg-indigo-500' : 'bg-white dark:bg-gray-900',
         )}
       />
@@ -47,12 +56,12 @@ const TimelineEntry = memo(function TimelineEntry(face: EntryFace) {
         <div className="mt-1.5 flex flex-wrap items-center gap-x-3 gap-y-0.5 text-[11px] text-gray-500 dark:text-gray-400">
           {face.pov && (
             <span className="flex items-center gap-1">
-              <Users size={11} /> {face.pov}
+              <SharedIcon id="timeline-users" size={11} /> {face.pov}
             </span>
           )}
           {face.location && (
             <span className="flex items-center gap-1">
-              <MapPin size={11} /> {face.location}
+              <SharedIcon id="timeline-pin" size={11} /> {face.location}
             </span>
           )}
           {scene.mood && <span className="italic">{scene.mood}</span>}
@@ -117,6 +126,7 @@ export function TimelineView() {
         </div>
       </header>
       <div className="flex-1 overflow-auto" data-testid="timeline-body">
+        <SharedIconSymbols icons={{ 'timeline-users': Users, 'timeline-pin': MapPin }} />
         {shown.length === 0 ? (
           <div className="flex h-full flex-col items-center justify-center gap-3 text-center">
             <Clock size={48} strokeWidth={1} className="text-gray-200 dark:text-gray-700" />
