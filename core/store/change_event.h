@@ -35,6 +35,18 @@ class ChangeEvent {
     payload_["set"][field] = std::move(value);
     return *this;
   }
+  // Takes the rows upserted into `collection` out of the event (an empty array when there are none).
+  Json takeUpserts(const char* collection) {
+    Json rows = Json::array();
+    auto upsert = payload_.find("upsert");
+    if (upsert == payload_.end()) return rows;
+    auto it = upsert->find(collection);
+    if (it == upsert->end()) return rows;
+    rows = std::move(*it);
+    upsert->erase(collection);
+    if (upsert->empty()) payload_.erase("upsert");
+    return rows;
+  }
   bool empty() const { return payload_.empty(); }
   const Json& payload() const { return payload_; }
   void publish(EventSink& sink, const char* topic) {

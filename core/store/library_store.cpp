@@ -156,7 +156,7 @@ void LibraryStore::resendScene(const OptText& sceneId, ChangeEvent& e) const {
     e.upsert("scenes", sceneForPage(*s));
 }
 
-void LibraryStore::loadStories() {
+ChangeEvent LibraryStore::reloadAll() {
   std::vector<Story> stories = repo_.getStories();
   std::vector<Part> parts;
   std::vector<Chapter> chapters;
@@ -185,7 +185,33 @@ void LibraryStore::loadStories() {
   parts_ = std::move(parts);
   chapters_ = std::move(chapters);
   scenes_ = std::move(scenes);
-  e.publish(events_, kTopic);
+  return e;
+}
+
+void LibraryStore::loadStories() {
+  reloadAll().publish(events_, kTopic);
+}
+
+// A pull of thousands of scenes would otherwise be one event of many megabytes, which the window's
+// thread has to pass on to the page in one piece.
+void LibraryStore::reloadChanged(size_t sliceBytes) {
+  ChangeEvent slice = reloadAll();
+  Json scenes = slice.takeUpserts("scenes");
+  size_t bytes = 0;
+  for (auto& scene : scenes) {
+    if (bytes >= sliceBytes) {
+      slice.publish(events_, kTopic);
+      slice = ChangeEvent();
+      bytes = 0;
+    }
+    for (const char* text : {"title", "content", "notes"}) {
+      auto it = scene.find(text);
+      if (it != scene.end() && it->is_string()) bytes += it->get_ref<const std::string&>().size();
+    }
+    bytes += 256;
+    slice.upsert("scenes", std::move(scene));
+  }
+  slice.publish(events_, kTopic);
 }
 
 void LibraryStore::loadStructure(const std::string& storyId) {

@@ -100,6 +100,8 @@ class LibraryStore {
   // without their text as the page must now hold them.
   void resendStoryScenes(const OptText& storyId, ChangeEvent& e) const;
   void resendScene(const OptText& sceneId, ChangeEvent& e) const;
+  // Reads every live story with its structure into memory; returns how the page's copy changes.
+  ChangeEvent reloadAll();
   using Resend = void (LibraryStore::*)(const OptText&, ChangeEvent&) const;
   // Sets an active id and publishes it, with the scenes `resend` names for the old and new one.
   void changeActive(OptText& field, const char* name, const OptText& id, Resend resend);

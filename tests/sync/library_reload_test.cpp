@@ -32,6 +32,7 @@ TEST_F(LibraryReload, SendsOnlyWhatDiffersAndEndsAsAFullReload) {
   std::vector<std::string> ids;
   for (int i = 0; i < 6; ++i) ids.push_back(lib.createScene(one.id, story.id, "S").id);
   lib.loadStories();
+  lib.setActiveStory(story.id);  // so the scenes' text goes to the page and fills the slices
 
   // Nothing written behind the store's back: nothing sent.
   size_t mark = sink.events.size();
@@ -55,7 +56,8 @@ TEST_F(LibraryReload, SendsOnlyWhatDiffersAndEndsAsAFullReload) {
   EXPECT_EQ(removed, std::set<std::string>{ids[1]});
   EXPECT_GE(sink.events.size() - mark, 3u) << "scenes go in slices";
   const Json& first = sink.events[mark].second;
-  EXPECT_EQ(first["reset"], Json::array({"chapters"}));
+  EXPECT_FALSE(first.contains("reset")) << "rows kept their order";
+  EXPECT_EQ(first["upsert"]["chapters"], Json::array({first["upsert"]["chapters"][0]}));
   EXPECT_EQ(first["upsert"]["chapters"][0]["title"], "First");
   EXPECT_FALSE(first["upsert"].contains("stories"));
 
