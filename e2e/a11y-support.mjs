@@ -73,6 +73,16 @@ const COLOUR_RULES = ['color-contrast', 'link-in-text-block'];
  */
 export async function audit(app, theme) {
   await injectAxe(app);
+  // A dialog still fading in would be measured half transparent: every animation and transition
+  // that ends is awaited first (a spinner's, which never ends, is not).
+  await app.page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => a.effect?.getComputedTiming().endTime !== Infinity)
+        .map((a) => a.finished.catch(() => undefined)),
+    ),
+  );
   if (theme === 'sepia') await app.page.evaluate(paintThroughSepia);
   let results;
   try {

@@ -71,7 +71,7 @@ export function SceneRow({ scene }: { scene: Scene }) {
             aria-current={open || undefined}
             className={cx(
               'min-w-0 flex-1 truncate rounded pl-1 text-left focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-indigo-500',
-              !scene.title && 'italic text-gray-400 dark:text-gray-500',
+              !scene.title && 'italic text-gray-600 dark:text-gray-400',
             )}
             data-testid="scene-title"
           >
