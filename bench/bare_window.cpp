@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   view.resize(1400, 900);
   view.setHtml(
       "<!doctype html><html><head><title>Floor</title></head><body><h1>Static page</h1>"
-      "<script>requestAnimationFrame(() => console.log('[startup] first-paint'));</script>"
+      "<script>requestAnimationFrame(() => console.log('[startup] first-paint ' + "
+      "performance.now().toFixed(1) + ' ' + performance.timeOrigin.toFixed(1)));</script>"
       "</body></html>");
   view.show();
   return app.exec();

@@ -100,13 +100,16 @@ await withLibrary(0, (emptyDir) =>
       const v = [];
       for (let c = 0; c < cases.length; c++) v.push(await startOnce(velnor, dirs[c], { waitForAll: true }));
       if (round === 0) continue; // warms the disk cache
-      floor.push(f.firstPaint);
+      floor.push(f);
       v.forEach((m, c) => {
         runsOf[c].push(m);
         ratios[c].push(m.firstPaint / f.firstPaint);
       });
     }
-    console.log(`startup: bare Qt WebEngine window (floor): median ${ms(median(floor))} over ${runs} runs`);
+    console.log(
+      `startup: bare Qt WebEngine window (floor): median ${ms(median(floor.map((f) => f.firstPaint)))} ` +
+        `over ${runs} runs (process start → navigation ${ms(median(floor.map((f) => f.navigation)))})`,
+    );
     cases.forEach(([label], c) => {
       const all = runsOf[c];
       const m = (k) => median(all.map((x) => x[k]));
@@ -118,7 +121,7 @@ await withLibrary(0, (emptyDir) =>
           `first paint ${ms(m('first-paint'))}`,
       );
       console.log(
-        `startup: Velnor / floor, ${label} = ${(m('firstPaint') / median(floor)).toFixed(2)} ` +
+        `startup: Velnor / floor, ${label} = ${(m('firstPaint') / median(floor.map((f) => f.firstPaint))).toFixed(2)} ` +
           `(median of the rounds' own ratios ${median(ratios[c]).toFixed(2)}; target ${TARGET.toFixed(2)} or less)`,
       );
     });
