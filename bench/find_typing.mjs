@@ -12,7 +12,11 @@ const QUERY = 'harbour';
 async function installProbe(app) {
   await app.page.evaluate(() => {
     const counter = () => document.querySelector('[data-testid="find-counter"]')?.textContent ?? '';
-    const tinted = () => document.querySelector('.velnor-find-current')?.textContent ?? '';
+    // The tinted text, when the tint layer has drawn its box.
+    const tinted = () => {
+      const layer = document.querySelector('[data-testid="find-tint"]');
+      return layer?.querySelector('.velnor-find-current') ? (layer.dataset.text ?? '') : '';
+    };
     window.__find = { samples: [], waiting: null };
     document.addEventListener(
       'keydown',

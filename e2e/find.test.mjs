@@ -50,8 +50,25 @@ describe('find, search, history and details', () => {
     assert.equal(await counter(app), '1/3');
     await app.page.keyboard.press('Enter');
     assert.equal(await counter(app), '2/3');
-    const tint = await app.page.$eval('.velnor-find-current', (el) => ({ text: el.textContent, after: el.nextSibling?.textContent }));
-    assert.deepEqual(tint, { text: 'The', after: 'n the end.' });
+    // The tint's box lies on the letters "The" of "Then", and only on them.
+    const tint = await app.page.evaluate(() => {
+      const layer = document.querySelector('[data-testid="find-tint"]');
+      const boxes = [...layer.querySelectorAll('.velnor-find-current')].map((b) => b.getBoundingClientRect());
+      const prose = document.querySelector('[data-testid="scene-editor"] .ProseMirror');
+      const node = [...prose.querySelectorAll('p')].find((p) => p.textContent.includes('Then')).firstChild;
+      const range = document.createRange();
+      const at = node.textContent.indexOf('Then');
+      range.setStart(node, at);
+      range.setEnd(node, at + 3);
+      const letters = range.getBoundingClientRect();
+      const near = (a, b) => Math.abs(a - b) < 1;
+      return {
+        text: layer.dataset.text,
+        boxes: boxes.length,
+        onLetters: near(boxes[0].left, letters.left) && near(boxes[0].right, letters.right) && near(boxes[0].top, letters.top),
+      };
+    });
+    assert.deepEqual(tint, { text: 'The', boxes: 1, onLetters: true });
     await app.page.keyboard.down('Shift');
     await app.page.keyboard.press('Enter');
     await app.page.keyboard.press('Enter');

@@ -125,6 +125,8 @@ function useEditorTools(sceneOpen: boolean) {
 
 export function SceneEditor() {
   const scrollArea = useRef<HTMLDivElement>(null);
+  // The box holding the title and the text, where the find panel draws its tint.
+  const [textBox, setTextBox] = useState<HTMLDivElement | null>(null);
   const parts = useSceneEditorParts(scrollArea);
   const scene = useActiveScene();
   const story = useActiveStory();
@@ -187,7 +189,8 @@ export function SceneEditor() {
           <div ref={scrollArea} data-testid="editor-scroll" className="min-h-0 flex-1 overflow-y-auto">
             {!sceneId && <NoSceneSelected />}
             <div
-              className={'mx-auto px-8 py-12' + (sceneId ? '' : ' hidden')}
+              ref={setTextBox}
+              className={'relative isolate mx-auto px-8 py-12' + (sceneId ? '' : ' hidden')}
               style={{ maxWidth: WIDTHS[preferences.editor_width] ?? WIDTHS.medium }}
             >
               {title && (
@@ -202,6 +205,7 @@ export function SceneEditor() {
           {sceneId && parts && (
             <FindPanel
               editor={parts.editor}
+              textBox={textBox}
               open={tools.findOpen}
               onClose={tools.closeFind}
               showReplace={tools.showReplace}

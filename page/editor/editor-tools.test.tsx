@@ -110,7 +110,7 @@ describe('the find panel', () => {
     const { from, to } = editor().state.selection;
     expect(editor().state.doc.textBetween(from, to)).toBe('The');
     expect(from).toBe(1 + 'The cat. '.length);
-    expect(q('.velnor-find-current')?.textContent).toBe('The');
+    expect(q<HTMLElement>('[data-testid="find-tint"]')?.dataset.text).toBe('The');
     expect(scrolled).toHaveBeenLastCalledWith('The cat. Then the end.', { behavior: 'smooth', block: 'center' });
     key({ key: 'Enter', shiftKey: true }, query());
     key({ key: 'Enter', shiftKey: true }, query());
@@ -145,7 +145,7 @@ describe('the find panel', () => {
       expect(counter()).toBe('1/1');
       close();
       expect(q('[data-testid="find-panel"]')).toBeNull();
-      expect(q('.velnor-find-current')).toBeNull();
+      expect(q('[data-testid="find-tint"]')).toBeNull();
     }
     key({ key: 'f', ctrlKey: true });
     expect(query().value).toBe('');

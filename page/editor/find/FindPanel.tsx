@@ -3,14 +3,17 @@
 // and after a replacement; Next and Previous find the occurrences again for their own step.
 import type { Editor } from '@tiptap/core';
 import { closeHistory } from '@tiptap/pm/history';
+import type { Transaction } from '@tiptap/pm/state';
 import { ChevronDown, ChevronUp, Replace, X } from 'lucide-react';
-import { forwardRef, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { forwardRef, useEffect, useRef, useState } from 'react';
 import { cx, scrollMotion } from '@/ui';
-import { findHighlightPlugin, findHighlightKey, setHighlight } from './find-highlight';
 import { countOccurrences, occurrenceAt, replaceAll, replaceFirst, searchTextOf } from './find-text';
+import { FindTint, mapTint, type TintRange } from './find-tint';
 
 export interface FindPanelProps {
   editor: Editor;
+  /** Where the current occurrence's tint is drawn (see `FindTint`). */
+  textBox: HTMLElement | null;
   open: boolean;
   onClose: () => void;
   showReplace: boolean;
@@ -21,15 +24,17 @@ export function FindPanel(props: FindPanelProps) {
   return props.open ? <OpenFindPanel {...props} /> : null;
 }
 
-/** The tint plugin is part of the editor while the panel is open. */
-function useHighlightPlugin(editor: Editor) {
-  useLayoutEffect(() => {
-    if (editor.isDestroyed) return;
-    editor.registerPlugin(findHighlightPlugin());
+/** The tinted occurrence, kept on its text while the document changes under it. */
+function useTintRange(editor: Editor) {
+  const [range, setRange] = useState<TintRange | null>(null);
+  useEffect(() => {
+    const follow = ({ transaction }: { transaction: Transaction }) => setRange((r) => mapTint(r, transaction));
+    editor.on('transaction', follow);
     return () => {
-      if (!editor.isDestroyed) editor.unregisterPlugin(findHighlightKey);
+      editor.off('transaction', follow);
     };
   }, [editor]);
+  return [range, setRange] as const;
 }
 
 // The occurrence's element (paragraph, heading or formatted run) scrolled smoothly to the middle.
@@ -39,13 +44,13 @@ function scrollToMiddle(editor: Editor, pos: number) {
   element?.scrollIntoView({ behavior: scrollMotion(), block: 'center' });
 }
 
-function OpenFindPanel({ editor, onClose, showReplace, onToggleReplace }: FindPanelProps) {
+function OpenFindPanel({ editor, textBox, onClose, showReplace, onToggleReplace }: FindPanelProps) {
   const [query, setQuery] = useState('');
   const [replacement, setReplacement] = useState('');
   const [count, setCount] = useState(0);
   const [current, setCurrent] = useState(0);
   const input = useRef<HTMLInputElement>(null);
-  useHighlightPlugin(editor);
+  const [tint, setTint] = useTintRange(editor);
 
   useEffect(() => {
     const timer = setTimeout(() => {
@@ -59,7 +64,7 @@ function OpenFindPanel({ editor, onClose, showReplace, onToggleReplace }: FindPa
   const highlight = (n: number, q: string) => {
     if (editor.isDestroyed) return;
     const occurrence = n > 0 ? occurrenceAt(editor.state.doc, q, n) : null;
-    editor.view.dispatch(setHighlight(editor.state, occurrence));
+    setTint(occurrence && { from: occurrence.from, to: occurrence.to });
   };
 
   const changeQuery = (q: string) => {
@@ -78,8 +83,7 @@ function OpenFindPanel({ editor, onClose, showReplace, onToggleReplace }: FindPa
     const occurrence = occurrenceAt(editor.state.doc, query, target);
     if (!occurrence) return;
     setCurrent(target);
-    const tr = setHighlight(editor.state, occurrence);
-    editor.view.dispatch(tr);
+    setTint({ from: occurrence.from, to: occurrence.to });
     editor.commands.setTextSelection({ from: occurrence.from, to: occurrence.to });
     scrollToMiddle(editor, occurrence.from);
   };
@@ -107,6 +111,7 @@ function OpenFindPanel({ editor, onClose, showReplace, onToggleReplace }: FindPa
       role="search"
       className="velnor-find-panel absolute bottom-12 right-4 z-10 w-80 rounded-lg border border-gray-200 bg-white p-3 shadow-xl dark:border-gray-700 dark:bg-gray-800"
     >
+      <FindTint editor={editor} range={tint} container={textBox} />
       <div className="flex items-center gap-1">
         <PanelField
           ref={input}
