@@ -12,9 +12,3 @@ export const bridgeBackend: EditorBackend = {
 
 /** Every scene save of the page: editor views come and go, their unconfirmed text stays here. */
 export const sceneSaves = new SceneSaves(bridgeBackend.saveScene);
-
-/** A scene's text as any view should open it: its newest unconfirmed text, else the stored one. */
-export function sceneText(scene: { id: string; content: string | null }): { content: string; unsaved: boolean } {
-  const unconfirmed = sceneSaves.unconfirmed(scene.id);
-  return unconfirmed ? { content: unconfirmed.content, unsaved: true } : { content: scene.content ?? '', unsaved: false };
-}

@@ -7,5 +7,5 @@ export type { SceneEditorHandle } from './active-editor';
 export { countWords, countWordsInHtml } from './count-words';
 export { parseContent, serializeContent } from './content-format';
 export { sceneSchema } from './extensions';
-export { sceneSaves, sceneText } from './backend';
+export { sceneSaves } from './backend';
 export type { SceneText } from './scene-saves';
