@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { launchVelnor } from './harness.mjs';
-import { databaseFile, focusEnd, makeStory, openScene, openStory, query, waitForSaved } from './editor-support.mjs';
+import { databaseFile, focusEnd, makeStory, openScene, openStory, query, waitForRows, waitForSaved } from './editor-support.mjs';
 
 const THIRTY_MINUTES = 30 * 60 * 1000;
 
@@ -29,10 +29,14 @@ describe('snapshots of the open scene', () => {
   // The words go in as one input, as a paste or an input method would send them: typed key by
   // key on a loaded machine, a pause between two keys can outlast the autosave delay and store
   // half a word, which would then be the snapshot.
+  // Done when the stored scene holds every word typed so far and the status bar says so: both
+  // stay true once reached, so no short-lived state has to be caught on a loaded machine.
+  let typed = '';
   async function typeAndSave(text) {
+    typed += text;
     await app.page.keyboard.sendCharacter(text);
-    await app.page.waitForFunction(() => !document.querySelector('[data-testid="editor-save-state"]'));
-    await waitForSaved(app);
+    await waitForRows(app, 'SELECT content FROM scenes WHERE id = :id;', { id: sceneId }, (rows) => rows[0]?.content === `<p>${typed}</p>`, 30_000);
+    await waitForSaved(app, 30_000);
   }
 
   it('takes none before 30 minutes, nor after 30 minutes without a save', async () => {
