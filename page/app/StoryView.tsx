@@ -1,4 +1,5 @@
 import { SceneEditor, useEditorStore } from '@/editor';
+import { useActiveStory } from '@/editor/sources';
 import { library } from '@/lib/stores';
 import { SceneSearchDialog } from '@/search';
 import { StructureNavigator } from '@/workspace/structure';
@@ -27,12 +28,15 @@ export function StoryView({
 }) {
   const tab = STORY_TABS.find((t) => t.id === activeTab) ?? STORY_TABS[0];
   const isFocusMode = useEditorStore((s) => s.isFocusMode);
+  const story = useActiveStory();
   const openScene = (sceneId: string) => {
     library.setActiveScene(sceneId).catch((error: Error) => console.error('[library]', error.message));
     onTab('structure');
   };
   return (
     <div className="flex h-full w-full bg-white dark:bg-gray-900" data-testid="story-view">
+      {/* The window's heading for assistive technologies; the story's title shows in each panel. */}
+      <h1 className="sr-only">{story?.title || 'Untitled Story'}</h1>
       <LeftRail activeTab={tab.id} onTab={onTab} onBack={onBack} />
       {tab.whole ? (
         <main className="flex min-w-0 flex-1">
