@@ -1,5 +1,6 @@
 #include "core/sync/sync_engine.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -59,8 +60,9 @@ CycleResult SyncEngine::sync() {
   setStatus("syncing");
   SyncAdapter adapter(*ctx_.store, ctx_.log);
   try {
-    std::vector<SyncChange> pending =
-        ctx_.onStore([&](StoreContext&) { return adapter.getPendingChanges(); });
+    std::vector<SyncChange> pending;
+    for (PendingCursor cursor; !cursor.done();)
+      ctx_.onStore([&](StoreContext&) { adapter.collectPending(cursor, pending, ctx_.pieceRows); });
     ctx_.onStore([&](StoreContext& s) { s.sync().setPendingCount(static_cast<int64_t>(pending.size())); });
 
     PushResult pushed;
@@ -98,21 +100,34 @@ CycleResult SyncEngine::sync() {
               conflicts};
     }
 
+    // Moved, not copied: the pairing above is done with the pulled list.
     std::vector<SyncChange> toApply;
     toApply.reserve(pulled.changes.size());
-    for (const auto& c : pulled.changes)
-      if (!conflictIds.count(c.id)) toApply.push_back(c);
+    for (auto& c : pulled.changes)
+      if (!conflictIds.count(c.id)) toApply.push_back(std::move(c));
+    const size_t pulledCount = pulled.changes.size();
 
     ApplyGuard guard;
     for (const auto& c : pending) guard.collected[c.id] = c.updatedAt;
-    if (ctx_.heldScenes) guard.held = ctx_.heldScenes();
 
     std::map<std::string, PushedRow> acknowledged;
     for (const auto& c : pending)
       if (!conflictIds.count(c.id) && !failedIds.count(c.id)) acknowledged[c.id] = {c.table, c.updatedAt};
 
+    // The store's work in pieces, each its own transaction and trip onto the store's thread; the
+    // writer's calls are served between them. Each piece checks the rows as they are then, so an
+    // edit made between pieces is kept like one made while the cycle was on the network.
+    ApplyOutcome outcome;
+    const size_t step = std::max<size_t>(1, ctx_.pieceRows);
+    for (size_t at = 0; at < toApply.size(); at += step) {
+      if (ctx_.heldScenes) guard.held = ctx_.heldScenes();
+      auto first = toApply.cbegin() + static_cast<std::ptrdiff_t>(at);
+      auto last = toApply.cbegin() + static_cast<std::ptrdiff_t>(std::min(toApply.size(), at + step));
+      ctx_.onStore([&](StoreContext&) { adapter.applyPiece(first, last, guard, outcome); });
+    }
     ctx_.onStore([&](StoreContext& s) {
-      ApplyOutcome outcome = adapter.applyServerChanges(toApply, guard);
+      adapter.recountChapters(outcome.chapters);
+      adapter.logFailures(outcome, toApply.size());
       if (!outcome.kept.empty())
         ctx_.info("[sync-engine] kept " + std::to_string(outcome.kept.size()) +
                   " rows changed here during the cycle; they go out next cycle");
@@ -126,8 +141,13 @@ CycleResult SyncEngine::sync() {
           ctx_.info(std::string("[sync-engine] library reload failed: ") + e.what());
         }
       }
-      if (!acknowledged.empty()) adapter.markAsSynced(acknowledged);
     });
+    for (auto first = acknowledged.cbegin(); first != acknowledged.cend();) {
+      auto last = first;
+      for (size_t n = 0; n < step && last != acknowledged.cend(); ++n) ++last;
+      ctx_.onStore([&](StoreContext&) { adapter.markAsSynced(first, last); });
+      first = last;
+    }
     ctx_.state->set(checkpointKey(deviceId_), pulled.checkpoint);
 
     bool failed = !failedIds.empty();
@@ -135,7 +155,7 @@ CycleResult SyncEngine::sync() {
     if (!failed)
       ctx_.onStore([&](StoreContext& s) { s.sync().setLastSyncedAt(nowIso(s.clock())); });
     return {failed ? "error" : "success", static_cast<int>(acknowledged.size()),
-            static_cast<int>(pulled.changes.size()), {}};
+            static_cast<int>(pulledCount), {}};
   } catch (const std::exception& e) {
     const auto* err = dynamic_cast<const Error*>(&e);
     bool offline = (err && err->kind() == Error::Kind::Network) ||

@@ -44,7 +44,41 @@ Json Dispatcher::run(const Handler& handler, const Json& params) {
 void Dispatcher::answer(const Json& id, const Json& message) {
   Json out = Json{{"id", id}};
   out.update(message);
-  send_(out.dump(-1, ' ', false, Json::error_handler_t::replace));
+  enqueue(out);
+}
+
+// Written to text (and to the window's string form) on the calling thread: for a large event
+// that is most of the cost, and it stays off the window's thread.
+void Dispatcher::enqueue(const Json& message) {
+  QString text = QString::fromStdString(message.dump(-1, ' ', false, Json::error_handler_t::replace));
+  std::lock_guard lock(outboxMutex_);
+  outbox_.push_back(std::move(text));
+  if (draining_) return;
+  draining_ = true;
+  onWindowThread([this] { drain(); });
+}
+
+void Dispatcher::drain() {
+  // About a frame's worth of the web channel's own copying and escaping per turn.
+  constexpr qsizetype kCharsPerTurn = 128 * 1024;
+  qsizetype sent = 0;
+  while (true) {
+    QString text;
+    {
+      std::lock_guard lock(outboxMutex_);
+      if (outbox_.empty()) {
+        draining_ = false;
+        return;
+      }
+      if (sent > 0 && sent + outbox_.front().size() > kCharsPerTurn) break;
+      text = std::move(outbox_.front());
+      outbox_.pop_front();
+    }
+    sent += text.size();
+    send_(text);
+  }
+  // The rest after whatever else is waiting (the page's calls, painting).
+  QTimer::singleShot(0, QCoreApplication::instance(), [this] { drain(); });
 }
 
 void Dispatcher::dispatch(const std::string& text) {
@@ -71,10 +105,8 @@ void Dispatcher::dispatch(const std::string& text) {
   }
   Handler handler = it->second.handler;
   if (CoreWorker* worker = it->second.worker) {
-    worker->post([this, id, handler, params] {
-      Json message = run(handler, params);
-      onWindowThread([this, id, message] { answer(id, message); });
-    });
+    // Answered from the worker: the outbox keeps it behind the events the handler published.
+    worker->post([this, id, handler, params] { answer(id, run(handler, params)); });
   } else {
     // Dialogs open nested event loops; start them from the event loop, not from inside the
     // web channel's delivery of this call.
@@ -83,9 +115,7 @@ void Dispatcher::dispatch(const std::string& text) {
 }
 
 void Dispatcher::publish(const std::string& topic, const Json& payload) {
-  std::string text =
-      Json{{"topic", topic}, {"payload", payload}}.dump(-1, ' ', false, Json::error_handler_t::replace);
-  onWindowThread([this, text] { send_(text); });
+  enqueue(Json{{"topic", topic}, {"payload", payload}});
 }
 
 }  // namespace velnor::host
