@@ -124,7 +124,17 @@ COMMIT;
   }
   let perf = null;
   if (process.env.SYNC_PERF) {
-    perf = spawn('perf', ['record', '-F', '999', '-g', '-p', String(app.child.pid), '-o', process.env.SYNC_PERF], { stdio: 'ignore' });
+    // The application itself, under the xvfb-run shell.
+    const find = (pid) => {
+      if (readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'velnor') return pid;
+      for (const child of readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(' ').filter(Boolean)) {
+        const found = find(Number(child));
+        if (found) return found;
+      }
+      return null;
+    };
+    const pid = find(app.child.pid);
+    perf = spawn('perf', ['record', '-F', '499', '--call-graph', 'dwarf,16384', '-p', String(pid), '-o', process.env.SYNC_PERF], { stdio: 'ignore' });
     await new Promise((r) => setTimeout(r, 500));
   }
 

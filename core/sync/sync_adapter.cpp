@@ -327,11 +327,11 @@ void SyncAdapter::updateCheckpoint(const std::string& checkpoint) {
 }
 
 int SyncAdapter::markAsSynced(const std::map<std::string, PushedRow>& rows) {
-  return markAsSynced(rows.begin(), rows.end());
+  MarkList list(rows.begin(), rows.end());
+  return markAsSynced(list.cbegin(), list.cend());
 }
 
-int SyncAdapter::markAsSynced(std::map<std::string, PushedRow>::const_iterator first,
-                              std::map<std::string, PushedRow>::const_iterator last) {
+int SyncAdapter::markAsSynced(MarkList::const_iterator first, MarkList::const_iterator last) {
   int marked = 0;
   if (first == last) return 0;
   try {

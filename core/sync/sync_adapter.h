@@ -79,9 +79,9 @@ class SyncAdapter {
   // Marks each row "synced" with `server_updated_at` = `updated_at`, only while its `updated_at`
   // is still the given one. Never fails; returns how many rows were marked.
   int markAsSynced(const std::map<std::string, PushedRow>& rowsById);
-  // The same for [first, last) of such a map, in one transaction.
-  int markAsSynced(std::map<std::string, PushedRow>::const_iterator first,
-                   std::map<std::string, PushedRow>::const_iterator last);
+  // The same for [first, last) of such rows, in one transaction.
+  using MarkList = std::vector<std::pair<std::string, PushedRow>>;
+  int markAsSynced(MarkList::const_iterator first, MarkList::const_iterator last);
 
  private:
   bool applyOne(const SyncChange& change, const ApplyGuard& guard, ApplyOutcome& outcome);

@@ -142,11 +142,16 @@ CycleResult SyncEngine::sync() {
         }
       }
     });
-    for (auto first = acknowledged.cbegin(); first != acknowledged.cend();) {
-      auto last = first;
-      for (size_t n = 0; n < step && last != acknowledged.cend(); ++n) ++last;
+    // Acknowledged in the order the rows were collected (table, then rowid): each piece then
+    // rewrites neighbouring pages once, where id order would scatter it over the whole table.
+    std::vector<std::pair<std::string, PushedRow>> toMark;
+    toMark.reserve(acknowledged.size());
+    for (const auto& c : pending)
+      if (auto it = acknowledged.find(c.id); it != acknowledged.end()) toMark.emplace_back(*it);
+    for (size_t at = 0; at < toMark.size(); at += step) {
+      auto first = toMark.cbegin() + static_cast<std::ptrdiff_t>(at);
+      auto last = toMark.cbegin() + static_cast<std::ptrdiff_t>(std::min(toMark.size(), at + step));
       ctx_.onStore([&](StoreContext&) { adapter.markAsSynced(first, last); });
-      first = last;
     }
     ctx_.state->set(checkpointKey(deviceId_), pulled.checkpoint);
 
