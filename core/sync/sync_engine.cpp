@@ -1,6 +1,7 @@
 #include "core/sync/sync_engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 
@@ -19,6 +20,34 @@ std::string describeToken(const std::optional<std::string>& token) {
   if (!token) return "null";
   return "present(" + std::to_string(token->size()) + " chars)";
 }
+
+namespace {
+
+// Sizes the pieces of a cycle's store work from what the last piece took: about 10 ms each,
+// whatever the machine, and never more than `most` rows. A trip onto the store's thread costs a
+// hand-over between threads, which on a busy machine is not free, so pieces are not made smaller
+// than they need to be.
+class PieceSizer {
+ public:
+  explicit PieceSizer(size_t most) : most_(std::max<size_t>(1, most)), rows_(std::min<size_t>(most_, 64)) {}
+  size_t rows() const { return rows_; }
+
+  template <class F>
+  void run(F&& piece) {
+    auto start = std::chrono::steady_clock::now();
+    piece();
+    double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    double scale = took > 0 ? std::clamp(kTargetMs / took, 0.25, 4.0) : 4.0;
+    rows_ = std::clamp<size_t>(static_cast<size_t>(static_cast<double>(rows_) * scale), 1, most_);
+  }
+
+ private:
+  static constexpr double kTargetMs = 10.0;
+  size_t most_;
+  size_t rows_;
+};
+
+}  // namespace
 
 std::string prepareDevice(StoreContext& store, KeyValueFile& state, const Logger& log) {
   auto& kv = store.keyValue();
@@ -61,8 +90,11 @@ CycleResult SyncEngine::sync() {
   SyncAdapter adapter(*ctx_.store, ctx_.log);
   try {
     std::vector<SyncChange> pending;
+    PieceSizer sizer(ctx_.pieceRows);
     for (PendingCursor cursor; !cursor.done();)
-      ctx_.onStore([&](StoreContext&) { adapter.collectPending(cursor, pending, ctx_.pieceRows); });
+      ctx_.onStore([&](StoreContext&) {
+        sizer.run([&] { adapter.collectPending(cursor, pending, sizer.rows()); });
+      });
     ctx_.onStore([&](StoreContext& s) { s.sync().setPendingCount(static_cast<int64_t>(pending.size())); });
 
     PushResult pushed;
@@ -118,12 +150,14 @@ CycleResult SyncEngine::sync() {
     // writer's calls are served between them. Each piece checks the rows as they are then, so an
     // edit made between pieces is kept like one made while the cycle was on the network.
     ApplyOutcome outcome;
-    const size_t step = std::max<size_t>(1, ctx_.pieceRows);
-    for (size_t at = 0; at < toApply.size(); at += step) {
+    for (size_t at = 0, end; at < toApply.size(); at = end) {
       if (ctx_.heldScenes) guard.held = ctx_.heldScenes();
+      end = std::min(toApply.size(), at + sizer.rows());
       auto first = toApply.cbegin() + static_cast<std::ptrdiff_t>(at);
-      auto last = toApply.cbegin() + static_cast<std::ptrdiff_t>(std::min(toApply.size(), at + step));
-      ctx_.onStore([&](StoreContext&) { adapter.applyPiece(first, last, guard, outcome); });
+      auto last = toApply.cbegin() + static_cast<std::ptrdiff_t>(end);
+      ctx_.onStore([&](StoreContext&) {
+        sizer.run([&] { adapter.applyPiece(first, last, guard, outcome); });
+      });
     }
     ctx_.onStore([&](StoreContext& s) {
       adapter.recountChapters(outcome.chapters);
@@ -148,10 +182,11 @@ CycleResult SyncEngine::sync() {
     toMark.reserve(acknowledged.size());
     for (const auto& c : pending)
       if (auto it = acknowledged.find(c.id); it != acknowledged.end()) toMark.emplace_back(*it);
-    for (size_t at = 0; at < toMark.size(); at += step) {
+    for (size_t at = 0, end; at < toMark.size(); at = end) {
+      end = std::min(toMark.size(), at + sizer.rows());
       auto first = toMark.cbegin() + static_cast<std::ptrdiff_t>(at);
-      auto last = toMark.cbegin() + static_cast<std::ptrdiff_t>(std::min(toMark.size(), at + step));
-      ctx_.onStore([&](StoreContext&) { adapter.markAsSynced(first, last); });
+      auto last = toMark.cbegin() + static_cast<std::ptrdiff_t>(end);
+      ctx_.onStore([&](StoreContext&) { sizer.run([&] { adapter.markAsSynced(first, last); }); });
     }
     ctx_.state->set(checkpointKey(deviceId_), pulled.checkpoint);
 

@@ -1,6 +1,7 @@
 #include "host/bridge/dispatcher.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QTimer>
 #include <exception>
@@ -59,9 +60,11 @@ void Dispatcher::enqueue(const Json& message) {
 }
 
 void Dispatcher::drain() {
-  // About a frame's worth of the web channel's own copying and escaping per turn.
-  constexpr qsizetype kCharsPerTurn = 128 * 1024;
-  qsizetype sent = 0;
+  // About half a frame of the web channel's own copying and escaping per turn: a burst is passed
+  // on in a few turns, with the page's calls and painting served between them.
+  constexpr qint64 kTurnBudgetNs = 8'000'000;
+  QElapsedTimer turn;
+  turn.start();
   while (true) {
     QString text;
     {
@@ -70,14 +73,12 @@ void Dispatcher::drain() {
         draining_ = false;
         return;
       }
-      if (sent > 0 && sent + outbox_.front().size() > kCharsPerTurn) break;
       text = std::move(outbox_.front());
       outbox_.pop_front();
     }
-    sent += text.size();
     send_(text);
+    if (turn.nsecsElapsed() >= kTurnBudgetNs) break;
   }
-  // The rest after whatever else is waiting (the page's calls, painting).
   QTimer::singleShot(0, QCoreApplication::instance(), [this] { drain(); });
 }
 
