@@ -5,8 +5,12 @@
 // call answered on the window's thread (target: never more than a frame, 16.7 ms), beside the
 // same figures for an idle second before it. The calls the core answers are listed too: they
 // wait while the pulled rows are written.
-import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+//
+// For finding where the time goes: SYNC_PAGE_PROFILE=file writes the page's processor profile of
+// the cycle (.cpuprofile, with its heaviest functions printed), SYNC_PERF=file records the
+// application's threads with `perf record` for the same span.
+import { execFileSync, spawn } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { databaseFile, query } from '../e2e/editor-support.mjs';
 import { launchVelnor } from '../e2e/harness.mjs';
 import { startRealService } from '../e2e/sync-support.mjs';
@@ -110,6 +114,30 @@ COMMIT;
   });
   await new Promise((r) => setTimeout(r, 1000));
 
+  // Optional profiles of the cycle (see the top of this file).
+  let cdp = null;
+  if (process.env.SYNC_PAGE_PROFILE) {
+    cdp = await app.page.target().createCDPSession();
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+    await cdp.send('Profiler.start');
+  }
+  let perf = null;
+  if (process.env.SYNC_PERF) {
+    // The application itself, under the xvfb-run shell.
+    const find = (pid) => {
+      if (readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'velnor') return pid;
+      for (const child of readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(' ').filter(Boolean)) {
+        const found = find(Number(child));
+        if (found) return found;
+      }
+      return null;
+    };
+    const pid = find(app.child.pid);
+    perf = spawn('perf', ['record', '-F', '499', '--call-graph', 'dwarf,16384', '-p', String(pid), '-o', process.env.SYNC_PERF], { stdio: 'ignore' });
+    await new Promise((r) => setTimeout(r, 500));
+  }
+
   // Signing in starts the cycle.
   const before = processorMs([app.child.pid, service.pid]);
   const signedIn = await app.call('sync.login', { email: EMAIL, password: PASSWORD });
@@ -117,6 +145,24 @@ COMMIT;
   await app.page.waitForFunction(() => window.__syncBench.done, { timeout: 300_000, polling: 100 });
   const rec = await app.page.evaluate(() => window.__syncBench);
   const used = processorMs([app.child.pid, service.pid]) - before;
+  if (perf) {
+    perf.kill('SIGINT');
+    await new Promise((r) => perf.once('exit', r));
+  }
+  if (cdp) {
+    const { profile } = await cdp.send('Profiler.stop');
+    writeFileSync(process.env.SYNC_PAGE_PROFILE, JSON.stringify(profile));
+    const self = new Map();
+    const dt = new Map();
+    profile.samples.forEach((id, i) => dt.set(id, (dt.get(id) ?? 0) + (profile.timeDeltas[i] ?? 0)));
+    for (const node of profile.nodes) {
+      const { functionName, url, lineNumber } = node.callFrame;
+      const key = `${functionName || '(anonymous)'} ${url.split('/').at(-1)}:${lineNumber + 1}`;
+      self.set(key, (self.get(key) ?? 0) + (dt.get(node.id) ?? 0) / 1000);
+    }
+    console.log('  page profile, self time:');
+    for (const [key, t] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 15)) console.log(`    ${ms(t)} ${key}`);
+  }
 
   const start = rec.statuses.find((s) => s.status === 'syncing').at;
   const end = rec.statuses.at(-1);

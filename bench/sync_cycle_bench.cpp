@@ -4,6 +4,7 @@
 // the whole cycle with the real service is measured by bench/sync_cycle.mjs (target 2 s).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -105,7 +106,13 @@ void BM_SyncCycleWithoutNetwork(benchmark::State& state) {
       ctx.transport = service;
       ctx.baseUrl = "http://127.0.0.1:1";
       ctx.state = &kv;
-      ctx.runOnStore = [](const std::function<void()>& fn) { fn(); };
+      // The longest single trip onto the store's thread: what a writer's call may wait behind.
+      Clk::duration longestTrip{};
+      ctx.runOnStore = [&](const std::function<void()>& fn) {
+        auto start = Clk::now();
+        fn();
+        longestTrip = std::max(longestTrip, Clk::now() - start);
+      };
       ctx.sealer = [&]() -> const sync::CredentialSealer& { return sealer; };
       ctx.log = [&](const std::string& line) { lines.emplace_back(line, Clk::now()); };
       sync::AccountService account(ctx);
@@ -133,6 +140,7 @@ void BM_SyncCycleWithoutNetwork(benchmark::State& state) {
       state.counters["apply_ms"] = ms(pulled - pull);
       state.counters["after_ms"] = ms(t1 - pulled);
       state.counters["cycle_ms"] = ms(t1 - t0);
+      state.counters["longest_store_trip_ms"] = ms(longestTrip);
       auto q = store.database().query("SELECT COUNT(*) FROM scenes WHERE sync_status = 'synced'");
       state.counters["synced"] = q.step() ? static_cast<double>(q.getInt(0)) : 0;
     }

@@ -169,9 +169,7 @@ int run(int argc, char** argv) {
 
   Bridge* bridge = nullptr;
   CoreWorker worker;
-  Dispatcher dispatcher(worker, [&bridge](const std::string& text) {
-    emit bridge->message(QString::fromStdString(text));
-  });
+  Dispatcher dispatcher(worker, [&bridge](const QString& text) { emit bridge->message(text); });
   DispatcherEvents events(dispatcher);
   StoreContext store(dataDir, *clock, SecureRandom::instance(), events);
   context.store = &store;

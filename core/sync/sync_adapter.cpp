@@ -71,14 +71,14 @@ Json columnValue(const Query& q, int col) {
   }
 }
 
-SqlValue sqlValueOf(const Json& v) {
-  if (v.is_null()) return nullptr;
-  if (v.is_boolean()) return static_cast<int64_t>(v.get<bool>() ? 1 : 0);
-  if (v.is_number_integer()) return v.get<int64_t>();
-  if (v.is_number_unsigned()) return static_cast<int64_t>(v.get<uint64_t>());
-  if (v.is_number_float()) return v.get<double>();
-  if (v.is_string()) return v.get<std::string>();
-  return v.dump();  // objects and lists are stored as their JSON text
+void bindJson(Query& q, int index, const Json& v) {
+  if (v.is_null()) q.bind(index, nullptr);
+  else if (v.is_boolean()) q.bind(index, static_cast<int64_t>(v.get<bool>() ? 1 : 0));
+  else if (v.is_number_integer()) q.bind(index, v.get<int64_t>());
+  else if (v.is_number_unsigned()) q.bind(index, static_cast<int64_t>(v.get<uint64_t>()));
+  else if (v.is_number_float()) q.bind(index, v.get<double>());
+  else if (v.is_string()) q.bind(index, v.get_ref<const std::string&>());
+  else q.bind(index, v.dump());  // objects and lists are stored as their JSON text
 }
 
 bool truthy(const Json& v) {
@@ -108,39 +108,74 @@ const std::vector<std::string>& syncedTables() {
 
 SyncAdapter::SyncAdapter(StoreContext& store, Logger log) : store_(store), log_(std::move(log)) {}
 
+bool PendingCursor::done() const {
+  return table >= tableColumns().size();
+}
+
 std::vector<SyncChange> SyncAdapter::getPendingChanges() {
   std::vector<SyncChange> out;
+  PendingCursor cursor;
+  while (!cursor.done()) collectPending(cursor, out, SIZE_MAX);
+  return out;
+}
+
+void SyncAdapter::collectPending(PendingCursor& cursor, std::vector<SyncChange>& out,
+                                 size_t maxRows) {
   Database& db = store_.database();
-  for (const auto& table : tableColumns()) {
-    auto q = db.query("SELECT " + join(table.columns, ", ") + " FROM " + table.name +
-                      " WHERE sync_status = 'pending_push'");
+  size_t taken = 0;
+  while (!cursor.done() && taken < maxRows) {
+    const TableColumns& table = tableColumns()[cursor.table];
+    // By rowid, so a collection in pieces reads each row once whatever changes between them.
+    auto q = db.query("SELECT rowid, " + join(table.columns, ", ") + " FROM " + table.name +
+                      " WHERE sync_status = 'pending_push' AND rowid > ?1 ORDER BY rowid");
+    q.bind(1, cursor.afterRow);
+    bool more = false;
     while (q.step()) {
+      if (taken == maxRows) {
+        more = true;
+        break;
+      }
+      cursor.afterRow = q.getInt(0);
       SyncChange c;
       c.table = table.name;
       for (size_t i = 0; i < table.columns.size(); ++i)
-        c.data[table.columns[i]] = columnValue(q, static_cast<int>(i));
+        c.data.emplace(table.columns[i], columnValue(q, static_cast<int>(i) + 1));
       c.id = c.data["id"].get<std::string>();
       c.updatedAt = c.data["updated_at"].is_string() ? c.data["updated_at"].get<std::string>() : "";
       c.operation = !c.data["deleted_at"].is_null()           ? "delete"
                     : !c.data["server_updated_at"].is_null() ? "update"
                                                               : "insert";
       out.push_back(std::move(c));
+      ++taken;
+    }
+    if (!more) {
+      ++cursor.table;
+      cursor.afterRow = 0;
     }
   }
-  return out;
 }
 
 ApplyOutcome SyncAdapter::applyServerChanges(const std::vector<SyncChange>& changes,
                                              const ApplyGuard& guard) {
   ApplyOutcome outcome;
-  std::set<std::string> chapters;
-  Database& db = store_.database();
-  db.transaction([&] {
-    for (const auto& change : changes) {
+  store_.database().transaction([&] {
+    applyPiece(changes.begin(), changes.end(), guard, outcome);
+    recountChapters(outcome.chapters);
+  });
+  logFailures(outcome, changes.size());
+  return outcome;
+}
+
+void SyncAdapter::applyPiece(std::vector<SyncChange>::const_iterator first,
+                             std::vector<SyncChange>::const_iterator last, const ApplyGuard& guard,
+                             ApplyOutcome& outcome) {
+  store_.database().transaction([&] {
+    for (auto it = first; it != last; ++it) {
+      const SyncChange& change = *it;
       // Each change writes with one statement, which SQLite undoes by itself when it fails, so a
       // failure costs that change only (no savepoint per row: they doubled the time of a pull).
       try {
-        if (applyOne(change, guard, outcome, chapters)) ++outcome.applied;
+        if (applyOne(change, guard, outcome)) ++outcome.applied;
       } catch (const std::exception& e) {
         ++outcome.failed;
         if (log_)
@@ -149,7 +184,13 @@ ApplyOutcome SyncAdapter::applyServerChanges(const std::vector<SyncChange>& chan
                change.data.dump(-1, ' ', false, Json::error_handler_t::replace).substr(0, 2000));
       }
     }
-    // Totals of the chapters pulled scenes left or joined, as local moves and deletes keep them.
+  });
+}
+
+// Totals of the chapters pulled scenes left or joined, as local moves and deletes keep them.
+void SyncAdapter::recountChapters(const std::set<std::string>& chapters) {
+  Database& db = store_.database();
+  db.transaction([&] {
     for (const auto& chapterId : chapters) {
       try {
         db.transaction([&] { store_.manuscript().recalcChapterWordCount(chapterId); });
@@ -158,14 +199,17 @@ ApplyOutcome SyncAdapter::applyServerChanges(const std::vector<SyncChange>& chan
       }
     }
   });
+}
+
+void SyncAdapter::logFailures(const ApplyOutcome& outcome, size_t total) {
   if (outcome.failed > 0 && log_)
     log_("[sync-adapter] applyServerChanges: " + std::to_string(outcome.failed) + " of " +
-         std::to_string(changes.size()) + " rows failed");
-  return outcome;
+         std::to_string(total) + " rows failed");
 }
 
 bool SyncAdapter::applyOne(const SyncChange& change, const ApplyGuard& guard,
-                           ApplyOutcome& outcome, std::set<std::string>& chapters) {
+                           ApplyOutcome& outcome) {
+  auto& chapters = outcome.chapters;
   const TableColumns* table = findTable(change.table);
   if (!table) throw Error::invalidArgument("Not a synchronised table: " + change.table);
   Database& db = store_.database();
@@ -207,39 +251,66 @@ bool SyncAdapter::applyOne(const SyncChange& change, const ApplyGuard& guard,
     return true;
   }
 
-  // Column values in order: the bookkeeping first, then the row's own keys (which win).
-  std::vector<std::string> names{"sync_status", "server_updated_at"};
-  std::vector<SqlValue> values{std::string("synced"), change.updatedAt};
-  auto put = [&](const std::string& name, SqlValue value) {
-    auto it = std::find(names.begin(), names.end(), name);
-    if (it != names.end()) values[it - names.begin()] = std::move(value);
-    else {
-      names.push_back(name);
-      values.push_back(std::move(value));
-    }
+  // Columns in order: the bookkeeping first, then the row's own keys (which win). Values are
+  // bound straight from the pulled row, without copies of the scene text.
+  enum class Source { Plain, Archived, Tags, Synced, ServerAt };
+  struct Column {
+    std::string_view name;
+    Source source;
+    const Json* value = nullptr;
   };
+  std::vector<Column> columns{{"sync_status", Source::Synced}, {"server_updated_at", Source::ServerAt}};
+  columns.reserve(table->columns.size() + 2);
   for (const auto& [key, value] : change.data.items()) {
     if (key == "id") continue;
     auto col = std::find(table->columns.begin(), table->columns.end(), key);
     if (col == table->columns.end()) continue;
-    if (key == "archived") put(*col, static_cast<int64_t>(truthy(value) ? 1 : 0));
-    else if (key == "tags") put(*col, value.is_null() ? SqlValue(std::string("[]")) : sqlValueOf(value));
-    else put(*col, sqlValueOf(value));
+    Source source = key == "archived" ? Source::Archived : key == "tags" ? Source::Tags : Source::Plain;
+    auto same = std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.name == key; });
+    if (same != columns.end()) *same = {*col, source, &value};
+    else columns.push_back({*col, source, &value});
   }
 
-  std::vector<SqlValue> bound{change.id};
-  bound.insert(bound.end(), values.begin(), values.end());
+  std::string sql;
   if (local.exists) {
-    std::vector<std::string> sets;
-    for (size_t i = 0; i < names.size(); ++i) sets.push_back(names[i] + " = ?" + std::to_string(i + 2));
-    db.execute("UPDATE " + table->name + " SET " + join(sets, ", ") + " WHERE id = ?1", bound);
+    sql = "UPDATE " + table->name + " SET ";
+    for (size_t i = 0; i < columns.size(); ++i)
+      sql += (i ? ", " : "") + std::string(columns[i].name) + " = ?" + std::to_string(i + 2);
+    sql += " WHERE id = ?1";
   } else {
-    std::vector<std::string> marks{"?1"};
-    for (size_t i = 0; i < names.size(); ++i) marks.push_back("?" + std::to_string(i + 2));
-    db.execute("INSERT INTO " + table->name + " (id, " + join(names, ", ") + ") VALUES (" +
-                   join(marks, ", ") + ")",
-               bound);
+    std::string marks = "?1";
+    sql = "INSERT INTO " + table->name + " (id";
+    for (size_t i = 0; i < columns.size(); ++i) {
+      sql += ", " + std::string(columns[i].name);
+      marks += ", ?" + std::to_string(i + 2);
+    }
+    sql += ") VALUES (" + marks + ")";
   }
+  auto q = db.query(sql);
+  q.bind(1, change.id);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    int index = static_cast<int>(i) + 2;
+    const Column& c = columns[i];
+    switch (c.source) {
+      case Source::Synced:
+        q.bind(index, "synced");
+        break;
+      case Source::ServerAt:
+        q.bind(index, change.updatedAt);
+        break;
+      case Source::Archived:
+        q.bind(index, static_cast<int64_t>(truthy(*c.value) ? 1 : 0));
+        break;
+      case Source::Tags:
+        if (c.value->is_null()) q.bind(index, "[]");
+        else bindJson(q, index, *c.value);
+        break;
+      case Source::Plain:
+        bindJson(q, index, *c.value);
+        break;
+    }
+  }
+  q.run();
 
   if (isScene) {
     if (local.chapterId) chapters.insert(*local.chapterId);
@@ -256,19 +327,25 @@ void SyncAdapter::updateCheckpoint(const std::string& checkpoint) {
 }
 
 int SyncAdapter::markAsSynced(const std::map<std::string, PushedRow>& rows) {
+  MarkList list(rows.begin(), rows.end());
+  return markAsSynced(list.cbegin(), list.cend());
+}
+
+int SyncAdapter::markAsSynced(MarkList::const_iterator first, MarkList::const_iterator last) {
   int marked = 0;
-  if (rows.empty()) return 0;
+  if (first == last) return 0;
   try {
     Database& db = store_.database();
     db.transaction([&] {
-      for (const auto& [id, row] : rows) {
+      for (auto it = first; it != last; ++it) {
+        const auto& [id, row] = *it;
         if (!findTable(row.table)) continue;
         try {
-          marked += static_cast<int>(
-              db.execute("UPDATE " + row.table +
-                             " SET sync_status = 'synced', server_updated_at = updated_at"
-                             " WHERE id = ?1 AND updated_at = ?2",
-                         {id, row.updatedAt}));
+          auto q = db.query("UPDATE " + row.table +
+                            " SET sync_status = 'synced', server_updated_at = updated_at"
+                            " WHERE id = ?1 AND updated_at = ?2");
+          q.bind(1, id).bind(2, row.updatedAt);
+          marked += static_cast<int>(q.run());
         } catch (const std::exception& e) {
           if (log_) log_(std::string("[sync-adapter] could not mark ") + id + " synced: " + e.what());
         }

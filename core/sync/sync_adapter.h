@@ -41,6 +41,14 @@ struct ApplyOutcome {
   int applied = 0;
   int failed = 0;
   std::vector<std::string> kept;  // ids left as they were because of the guard
+  std::set<std::string> chapters;  // chapters whose totals pulled scenes changed
+};
+
+// Where a collection in pieces stands: the table being read and the last row read there.
+struct PendingCursor {
+  size_t table = 0;
+  int64_t afterRow = 0;
+  bool done() const;
 };
 
 class SyncAdapter {
@@ -49,18 +57,34 @@ class SyncAdapter {
   SyncAdapter(StoreContext& store, Logger log);
 
   std::vector<SyncChange> getPendingChanges();
+  // Appends up to `maxRows` more pending rows to `out`, in table order, and moves the cursor.
+  // A long cycle collects in such pieces so the store's other work is served between them.
+  void collectPending(PendingCursor& cursor, std::vector<SyncChange>& out, size_t maxRows);
+
   // One transaction for the whole list; a change that fails is counted, logged and skipped.
   // Chapter totals touched by pulled scenes are recomputed.
   ApplyOutcome applyServerChanges(const std::vector<SyncChange>& changes,
                                   const ApplyGuard& guard = {});
+  // The same in pieces: `applyPiece` writes [first, last) in one transaction of its own, adding
+  // to `outcome`; `recountChapters` then fixes the totals of `outcome.chapters` once. The guard
+  // is read against the rows as they are when each piece runs, so a writer's edit made between
+  // two pieces is left alone like any other local change.
+  void applyPiece(std::vector<SyncChange>::const_iterator first,
+                  std::vector<SyncChange>::const_iterator last, const ApplyGuard& guard,
+                  ApplyOutcome& outcome);
+  void recountChapters(const std::set<std::string>& chapters);
+  void logFailures(const ApplyOutcome& outcome, size_t total);
+
   void updateCheckpoint(const std::string& checkpoint);
   // Marks each row "synced" with `server_updated_at` = `updated_at`, only while its `updated_at`
   // is still the given one. Never fails; returns how many rows were marked.
   int markAsSynced(const std::map<std::string, PushedRow>& rowsById);
+  // The same for [first, last) of such rows, in one transaction.
+  using MarkList = std::vector<std::pair<std::string, PushedRow>>;
+  int markAsSynced(MarkList::const_iterator first, MarkList::const_iterator last);
 
  private:
-  bool applyOne(const SyncChange& change, const ApplyGuard& guard, ApplyOutcome& outcome,
-                std::set<std::string>& chapters);
+  bool applyOne(const SyncChange& change, const ApplyGuard& guard, ApplyOutcome& outcome);
 
   StoreContext& store_;
   Logger log_;

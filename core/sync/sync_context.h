@@ -41,6 +41,10 @@ struct SyncContext {
   std::function<bool()> platformOffline;     // true when the platform reports no network
   std::function<std::set<std::string>()> heldScenes;  // scenes with unconfirmed text
   Logger log;
+  // The most rows in one piece of a cycle's store work. Each piece is one trip onto the store's
+  // thread, sized from the last one to take about 10 ms, so the writer's own calls (a save) wait
+  // for one piece at most, never for a whole pull.
+  size_t pieceRows = 2000;
 
   template <class F>
   auto onStore(F&& fn) -> decltype(fn(*store)) {

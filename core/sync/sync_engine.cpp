@@ -1,5 +1,7 @@
 #include "core/sync/sync_engine.h"
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 
@@ -18,6 +20,34 @@ std::string describeToken(const std::optional<std::string>& token) {
   if (!token) return "null";
   return "present(" + std::to_string(token->size()) + " chars)";
 }
+
+namespace {
+
+// Sizes the pieces of a cycle's store work from what the last piece took: about 10 ms each,
+// whatever the machine, and never more than `most` rows. A trip onto the store's thread costs a
+// hand-over between threads, which on a busy machine is not free, so pieces are not made smaller
+// than they need to be.
+class PieceSizer {
+ public:
+  explicit PieceSizer(size_t most) : most_(std::max<size_t>(1, most)), rows_(std::min<size_t>(most_, 64)) {}
+  size_t rows() const { return rows_; }
+
+  template <class F>
+  void run(F&& piece) {
+    auto start = std::chrono::steady_clock::now();
+    piece();
+    double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    double scale = took > 0 ? std::clamp(kTargetMs / took, 0.25, 4.0) : 4.0;
+    rows_ = std::clamp<size_t>(static_cast<size_t>(static_cast<double>(rows_) * scale), 1, most_);
+  }
+
+ private:
+  static constexpr double kTargetMs = 10.0;
+  size_t most_;
+  size_t rows_;
+};
+
+}  // namespace
 
 std::string prepareDevice(StoreContext& store, KeyValueFile& state, const Logger& log) {
   auto& kv = store.keyValue();
@@ -59,8 +89,12 @@ CycleResult SyncEngine::sync() {
   setStatus("syncing");
   SyncAdapter adapter(*ctx_.store, ctx_.log);
   try {
-    std::vector<SyncChange> pending =
-        ctx_.onStore([&](StoreContext&) { return adapter.getPendingChanges(); });
+    std::vector<SyncChange> pending;
+    PieceSizer sizer(ctx_.pieceRows);
+    for (PendingCursor cursor; !cursor.done();)
+      ctx_.onStore([&](StoreContext&) {
+        sizer.run([&] { adapter.collectPending(cursor, pending, sizer.rows()); });
+      });
     ctx_.onStore([&](StoreContext& s) { s.sync().setPendingCount(static_cast<int64_t>(pending.size())); });
 
     PushResult pushed;
@@ -98,21 +132,36 @@ CycleResult SyncEngine::sync() {
               conflicts};
     }
 
+    // Moved, not copied: the pairing above is done with the pulled list.
     std::vector<SyncChange> toApply;
     toApply.reserve(pulled.changes.size());
-    for (const auto& c : pulled.changes)
-      if (!conflictIds.count(c.id)) toApply.push_back(c);
+    for (auto& c : pulled.changes)
+      if (!conflictIds.count(c.id)) toApply.push_back(std::move(c));
+    const size_t pulledCount = pulled.changes.size();
 
     ApplyGuard guard;
     for (const auto& c : pending) guard.collected[c.id] = c.updatedAt;
-    if (ctx_.heldScenes) guard.held = ctx_.heldScenes();
 
     std::map<std::string, PushedRow> acknowledged;
     for (const auto& c : pending)
       if (!conflictIds.count(c.id) && !failedIds.count(c.id)) acknowledged[c.id] = {c.table, c.updatedAt};
 
+    // The store's work in pieces, each its own transaction and trip onto the store's thread; the
+    // writer's calls are served between them. Each piece checks the rows as they are then, so an
+    // edit made between pieces is kept like one made while the cycle was on the network.
+    ApplyOutcome outcome;
+    for (size_t at = 0, end; at < toApply.size(); at = end) {
+      if (ctx_.heldScenes) guard.held = ctx_.heldScenes();
+      end = std::min(toApply.size(), at + sizer.rows());
+      auto first = toApply.cbegin() + static_cast<std::ptrdiff_t>(at);
+      auto last = toApply.cbegin() + static_cast<std::ptrdiff_t>(end);
+      ctx_.onStore([&](StoreContext&) {
+        sizer.run([&] { adapter.applyPiece(first, last, guard, outcome); });
+      });
+    }
     ctx_.onStore([&](StoreContext& s) {
-      ApplyOutcome outcome = adapter.applyServerChanges(toApply, guard);
+      adapter.recountChapters(outcome.chapters);
+      adapter.logFailures(outcome, toApply.size());
       if (!outcome.kept.empty())
         ctx_.info("[sync-engine] kept " + std::to_string(outcome.kept.size()) +
                   " rows changed here during the cycle; they go out next cycle");
@@ -126,8 +175,19 @@ CycleResult SyncEngine::sync() {
           ctx_.info(std::string("[sync-engine] library reload failed: ") + e.what());
         }
       }
-      if (!acknowledged.empty()) adapter.markAsSynced(acknowledged);
     });
+    // Acknowledged in the order the rows were collected (table, then rowid): each piece then
+    // rewrites neighbouring pages once, where id order would scatter it over the whole table.
+    std::vector<std::pair<std::string, PushedRow>> toMark;
+    toMark.reserve(acknowledged.size());
+    for (const auto& c : pending)
+      if (auto it = acknowledged.find(c.id); it != acknowledged.end()) toMark.emplace_back(*it);
+    for (size_t at = 0, end; at < toMark.size(); at = end) {
+      end = std::min(toMark.size(), at + sizer.rows());
+      auto first = toMark.cbegin() + static_cast<std::ptrdiff_t>(at);
+      auto last = toMark.cbegin() + static_cast<std::ptrdiff_t>(end);
+      ctx_.onStore([&](StoreContext&) { sizer.run([&] { adapter.markAsSynced(first, last); }); });
+    }
     ctx_.state->set(checkpointKey(deviceId_), pulled.checkpoint);
 
     bool failed = !failedIds.empty();
@@ -135,7 +195,7 @@ CycleResult SyncEngine::sync() {
     if (!failed)
       ctx_.onStore([&](StoreContext& s) { s.sync().setLastSyncedAt(nowIso(s.clock())); });
     return {failed ? "error" : "success", static_cast<int>(acknowledged.size()),
-            static_cast<int>(pulled.changes.size()), {}};
+            static_cast<int>(pulledCount), {}};
   } catch (const std::exception& e) {
     const auto* err = dynamic_cast<const Error*>(&e);
     bool offline = (err && err->kind() == Error::Kind::Network) ||

@@ -1,6 +1,7 @@
 #include "host/bridge/dispatcher.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QTimer>
 #include <exception>
@@ -44,7 +45,41 @@ Json Dispatcher::run(const Handler& handler, const Json& params) {
 void Dispatcher::answer(const Json& id, const Json& message) {
   Json out = Json{{"id", id}};
   out.update(message);
-  send_(out.dump(-1, ' ', false, Json::error_handler_t::replace));
+  enqueue(out);
+}
+
+// Written to text (and to the window's string form) on the calling thread: for a large event
+// that is most of the cost, and it stays off the window's thread.
+void Dispatcher::enqueue(const Json& message) {
+  QString text = QString::fromStdString(message.dump(-1, ' ', false, Json::error_handler_t::replace));
+  std::lock_guard lock(outboxMutex_);
+  outbox_.push_back(std::move(text));
+  if (draining_) return;
+  draining_ = true;
+  onWindowThread([this] { drain(); });
+}
+
+void Dispatcher::drain() {
+  // About half a frame of the web channel's own copying and escaping per turn: a burst is passed
+  // on in a few turns, with the page's calls and painting served between them.
+  constexpr qint64 kTurnBudgetNs = 8'000'000;
+  QElapsedTimer turn;
+  turn.start();
+  while (true) {
+    QString text;
+    {
+      std::lock_guard lock(outboxMutex_);
+      if (outbox_.empty()) {
+        draining_ = false;
+        return;
+      }
+      text = std::move(outbox_.front());
+      outbox_.pop_front();
+    }
+    send_(text);
+    if (turn.nsecsElapsed() >= kTurnBudgetNs) break;
+  }
+  QTimer::singleShot(0, QCoreApplication::instance(), [this] { drain(); });
 }
 
 void Dispatcher::dispatch(const std::string& text) {
@@ -71,10 +106,8 @@ void Dispatcher::dispatch(const std::string& text) {
   }
   Handler handler = it->second.handler;
   if (CoreWorker* worker = it->second.worker) {
-    worker->post([this, id, handler, params] {
-      Json message = run(handler, params);
-      onWindowThread([this, id, message] { answer(id, message); });
-    });
+    // Answered from the worker: the outbox keeps it behind the events the handler published.
+    worker->post([this, id, handler, params] { answer(id, run(handler, params)); });
   } else {
     // Dialogs open nested event loops; start them from the event loop, not from inside the
     // web channel's delivery of this call.
@@ -83,9 +116,7 @@ void Dispatcher::dispatch(const std::string& text) {
 }
 
 void Dispatcher::publish(const std::string& topic, const Json& payload) {
-  std::string text =
-      Json{{"topic", topic}, {"payload", payload}}.dump(-1, ' ', false, Json::error_handler_t::replace);
-  onWindowThread([this, text] { send_(text); });
+  enqueue(Json{{"topic", topic}, {"payload", payload}});
 }
 
 }  // namespace velnor::host

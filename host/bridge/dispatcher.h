@@ -7,8 +7,11 @@
 //    or throw velnor::Error;
 //  - window handlers run on the window's thread (dialogs, windows, the system handler).
 // Created and used on the window's thread.
+#include <QString>
+#include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "core/base/json.h"
@@ -21,7 +24,7 @@ class Dispatcher {
  public:
   using Handler = std::function<Json(const Json& params)>;
   // Sends one text message to the page; called on the window's thread.
-  using Send = std::function<void(const std::string& text)>;
+  using Send = std::function<void(const QString& text)>;
 
   Dispatcher(CoreWorker& worker, Send send) : worker_(worker), send_(std::move(send)) {}
 
@@ -44,10 +47,17 @@ class Dispatcher {
   };
   void answer(const Json& id, const Json& message);
   static Json run(const Handler& handler, const Json& params);
+  // Messages wait here in order; the window's thread passes on a bounded amount per turn of its
+  // event loop, so a burst of large events (a sync pull) never holds it for long.
+  void enqueue(const Json& message);
+  void drain();
 
   CoreWorker& worker_;
   Send send_;
   std::map<std::string, Entry> handlers_;
+  std::mutex outboxMutex_;
+  std::deque<QString> outbox_;
+  bool draining_ = false;  // a drain is queued on the window's thread
 };
 
 }  // namespace velnor::host

@@ -26,13 +26,28 @@ export interface Mirror<S extends object> {
 
 type StoreTopic = { [K in keyof BridgeEvents]: BridgeEvents[K] extends StorePatch ? K : never }[keyof BridgeEvents];
 
+// Where each record of a list sits, by id. A list is never changed once made, so its index holds
+// for as long as the list lives; an upsert hands its list's index on to the list it makes, which
+// keeps a stream of patches into a long list (a sync pull) from re-indexing it every time.
+const positions = new WeakMap<WithId[], Map<string, number>>();
+
+function positionsOf(list: WithId[]): Map<string, number> {
+  const known = positions.get(list);
+  if (known) {
+    positions.delete(list);
+    return known;
+  }
+  return new Map(list.map((record, i) => [record.id, i]));
+}
+
 /** Applies a patch to a state without touching it: a new object whenever anything changed. */
 export function applyPatch<S extends object>(state: S, patch: StorePatch): S {
   const next: Record<string, unknown> = { ...(state as Record<string, unknown>) };
   for (const name of patch.reset ?? []) next[name] = [];
   for (const [name, records] of Object.entries(patch.upsert ?? {})) {
-    const list = [...((next[name] as WithId[] | undefined) ?? [])];
-    const index = new Map(list.map((record, i) => [record.id, i]));
+    const old = (next[name] as WithId[] | undefined) ?? [];
+    const list = old.slice();
+    const index = positionsOf(old);
     for (const record of records) {
       const at = index.get(record.id);
       if (at === undefined) {
@@ -42,6 +57,7 @@ export function applyPatch<S extends object>(state: S, patch: StorePatch): S {
         list[at] = record;
       }
     }
+    positions.set(list, index);
     next[name] = list;
   }
   for (const [name, ids] of Object.entries(patch.remove ?? {})) {
@@ -52,10 +68,24 @@ export function applyPatch<S extends object>(state: S, patch: StorePatch): S {
   return next as S;
 }
 
+/** Records a patch upserts; past `largePatch` its subscribers hear of it at the next frame. */
+function upsertCount(patch: StorePatch): number {
+  let n = 0;
+  for (const records of Object.values(patch.upsert ?? {})) n += records.length;
+  return n;
+}
+export const largePatch = 200;
+
 /** Creates a mirror of the store named `topic`, starting from `initial`. */
 export function createMirror<S extends object>(topic: StoreTopic | null, initial: S): Mirror<S> {
   let state = initial;
   const listeners = new Set<() => void>();
+  let frame: number | null = null;
+  const notify = () => {
+    if (frame !== null) cancelAnimationFrame(frame);
+    frame = null;
+    for (const listener of [...listeners]) listener();
+  };
   const mirror: Mirror<S> = {
     get: () => state,
     subscribe(listener) {
@@ -63,8 +93,11 @@ export function createMirror<S extends object>(topic: StoreTopic | null, initial
       return () => listeners.delete(listener);
     },
     apply(patch) {
+      // The state is current at once (`get` never lags); the screens redraw once per frame
+      // for a burst of large patches, such as the pieces of a library reloaded after a pull.
       state = applyPatch(state, patch);
-      for (const listener of [...listeners]) listener();
+      if (upsertCount(patch) < largePatch || typeof requestAnimationFrame !== 'function') notify();
+      else if (frame === null) frame = requestAnimationFrame(notify);
     },
   };
   if (topic) subscribeTopic(topic, (patch) => mirror.apply(patch as StorePatch));

@@ -21,6 +21,13 @@ struct Pair : ::testing::Test {
   std::string chapterWords(Device& d, const std::string& id) {
     return d.scalar("SELECT word_count FROM chapters WHERE id = ?1", {id});
   }
+  std::string sceneField(Device& d, const std::string& column, const std::string& id) {
+    return d.scalar("SELECT " + column + " FROM scenes WHERE id = ?1", {id});
+  }
+  std::string checkpoint(Device& d) {
+    std::string device = d.store.keyValue().getSetting("sync_device_id").value();
+    return d.state.get(sync::checkpointKey(device)).value_or("");
+  }
 };
 
 TEST_F(Pair, TwoDevicesConvergeBothWaysWithMovesAndDeletes) {
@@ -217,6 +224,20 @@ TEST(SyncAdapter, PendingChangesAndAppliedRows) {
   EXPECT_EQ(pending[0].data["tags"], "[]");
   EXPECT_EQ(pending[1].operation, "update");
   EXPECT_EQ(pending[2].operation, "delete");
+  // Collected in pieces, the same rows in the same order, each read once even when a row already
+  // read changes before the next piece.
+  for (size_t size : {1u, 2u, 100u}) {
+    SCOPED_TRACE(size);
+    std::vector<sync::SyncChange> out;
+    sync::PendingCursor cursor;
+    for (int piece = 1; !cursor.done(); ++piece) {
+      adapter.collectPending(cursor, out, size);
+      EXPECT_LE(out.size(), static_cast<size_t>(piece) * size);
+      if (piece == 1) lib.updateStory(story.id, Json{{"title", "S" + std::to_string(size)}});
+    }
+    ASSERT_EQ(out.size(), pending.size());
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i].id, pending[i].id);
+  }
   adapter.markAsSynced({{story.id, {"stories", pending[0].updatedAt}}, {ch.id, {"chapters", "stale"}}});
   EXPECT_EQ(d.scalar("SELECT sync_status FROM stories WHERE id = ?1", {story.id}), "synced");
   EXPECT_EQ(d.scalar("SELECT sync_status FROM chapters WHERE id = ?1", {ch.id}), "pending_push");
@@ -238,6 +259,101 @@ TEST(SyncAdapter, PendingChangesAndAppliedRows) {
   EXPECT_EQ(d.scalar("SELECT deleted_at FROM stories WHERE id = 'st2'"), "2024-03-10T12:00:00.000Z");
   EXPECT_TRUE(d.logged("[sync-adapter] failed to apply widgets/insert w1"));
   EXPECT_TRUE(d.logged("[sync-adapter] applyServerChanges: 2 of 5 rows failed"));
+}
+
+// A cycle's store work runs in pieces, one trip onto the store's thread each, and the writer's
+// calls are served between them: an edit made there must survive the pieces that follow.
+TEST_F(Pair, AnEditMadeBetweenTwoPiecesOfAPullIsKeptAndReachesTheOtherDevice) {
+  struct Case {
+    std::string name;
+    std::function<void(Device&, const std::string& id)> edit;
+    std::string column, local;  // what the edited row holds here afterwards
+  };
+  std::vector<Case> cases = {
+      {"typed", [](Device& d, const std::string& id) {
+         d.store.library().updateScene(id, Json{{"content", "<p>typed between pieces</p>"}});
+       }, "content", "<p>typed between pieces</p>"},
+      {"deleted", [](Device& d, const std::string& id) { d.store.library().deleteScene(id); },
+       "deleted_at IS NOT NULL", "1"},
+  };
+  b.signIn();
+  a.signIn();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto story = b.store.library().createStory("Pieces " + c.name);
+    auto chapter = b.store.library().createChapter(story.id, std::nullopt, "One");
+    std::vector<std::string> scenes;
+    for (int i = 0; i < 3; ++i) scenes.push_back(b.store.library().createScene(chapter.id, story.id, "S").id);
+    b.cycle();
+    a.cycle();
+    ASSERT_EQ(sceneField(a, "sync_status", scenes[2]), "synced");
+
+    b.tick();
+    for (int i = 0; i < 3; ++i)
+      b.store.library().updateScene(scenes[i], Json{{"content", "<p>from b " + std::to_string(i) + "</p>"}});
+    b.cycle();
+
+    // One row per piece; the writer edits the last pulled scene once the first one is written.
+    std::string before = checkpoint(a);
+    std::string checkpointAtEdit;
+    bool edited = false;
+    a.ctx.pieceRows = 1;
+    a.ctx.runOnStore = [&](const std::function<void()>& fn) {
+      fn();
+      if (edited || sceneField(a, "content", scenes[0]) != "<p>from b 0</p>") return;
+      edited = true;
+      checkpointAtEdit = checkpoint(a);
+      a.tick();
+      c.edit(a, scenes[2]);
+    };
+    a.lines.clear();
+    EXPECT_EQ(a.cycle().status, "success");
+    a.ctx.runOnStore = [](const std::function<void()>& fn) { fn(); };
+    ASSERT_TRUE(edited);
+
+    EXPECT_EQ(checkpointAtEdit, before);  // the checkpoint moves only after the last piece
+    EXPECT_NE(checkpoint(a), before);
+    EXPECT_EQ(a.store.keyValue().getMeta("last_pulled_at"), checkpoint(a));
+    EXPECT_EQ(sceneField(a, "content", scenes[1]), "<p>from b 1</p>");  // later pieces still ran
+    EXPECT_EQ(sceneField(a, c.column, scenes[2]), c.local);
+    EXPECT_EQ(sceneField(a, "sync_status", scenes[2]), "pending_push");
+    EXPECT_TRUE(a.logged("[sync-engine] kept 1 rows changed here during the cycle"));
+
+    // The next push meets the other device's newer text; the writer keeps theirs.
+    auto next = a.cycle();
+    ASSERT_EQ(next.status, "conflict");
+    a.controller->resolveConflict(scenes[2], "local");
+    b.cycle();
+    EXPECT_EQ(sceneField(b, c.column, scenes[2]), c.local);
+  }
+}
+
+TEST_F(Pair, EachPieceIsItsOwnTransactionAndCountsAddUp) {
+  auto story = b.store.library().createStory("Counted");
+  auto one = b.store.library().createChapter(story.id, std::nullopt, "One");
+  for (int i = 0; i < 5; ++i) {
+    auto s = b.store.library().createScene(one.id, story.id, "S");
+    b.store.library().updateScene(s.id, Json{{"word_count", 10}});
+  }
+  b.store.manuscript().recalcChapterWordCount(one.id);
+  b.signIn();
+
+  // Every piece of a's cycle begins outside a transaction: nothing spans two trips.
+  int trips = 0;
+  bool spanned = false;
+  a.ctx.pieceRows = 2;
+  a.ctx.runOnStore = [&](const std::function<void()>& fn) {
+    spanned = spanned || a.store.database().inTransaction();
+    ++trips;
+    fn();
+  };
+  a.store.library().createStory("Here");
+  a.signIn();
+  EXPECT_FALSE(spanned);
+  EXPECT_GE(trips, 4);  // 7 pulled rows in pieces of 2
+  EXPECT_EQ(a.scalar("SELECT word_count FROM chapters WHERE id = ?1", {one.id}), "50");
+  EXPECT_EQ(a.scalar("SELECT COUNT(*) FROM scenes WHERE chapter_id = ?1", {one.id}), "5");
+  EXPECT_EQ(a.scalar("SELECT COUNT(*) FROM stories WHERE sync_status = 'pending_push'"), "0");
 }
 
 }  // namespace
