@@ -115,6 +115,71 @@ describe('the corkboard', () => {
   });
 });
 
+describe('a long board and timeline', () => {
+  let app;
+  let ids;
+  // 16 chapters of 6 marked scenes: far more than a window's height on either screen.
+  const chapters = Array.from({ length: 16 }, (_, c) => ({
+    title: `Ch ${c + 1}`,
+    scenes: Array.from({ length: 6 }, (_, i) => ({ title: `c${c + 1}s${i + 1}`, fields: { timeline_date: `Day ${String(c * 6 + i).padStart(3, '0')}` } })),
+  }));
+  before(async () => {
+    app = await launchVelnor();
+    await app.page.waitForSelector('[data-testid="library-sidebar"]');
+    ids = await makeBibleStory(app, { title: 'Long', chapters });
+  });
+  after(async () => app?.close());
+
+  /** Scrolls `box` to its end until `selector` is there (the blocks far down are made on the way). */
+  async function scrollToEnd(box, selector) {
+    await app.page.waitForFunction(
+      (b, s) => {
+        const el = document.querySelector(b);
+        el.scrollTop = el.scrollHeight;
+        return document.querySelector(s) !== null;
+      },
+      { polling: 'raf' },
+      box,
+      selector,
+    );
+  }
+
+  it('shows a far chapter by its heading, makes its cards when scrolled near, and drags them there', async () => {
+    await openTab(app, 'corkboard');
+    const last = `[data-testid="board-chapter"][data-chapter-id="${ids['Ch 16']}"]`;
+    await app.page.waitForSelector(`${last} [data-testid="board-chapter-pending"][data-count="6"]`);
+    assert.deepEqual(await textsOf(app, `${last} [data-testid="board-chapter-count"]`), ['6 scenes']);
+    assert.equal((await app.page.$$('[data-testid="board-chapter"]')).length, 16);
+
+    await scrollToEnd('[data-testid="board"]', `${last} [data-testid="board-card"]`);
+    assert.deepEqual(await cardTitles(app, ids['Ch 16']), ['c16s1', 'c16s2', 'c16s3', 'c16s4', 'c16s5', 'c16s6']);
+    // The first chapter, far above now, stands empty again at its height.
+    await app.page.waitForSelector(`[data-chapter-id="${ids['Ch 1']}"] [data-testid="board-chapter-pending"]`);
+    await keyboardDrop(app, ids.c16s1, 'ArrowRight', `[data-scene-id="${ids.c16s3}"]`);
+    const moved = ['c16s2', 'c16s3', 'c16s1', 'c16s4', 'c16s5', 'c16s6'];
+    assert.deepEqual(await waitForTexts(app, `${last} [data-testid="card-title"]`, moved), moved);
+  });
+
+  it('makes the far end of the timeline when scrolled near', async () => {
+    await openTab(app, 'timeline');
+    await app.page.waitForSelector('[data-testid="timeline-pending"]');
+    const held = await app.page.evaluate(
+      () =>
+        document.querySelectorAll('[data-testid="timeline-card"]').length +
+        [...document.querySelectorAll('[data-testid="timeline-pending"]')].reduce((n, el) => n + Number(el.dataset.count), 0),
+    );
+    assert.equal(held, 96);
+    await scrollToEnd('[data-testid="timeline-body"]', `[data-testid="timeline-card"][data-scene-id="${ids.c16s6}"]`);
+    const markers = await textsOf(app, '[data-testid="timeline-marker"]');
+    assert.equal(markers.at(-1), 'Day 095');
+    // Entries keep their sides along the line across blocks: the 96th is on the right.
+    const side = await app.page.$eval(`[data-testid="timeline-card"][data-scene-id="${ids.c16s6}"]`, (el) =>
+      el.parentElement.className.includes('justify-end') ? 'left' : 'right',
+    );
+    assert.equal(side, 'right');
+  });
+});
+
 describe('the cross-reference and the timeline', () => {
   let app;
   let ids;

@@ -60,26 +60,23 @@ const CardBody = memo(function CardBody({ scene, pov, location }: Omit<CardFace,
 type CardProps = CardFace & { onOpen: (id: string) => void };
 type Sortable = ReturnType<typeof useSortable>;
 
-// The card as drawn; `drag` is absent for a card of a chapter far off screen, which takes no part
-// in drags (see the board's live chapters).
-function CardFrame({ scene, pov, location, open, onOpen, drag }: CardProps & { drag?: Sortable }) {
-  const isDragging = drag?.isDragging ?? false;
+// The card as drawn.
+function CardFrame({ scene, pov, location, open, onOpen, drag }: CardProps & { drag: Sortable }) {
+  const isDragging = drag.isDragging;
   return (
     <div
-      ref={drag?.setNodeRef}
-      style={
-        drag && {
-          transform: cx(CSS.Translate.toString(drag.transform) ?? '', isDragging && 'rotate(2deg)') || undefined,
-          transition: drag.transition,
-        }
-      }
-      {...drag?.listeners}
+      ref={drag.setNodeRef}
+      style={{
+        transform: cx(CSS.Translate.toString(drag.transform) ?? '', isDragging && 'rotate(2deg)') || undefined,
+        transition: drag.transition,
+      }}
+      {...drag.listeners}
       onClick={() => onOpen(scene.id)}
       data-testid="board-card"
       data-scene-id={scene.id}
       data-open={open || undefined}
       data-dragging={isDragging || undefined}
-      data-drop-over={(drag?.isOver && !isDragging) || undefined}
+      data-drop-over={(drag.isOver && !isDragging) || undefined}
       className={cx(
         'group relative w-48 cursor-pointer rounded-lg bg-white dark:bg-gray-800',
         isDragging ? 'z-10 opacity-50 shadow-2xl' : 'shadow-sm hover:shadow-md',
@@ -88,7 +85,7 @@ function CardFrame({ scene, pov, location, open, onOpen, drag }: CardProps & { d
     >
       <button
         type="button"
-        {...drag?.attributes}
+        {...drag.attributes}
         aria-label="Drag scene"
         title="Drag scene"
         onClick={(e) => e.stopPropagation()}
@@ -109,9 +106,4 @@ function CardFrame({ scene, pov, location, open, onOpen, drag }: CardProps & { d
 export const BoardCard = memo(function BoardCard(props: CardProps) {
   const drag = useSortable({ id: props.scene.id, data: { target: { kind: 'card', id: props.scene.id } } });
   return <CardFrame {...props} drag={drag} />;
-});
-
-/** The same card without drag and drop, for a chapter far off screen. */
-export const StillCard = memo(function StillCard(props: CardProps) {
-  return <CardFrame {...props} />;
 });

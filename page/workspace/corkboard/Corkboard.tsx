@@ -9,14 +9,15 @@ import {
 } from '@dnd-kit/core';
 import { rectSortingStrategy, SortableContext, sortableKeyboardCoordinates } from '@dnd-kit/sortable';
 import { GripVertical, Layers, List } from 'lucide-react';
-import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useState } from 'react';
 import { call } from '@/lib/bridge';
 import { library, useBible, useLibrary } from '@/lib/stores';
 import { buildTree, type ChapterNode } from '@/workspace/structure';
 import { cx } from '@/ui';
+import { useNearScreen } from '@/ui/near-screen';
 import { SharedIconSymbols } from '@/ui/shared-icon';
 import { boardCollisions } from './board-collisions';
-import { BoardCard, GRIP_SYMBOL, StillCard } from './BoardCard';
+import { BoardCard, GRIP_SYMBOL } from './BoardCard';
 import { sceneCountLabel } from './corkboard-rules';
 import { EmptyChapterDrop } from './EmptyChapterDrop';
 
@@ -35,12 +36,21 @@ interface Names {
 // except the one a card is dragged from: that card moves over the others and must not be clipped.
 const OFF_SCREEN_SKIPPED = '[content-visibility:auto] [contain-intrinsic-size:auto_360px]';
 
-// Only chapters near the visible part of the board take part in drags: every draggable card is
-// drawn again whenever the target under a dragged card changes, which over a thousand cards
-// costs far more than a frame. Farther ones show the same cards without drag and drop.
-const LIVE_MARGIN = '1200px 0px';
+// Only chapters near the visible part of the board are made and take part in drags: a thousand
+// cards cost far more than a frame to make, and every draggable card is drawn again on each move
+// of a dragged card. Farther ones stand as empty blocks of their height until scrolled near.
+const LIVE_MARGIN = '800px 0px';
 // Live before the first measurement: what an opened board shows at its top.
-const LIVE_AT_OPEN = 12;
+const LIVE_AT_OPEN = 6;
+// A card's width and gap, and a card's height with every line filled, for a chapter not yet seen.
+const CARD_WIDTH = 192 + 12;
+const CARD_HEIGHT = 150 + 12;
+const HEADER_HEIGHT = 28;
+
+function estimatedHeight(scenes: number, boardWidth: number): number {
+  const perRow = Math.max(1, Math.floor((boardWidth - 48 - 16 + 12) / CARD_WIDTH));
+  return HEADER_HEIGHT + 16 + Math.max(80, Math.ceil(scenes / perRow) * CARD_HEIGHT - 12);
+}
 
 const ChapterSection = memo(function ChapterSection({
   node,
@@ -50,6 +60,7 @@ const ChapterSection = memo(function ChapterSection({
   dragSource,
   live,
   observe,
+  height,
 }: {
   node: ChapterNode;
   names: Names;
@@ -58,39 +69,12 @@ const ChapterSection = memo(function ChapterSection({
   dragSource: boolean;
   live: boolean;
   observe: (el: Element | null, chapterId: string) => void;
+  /** The height to stand at while not live. */
+  height: number;
 }) {
   const items = useMemo(() => node.scenes.map((s) => s.id), [node.scenes]);
-  const ref = useRef<HTMLElement | null>(null);
-  const setRef = useCallback(
-    (el: HTMLElement | null) => {
-      ref.current = el;
-      observe(el, node.chapter.id);
-    },
-    [observe, node.chapter.id],
-  );
-  // A card's grip reached with Tab in a still chapter: the chapter turns live (its cards are
-  // made again) and the grip gets the focus back.
-  const focusedGrip = useRef<string | null>(null);
-  useEffect(() => {
-    if (!live || !focusedGrip.current) return;
-    ref.current?.querySelector<HTMLElement>(`[data-scene-id="${focusedGrip.current}"] [data-testid="card-grip"]`)?.focus();
-    focusedGrip.current = null;
-  }, [live]);
-  const Card = live ? BoardCard : StillCard;
-  const cards = (
-    <div className="flex min-h-[80px] flex-wrap gap-3 rounded-lg border border-dashed border-transparent p-2 hover:border-gray-300 dark:hover:border-gray-700">
-      {node.scenes.map((scene) => (
-        <Card
-          key={scene.id}
-          scene={scene}
-          pov={scene.pov_character_id ? names.pov.get(scene.pov_character_id) : undefined}
-          location={scene.location_id ? names.location.get(scene.location_id) : undefined}
-          open={scene.id === openSceneId}
-          onOpen={onOpen}
-        />
-      ))}
-    </div>
-  );
+  const setRef = useCallback((el: HTMLElement | null) => observe(el, node.chapter.id), [observe, node.chapter.id]);
+  const empty = node.scenes.length === 0;
   return (
     <section
       ref={setRef}
@@ -98,11 +82,7 @@ const ChapterSection = memo(function ChapterSection({
       data-chapter-id={node.chapter.id}
       data-live={live || undefined}
       className={cx(!dragSource && OFF_SCREEN_SKIPPED)}
-      onFocus={(e) => {
-        if (live) return;
-        focusedGrip.current = (e.target as HTMLElement).closest('[data-scene-id]')?.getAttribute('data-scene-id') ?? null;
-        observe(ref.current, node.chapter.id);
-      }}
+      style={live || empty ? undefined : { height }}
     >
       <h3 className="mb-2 flex items-center gap-2 text-sm font-medium text-gray-800 dark:text-gray-200">
         <span className="h-2 w-2 rounded-full bg-indigo-500" />
@@ -111,74 +91,29 @@ const ChapterSection = memo(function ChapterSection({
           {sceneCountLabel(node.scenes.length)}
         </span>
       </h3>
-      {node.scenes.length === 0 ? (
+      {empty ? (
         <EmptyChapterDrop chapterId={node.chapter.id} />
       ) : live ? (
         <SortableContext items={items} strategy={rectSortingStrategy}>
-          {cards}
+          <div className="flex min-h-[80px] flex-wrap gap-3 rounded-lg border border-dashed border-transparent p-2 hover:border-gray-300 dark:hover:border-gray-700">
+            {node.scenes.map((scene) => (
+              <BoardCard
+                key={scene.id}
+                scene={scene}
+                pov={scene.pov_character_id ? names.pov.get(scene.pov_character_id) : undefined}
+                location={scene.location_id ? names.location.get(scene.location_id) : undefined}
+                open={scene.id === openSceneId}
+                onOpen={onOpen}
+              />
+            ))}
+          </div>
         </SortableContext>
       ) : (
-        cards
+        <div data-testid="board-chapter-pending" data-count={node.scenes.length} />
       )}
     </section>
   );
 });
-
-/**
- * The chapters near the visible part of `board`. `observe(el, id)` follows a chapter's section
- * (null stops); called again for a followed one, it makes that chapter live at once.
- */
-function useLiveChapters(board: HTMLElement | null, tree: { chapterOrder: ChapterNode[] } | null) {
-  // Without IntersectionObserver (a test's simulated page) every chapter is live.
-  const watching = typeof IntersectionObserver !== 'undefined';
-  const [live, setLive] = useState<Set<string>>(
-    () => new Set(tree?.chapterOrder.slice(0, watching ? LIVE_AT_OPEN : undefined).map((n) => n.chapter.id) ?? []),
-  );
-  const sections = useRef(new Map<Element, string>());
-  const observer = useRef<IntersectionObserver | null>(null);
-
-  useEffect(() => {
-    if (!board || !watching) return;
-    const io = new IntersectionObserver(
-      (entries) =>
-        setLive((was) => {
-          const next = new Set(was);
-          for (const entry of entries) {
-            const id = sections.current.get(entry.target);
-            if (id === undefined) continue;
-            if (entry.isIntersecting) next.add(id);
-            else next.delete(id);
-          }
-          return next.size === was.size && [...next].every((id) => was.has(id)) ? was : next;
-        }),
-      { root: board, rootMargin: LIVE_MARGIN },
-    );
-    observer.current = io;
-    for (const el of sections.current.keys()) io.observe(el);
-    return () => {
-      io.disconnect();
-      observer.current = null;
-    };
-  }, [board, watching]);
-
-  const observe = useCallback((el: Element | null, chapterId: string) => {
-    for (const [known, id] of sections.current) {
-      if (id === chapterId && known !== el) {
-        sections.current.delete(known);
-        observer.current?.unobserve(known);
-      }
-    }
-    if (!el) return;
-    if (sections.current.has(el)) {
-      setLive((was) => (was.has(chapterId) ? was : new Set(was).add(chapterId)));
-      return;
-    }
-    sections.current.set(el, chapterId);
-    observer.current?.observe(el);
-  }, []);
-
-  return { live, observe };
-}
 
 /** The story's scenes as index cards under their chapters, grouped by part, to rearrange. */
 export function Corkboard({ onExit }: { onExit: () => void }) {
@@ -211,7 +146,9 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
   );
   const [collisionDetection] = useState(boardCollisions);
   const [dragSource, setDragSource] = useState<string | null>(null);
-  const { live, observe } = useLiveChapters(board, tree);
+  const chapterIds = useMemo(() => tree?.chapterOrder.map((n) => n.chapter.id) ?? [], [tree]);
+  const [atOpen] = useState(() => chapterIds.slice(0, LIVE_AT_OPEN));
+  const { near: live, observe, heights } = useNearScreen(board, LIVE_MARGIN, atOpen, chapterIds);
 
   const openScene = useCallback((id: string) => quietly(library.setActiveScene(id)), []);
 
@@ -237,6 +174,7 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
       dragSource={node.chapter.id === dragSource}
       live={live.has(node.chapter.id) || node.chapter.id === dragSource}
       observe={observe}
+      height={heights.get(node.chapter.id) ?? estimatedHeight(node.scenes.length, board?.clientWidth ?? 1000)}
     />
   );
 

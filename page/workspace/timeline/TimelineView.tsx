@@ -1,8 +1,9 @@
 import { Clock, MapPin, Users } from 'lucide-react';
-import { memo, useMemo, useState } from 'react';
+import { memo, useCallback, useMemo, useState } from 'react';
 import type { Scene } from '@/lib/records';
 import { library, useBible, useLibrary } from '@/lib/stores';
 import { cx, formatWordCount } from '@/ui';
+import { useNearScreen } from '@/ui/near-screen';
 import { SharedIcon, SharedIconSymbols } from '@/ui/shared-icon';
 import { markedScenes, timelineScenes } from './timeline-rules';
 
@@ -72,6 +73,53 @@ const TimelineEntry = memo(function TimelineEntry(face: EntryFace) {
   );
 });
 
+// Entries are made in blocks, and only the blocks near the visible part of the line: a thousand
+// entries cost far more than a frame to make. Farther blocks stand empty at their height.
+const BLOCK = 20;
+const NEAR_MARGIN = '1200px 0px';
+const NEAR_AT_OPEN = ['0', '1'];
+// An entry with every line filled, and the gap after it, for a block not yet seen.
+const ENTRY_HEIGHT = 118 + 32;
+
+interface BlockProps {
+  index: number;
+  scenes: Scene[];
+  names: { chapter: Map<string, string>; pov: Map<string, string>; location: Map<string, string> };
+  openSceneId: string | null;
+  near: boolean;
+  height: number | undefined;
+  observe: (el: Element | null, key: string) => void;
+}
+
+const TimelineBlock = memo(function TimelineBlock({ index, scenes, names, openSceneId, near, height, observe }: BlockProps) {
+  const key = String(index);
+  const setRef = useCallback((el: HTMLElement | null) => observe(el, key), [observe, key]);
+  if (!near)
+    return (
+      <div
+        ref={setRef}
+        data-testid="timeline-pending"
+        data-count={scenes.length}
+        style={{ height: height ?? scenes.length * ENTRY_HEIGHT - 32 }}
+      />
+    );
+  return (
+    <div ref={setRef} className="flex flex-col gap-8">
+      {scenes.map((scene, i) => (
+        <TimelineEntry
+          key={scene.id}
+          scene={scene}
+          chapter={names.chapter.get(scene.chapter_id)}
+          pov={scene.pov_character_id ? names.pov.get(scene.pov_character_id) : undefined}
+          location={scene.location_id ? names.location.get(scene.location_id) : undefined}
+          open={scene.id === openSceneId}
+          left={(index * BLOCK + i) % 2 === 0}
+        />
+      ))}
+    </div>
+  );
+});
+
 /** The story's marked scenes along a line, in marker order, optionally narrowed. */
 export function TimelineView() {
   const storyId = useLibrary((s) => s.activeStoryId);
@@ -96,6 +144,14 @@ export function TimelineView() {
     }),
     [chapters, characters, locations],
   );
+  const blocks = useMemo(() => {
+    const out: Scene[][] = [];
+    for (let i = 0; i < shown.length; i += BLOCK) out.push(shown.slice(i, i + BLOCK));
+    return out;
+  }, [shown]);
+  const blockKeys = useMemo(() => blocks.map((_, i) => String(i)), [blocks]);
+  const [body, setBody] = useState<HTMLDivElement | null>(null);
+  const { near, observe, heights } = useNearScreen(body, NEAR_MARGIN, NEAR_AT_OPEN, blockKeys);
   if (!storyId) return null;
 
   return (
@@ -125,7 +181,7 @@ export function TimelineView() {
           </span>
         </div>
       </header>
-      <div className="flex-1 overflow-auto" data-testid="timeline-body">
+      <div ref={setBody} className="flex-1 overflow-auto" data-testid="timeline-body">
         <SharedIconSymbols icons={{ 'timeline-users': Users, 'timeline-pin': MapPin }} />
         {shown.length === 0 ? (
           <div className="flex h-full flex-col items-center justify-center gap-3 text-center">
@@ -138,15 +194,16 @@ export function TimelineView() {
           <div className="relative px-8 py-12">
             <div className="absolute bottom-12 left-1/2 top-12 w-px -translate-x-1/2 bg-gray-200 dark:bg-gray-700" />
             <div className="relative flex flex-col gap-8">
-              {shown.map((scene, i) => (
-                <TimelineEntry
-                  key={scene.id}
-                  scene={scene}
-                  chapter={names.chapter.get(scene.chapter_id)}
-                  pov={scene.pov_character_id ? names.pov.get(scene.pov_character_id) : undefined}
-                  location={scene.location_id ? names.location.get(scene.location_id) : undefined}
-                  open={scene.id === openSceneId}
-                  left={i % 2 === 0}
+              {blocks.map((scenes, i) => (
+                <TimelineBlock
+                  key={i}
+                  index={i}
+                  scenes={scenes}
+                  names={names}
+                  openSceneId={openSceneId}
+                  near={near.has(String(i))}
+                  height={heights.get(String(i))}
+                  observe={observe}
                 />
               ))}
             </div>
