@@ -34,13 +34,14 @@ describe('store mirror', () => {
 
   it('a stream of patches into one list ends as the same patches applied to fresh copies', () => {
     type Row = { id: string; v: number };
+    const row = (id: string, v: number): Row => ({ id, v });
     const patches: StorePatch[] = [
-      { upsert: { rows: [{ id: 'a', v: 1 }, { id: 'b', v: 1 }] } },
-      { upsert: { rows: [{ id: 'b', v: 2 }, { id: 'c', v: 1 }] } },
+      { upsert: { rows: [row('a', 1), row('b', 1)] } },
+      { upsert: { rows: [row('b', 2), row('c', 1)] } },
       { remove: { rows: ['a'] } },
-      { upsert: { rows: [{ id: 'c', v: 2 }, { id: 'a', v: 3 }] } },
-      { reset: ['rows'], upsert: { rows: [{ id: 'd', v: 1 }] } },
-      { upsert: { rows: [{ id: 'd', v: 2 }] } },
+      { upsert: { rows: [row('c', 2), row('a', 3)] } },
+      { reset: ['rows'], upsert: { rows: [row('d', 1)] } },
+      { upsert: { rows: [row('d', 2)] } },
     ];
     let streamed = { rows: [] as Row[] };
     const seen: Row[][] = [];
