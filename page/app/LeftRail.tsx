@@ -3,6 +3,9 @@ import { useRef, type KeyboardEvent } from 'react';
 import { cx, tabKeyTarget } from '@/ui';
 import { STORY_TABS, type TabId } from './tabs';
 
+/** The id of the element that shows the chosen tab, for the tabs' `aria-controls`. */
+export const STORY_TAB_PANEL = 'story-tab-panel';
+
 const railButton =
   'flex h-9 w-9 items-center justify-center rounded-lg transition-colors focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-indigo-500';
 
@@ -44,6 +47,8 @@ export function LeftRail({ activeTab, onTab, onBack }: { activeTab: TabId; onTab
               key={id}
               type="button"
               role="tab"
+              id={`story-tab-${id}`}
+              aria-controls={STORY_TAB_PANEL}
               title={label}
               aria-label={label}
               aria-selected={active}

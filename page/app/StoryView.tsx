@@ -8,7 +8,7 @@ import { Corkboard } from '@/workspace/corkboard';
 import { CrossReferencePanel } from '@/workspace/crossref';
 import { TimelineView } from '@/workspace/timeline';
 import { WorldNotesPanel } from '@/workspace/worldnotes';
-import { LeftRail } from './LeftRail';
+import { LeftRail, STORY_TAB_PANEL } from './LeftRail';
 import { TabPlaceholder } from './TabPlaceholder';
 import { STORY_TABS, type TabId } from './tabs';
 
@@ -38,39 +38,42 @@ export function StoryView({
       {/* The window's heading for assistive technologies; the story's title shows in each panel. */}
       <h1 className="sr-only">{story?.title || 'Untitled Story'}</h1>
       <LeftRail activeTab={tab.id} onTab={onTab} onBack={onBack} />
-      {tab.whole ? (
-        <main className="flex min-w-0 flex-1">
-          {tab.id === 'corkboard' ? (
-            <Corkboard onExit={() => onTab('structure')} />
-          ) : tab.id === 'timeline' ? (
-            <TimelineView />
-          ) : (
-            <TabPlaceholder tab={tab} onExit={() => onTab('structure')} />
-          )}
-        </main>
-      ) : (
-        <>
-          {tab.id === 'structure' ? (
-            <StructureNavigator onSearch={onToggleSearch} onOpenCorkboard={() => onTab('corkboard')} />
-          ) : tab.id === 'characters' ? (
-            <CharactersPanel />
-          ) : tab.id === 'locations' ? (
-            <LocationsPanel />
-          ) : tab.id === 'worldnotes' ? (
-            <WorldNotesPanel />
-          ) : tab.id === 'crossref' ? (
-            <CrossReferencePanel />
-          ) : (
-            <TabPlaceholder tab={tab} />
-          )}
-          <main className="relative flex min-w-0 flex-1" data-testid="editor-area">
-            <SceneEditor />
-            {searchOpen && (
-              <SceneSearchDialog onClose={onToggleSearch} onOpenScene={openScene} overFocusMode={isFocusMode} />
+      {/* Everything beside the rail is what the chosen tab shows. */}
+      <div role="tabpanel" id={STORY_TAB_PANEL} aria-labelledby={`story-tab-${tab.id}`} className="flex min-w-0 flex-1">
+        {tab.whole ? (
+          <main className="flex min-w-0 flex-1">
+            {tab.id === 'corkboard' ? (
+              <Corkboard onExit={() => onTab('structure')} />
+            ) : tab.id === 'timeline' ? (
+              <TimelineView />
+            ) : (
+              <TabPlaceholder tab={tab} onExit={() => onTab('structure')} />
             )}
           </main>
-        </>
-      )}
+        ) : (
+          <>
+            {tab.id === 'structure' ? (
+              <StructureNavigator onSearch={onToggleSearch} onOpenCorkboard={() => onTab('corkboard')} />
+            ) : tab.id === 'characters' ? (
+              <CharactersPanel />
+            ) : tab.id === 'locations' ? (
+              <LocationsPanel />
+            ) : tab.id === 'worldnotes' ? (
+              <WorldNotesPanel />
+            ) : tab.id === 'crossref' ? (
+              <CrossReferencePanel />
+            ) : (
+              <TabPlaceholder tab={tab} />
+            )}
+            <main className="relative flex min-w-0 flex-1" data-testid="editor-area">
+              <SceneEditor />
+              {searchOpen && (
+                <SceneSearchDialog onClose={onToggleSearch} onOpenScene={openScene} overFocusMode={isFocusMode} />
+              )}
+            </main>
+          </>
+        )}
+      </div>
     </div>
   );
 }

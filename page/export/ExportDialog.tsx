@@ -45,7 +45,9 @@ export function ExportDialog() {
             Settings
           </TabButton>
         </div>
-        {tab === 'format' ? <FormatTab story={story} /> : <SettingsTab />}
+        <div role="tabpanel" id="export-tab-panel" aria-labelledby={`export-tab-${tab}`}>
+          {tab === 'format' ? <FormatTab story={story} /> : <SettingsTab />}
+        </div>
       </div>
     </Modal>
   );
@@ -56,6 +58,8 @@ function TabButton({ id, active, onClick, children }: { id: Tab; active: boolean
     <button
       type="button"
       role="tab"
+      id={`export-tab-${id}`}
+      aria-controls="export-tab-panel"
       data-tab={id}
       aria-selected={active}
       tabIndex={active ? 0 : -1}
