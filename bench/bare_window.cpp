@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -16,10 +17,19 @@ class ConsolePage : public QWebEnginePage {
     std::fprintf(stderr, "[page:log] %s\n", message.toUtf8().constData());
   }
 };
+
+// The same host milestones as Velnor's: "[startup] host-<name> <ms since the epoch>".
+void hostMark(const char* name) {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  std::fprintf(stderr, "[startup] host-%s %lld\n", name,
+               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+  hostMark("main");
   QApplication app(argc, argv);
+  hostMark("application");
   QWebEngineView view;
   auto* page = new ConsolePage(&view);
   view.setPage(page);
@@ -30,5 +40,6 @@ int main(int argc, char** argv) {
       "performance.now().toFixed(1) + ' ' + performance.timeOrigin.toFixed(1)));</script>"
       "</body></html>");
   view.show();
+  hostMark("window");
   return app.exec();
 }

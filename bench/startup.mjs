@@ -41,8 +41,10 @@ function startOnce(binary, dataDir, { waitForAll }) {
       while ((newline = buffer.indexOf('\n')) >= 0) {
         const line = buffer.slice(0, newline);
         buffer = buffer.slice(newline + 1);
+        const host = /\[startup\] (host-[a-z]+) (\d+)$/.exec(line);
+        if (host && !done) marks[host[1]] = Number(host[2]) - spawnedAt;
         const m = /\[startup\] ([a-z-]+)(?: ([\d.]+) ([\d.]+))?/.exec(line);
-        if (!m || done) continue;
+        if (!m || host || done) continue;
         const [, name, sinceNavigation, navigationStart] = m;
         if (name === 'first-paint') marks.firstPaint = Number(process.hrtime.bigint() - start) / 1e6;
         if (sinceNavigation) {
@@ -108,12 +110,17 @@ await withLibrary(0, (emptyDir) =>
     }
     console.log(
       `startup: bare Qt WebEngine window (floor): median ${ms(median(floor.map((f) => f.firstPaint)))} ` +
-        `over ${runs} runs (process start → navigation ${ms(median(floor.map((f) => f.navigation)))})`,
+        `over ${runs} runs (main ${ms(median(floor.map((f) => f['host-main'])))}, application ${ms(median(floor.map((f) => f['host-application'])))}, ` +
+        `window shown ${ms(median(floor.map((f) => f['host-window'])))}, process start → navigation ${ms(median(floor.map((f) => f.navigation)))})`,
     );
     cases.forEach(([label], c) => {
       const all = runsOf[c];
       const m = (k) => median(all.map((x) => x[k]));
       console.log(`startup: Velnor library view, ${label}: median ${ms(m('firstPaint'))} over ${runs} runs`);
+      console.log(
+        `startup:   the host (medians, ms since spawn): main ${ms(m('host-main'))}, application ${ms(m('host-application'))}, ` +
+          `store open ${ms(m('host-store'))}, services ${ms(m('host-services'))}, window shown ${ms(m('host-window'))}`,
+      );
       console.log(
         `startup:   breakdown (medians, ms since spawn): process start → navigation ${ms(m('navigation'))}, ` +
           `page loaded ${ms(m('page-loaded'))}, bridge ready ${ms(m('bridge-ready'))}, ` +

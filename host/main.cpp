@@ -10,6 +10,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -72,6 +73,14 @@ void rollingBackup(StoreContext& store) {
   }
 }
 
+// A start-up milestone of the host for the start-up benchmark, beside the page's own:
+// "[startup] host-<name> <ms since the epoch>".
+void hostMark(const char* name) {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  std::fprintf(stderr, "[startup] host-%s %lld\n", name,
+               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+}
+
 bool envFlag(const char* name) {
   const char* v = std::getenv(name);
   return v && *v && std::string(v) != "0";
@@ -108,12 +117,14 @@ QStringList spellCheckLanguages() {
 }
 
 int run(int argc, char** argv) {
+  hostMark("main");
   prepareEngineEnvironment(argv[0]);
   registerAppScheme();
   QApplication app(argc, argv);
   QApplication::setApplicationName(appinfo::kProductName);
   QApplication::setApplicationVersion(appinfo::kVersion);
   QApplication::setOrganizationDomain("velnor.app");
+  hostMark("application");
 
   if (!QFile::exists(":/page/index.html"))
     throw std::runtime_error("the page is missing from the program's resources");
@@ -173,6 +184,7 @@ int run(int argc, char** argv) {
   DispatcherEvents events(dispatcher);
   StoreContext store(dataDir, *clock, SecureRandom::instance(), events);
   context.store = &store;
+  hostMark("store");
 
   // The updater: its own worker, the core's transport, and an installer recorded under tests.
   std::unique_ptr<update::InstallerLauncher> installer;
@@ -219,6 +231,7 @@ int run(int argc, char** argv) {
   context.sync = &syncHost;
   registerMethods(dispatcher, context);
   syncHost.start();
+  hostMark("services");
   QObject::connect(&window, &MainWindow::closeRequested, [&dispatcher](bool unattended) {
     dispatcher.publish("app", Json{{"closeRequested", true}, {"unattended", unattended}});
   });
@@ -247,6 +260,7 @@ int run(int argc, char** argv) {
   window.view()->setPage(page);
   window.view()->setUrl(QUrl(QString(kPageOrigin) + "/index.html"));
   window.show();
+  hostMark("window");
   QObject::connect(&instanceServer, &InstanceServer::handOverReceived, &window, [&window] {
     window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window.show();
