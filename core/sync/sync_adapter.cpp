@@ -266,7 +266,9 @@ bool SyncAdapter::applyOne(const SyncChange& change, const ApplyGuard& guard,
     auto col = std::find(table->columns.begin(), table->columns.end(), key);
     if (col == table->columns.end()) continue;
     Source source = key == "archived" ? Source::Archived : key == "tags" ? Source::Tags : Source::Plain;
-    auto same = std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.name == key; });
+    // A named copy: structured bindings cannot be captured by every compiler we build with.
+    std::string_view name = key;
+    auto same = std::find_if(columns.begin(), columns.end(), [name](const Column& c) { return c.name == name; });
     if (same != columns.end()) *same = {*col, source, &value};
     else columns.push_back({*col, source, &value});
   }
