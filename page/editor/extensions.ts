@@ -4,12 +4,12 @@
 // images, code, tables or colours.
 import { Extension, getSchema, type AnyExtension } from '@tiptap/core';
 import { Plugin, PluginKey, TextSelection } from '@tiptap/pm/state';
-import Placeholder from '@tiptap/extension-placeholder';
 import TextAlign from '@tiptap/extension-text-align';
 import Typography from '@tiptap/extension-typography';
 import Underline from '@tiptap/extension-underline';
 import StarterKit, { type StarterKitOptions } from '@tiptap/starter-kit';
 import type { Schema } from '@tiptap/pm/model';
+import { ScenePlaceholder } from './placeholder';
 
 export const PLACEHOLDER = 'Begin your scene…';
 
@@ -96,8 +96,8 @@ export function editorExtensions(): AnyExtension[] {
     Typography,
     DirectTyping,
     // Shown only while the whole document is empty (the class is set on the empty document's
-    // only paragraph; the style sheet draws the text).
-    Placeholder.configure({ placeholder: PLACEHOLDER, showOnlyCurrent: false }),
+    // first paragraph; the style sheet draws the text).
+    ScenePlaceholder.configure({ placeholder: PLACEHOLDER }),
   ];
 }
 

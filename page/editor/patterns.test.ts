@@ -330,7 +330,16 @@ describe('the placeholder', () => {
     const first = host.querySelector('p')!;
     expect(first.classList.contains('is-editor-empty')).toBe(true);
     expect(first.getAttribute('data-placeholder')).toBe('Begin your scene…');
-    shown.commands.setContent('<p>text</p><p></p>');
+    const marked = (html: string) => {
+      shown.commands.setContent(html);
+      return [...host.querySelectorAll('.ProseMirror > *')].map((el) => el.classList.contains('is-editor-empty'));
+    };
+    expect(marked('<p>text</p><p></p>')).toEqual([false, false]);
+    expect(marked('<p></p><p>text</p>')).toEqual([false, false]);
+    expect(marked('<p></p><p></p>')).toEqual([true, false]);
+    expect(marked('<hr><p></p>')).toEqual([false, false]);
+    expect(marked('')).toEqual([true]);
+    shown.setEditable(false);
     expect(host.querySelector('.is-editor-empty')).toBeNull();
     shown.destroy();
   });
