@@ -31,44 +31,8 @@ import {
 } from 'lucide-react';
 import type { ChainedCommands } from '@tiptap/core';
 import { editorStore, useEditorStore } from './editor-store';
+import { readToolbarState } from './toolbar-state';
 import { VersionHistoryButton } from './history';
-
-type Alignment = 'left' | 'center' | 'right' | 'justify';
-
-interface ToolbarState {
-  canUndo: boolean;
-  canRedo: boolean;
-  h1: boolean;
-  h2: boolean;
-  h3: boolean;
-  bold: boolean;
-  italic: boolean;
-  underline: boolean;
-  strike: boolean;
-  align: Alignment | null;
-  bulletList: boolean;
-  orderedList: boolean;
-  blockquote: boolean;
-}
-
-function readState(editor: Editor): ToolbarState {
-  const align = (['left', 'center', 'right', 'justify'] as const).find((a) => editor.isActive({ textAlign: a })) ?? null;
-  return {
-    canUndo: editor.can().undo(),
-    canRedo: editor.can().redo(),
-    h1: editor.isActive('heading', { level: 1 }),
-    h2: editor.isActive('heading', { level: 2 }),
-    h3: editor.isActive('heading', { level: 3 }),
-    bold: editor.isActive('bold'),
-    italic: editor.isActive('italic'),
-    underline: editor.isActive('underline'),
-    strike: editor.isActive('strike'),
-    align,
-    bulletList: editor.isActive('bulletList'),
-    orderedList: editor.isActive('orderedList'),
-    blockquote: editor.isActive('blockquote'),
-  };
-}
 
 export interface EditorToolbarProps {
   editor: Editor;
@@ -84,8 +48,8 @@ export function EditorToolbar({ editor, sceneId, onToggleFind, onRestore, detail
   // Opening a scene replaces the editor's state without a transaction, so the loaded text's
   // revision is read too: the buttons show the new scene's state at once.
   const revision = useEditorStore((s) => s.contentRevision);
-  const live = useEditorState({ editor, selector: ({ editor: e }) => readState(e as Editor) });
-  const state = useMemo(() => readState(editor), [editor, live, revision]);
+  const live = useEditorState({ editor, selector: ({ editor: e }) => readToolbarState(e as Editor) });
+  const state = useMemo(() => readToolbarState(editor), [editor, live, revision]);
   const typewriter = useEditorStore((s) => s.isTypewriterMode);
   const run = (command: (chain: ChainedCommands) => ChainedCommands) => command(editor.chain().focus()).run();
 
