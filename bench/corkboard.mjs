@@ -10,7 +10,7 @@
 // which a busy machine stretches less than the wall time). BOARD_DATA_DIR=dir keeps the story
 // in that folder and uses it again on the next run.
 import { launchVelnor } from '../e2e/harness.mjs';
-import { openStory } from '../e2e/library-support.mjs';
+import { frames as painted, openStory } from '../e2e/library-support.mjs';
 import { ms, percentile } from './lib/figures.mjs';
 import { printProfile, profiled } from './lib/profile.mjs';
 
@@ -116,6 +116,14 @@ try {
       box,
     );
 
+  // Back on the navigator, shown and painted, so that its cost stays out of the next opening
+  // (it is kept, hidden, behind the board and the timeline).
+  const showNavigator = async () => {
+    await app.page.click('[data-testid="tab-structure"]');
+    await app.page.waitForSelector('[data-testid="structure-navigator"]', { visible: true });
+    await painted(app);
+  };
+
   const screens = {
     corkboard: { card: '[data-testid="board-card"]', pending: '[data-testid="board-chapter-pending"]', box: '[data-testid="board"]' },
     timeline: { card: '[data-testid="timeline-card"]', pending: '[data-testid="timeline-pending"]', box: '[data-testid="timeline-body"]' },
@@ -124,14 +132,12 @@ try {
   for (const [tab, screen] of Object.entries(screens)) {
     const times = [];
     for (let i = 0; i < OPENS; i++) {
-      await app.page.click('[data-testid="tab-structure"]');
-      await app.page.waitForSelector('[data-testid="structure-navigator"]');
+      await showNavigator();
       times.push(await timeOpen(tab, screen, 1000));
     }
     console.log(`${tab}: open to painted, median ${ms(percentile(times, 50))}, worst ${ms(Math.max(...times))} (target 200 ms)`);
     if (PROFILE) {
-      await app.page.click('[data-testid="tab-structure"]');
-      await app.page.waitForSelector('[data-testid="structure-navigator"]');
+      await showNavigator();
       const p = await profiled(app, () => timeOpen(tab, screen, 1000));
       printProfile(`${tab} open (${ms(p.result)})`, p);
     }

@@ -10,11 +10,14 @@ function cardTitles(app, chapterId) {
   return textsOf(app, `[data-testid="board-chapter"][data-chapter-id="${chapterId}"] [data-testid="card-title"]`);
 }
 
+/** A card on the board (the navigator, kept hidden behind the board, marks its rows the same way). */
+const card = (sceneId) => `[data-testid="board-card"][data-scene-id="${sceneId}"]`;
+
 /** Picks a card up by its grip with the keyboard, moves with arrows until `target` is under it, drops. */
 async function keyboardDrop(app, sceneId, key, target) {
-  await app.page.$eval(`[data-scene-id="${sceneId}"] [data-testid="card-grip"]`, (el) => el.focus());
+  await app.page.$eval(`${card(sceneId)} [data-testid="card-grip"]`, (el) => el.focus());
   await app.page.keyboard.press('Space');
-  await app.page.waitForSelector(`[data-scene-id="${sceneId}"][data-dragging]`);
+  await app.page.waitForSelector(`${card(sceneId)}[data-dragging]`);
   for (let i = 0; i < 30; i++) {
     if (await app.page.$(`${target}[data-drop-over]`)) break;
     await app.page.keyboard.press(key);
@@ -65,14 +68,27 @@ describe('the corkboard', () => {
     );
     const strips = await app.page.$$eval('[data-testid="mood-strip"]', (els) => els.map((e) => e.dataset.mood));
     assert.deepEqual(strips, ['red', 'indigo', 'none']);
-    const storm = await app.page.$eval(`[data-scene-id="${ids.Storm}"]`, (e) => e.innerText);
+    const storm = await app.page.$eval(card(ids.Storm), (e) => e.innerText);
     for (const line of ['👤 Mara', '📍 Harbour', '🎭 Tense, sad', '🕐 Day 1', '1.3k words', '📝']) assert.ok(storm.includes(line), line);
     assert.deepEqual(await cardTitles(app, ids.Return), ['Untitled', 'Calm']);
 
     // A click opens the scene and rings its card; the board stays.
-    await app.page.click(`[data-scene-id="${ids.Calm}"]`);
-    await app.page.waitForSelector(`[data-scene-id="${ids.Calm}"][data-open]`);
+    await app.page.click(card(ids.Calm));
+    await app.page.waitForSelector(`${card(ids.Calm)}[data-open]`);
     await app.page.waitForSelector('[data-testid="panel-corkboard"]');
+  });
+
+  it('hides the navigator behind the board and shows it again as it was left', async () => {
+    const ids = await makeBibleStory(app, { title: `Kept ${++n}`, chapters: [{ title: 'One', scenes: [{ title: 'a' }] }] });
+    const collapse = `[data-testid="chapter-block"][data-chapter-id="${ids.One}"] [data-testid="chapter-collapse"]`;
+    await app.page.click(collapse);
+    await app.page.waitForSelector(`${collapse}[aria-expanded="false"]`);
+    await openTab(app, 'corkboard');
+    await app.page.waitForSelector(card(ids.a));
+    assert.equal(await app.page.$eval('[data-testid="structure-navigator"]', (el) => el.getClientRects().length), 0);
+    await app.page.click('[data-testid="tab-structure"]');
+    await app.page.waitForSelector('[data-testid="structure-navigator"]', { visible: true });
+    assert.equal(await app.page.$eval(collapse, (el) => el.getAttribute('aria-expanded')), 'false');
   });
 
   it('moves cards with the keyboard: within a chapter and onto another chapter\'s empty area', async () => {
@@ -85,7 +101,7 @@ describe('the corkboard', () => {
     });
     await openTab(app, 'corkboard');
     await app.page.waitForSelector('[data-testid="board-card"]');
-    await keyboardDrop(app, ids.a, 'ArrowRight', `[data-scene-id="${ids.c}"]`);
+    await keyboardDrop(app, ids.a, 'ArrowRight', card(ids.c));
     assert.deepEqual(await waitForTexts(app, `[data-chapter-id="${ids.One}"] [data-testid="card-title"]`, ['b', 'c', 'a']), ['b', 'c', 'a']);
 
     await keyboardDrop(app, ids.b, 'ArrowDown', `[data-testid="cork-chapter-drop-${ids.Two}"]`);
@@ -103,13 +119,13 @@ describe('the corkboard', () => {
       ],
     });
     await openTab(app, 'corkboard');
-    const from = await (await app.page.waitForSelector(`[data-scene-id="${ids.a}"]`)).boundingBox();
-    const to = await (await app.page.$(`[data-scene-id="${ids.c}"]`)).boundingBox();
+    const from = await (await app.page.waitForSelector(card(ids.a))).boundingBox();
+    const to = await (await app.page.$(card(ids.c))).boundingBox();
     await app.page.mouse.move(from.x + 40, from.y + 40);
     await app.page.mouse.down();
     await app.page.mouse.move(from.x + 50, from.y + 50, { steps: 3 });
     await app.page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, { steps: 8 });
-    await app.page.waitForSelector(`[data-scene-id="${ids.c}"][data-drop-over]`);
+    await app.page.waitForSelector(`${card(ids.c)}[data-drop-over]`);
     await app.page.mouse.up();
     assert.deepEqual(await waitForTexts(app, `[data-chapter-id="${ids.Two}"] [data-testid="card-title"]`, ['c', 'a', 'd']), ['c', 'a', 'd']);
   });
@@ -155,7 +171,7 @@ describe('a long board and timeline', () => {
     assert.deepEqual(await cardTitles(app, ids['Ch 16']), ['c16s1', 'c16s2', 'c16s3', 'c16s4', 'c16s5', 'c16s6']);
     // The first chapter, far above now, stands empty again at its height.
     await app.page.waitForSelector(`[data-chapter-id="${ids['Ch 1']}"] [data-testid="board-chapter-pending"]`);
-    await keyboardDrop(app, ids.c16s1, 'ArrowRight', `[data-scene-id="${ids.c16s3}"]`);
+    await keyboardDrop(app, ids.c16s1, 'ArrowRight', card(ids.c16s3));
     const moved = ['c16s2', 'c16s3', 'c16s1', 'c16s4', 'c16s5', 'c16s6'];
     assert.deepEqual(await waitForTexts(app, `${last} [data-testid="card-title"]`, moved), moved);
   });

@@ -1,3 +1,4 @@
+import { useMemo, useRef } from 'react';
 import { SceneEditor, useEditorStore } from '@/editor';
 import { useActiveStory } from '@/editor/sources';
 import { library } from '@/lib/stores';
@@ -29,6 +30,19 @@ export function StoryView({
   const tab = STORY_TABS.find((t) => t.id === activeTab) ?? STORY_TABS[0];
   const isFocusMode = useEditorStore((s) => s.isFocusMode);
   const story = useActiveStory();
+  // The navigator of a long story holds tens of thousands of elements: removing them cost the
+  // board and the timeline a good part of their opening, and making them again the way back. A
+  // whole-screen tab opened from the navigator therefore only hides it, and the same element is
+  // given each time so that a change of tab does not draw it again.
+  const sideTab = useRef(tab.id);
+  if (!tab.whole) sideTab.current = tab.id;
+  const navigatorKept = sideTab.current === 'structure';
+  const latest = useRef({ onToggleSearch, onTab });
+  latest.current = { onToggleSearch, onTab };
+  const navigator = useMemo(
+    () => <StructureNavigator onSearch={() => latest.current.onToggleSearch()} onOpenCorkboard={() => latest.current.onTab('corkboard')} />,
+    [],
+  );
   const openScene = (sceneId: string) => {
     library.setActiveScene(sceneId).catch((error: Error) => console.error('[library]', error.message));
     onTab('structure');
@@ -40,6 +54,11 @@ export function StoryView({
       <LeftRail activeTab={tab.id} onTab={onTab} onBack={onBack} />
       {/* Everything beside the rail is what the chosen tab shows. */}
       <div role="tabpanel" id={STORY_TAB_PANEL} aria-labelledby={`story-tab-${tab.id}`} className="flex min-w-0 flex-1">
+        {navigatorKept && (
+          <div className="contents" style={tab.id === 'structure' ? undefined : { display: 'none' }} hidden={tab.id !== 'structure'}>
+            {navigator}
+          </div>
+        )}
         {tab.whole ? (
           <main className="flex min-w-0 flex-1">
             {tab.id === 'corkboard' ? (
@@ -52,9 +71,7 @@ export function StoryView({
           </main>
         ) : (
           <>
-            {tab.id === 'structure' ? (
-              <StructureNavigator onSearch={onToggleSearch} onOpenCorkboard={() => onTab('corkboard')} />
-            ) : tab.id === 'characters' ? (
+            {tab.id === 'structure' ? null : tab.id === 'characters' ? (
               <CharactersPanel />
             ) : tab.id === 'locations' ? (
               <LocationsPanel />

@@ -1,6 +1,6 @@
 import { useSortable } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
-import { memo } from 'react';
+import { memo, useMemo } from 'react';
 import type { Scene } from '@/lib/records';
 import { cx, formatWordCount } from '@/ui';
 import { SharedIcon } from '@/ui/shared-icon';
@@ -60,23 +60,44 @@ const CardBody = memo(function CardBody({ scene, pov, location }: Omit<CardFace,
 type CardProps = CardFace & { onOpen: (id: string) => void };
 type Sortable = ReturnType<typeof useSortable>;
 
-// The card as drawn.
-function CardFrame({ scene, pov, location, open, onOpen, drag }: CardProps & { drag: Sortable }) {
-  const isDragging = drag.isDragging;
+/** What the drag gives the card to draw, as values that stay the same while the card stays. */
+interface DragFace {
+  setNodeRef: Sortable['setNodeRef'];
+  listeners: Sortable['listeners'];
+  attributes: Sortable['attributes'];
+  transform: string | undefined;
+  transition: string | undefined;
+  isDragging: boolean;
+  dropOver: boolean;
+}
+
+// The card as drawn. Every card's drag state is worked out again whenever the drop target
+// changes; a card whose drawing does not change with it is left as it is.
+const CardFrame = memo(function CardFrame({
+  scene,
+  pov,
+  location,
+  open,
+  onOpen,
+  setNodeRef,
+  listeners,
+  attributes,
+  transform,
+  transition,
+  isDragging,
+  dropOver,
+}: CardProps & DragFace) {
   return (
     <div
-      ref={drag.setNodeRef}
-      style={{
-        transform: cx(CSS.Translate.toString(drag.transform) ?? '', isDragging && 'rotate(2deg)') || undefined,
-        transition: drag.transition,
-      }}
-      {...drag.listeners}
+      ref={setNodeRef}
+      style={{ transform: cx(transform ?? '', isDragging && 'rotate(2deg)') || undefined, transition }}
+      {...listeners}
       onClick={() => onOpen(scene.id)}
       data-testid="board-card"
       data-scene-id={scene.id}
       data-open={open || undefined}
       data-dragging={isDragging || undefined}
-      data-drop-over={(drag.isOver && !isDragging) || undefined}
+      data-drop-over={dropOver || undefined}
       className={cx(
         'group relative w-48 cursor-pointer rounded-lg bg-white dark:bg-gray-800',
         isDragging ? 'z-10 opacity-50 shadow-2xl' : 'shadow-sm hover:shadow-md',
@@ -85,7 +106,7 @@ function CardFrame({ scene, pov, location, open, onOpen, drag }: CardProps & { d
     >
       <button
         type="button"
-        {...drag.attributes}
+        {...attributes}
         aria-label="Drag scene"
         title="Drag scene"
         onClick={(e) => e.stopPropagation()}
@@ -97,13 +118,26 @@ function CardFrame({ scene, pov, location, open, onOpen, drag }: CardProps & { d
       <CardBody scene={scene} pov={pov} location={location} />
     </div>
   );
-}
+});
 
 /**
  * One scene's index card; the whole card drags after 5 px, the grip from the keyboard. Props are
  * plain values, so a card whose scene, names and ring are unchanged is not drawn again.
  */
 export const BoardCard = memo(function BoardCard(props: CardProps) {
-  const drag = useSortable({ id: props.scene.id, data: { target: { kind: 'card', id: props.scene.id } } });
-  return <CardFrame {...props} drag={drag} />;
+  const id = props.scene.id;
+  const data = useMemo(() => ({ target: { kind: 'card', id } }), [id]);
+  const drag = useSortable({ id, data });
+  return (
+    <CardFrame
+      {...props}
+      setNodeRef={drag.setNodeRef}
+      listeners={drag.listeners}
+      attributes={drag.attributes}
+      transform={CSS.Translate.toString(drag.transform) || undefined}
+      transition={drag.transition}
+      isDragging={drag.isDragging}
+      dropOver={drag.isOver && !drag.isDragging}
+    />
+  );
 });

@@ -40,8 +40,6 @@ const OFF_SCREEN_SKIPPED = '[content-visibility:auto] [contain-intrinsic-size:au
 // cards cost far more than a frame to make, and every draggable card is drawn again on each move
 // of a dragged card. Farther ones stand as empty blocks of their height until scrolled near.
 const LIVE_MARGIN = '800px 0px';
-// Live before the first measurement: what an opened board shows at its top.
-const LIVE_AT_OPEN = 6;
 // A card's width and gap, and a card's height with every line filled, for a chapter not yet seen.
 const CARD_WIDTH = 192 + 12;
 const CARD_HEIGHT = 150 + 12;
@@ -50,6 +48,31 @@ const HEADER_HEIGHT = 28;
 function estimatedHeight(scenes: number, boardWidth: number): number {
   const perRow = Math.max(1, Math.floor((boardWidth - 48 - 16 + 12) / CARD_WIDTH));
   return HEADER_HEIGHT + 16 + Math.max(80, Math.ceil(scenes / perRow) * CARD_HEIGHT - 12);
+}
+
+// Live before the first measurement: the chapters an opened board shows at its top, by their
+// estimated heights. Only these are made for the first frame; the rest near the screen follow.
+function liveAtOpen(chapters: ChapterNode[], boardWidth: number): string[] {
+  const ids: string[] = [];
+  for (let top = 0, i = 0; i < chapters.length && top < window.innerHeight; i++) {
+    ids.push(chapters[i].chapter.id);
+    top += estimatedHeight(chapters[i].scenes.length, boardWidth) + 32;
+  }
+  return ids;
+}
+
+// The board's width, followed without reading it during a render (which would lay the page out
+// before it is complete); the window's width stands for it until the board is first measured.
+function useWidth(el: Element | null): number {
+  const [width, setWidth] = useState(() => window.innerWidth);
+  useEffect(() => {
+    if (!el || typeof ResizeObserver === 'undefined') return;
+    // Read once laid out, where it costs nothing.
+    const observer = new ResizeObserver(() => setWidth(el.clientWidth));
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [el]);
+  return width;
 }
 
 const ChapterSection = memo(function ChapterSection({
@@ -147,7 +170,8 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
   const [collisionDetection] = useState(boardCollisions);
   const [dragSource, setDragSource] = useState<string | null>(null);
   const chapterIds = useMemo(() => tree?.chapterOrder.map((n) => n.chapter.id) ?? [], [tree]);
-  const [atOpen] = useState(() => chapterIds.slice(0, LIVE_AT_OPEN));
+  const boardWidth = useWidth(board);
+  const [atOpen] = useState(() => (tree ? liveAtOpen(tree.chapterOrder, boardWidth) : []));
   const { near: live, observe, heights } = useNearScreen(board, LIVE_MARGIN, atOpen, chapterIds);
 
   const openScene = useCallback((id: string) => quietly(library.setActiveScene(id)), []);
@@ -174,7 +198,7 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
       dragSource={node.chapter.id === dragSource}
       live={live.has(node.chapter.id) || node.chapter.id === dragSource}
       observe={observe}
-      height={heights.get(node.chapter.id) ?? estimatedHeight(node.scenes.length, board?.clientWidth ?? 1000)}
+      height={heights.get(node.chapter.id) ?? estimatedHeight(node.scenes.length, boardWidth)}
     />
   );
 
