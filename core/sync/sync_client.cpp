@@ -12,7 +12,7 @@ std::string transportMessage(const net::HttpResult& result) {
 Json parseBody(const std::string& body) {
   try {
     return Json::parse(body);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // bad syntax, or a number out of range
     throw Error::format(e.what());
   }
 }

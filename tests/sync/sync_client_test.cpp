@@ -43,6 +43,8 @@ TEST(SyncClient, EnvelopeDecidesWhateverTheStatus) {
       {200, R"({"success":false})", "", "Request failed"},
       {200, R"({"success":"yes","data":1})", "", "Request failed"},
       {502, "<html><body>Bad gateway</body></html>", "", "", Error::Kind::Format},
+      // A number too large for any C++ type is a reply that cannot be read, like any other.
+      {200, R"({"success":true,"data":777277e16666666})", "", "", Error::Kind::Format},
       {201, R"({"success":true})", "null", ""},
   };
   for (const auto& c : cases) {
