@@ -47,7 +47,30 @@ class PieceSizer {
   size_t rows_;
 };
 
+// The library's rows among [first, last), by table.
+LibraryStore::RowIds libraryRows(std::vector<SyncChange>::const_iterator first,
+                                 std::vector<SyncChange>::const_iterator last) {
+  LibraryStore::RowIds rows;
+  for (auto it = first; it != last; ++it) {
+    auto* list = it->table == "scenes"     ? &rows.scenes
+                 : it->table == "chapters" ? &rows.chapters
+                 : it->table == "parts"    ? &rows.parts
+                 : it->table == "stories"  ? &rows.stories
+                                           : nullptr;
+    if (list) list->push_back(it->id);
+  }
+  return rows;
+}
+
 }  // namespace
+
+void SyncEngine::reloadLibrary(StoreContext& s, const LibraryStore::RowIds& rows) {
+  try {
+    s.library().reloadRows(rows);
+  } catch (const std::exception& e) {
+    ctx_.info(std::string("[sync-engine] library reload failed: ") + e.what());
+  }
+}
 
 std::string prepareDevice(StoreContext& store, KeyValueFile& state, const Logger& log) {
   auto& kv = store.keyValue();
@@ -155,8 +178,14 @@ CycleResult SyncEngine::sync() {
       end = std::min(toApply.size(), at + sizer.rows());
       auto first = toApply.cbegin() + static_cast<std::ptrdiff_t>(at);
       auto last = toApply.cbegin() + static_cast<std::ptrdiff_t>(end);
-      ctx_.onStore([&](StoreContext&) {
-        sizer.run([&] { adapter.applyPiece(first, last, guard, outcome); });
+      // The library follows each piece's rows in the same trip: the page sees the pull arrive
+      // piece by piece, and no trip reads the whole library.
+      ctx_.onStore([&](StoreContext& s) {
+        sizer.run([&] {
+          int before = outcome.applied;
+          adapter.applyPiece(first, last, guard, outcome);
+          if (outcome.applied > before) reloadLibrary(s, libraryRows(first, last));
+        });
       });
     }
     ctx_.onStore([&](StoreContext& s) {
@@ -169,11 +198,9 @@ CycleResult SyncEngine::sync() {
       if (outcome.applied > 0) {
         ctx_.info("[sync-engine] pulled " + std::to_string(outcome.applied) +
                   " changes — refreshing library");
-        try {
-          s.library().reloadChanged();
-        } catch (const std::exception& e) {
-          ctx_.info(std::string("[sync-engine] library reload failed: ") + e.what());
-        }
+        LibraryStore::RowIds totals;
+        totals.chapters.assign(outcome.chapters.begin(), outcome.chapters.end());
+        reloadLibrary(s, totals);
       }
     });
     // Acknowledged in the order the rows were collected (table, then rowid): each piece then
@@ -237,10 +264,9 @@ void SyncEngine::resolveConflicts(const std::vector<ConflictResolution>& resolut
     ApplyOutcome outcome = adapter.applyServerChanges(serverWins, guard);
     adapter.markAsSynced(localWins);
     if (outcome.applied > 0) {
-      try {
-        s.library().reloadChanged();
-      } catch (const std::exception&) {
-      }
+      LibraryStore::RowIds rows = libraryRows(serverWins.cbegin(), serverWins.cend());
+      rows.chapters.insert(rows.chapters.end(), outcome.chapters.begin(), outcome.chapters.end());
+      reloadLibrary(s, rows);
     }
     Json remaining = Json::array();
     for (const auto& c : s.sync().conflicts()) {
