@@ -114,10 +114,14 @@ class ListEdit {
     gone_.erase(row.id);
     auto it = at_.find(row.id);
     if (it == at_.end()) {
-      at_.emplace(row.id, list_.size());
+      bool grows = list_.size() == list_.capacity();
       list_.push_back(std::move(row));
+      if (grows) reindex();  // the keys point into the rows, which just moved
+      else at_.emplace(list_.back().id, list_.size() - 1);
       e.upsert(collection_, toJson_(list_.back()));
     } else if (R& old = list_[it->second]; !(old == row)) {
+      // The id's text stays where the key points: moved out and back, never replaced.
+      row.id = std::move(old.id);
       old = std::move(row);
       e.upsert(collection_, toJson_(old));
     }
@@ -132,19 +136,22 @@ class ListEdit {
   }
   void finish(ChangeEvent& e) {
     if (gone_.empty()) return;
+    at_.clear();
+    indexed_ = false;
     std::erase_if(list_, [&](const R& r) {
       if (!gone_.count(r.id)) return false;
       e.remove(collection_, r.id);
       return true;
     });
     gone_.clear();
-    at_.clear();
-    indexed_ = false;
   }
 
  private:
   void index() {
-    if (indexed_) return;
+    if (!indexed_) reindex();
+  }
+  void reindex() {
+    at_.clear();
     at_.reserve(list_.size());
     for (size_t i = 0; i < list_.size(); ++i) at_.emplace(list_[i].id, i);
     indexed_ = true;
@@ -153,7 +160,8 @@ class ListEdit {
   std::vector<R>& list_;
   const char* collection_;
   ToJson toJson_;
-  std::unordered_map<std::string, size_t> at_;
+  // By the rows' own id text (no copies of twenty thousand ids for each batch of a pull).
+  std::unordered_map<std::string_view, size_t> at_;
   std::unordered_set<std::string> gone_;
   bool indexed_ = false;
 };

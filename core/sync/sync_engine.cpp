@@ -47,6 +47,10 @@ class PieceSizer {
   size_t rows_;
 };
 
+// Pulled rows the library reads again in one trip: about 10 ms of reading, and enough for the
+// page's mirror to redraw once for the batch.
+constexpr size_t kLibraryBatchRows = 300;
+
 // The library's rows among [first, last), by table.
 LibraryStore::RowIds libraryRows(std::vector<SyncChange>::const_iterator first,
                                  std::vector<SyncChange>::const_iterator last) {
@@ -172,22 +176,36 @@ CycleResult SyncEngine::sync() {
     // The store's work in pieces, each its own transaction and trip onto the store's thread; the
     // writer's calls are served between them. Each piece checks the rows as they are then, so an
     // edit made between pieces is kept like one made while the cycle was on the network.
+    // The library follows the pulled rows in batches, each a trip of its own reading only those
+    // rows: no trip reads the whole library, and the page redraws once per batch, not per piece.
+    LibraryStore::RowIds batch;
+    size_t batched = 0;
+    auto reloadBatch = [&] {
+      if (batched == 0) return;
+      ctx_.onStore([&](StoreContext& s) { reloadLibrary(s, batch); });
+      batch = {};
+      batched = 0;
+    };
     ApplyOutcome outcome;
     for (size_t at = 0, end; at < toApply.size(); at = end) {
       if (ctx_.heldScenes) guard.held = ctx_.heldScenes();
       end = std::min(toApply.size(), at + sizer.rows());
       auto first = toApply.cbegin() + static_cast<std::ptrdiff_t>(at);
       auto last = toApply.cbegin() + static_cast<std::ptrdiff_t>(end);
-      // The library follows each piece's rows in the same trip: the page sees the pull arrive
-      // piece by piece, and no trip reads the whole library.
-      ctx_.onStore([&](StoreContext& s) {
-        sizer.run([&] {
-          int before = outcome.applied;
-          adapter.applyPiece(first, last, guard, outcome);
-          if (outcome.applied > before) reloadLibrary(s, libraryRows(first, last));
-        });
+      int before = outcome.applied;
+      ctx_.onStore([&](StoreContext&) {
+        sizer.run([&] { adapter.applyPiece(first, last, guard, outcome); });
       });
+      if (outcome.applied == before) continue;
+      LibraryStore::RowIds rows = libraryRows(first, last);
+      for (auto [to, from] : {std::pair{&batch.stories, &rows.stories}, {&batch.parts, &rows.parts},
+                              {&batch.chapters, &rows.chapters}, {&batch.scenes, &rows.scenes}}) {
+        batched += from->size();
+        to->insert(to->end(), from->begin(), from->end());
+      }
+      if (batched >= kLibraryBatchRows) reloadBatch();
     }
+    reloadBatch();
     ctx_.onStore([&](StoreContext& s) {
       adapter.recountChapters(outcome.chapters);
       adapter.logFailures(outcome, toApply.size());
