@@ -116,8 +116,10 @@ class ListEdit {
     if (it == at_.end()) {
       bool grows = list_.size() == list_.capacity();
       list_.push_back(std::move(row));
-      if (grows) reindex();  // the keys point into the rows, which just moved
-      else at_.emplace(list_.back().id, list_.size() - 1);
+      if (grows)
+        reindex();  // the keys point into the rows, which just moved
+      else
+        at_.emplace(list_.back().id, list_.size() - 1);
       e.upsert(collection_, toJson_(list_.back()));
     } else if (R& old = list_[it->second]; !(old == row)) {
       // The id's text stays where the key points: moved out and back, never replaced.
@@ -329,21 +331,28 @@ void LibraryStore::reloadRows(const RowIds& ids, size_t sliceBytes) {
 
   for (const auto& id : ids.parts) {
     auto p = repo_.getPart(id);
-    if (p && !p->deleted_at && live.count(p->story_id)) parts.put(std::move(*p), e);
-    else parts.drop(id);
+    if (p && !p->deleted_at && live.count(p->story_id))
+      parts.put(std::move(*p), e);
+    else
+      parts.drop(id);
   }
   for (const auto& id : ids.chapters) {
     auto c = repo_.getChapter(id);
-    if (!c || c->deleted_at || !live.count(c->story_id)) chapterLeft(id);
-    else if (chapters.has(id)) chapters.put(std::move(*c), e);
-    else chapterCame(std::move(*c));
+    if (!c || c->deleted_at || !live.count(c->story_id))
+      chapterLeft(id);
+    else if (chapters.has(id))
+      chapters.put(std::move(*c), e);
+    else
+      chapterCame(std::move(*c));
   }
   if (!chaptersLeft.empty())
     scenes.dropIf([&](const Scene& s) { return chaptersLeft.count(s.chapter_id) > 0; });
   for (const auto& id : ids.scenes) {
     auto s = repo_.getScene(id);
-    if (s && !s->deleted_at && chapters.has(s->chapter_id)) scenes.put(std::move(*s), e);
-    else scenes.drop(id);
+    if (s && !s->deleted_at && chapters.has(s->chapter_id))
+      scenes.put(std::move(*s), e);
+    else
+      scenes.drop(id);
   }
 
   parts.finish(e);

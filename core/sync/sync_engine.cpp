@@ -51,19 +51,21 @@ class PieceSizer {
 // page's mirror to redraw once for the batch.
 constexpr size_t kLibraryBatchRows = 300;
 
-// The library's rows among [first, last), by table.
-LibraryStore::RowIds libraryRows(std::vector<SyncChange>::const_iterator first,
-                                 std::vector<SyncChange>::const_iterator last) {
-  LibraryStore::RowIds rows;
+// Adds the library's rows among [first, last) to `rows`, by table; returns how many.
+size_t addLibraryRows(LibraryStore::RowIds& rows, std::vector<SyncChange>::const_iterator first,
+                      std::vector<SyncChange>::const_iterator last) {
+  size_t added = 0;
   for (auto it = first; it != last; ++it) {
     auto* list = it->table == "scenes"     ? &rows.scenes
                  : it->table == "chapters" ? &rows.chapters
                  : it->table == "parts"    ? &rows.parts
                  : it->table == "stories"  ? &rows.stories
                                            : nullptr;
-    if (list) list->push_back(it->id);
+    if (!list) continue;
+    list->push_back(it->id);
+    ++added;
   }
-  return rows;
+  return added;
 }
 
 }  // namespace
@@ -197,12 +199,7 @@ CycleResult SyncEngine::sync() {
         sizer.run([&] { adapter.applyPiece(first, last, guard, outcome); });
       });
       if (outcome.applied == before) continue;
-      LibraryStore::RowIds rows = libraryRows(first, last);
-      for (auto [to, from] : {std::pair{&batch.stories, &rows.stories}, {&batch.parts, &rows.parts},
-                              {&batch.chapters, &rows.chapters}, {&batch.scenes, &rows.scenes}}) {
-        batched += from->size();
-        to->insert(to->end(), from->begin(), from->end());
-      }
+      batched += addLibraryRows(batch, first, last);
       if (batched >= kLibraryBatchRows) reloadBatch();
     }
     reloadBatch();
@@ -282,7 +279,8 @@ void SyncEngine::resolveConflicts(const std::vector<ConflictResolution>& resolut
     ApplyOutcome outcome = adapter.applyServerChanges(serverWins, guard);
     adapter.markAsSynced(localWins);
     if (outcome.applied > 0) {
-      LibraryStore::RowIds rows = libraryRows(serverWins.cbegin(), serverWins.cend());
+      LibraryStore::RowIds rows;
+      addLibraryRows(rows, serverWins.cbegin(), serverWins.cend());
       rows.chapters.insert(rows.chapters.end(), outcome.chapters.begin(), outcome.chapters.end());
       reloadLibrary(s, rows);
     }

@@ -7,6 +7,8 @@
 
 #include "core/store/library_store.h"
 #include "tests/store/store_fixture.h"
+#include "tests/sync/fake_service.h"
+#include "tests/sync/sync_fixture.h"
 
 namespace velnor::testing {
 namespace {
@@ -25,10 +27,16 @@ void applyEvent(Copy& copy, const Json& p) {
     for (const auto& id : ids) copy[name].erase(id.get<std::string>());
 }
 
+// An empty collection and a missing one read the same.
+Copy withoutEmpty(Copy copy) {
+  std::erase_if(copy, [](const auto& c) { return c.second.empty(); });
+  return copy;
+}
+
 Copy byId(const Json& snapshot) {
   Copy copy;
   applyEvent(copy, snapshot);
-  return copy;
+  return withoutEmpty(copy);
 }
 
 // The page's copy from `page` on, after the events `sink` recorded since `from`.
@@ -43,7 +51,7 @@ void expectAsFullReload(LibraryStore& lib, const Copy& page) {
   lib.loadStories();
   Json full = lib.snapshot();
   EXPECT_EQ(byId(memory), byId(full));
-  EXPECT_EQ(page, byId(full));
+  EXPECT_EQ(withoutEmpty(page), byId(full));
   EXPECT_EQ(memory["upsert"]["stories"], full["upsert"]["stories"]);
 }
 
@@ -84,9 +92,10 @@ TEST_F(LibraryReload, SendsOnlyWhatDiffersInSlices) {
   LibraryStore::RowIds pulled{{}, {}, {one.id}, {ids[0], ids[1]}};
   for (int i = 0; i < 4; ++i) {
     pulled.scenes.push_back("pulled-" + std::to_string(i));
-    db.execute("INSERT INTO scenes (id, chapter_id, story_id, content, position, created_at, updated_at) "
-               "VALUES (?1, ?2, ?3, ?4, ?5, '2024', '2024')",
-               {pulled.scenes.back(), one.id, story.id, std::string(300, 'p'), int64_t(10 + i)});
+    db.execute(
+        "INSERT INTO scenes (id, chapter_id, story_id, content, position, created_at, updated_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, '2024', '2024')",
+        {pulled.scenes.back(), one.id, story.id, std::string(300, 'p'), int64_t(10 + i)});
   }
 
   mark = sink.events.size();
@@ -123,35 +132,54 @@ struct PullCase {
 
 TEST_F(LibraryReload, EndsAsAFullReloadWouldWhateverThePullChanged) {
   const std::vector<PullCase> cases = {
-      {"a scene moved to another chapter, one deleted", "",
+      {"a scene moved to another chapter, one deleted",
+       "",
        "UPDATE scenes SET chapter_id = 'two', position = 5 WHERE id = 'a0';"
        "UPDATE scenes SET deleted_at = '2024' WHERE id = 'a1';",
        {{{}, {}, {}, {"a0", "a1"}}}},
-      {"a scene moved to the other story", "",
-       "UPDATE scenes SET chapter_id = 'three', story_id = 'B' WHERE id = 'a2';", {{{}, {}, {}, {"a2"}}}},
-      {"a chapter deleted takes its scenes", "", "UPDATE chapters SET deleted_at = '2024' WHERE id = 'one';",
+      {"a scene moved to the other story",
+       "",
+       "UPDATE scenes SET chapter_id = 'three', story_id = 'B' WHERE id = 'a2';",
+       {{{}, {}, {}, {"a2"}}}},
+      {"a chapter deleted takes its scenes",
+       "",
+       "UPDATE chapters SET deleted_at = '2024' WHERE id = 'one';",
        {{{}, {}, {"one"}, {}}}},
-      {"a chapter moved to the other story", "", "UPDATE chapters SET story_id = 'B' WHERE id = 'two';",
+      {"a chapter moved to the other story",
+       "",
+       "UPDATE chapters SET story_id = 'B' WHERE id = 'two';",
        {{{}, {}, {"two"}, {}}}},
-      {"a story deleted takes its structure", "", "UPDATE stories SET deleted_at = '2024' WHERE id = 'A';",
+      {"a story deleted takes its structure",
+       "",
+       "UPDATE stories SET deleted_at = '2024' WHERE id = 'A';",
        {{{"A"}, {}, {}, {}}}},
-      {"a story renamed and touched last moves to the top", "",
-       "UPDATE stories SET title = 'Later', updated_at = '2030-01-01T00:00:00.000Z' WHERE id = 'B';",
+      {"a story renamed and touched last moves to the top",
+       "",
+       "UPDATE stories SET title = 'Later', updated_at = '2030-01-01T00:00:00.000Z' WHERE id = "
+       "'B';",
        {{{"B"}, {}, {}, {}}}},
-      {"a deleted chapter comes back with its scenes", "UPDATE chapters SET deleted_at = '2024' WHERE id = 'three';",
-       "UPDATE chapters SET deleted_at = NULL WHERE id = 'three';", {{{}, {}, {"three"}, {}}}},
-      {"a deleted story comes back with its structure", "UPDATE stories SET deleted_at = '2024' WHERE id = 'B';",
-       "UPDATE stories SET deleted_at = NULL WHERE id = 'B';", {{{"B"}, {}, {}, {}}}},
-      {"a part renamed, another deleted", "",
+      {"a deleted chapter comes back with its scenes",
+       "UPDATE chapters SET deleted_at = '2024' WHERE id = 'three';",
+       "UPDATE chapters SET deleted_at = NULL WHERE id = 'three';",
+       {{{}, {}, {"three"}, {}}}},
+      {"a deleted story comes back with its structure",
+       "UPDATE stories SET deleted_at = '2024' WHERE id = 'B';",
+       "UPDATE stories SET deleted_at = NULL WHERE id = 'B';",
+       {{{"B"}, {}, {}, {}}}},
+      {"a part renamed, another deleted",
+       "",
        "UPDATE parts SET title = 'Renamed' WHERE id = 'P';"
        "INSERT INTO parts (id, story_id, title, position, created_at, updated_at, deleted_at)"
        " VALUES ('Q', 'A', 'Gone', 1, '2024', '2024', '2024');",
        {{{}, {"P", "Q"}, {}, {}}}},
-      {"a new story whose scenes come before their chapter", "",
-       "INSERT INTO stories (id, title, tags, created_at, updated_at) VALUES ('N', 'New', '[]', '2024', '2024');"
+      {"a new story whose scenes come before their chapter",
+       "",
+       "INSERT INTO stories (id, title, tags, created_at, updated_at) VALUES ('N', 'New', '[]', "
+       "'2024', '2024');"
        "INSERT INTO chapters (id, story_id, title, position, created_at, updated_at)"
        " VALUES ('n', 'N', 'Arrived', 0, '2024', '2024');"
-       "INSERT INTO scenes (id, chapter_id, story_id, title, content, position, created_at, updated_at)"
+       "INSERT INTO scenes (id, chapter_id, story_id, title, content, position, created_at, "
+       "updated_at)"
        " VALUES ('n0', 'n', 'N', 'N0', '<p>x</p>', 0, '2024', '2024'),"
        " ('n1', 'n', 'N', 'N1', '<p>y</p>', 1, '2024', '2024');",
        {{{}, {}, {}, {"n0", "n1"}}, {{"N"}, {}, {"n"}, {}}}},
@@ -163,21 +191,24 @@ TEST_F(LibraryReload, EndsAsAFullReloadWouldWhateverThePullChanged) {
     StoreContext store{caseDir.path() / "data", clock, SecureRandom::instance(), caseSink};
     auto& db = store.database();
     runScript(db,
-        "INSERT INTO stories (id, title, tags, created_at, updated_at) VALUES"
-        " ('A', 'Harbour', '[]', '2024', '2024-02-01T00:00:00.000Z'),"
-        " ('B', 'Lighthouse', '[]', '2024', '2024-01-01T00:00:00.000Z');"
-        "INSERT INTO parts (id, story_id, title, position, created_at, updated_at)"
-        " VALUES ('P', 'A', 'Part', 0, '2024', '2024');"
-        "INSERT INTO chapters (id, story_id, part_id, title, position, created_at, updated_at) VALUES"
-        " ('one', 'A', 'P', 'One', 0, '2024', '2024'), ('two', 'A', NULL, 'Two', 1, '2024', '2024'),"
-        " ('three', 'B', NULL, 'Three', 0, '2024', '2024');"
-        "INSERT INTO scenes (id, chapter_id, story_id, title, content, position, word_count, created_at,"
-        " updated_at) VALUES ('a0', 'one', 'A', 'a0', '<p>a0</p>', 0, 1, '2024', '2024'),"
-        " ('a1', 'one', 'A', 'a1', '<p>a1</p>', 1, 1, '2024', '2024'),"
-        " ('a2', 'one', 'A', 'a2', '<p>a2</p>', 2, 1, '2024', '2024'),"
-        " ('b0', 'two', 'A', 'b0', '<p>b0</p>', 0, 1, '2024', '2024'),"
-        " ('c0', 'three', 'B', 'c0', '<p>c0</p>', 0, 1, '2024', '2024'),"
-        " ('c1', 'three', 'B', 'c1', '<p>c1</p>', 1, 1, '2024', '2024');");
+              "INSERT INTO stories (id, title, tags, created_at, updated_at) VALUES"
+              " ('A', 'Harbour', '[]', '2024', '2024-02-01T00:00:00.000Z'),"
+              " ('B', 'Lighthouse', '[]', '2024', '2024-01-01T00:00:00.000Z');"
+              "INSERT INTO parts (id, story_id, title, position, created_at, updated_at)"
+              " VALUES ('P', 'A', 'Part', 0, '2024', '2024');"
+              "INSERT INTO chapters (id, story_id, part_id, title, position, created_at, "
+              "updated_at) VALUES"
+              " ('one', 'A', 'P', 'One', 0, '2024', '2024'), ('two', 'A', NULL, 'Two', 1, '2024', "
+              "'2024'),"
+              " ('three', 'B', NULL, 'Three', 0, '2024', '2024');"
+              "INSERT INTO scenes (id, chapter_id, story_id, title, content, position, word_count, "
+              "created_at,"
+              " updated_at) VALUES ('a0', 'one', 'A', 'a0', '<p>a0</p>', 0, 1, '2024', '2024'),"
+              " ('a1', 'one', 'A', 'a1', '<p>a1</p>', 1, 1, '2024', '2024'),"
+              " ('a2', 'one', 'A', 'a2', '<p>a2</p>', 2, 1, '2024', '2024'),"
+              " ('b0', 'two', 'A', 'b0', '<p>b0</p>', 0, 1, '2024', '2024'),"
+              " ('c0', 'three', 'B', 'c0', '<p>c0</p>', 0, 1, '2024', '2024'),"
+              " ('c1', 'three', 'B', 'c1', '<p>c1</p>', 1, 1, '2024', '2024');");
     runScript(db, c.before);
     LibraryStore& library = store.library();
     library.loadStories();
@@ -190,6 +221,40 @@ TEST_F(LibraryReload, EndsAsAFullReloadWouldWhateverThePullChanged) {
 
     expectAsFullReload(library, pageAfter(page, caseSink, mark));
   }
+}
+
+// Whole cycles: a pull larger than one batch of the library's reading, then a move, a delete and
+// a chapter deleted with its scenes, leave the receiving library as a full reload would, with
+// the chapters' totals the pull recounted.
+TEST(LibraryAfterACycle, MatchesAFullReloadAcrossBatches) {
+  FakeSyncService service;
+  Device a{service.transport};
+  Device b{service.transport};
+  auto& lib = a.store.library();
+  auto story = lib.createStory("Harbour");
+  auto one = lib.createChapter(story.id, std::nullopt, "One");
+  auto two = lib.createChapter(story.id, std::nullopt, "Two");
+  std::vector<std::string> ids;
+  for (int i = 0; i < 700; ++i) {
+    ids.push_back(lib.createScene(i % 2 ? one.id : two.id, story.id, "S").id);
+    lib.updateSceneWordCount(ids.back(), 2);
+  }
+  a.signIn();
+  b.signIn();
+  EXPECT_EQ(b.store.library().findChapter(one.id)->word_count, 700);
+  expectAsFullReload(b.store.library(), pageAfter({}, b.sink, 0));
+
+  a.tick();
+  lib.updateScene(ids[0], Json{{"chapter_id", one.id}});
+  lib.deleteScene(ids[1]);
+  lib.deleteChapter(two.id);
+  a.cycle();
+  size_t mark = b.sink.events.size();
+  Copy page = byId(b.store.library().snapshot());
+  EXPECT_EQ(b.cycle().status, "success");
+  EXPECT_EQ(b.store.library().findChapter(two.id), nullptr);
+  EXPECT_EQ(b.store.library().findChapter(one.id)->word_count, 700);  // 349 of its own and the moved one
+  expectAsFullReload(b.store.library(), pageAfter(page, b.sink, mark));
 }
 
 }  // namespace
