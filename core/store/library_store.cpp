@@ -121,11 +121,11 @@ class ListEdit {
       else
         at_.emplace(list_.back().id, list_.size() - 1);
       e.upsert(collection_, toJson_(list_.back()));
-    } else if (R& old = list_[it->second]; !(old == row)) {
-      // The id's text stays where the key points: moved out and back, never replaced.
-      row.id = std::move(old.id);
-      old = std::move(row);
-      e.upsert(collection_, toJson_(old));
+    } else if (size_t i = it->second; !(list_[i] == row)) {
+      at_.erase(it);  // its key points into the text being replaced
+      list_[i] = std::move(row);
+      at_.emplace(list_[i].id, i);
+      e.upsert(collection_, toJson_(list_[i]));
     }
   }
   void drop(const std::string& id) {
