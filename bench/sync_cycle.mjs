@@ -140,11 +140,13 @@ COMMIT;
 
   // Signing in starts the cycle.
   const before = processorMs([app.child.pid, service.pid]);
+  const appBefore = processorMs([app.child.pid]);
   const signedIn = await app.call('sync.login', { email: EMAIL, password: PASSWORD });
   if (signedIn.view !== 'signedIn') throw new Error(`sign-in ended in ${JSON.stringify(signedIn)}`);
   await app.page.waitForFunction(() => window.__syncBench.done, { timeout: 300_000, polling: 100 });
   const rec = await app.page.evaluate(() => window.__syncBench);
   const used = processorMs([app.child.pid, service.pid]) - before;
+  const appUsed = processorMs([app.child.pid]) - appBefore;
   if (perf) {
     perf.kill('SIGINT');
     await new Promise((r) => perf.once('exit', r));
@@ -177,7 +179,8 @@ COMMIT;
   console.log(
     `sync cycle in the window, ${ROWS} pushed + ${ROWS} pulled: ${ms(end.at - start)} to "${end.status}" (target 2000 ms); ` +
       `scenes here synced ${counts.synced}, pending ${counts.pending}; scenes on the service ${onService}; ` +
-      `processor time of the application (window and page) and the service from sign-in to the end ${ms(used)}`,
+      `processor time of the application (window and page) and the service from sign-in to the end ${ms(used)} ` +
+      `(application ${ms(appUsed)}, service ${ms(used - appUsed)})`,
   );
   console.log(
     `  longest frame gap ${ms(max(rec.gaps.cycle))} during the cycle, ${ms(max(rec.gaps.idle))} idle before (target 16.7 ms); ` +

@@ -97,6 +97,77 @@ Json asJson(const R& record) {
   return Json(record);
 }
 
+// One of the store's lists edited by id, the page's copy told of each change: a row replaced in
+// its place, a new one added at the end, a gone one removed when the edit finishes.
+template <class R, class ToJson>
+class ListEdit {
+ public:
+  ListEdit(std::vector<R>& list, const char* collection, ToJson toJson)
+      : list_(list), collection_(collection), toJson_(std::move(toJson)) {}
+
+  bool has(const std::string& id) {
+    index();
+    return at_.count(id) > 0 && !gone_.count(id);
+  }
+  void put(R row, ChangeEvent& e) {
+    index();
+    gone_.erase(row.id);
+    auto it = at_.find(row.id);
+    if (it == at_.end()) {
+      bool grows = list_.size() == list_.capacity();
+      list_.push_back(std::move(row));
+      if (grows)
+        reindex();  // the keys point into the rows, which just moved
+      else
+        at_.emplace(list_.back().id, list_.size() - 1);
+      e.upsert(collection_, toJson_(list_.back()));
+    } else if (size_t i = it->second; !(list_[i] == row)) {
+      at_.erase(it);  // its key points into the text being replaced
+      list_[i] = std::move(row);
+      at_.emplace(list_[i].id, i);
+      e.upsert(collection_, toJson_(list_[i]));
+    }
+  }
+  void drop(const std::string& id) {
+    if (has(id)) gone_.insert(id);
+  }
+  template <class Pred>
+  void dropIf(Pred pred) {
+    for (const auto& r : list_)
+      if (pred(r)) gone_.insert(r.id);
+  }
+  void finish(ChangeEvent& e) {
+    if (gone_.empty()) return;
+    at_.clear();
+    indexed_ = false;
+    std::erase_if(list_, [&](const R& r) {
+      if (!gone_.count(r.id)) return false;
+      e.remove(collection_, r.id);
+      return true;
+    });
+    gone_.clear();
+  }
+
+ private:
+  void index() {
+    if (!indexed_) reindex();
+  }
+  void reindex() {
+    at_.clear();
+    at_.reserve(list_.size());
+    for (size_t i = 0; i < list_.size(); ++i) at_.emplace(list_[i].id, i);
+    indexed_ = true;
+  }
+
+  std::vector<R>& list_;
+  const char* collection_;
+  ToJson toJson_;
+  // By the rows' own id text (no copies of twenty thousand ids for each batch of a pull).
+  std::unordered_map<std::string_view, size_t> at_;
+  std::unordered_set<std::string> gone_;
+  bool indexed_ = false;
+};
+
 template <class R>
 void markUpdated(R& record, const FieldUpdate& update, bool pending) {
   rows::merge(record, update.fields);
@@ -194,8 +265,7 @@ void LibraryStore::loadStories() {
 
 // A pull of thousands of scenes would otherwise be one event of many megabytes, which the window's
 // thread has to pass on to the page in one piece.
-void LibraryStore::reloadChanged(size_t sliceBytes) {
-  ChangeEvent slice = reloadAll();
+void LibraryStore::publishInSlices(ChangeEvent slice, size_t sliceBytes) {
   Json scenes = slice.takeUpserts("scenes");
   size_t bytes = 0;
   for (auto& scene : scenes) {
@@ -212,6 +282,83 @@ void LibraryStore::reloadChanged(size_t sliceBytes) {
     slice.upsert("scenes", std::move(scene));
   }
   slice.publish(events_, kTopic);
+}
+
+void LibraryStore::reloadRows(const RowIds& ids, size_t sliceBytes) {
+  ChangeEvent e;
+  auto forPage = [this](const Scene& s) { return sceneForPage(s); };
+  ListEdit parts(parts_, "parts", asJson<Part>);
+  ListEdit chapters(chapters_, "chapters", asJson<Chapter>);
+  ListEdit scenes(scenes_, "scenes", forPage);
+  std::unordered_set<std::string> chaptersLeft;
+
+  // Stories are few and the sidebar shows them in memory's order: read them all, as a load does.
+  std::unordered_set<std::string> storiesLeft, storiesCame;
+  if (!ids.stories.empty()) {
+    std::vector<Story> stories = repo_.getStories();
+    std::unordered_set<std::string> before, after;
+    for (const auto& s : stories_) before.insert(s.id);
+    for (const auto& s : stories) after.insert(s.id);
+    for (const auto& id : before)
+      if (!after.count(id)) storiesLeft.insert(id);
+    for (const auto& id : after)
+      if (!before.count(id)) storiesCame.insert(id);
+    addDifference(e, "stories", stories_, stories, asJson<Story>);
+    stories_ = std::move(stories);
+  }
+  std::unordered_set<std::string> live;
+  for (const auto& s : stories_) live.insert(s.id);
+
+  // A chapter comes with its scenes and goes with them, as a load reads scenes by chapter.
+  auto chapterCame = [&](Chapter c) {
+    std::string id = c.id;
+    chapters.put(std::move(c), e);
+    for (auto& s : repo_.getScenes(id)) scenes.put(std::move(s), e);
+  };
+  auto chapterLeft = [&](const std::string& id) {
+    if (chapters.has(id)) chaptersLeft.insert(id);
+    chapters.drop(id);
+  };
+  if (!storiesLeft.empty()) {
+    parts.dropIf([&](const Part& p) { return storiesLeft.count(p.story_id) > 0; });
+    for (const auto& c : chapters_)
+      if (storiesLeft.count(c.story_id)) chapterLeft(c.id);
+  }
+  for (const auto& id : storiesCame) {
+    for (auto& p : repo_.getParts(id)) parts.put(std::move(p), e);
+    for (auto& c : repo_.getChapters(id)) chapterCame(std::move(c));
+  }
+
+  for (const auto& id : ids.parts) {
+    auto p = repo_.getPart(id);
+    if (p && !p->deleted_at && live.count(p->story_id))
+      parts.put(std::move(*p), e);
+    else
+      parts.drop(id);
+  }
+  for (const auto& id : ids.chapters) {
+    auto c = repo_.getChapter(id);
+    if (!c || c->deleted_at || !live.count(c->story_id))
+      chapterLeft(id);
+    else if (chapters.has(id))
+      chapters.put(std::move(*c), e);
+    else
+      chapterCame(std::move(*c));
+  }
+  if (!chaptersLeft.empty())
+    scenes.dropIf([&](const Scene& s) { return chaptersLeft.count(s.chapter_id) > 0; });
+  for (const auto& id : ids.scenes) {
+    auto s = repo_.getScene(id);
+    if (s && !s->deleted_at && chapters.has(s->chapter_id))
+      scenes.put(std::move(*s), e);
+    else
+      scenes.drop(id);
+  }
+
+  parts.finish(e);
+  chapters.finish(e);
+  scenes.finish(e);
+  publishInSlices(std::move(e), sliceBytes);
 }
 
 void LibraryStore::loadStructure(const std::string& storyId) {

@@ -57,9 +57,16 @@ class LibraryStore {
   void loadStories();
   // One story's parts, chapters and scenes replace those lists.
   void loadStructure(const std::string& storyId);
-  // After rows were written outside the store (sync): memory as after loadStories, but only
-  // what differs is published, changed scenes in events of about `sliceBytes` each.
-  void reloadChanged(size_t sliceBytes = 256 * 1024);
+  // Rows written outside the store (a sync pull), by table.
+  struct RowIds {
+    std::vector<std::string> stories, parts, chapters, scenes;
+  };
+  // After rows were written outside the store: memory as loadStories would leave it for these
+  // rows, and for the structure of a story or chapter that came or went with them, reading only
+  // those. Only what differs is published, changed scenes in events of about `sliceBytes` each.
+  // A row new to memory is added at the end of its list (the page orders by position), so a
+  // pull costs the rows it brought, never a reading of the whole library.
+  void reloadRows(const RowIds& ids, size_t sliceBytes = 256 * 1024);
 
   Story createStory(const std::string& title, const OptText& genre = std::nullopt,
                     const OptText& synopsis = std::nullopt);
@@ -102,6 +109,8 @@ class LibraryStore {
   void resendScene(const OptText& sceneId, ChangeEvent& e) const;
   // Reads every live story with its structure into memory; returns how the page's copy changes.
   ChangeEvent reloadAll();
+  // Publishes `e` with its upserted scenes spread over events of about `sliceBytes` each.
+  void publishInSlices(ChangeEvent e, size_t sliceBytes);
   using Resend = void (LibraryStore::*)(const OptText&, ChangeEvent&) const;
   // Sets an active id and publishes it, with the scenes `resend` names for the old and new one.
   void changeActive(OptText& field, const char* name, const OptText& id, Resend resend);

@@ -118,6 +118,11 @@ std::vector<Part> ManuscriptRepository::getParts(const std::string& storyId) {
   return rows::readAll<Part>(q);
 }
 
+std::optional<Part> ManuscriptRepository::getPart(const std::string& id) {
+  static const std::string sql = selectFrom<Part>("parts") + " WHERE id = ?1";
+  return readOne<Part>(db_, sql, id);
+}
+
 Part ManuscriptRepository::createPart(const std::string& storyId, const OptText& title) {
   std::string id = newId(random_);
   std::string now = nowIso(clock_);

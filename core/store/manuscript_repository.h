@@ -56,6 +56,7 @@ class ManuscriptRepository {
 
   // ---- Parts ----
   std::vector<Part> getParts(const std::string& storyId);
+  std::optional<Part> getPart(const std::string& id);
   // With no title the row gets "Part N", counted when it is inserted.
   Part createPart(const std::string& storyId, const OptText& title);
   // Only `title` is taken; the row is not marked pending.

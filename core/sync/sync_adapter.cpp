@@ -138,8 +138,13 @@ void SyncAdapter::collectPending(PendingCursor& cursor, std::vector<SyncChange>&
       cursor.afterRow = q.getInt(0);
       SyncChange c;
       c.table = table.name;
+      // Appended straight to the object's list of members: the columns are distinct, so the
+      // search for an existing key that `emplace` makes for each of them is not needed.
+      c.data = Json::object();
+      auto& members = *c.data.get_ptr<Json::object_t*>();
+      members.reserve(table.columns.size());
       for (size_t i = 0; i < table.columns.size(); ++i)
-        c.data.emplace(table.columns[i], columnValue(q, static_cast<int>(i) + 1));
+        members.emplace_back(table.columns[i], columnValue(q, static_cast<int>(i) + 1));
       c.id = c.data["id"].get<std::string>();
       c.updatedAt = c.data["updated_at"].is_string() ? c.data["updated_at"].get<std::string>() : "";
       c.operation = !c.data["deleted_at"].is_null()           ? "delete"

@@ -47,7 +47,36 @@ class PieceSizer {
   size_t rows_;
 };
 
+// Pulled rows the library reads again in one trip: about 10 ms of reading, and enough for the
+// page's mirror to redraw once for the batch.
+constexpr size_t kLibraryBatchRows = 300;
+
+// Adds the library's rows among [first, last) to `rows`, by table; returns how many.
+size_t addLibraryRows(LibraryStore::RowIds& rows, std::vector<SyncChange>::const_iterator first,
+                      std::vector<SyncChange>::const_iterator last) {
+  size_t added = 0;
+  for (auto it = first; it != last; ++it) {
+    auto* list = it->table == "scenes"     ? &rows.scenes
+                 : it->table == "chapters" ? &rows.chapters
+                 : it->table == "parts"    ? &rows.parts
+                 : it->table == "stories"  ? &rows.stories
+                                           : nullptr;
+    if (!list) continue;
+    list->push_back(it->id);
+    ++added;
+  }
+  return added;
+}
+
 }  // namespace
+
+void SyncEngine::reloadLibrary(StoreContext& s, const LibraryStore::RowIds& rows) {
+  try {
+    s.library().reloadRows(rows);
+  } catch (const std::exception& e) {
+    ctx_.info(std::string("[sync-engine] library reload failed: ") + e.what());
+  }
+}
 
 std::string prepareDevice(StoreContext& store, KeyValueFile& state, const Logger& log) {
   auto& kv = store.keyValue();
@@ -149,16 +178,31 @@ CycleResult SyncEngine::sync() {
     // The store's work in pieces, each its own transaction and trip onto the store's thread; the
     // writer's calls are served between them. Each piece checks the rows as they are then, so an
     // edit made between pieces is kept like one made while the cycle was on the network.
+    // The library follows the pulled rows in batches, each a trip of its own reading only those
+    // rows: no trip reads the whole library, and the page redraws once per batch, not per piece.
+    LibraryStore::RowIds batch;
+    size_t batched = 0;
+    auto reloadBatch = [&] {
+      if (batched == 0) return;
+      ctx_.onStore([&](StoreContext& s) { reloadLibrary(s, batch); });
+      batch = {};
+      batched = 0;
+    };
     ApplyOutcome outcome;
     for (size_t at = 0, end; at < toApply.size(); at = end) {
       if (ctx_.heldScenes) guard.held = ctx_.heldScenes();
       end = std::min(toApply.size(), at + sizer.rows());
       auto first = toApply.cbegin() + static_cast<std::ptrdiff_t>(at);
       auto last = toApply.cbegin() + static_cast<std::ptrdiff_t>(end);
+      int before = outcome.applied;
       ctx_.onStore([&](StoreContext&) {
         sizer.run([&] { adapter.applyPiece(first, last, guard, outcome); });
       });
+      if (outcome.applied == before) continue;
+      batched += addLibraryRows(batch, first, last);
+      if (batched >= kLibraryBatchRows) reloadBatch();
     }
+    reloadBatch();
     ctx_.onStore([&](StoreContext& s) {
       adapter.recountChapters(outcome.chapters);
       adapter.logFailures(outcome, toApply.size());
@@ -169,11 +213,9 @@ CycleResult SyncEngine::sync() {
       if (outcome.applied > 0) {
         ctx_.info("[sync-engine] pulled " + std::to_string(outcome.applied) +
                   " changes — refreshing library");
-        try {
-          s.library().reloadChanged();
-        } catch (const std::exception& e) {
-          ctx_.info(std::string("[sync-engine] library reload failed: ") + e.what());
-        }
+        LibraryStore::RowIds totals;
+        totals.chapters.assign(outcome.chapters.begin(), outcome.chapters.end());
+        reloadLibrary(s, totals);
       }
     });
     // Acknowledged in the order the rows were collected (table, then rowid): each piece then
@@ -237,10 +279,10 @@ void SyncEngine::resolveConflicts(const std::vector<ConflictResolution>& resolut
     ApplyOutcome outcome = adapter.applyServerChanges(serverWins, guard);
     adapter.markAsSynced(localWins);
     if (outcome.applied > 0) {
-      try {
-        s.library().reloadChanged();
-      } catch (const std::exception&) {
-      }
+      LibraryStore::RowIds rows;
+      addLibraryRows(rows, serverWins.cbegin(), serverWins.cend());
+      rows.chapters.insert(rows.chapters.end(), outcome.chapters.begin(), outcome.chapters.end());
+      reloadLibrary(s, rows);
     }
     Json remaining = Json::array();
     for (const auto& c : s.sync().conflicts()) {

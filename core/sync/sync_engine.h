@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/store/library_store.h"
 #include "core/sync/sync_client.h"
 #include "core/sync/sync_context.h"
 #include "core/sync/sync_types.h"
@@ -41,6 +42,9 @@ class SyncEngine {
 
  private:
   void setStatus(const std::string& status);
+  // Brings the library's memory and the page up to these rows; a failure is logged, not thrown
+  // (the rows are written; the next load shows them). Store thread.
+  void reloadLibrary(StoreContext& s, const LibraryStore::RowIds& rows);
 
   SyncContext& ctx_;
   std::string deviceId_;

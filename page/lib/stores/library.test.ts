@@ -97,6 +97,10 @@ describe('library mirror', () => {
     expect(mirror.get().scenes.map((s) => s.id)).toEqual(['a']);
     expect(mirror.get().activeSceneId).toBe('a');
     expect(storyWordCount(mirror.get(), 'S1')).toBe(12);
+
+    // The sums follow each new list, never the one worked out before it.
+    host.publish('library', { upsert: { scenes: [scene('a', 0, 20), { ...scene('c', 1, 5), deleted_at: '2024' }] } });
+    expect(storyWordCount(mirror.get(), 'S1')).toBe(20);
   });
 
   it('a failed operation rejects with the core message and leaves the mirror as it was', async () => {

@@ -84,9 +84,22 @@ export function chaptersOfStory(state: LibraryState, storyId: string): Chapter[]
   return state.chapters.filter((c) => c.story_id === storyId && !c.deleted_at).sort((a, b) => a.position - b.position);
 }
 
+// Worked out once per scene list: the sidebar, the dashboard and the editor's footer all ask after
+// every change of the library, and a pull changes a list of thousands of scenes many times over.
+const storyWords = new WeakMap<Scene[], Map<string, number>>();
+
+/** Words per story: the sums over the live scenes of `scenes`. */
+export function wordsByStory(scenes: Scene[]): Map<string, number> {
+  let byStory = storyWords.get(scenes);
+  if (!byStory) {
+    byStory = new Map();
+    for (const s of scenes) if (!s.deleted_at) byStory.set(s.story_id, (byStory.get(s.story_id) ?? 0) + (s.word_count ?? 0));
+    storyWords.set(scenes, byStory);
+  }
+  return byStory;
+}
+
 /** A story's words: the sum over its live scenes in memory. */
 export function storyWordCount(state: LibraryState, storyId: string): number {
-  let total = 0;
-  for (const s of state.scenes) if (s.story_id === storyId && !s.deleted_at) total += s.word_count ?? 0;
-  return total;
+  return wordsByStory(state.scenes).get(storyId) ?? 0;
 }

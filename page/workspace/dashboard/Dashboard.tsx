@@ -1,6 +1,6 @@
 import { BookOpen, Settings } from 'lucide-react';
 import { useMemo, useState } from 'react';
-import { useLibrary, useSettings } from '@/lib/stores';
+import { useLibrary, useSettings, wordsByStory } from '@/lib/stores';
 import { Heatmap } from '../heatmap';
 import { lazyScreen } from '@/ui';
 import { activeStories, recentStories, summaryLine, totalWords } from './dashboard-figures';
@@ -22,8 +22,7 @@ export function Dashboard({ onStorySelect }: { onStorySelect: (id: string) => vo
   const total = useMemo(() => totalWords(stories, scenes), [stories, scenes]);
   const recent = useMemo(() => recentStories(stories), [stories]);
   const wordsOf = useMemo(() => {
-    const byStory = new Map<string, number>();
-    for (const s of scenes) if (!s.deleted_at) byStory.set(s.story_id, (byStory.get(s.story_id) ?? 0) + (s.word_count ?? 0));
+    const byStory = wordsByStory(scenes);
     return (id: string) => byStory.get(id) ?? 0;
   }, [scenes]);
 

@@ -1,5 +1,5 @@
 import { Flame, PenLine, Target } from 'lucide-react';
-import type { ReactNode } from 'react';
+import { memo, type ReactNode } from 'react';
 import { ProgressBar, formatNumber, formatReadingTime } from '@/ui';
 import { streakText } from './dashboard-figures';
 
@@ -29,7 +29,8 @@ function StatCard({ icon, label, value, note, children, testId }: {
 }
 
 /** Total words, the writing streak and today's words against the daily goal. */
-export function StatCards({ total, streak, today, goal }: { total: number; streak: number; today: number; goal: number }) {
+// Memoized: redrawn only when a figure changes.
+export const StatCards = memo(function StatCards({ total, streak, today, goal }: { total: number; streak: number; today: number; goal: number }) {
   return (
     <div className="grid grid-cols-3 gap-3">
       <StatCard
@@ -60,4 +61,4 @@ export function StatCards({ total, streak, today, goal }: { total: number; strea
       </StatCard>
     </div>
   );
-}
+});

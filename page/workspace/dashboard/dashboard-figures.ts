@@ -1,5 +1,6 @@
 // The library dashboard's figures, from the library as loaded.
 import type { Scene, Story } from '@/lib/records';
+import { wordsByStory } from '@/lib/stores';
 import { formatWordCount } from '@/ui';
 
 /** Live stories that are not archived. */
@@ -12,9 +13,9 @@ export function activeStories(stories: Story[]): Story[] {
  * Scenes of a story deleted since the last load no longer count.
  */
 export function totalWords(stories: Story[], scenes: Scene[]): number {
-  const loaded = new Set(stories.filter((s) => !s.deleted_at).map((s) => s.id));
+  const byStory = wordsByStory(scenes);
   let total = 0;
-  for (const s of scenes) if (!s.deleted_at && loaded.has(s.story_id)) total += s.word_count ?? 0;
+  for (const id of new Set(stories.filter((s) => !s.deleted_at).map((s) => s.id))) total += byStory.get(id) ?? 0;
   return total;
 }
 

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef } from 'react';
+import { memo, useEffect, useMemo, useRef } from 'react';
 import { cx, formatNumber } from '@/ui';
 import { DAYS, HEAT_STEPS, ROW_LABELS, WEEKS, cellTooltip, heatStep, monthLabels, type HeatmapCell } from './heatmap-layout';
 import { useHeatmap } from './use-heatmap';
@@ -9,7 +9,9 @@ function blankCells(): HeatmapCell[] {
 }
 
 /** The writing history of one story: 52 weeks of days coloured by the words written. */
-export function Heatmap({ storyId, className }: { storyId: string | null; className?: string }) {
+// Memoized: its year of cells is redrawn only for another story or history, not at each change
+// of the library around it (a pull brings many).
+export const Heatmap = memo(function Heatmap({ storyId, className }: { storyId: string | null; className?: string }) {
   const data = useHeatmap(storyId);
   const cells = data?.cells.length === WEEKS * DAYS ? data.cells : blankCells();
   const months = useMemo(() => (cells[0].date ? monthLabels(cells) : []), [cells]);
@@ -87,4 +89,4 @@ export function Heatmap({ storyId, className }: { storyId: string | null; classN
       </div>
     </section>
   );
-}
+});

@@ -1,6 +1,6 @@
 import { Archive, BookOpen, Plus, Search } from 'lucide-react';
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
-import { library, useLibrary } from '@/lib/stores';
+import { useEffect, useState, type ReactNode } from 'react';
+import { library, useLibrary, wordsByStory } from '@/lib/stores';
 import { startupMark } from '@/lib/startup-marks';
 import { Button, cx } from '@/ui';
 import { ImportButton } from './ImportButton';
@@ -24,11 +24,7 @@ export function LibrarySidebar({ onStorySelect, footer }: { onStorySelect: (id: 
       .catch((error: Error) => console.error('[library]', error.message));
   }, []);
 
-  const words = useMemo(() => {
-    const byStory = new Map<string, number>();
-    for (const s of scenes) if (!s.deleted_at) byStory.set(s.story_id, (byStory.get(s.story_id) ?? 0) + (s.word_count ?? 0));
-    return byStory;
-  }, [scenes]);
+  const words = wordsByStory(scenes);
 
   const filter = { showArchived, search };
   const listed = visibleStories(stories, filter);

@@ -1,5 +1,5 @@
 import { Archive, ArchiveArrowUp, BookOpen, Download, Ellipsis, Pencil, Trash, Upload } from 'lucide-react';
-import { useRef, useState } from 'react';
+import { memo, useRef, useState } from 'react';
 import { openExportDialog } from '@/export/dialog-state';
 import type { Story } from '@/lib/records';
 import { library } from '@/lib/stores';
@@ -9,7 +9,8 @@ import { StoryDialog } from './StoryDialog';
 import { storyStatus } from './story-status';
 
 /** One story in the library sidebar; a click that is not on one of its controls opens it. */
-export function StoryCard({ story, words, onOpen }: { story: Story; words: number; onOpen: (id: string) => void }) {
+// Memoized: a pull changes the library many times while most cards stay as they are.
+export const StoryCard = memo(function StoryCard({ story, words, onOpen }: { story: Story; words: number; onOpen: (id: string) => void }) {
   const [menuOpen, setMenuOpen] = useState(false);
   const [editing, setEditing] = useState(false);
   const [coverOpen, setCoverOpen] = useState(false);
@@ -145,4 +146,4 @@ export function StoryCard({ story, words, onOpen }: { story: Story; words: numbe
       <CoverDialog story={story} open={coverOpen} onClose={() => setCoverOpen(false)} />
     </>
   );
-}
+});
