@@ -28,6 +28,7 @@ function startOnce(binary, dataDir, { waitForAll }) {
     const marks = {};
     let buffer = '';
     let done = false;
+    let pageError = '';
     // The next start waits for this process to end: one still closing holds the data folder,
     // and a start that finds it held hands over to it and exits.
     const finish = () => {
@@ -41,6 +42,7 @@ function startOnce(binary, dataDir, { waitForAll }) {
       while ((newline = buffer.indexOf('\n')) >= 0) {
         const line = buffer.slice(0, newline);
         buffer = buffer.slice(newline + 1);
+        if (line.includes('[page:error]')) pageError = line;
         const host = /\[startup\] (host-[a-z]+) (\d+)$/.exec(line);
         if (host && !done) marks[host[1]] = Number(host[2]) - spawnedAt;
         const m = /\[startup\] ([a-z-]+)(?: ([\d.]+) ([\d.]+))?/.exec(line);
@@ -55,7 +57,14 @@ function startOnce(binary, dataDir, { waitForAll }) {
         if ('firstPaint' in marks && (!waitForAll || all)) finish();
       }
     });
+    // A page that fails never paints: the run stops with the reason instead of waiting forever.
+    const limit = setTimeout(() => {
+      if (done) return;
+      child.kill('SIGKILL');
+      reject(new Error(`${binary} did not paint within 60 s (marks so far: ${JSON.stringify(marks)}) ${pageError}`));
+    }, 60_000);
     child.on('exit', () => {
+      clearTimeout(limit);
       if (!done) reject(new Error(`${binary} exited before its first paint`));
     });
   });
@@ -130,6 +139,13 @@ await withLibrary(0, (emptyDir) =>
       console.log(
         `startup: Velnor / floor, ${label} = ${(m('firstPaint') / median(floor.map((f) => f.firstPaint))).toFixed(2)} ` +
           `(median of the rounds' own ratios ${median(ratios[c]).toFixed(2)}; target ${TARGET.toFixed(2)} or less)`,
+      );
+      // The same ratio by the pages' own clocks: the host passes a page's log line on only when its
+      // window thread is free, and under software drawing it may be busy drawing an earlier frame.
+      const floorPage = median(floor.map((f) => f['first-paint']));
+      console.log(
+        `startup:   by the pages' own clocks: floor ${ms(floorPage)}, Velnor ${ms(m('first-paint'))} = ` +
+          `${(m('first-paint') / floorPage).toFixed(2)}`,
       );
     });
   }),

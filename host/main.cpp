@@ -182,6 +182,31 @@ int run(int argc, char** argv) {
   CoreWorker worker;
   Dispatcher dispatcher(worker, [&bridge](const QString& text) { emit bridge->message(text); });
   DispatcherEvents events(dispatcher);
+  bridge = new Bridge([&dispatcher](const std::string& text) { dispatcher.dispatch(text); }, &window);
+
+  // The page starts loading before the store opens and the services start: the engine spends a
+  // few hundred milliseconds starting the page's process, and the work below fits inside that.
+  // Nothing the page sends is read before the event loop runs, after every method is registered.
+  auto* profile = new QWebEngineProfile(QString::fromLatin1(appinfo::kIdentifier), &window);
+  profile->installUrlSchemeHandler(kScheme, new AppSchemeHandler(profile));
+  profile->setSpellCheckEnabled(true);
+  profile->setSpellCheckLanguages(spellCheckLanguages());
+  auto* page = new WebPage(
+      profile,
+      [urlsPtr = urls.get(), &context](const QString& url) {
+        if (isExternalLinkScheme(url.toStdString())) urlsPtr->open(url.toStdString());
+      },
+      &window);
+  page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  // The page is served from resources and reads files only through the bridge.
+  page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  // New windows only from the writer's clicks on "_blank" links, never from a script.
+  page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  auto* channel = new QWebChannel(page);
+  channel->registerObject("bridge", bridge);
+  page->setWebChannel(channel);
+  window.view()->setPage(page);
+  window.view()->setUrl(QUrl(QString(kPageOrigin) + "/index.html"));
   StoreContext store(dataDir, *clock, SecureRandom::instance(), events);
   context.store = &store;
   hostMark("store");
@@ -198,7 +223,6 @@ int run(int argc, char** argv) {
   context.updates = &updates;
   context.updateWorker = &updateWorker;
   context.fakeClock = fakeClock.get();
-  bridge = new Bridge([&dispatcher](const std::string& text) { dispatcher.dispatch(text); }, &window);
 
   context.closeReady = [&window] { window.closeApproved(); };
   bool restartRequested = false;
@@ -239,26 +263,6 @@ int run(int argc, char** argv) {
   TerminationSignal termination;
   QObject::connect(&termination, &TerminationSignal::terminated, &window, &MainWindow::terminate);
 
-  auto* profile = new QWebEngineProfile(QString::fromLatin1(appinfo::kIdentifier), &window);
-  profile->installUrlSchemeHandler(kScheme, new AppSchemeHandler(profile));
-  profile->setSpellCheckEnabled(true);
-  profile->setSpellCheckLanguages(spellCheckLanguages());
-  auto* page = new WebPage(
-      profile,
-      [urlsPtr = urls.get(), &context](const QString& url) {
-        if (isExternalLinkScheme(url.toStdString())) urlsPtr->open(url.toStdString());
-      },
-      &window);
-  page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-  // The page is served from resources and reads files only through the bridge.
-  page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-  // New windows only from the writer's clicks on "_blank" links, never from a script.
-  page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-  auto* channel = new QWebChannel(page);
-  channel->registerObject("bridge", bridge);
-  page->setWebChannel(channel);
-  window.view()->setPage(page);
-  window.view()->setUrl(QUrl(QString(kPageOrigin) + "/index.html"));
   window.show();
   hostMark("window");
   QObject::connect(&instanceServer, &InstanceServer::handOverReceived, &window, [&window] {

@@ -1,4 +1,5 @@
 import { StrictMode, useEffect } from 'react';
+import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import './styles/index.css';
 import { App, installCloseHandler, installLinkHandler, putBackRecovered } from './app';
@@ -33,9 +34,15 @@ function FirstPaintMark() {
   return null;
 }
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <App />
-    <FirstPaintMark />
-  </StrictMode>,
+// The first render runs at once, inside this script, so the first frame the window draws already
+// holds the application: a render left to the scheduler lets the engine paint an empty page first,
+// and with software drawing each frame costs the window tens of milliseconds.
+const root = createRoot(document.getElementById('root')!);
+flushSync(() =>
+  root.render(
+    <StrictMode>
+      <App />
+      <FirstPaintMark />
+    </StrictMode>,
+  ),
 );

@@ -1,26 +1,17 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Modal } from './Modal';
+import { rootPerTest } from '@/test-support/react-root';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
-
-beforeEach(() => {
-  host = document.createElement('div');
-  document.body.appendChild(host);
-  root = createRoot(host);
-});
-
+// Dialogs open in portals in the body: cleared after the root is unmounted (hooks registered
+// earlier run later).
 afterEach(() => {
-  act(() => root.unmount());
   document.body.innerHTML = '';
 });
+const view = rootPerTest();
 
 function render(ui: React.ReactNode) {
-  act(() => root.render(ui));
+  act(() => view.root.render(ui));
 }
 
 function press(key: string) {

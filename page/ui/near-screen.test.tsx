@@ -1,10 +1,8 @@
 // @vitest-environment jsdom
 import { act, useState } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useNearScreen } from './near-screen';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { rootPerTest } from '@/test-support/react-root';
 
 // A stand-in observer the test drives by hand.
 class FakeObserver {
@@ -43,42 +41,33 @@ function Rows() {
   );
 }
 
-let host: HTMLDivElement;
-let root: Root;
-const nearOnes = () => [...host.querySelectorAll('[data-near]')].map((el) => el.id);
-
-beforeEach(() => {
-  host = document.createElement('div');
-  document.body.appendChild(host);
-  root = createRoot(host);
-});
-
 afterEach(() => {
-  act(() => root.unmount());
   vi.unstubAllGlobals();
   document.body.innerHTML = '';
 });
+const view = rootPerTest();
+const nearOnes = () => [...view.host.querySelectorAll('[data-near]')].map((el) => el.id);
 
 describe('useNearScreen', () => {
   it('follows what the observer reports, remembers the height of what leaves, and makes a followed one near on demand', () => {
     vi.stubGlobal('IntersectionObserver', FakeObserver);
-    act(() => root.render(<Rows />));
+    act(() => view.root.render(<Rows />));
     expect(nearOnes()).toEqual(['a']);
     const io = FakeObserver.last!;
     expect([...io.watched].map((el) => el.id).sort()).toEqual(KEYS);
 
-    io.tell(host.querySelector('#b')!, true);
+    io.tell(view.host.querySelector('#b')!, true);
     expect(nearOnes()).toEqual(['a', 'b']);
-    io.tell(host.querySelector('#a')!, false, 312);
+    io.tell(view.host.querySelector('#a')!, false, 312);
     expect(nearOnes()).toEqual(['b']);
-    expect(host.querySelector('#a')!.getAttribute('data-height')).toBe('312');
+    expect(view.host.querySelector('#a')!.getAttribute('data-height')).toBe('312');
 
-    act(() => host.querySelector('button')!.click());
+    act(() => view.host.querySelector('button')!.click());
     expect(nearOnes()).toEqual(['b', 'c']);
   });
 
   it('makes every key near without an observer', () => {
-    act(() => root.render(<Rows />));
+    act(() => view.root.render(<Rows />));
     expect(nearOnes()).toEqual(KEYS);
   });
 });

@@ -1,31 +1,19 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { UpdateState } from './update-controller';
 import { UpdateBanner } from './UpdateBanner';
+import { rootPerTest } from '@/test-support/react-root';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let root: Root;
-let host: HTMLDivElement;
-beforeEach(() => {
-  host = document.createElement('div');
-  document.body.appendChild(host);
-  root = createRoot(host);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
+const view = rootPerTest();
 
 const base: UpdateState = { status: 'idle', version: null, error: null, progress: 0 };
 
 function show(state: Partial<UpdateState>) {
   const actions = { onInstall: vi.fn(), onDismiss: vi.fn(), onRetry: vi.fn() };
-  act(() => root.render(<UpdateBanner state={{ ...base, ...state }} {...actions} />));
+  act(() => view.root.render(<UpdateBanner state={{ ...base, ...state }} {...actions} />));
   const click = (label: string) =>
-    act(() => [...host.querySelectorAll('button')].find((b) => b.textContent === label)!.click());
-  return { actions, click, text: host.textContent };
+    act(() => [...view.host.querySelectorAll('button')].find((b) => b.textContent === label)!.click());
+  return { actions, click, text: view.host.textContent };
 }
 
 describe('UpdateBanner', () => {

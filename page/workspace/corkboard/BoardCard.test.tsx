@@ -2,12 +2,10 @@
 import { DndContext } from '@dnd-kit/core';
 import { SortableContext } from '@dnd-kit/sortable';
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { Scene } from '@/lib/records';
 import { BoardCard } from './BoardCard';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { rootPerTest } from '@/test-support/react-root';
 
 const scene = (fields: Partial<Scene> = {}) =>
   ({
@@ -26,21 +24,11 @@ const scene = (fields: Partial<Scene> = {}) =>
   }) as Scene;
 
 describe('a board card', () => {
-  let host: HTMLDivElement;
-  let root: Root;
-  beforeEach(() => {
-    host = document.createElement('div');
-    document.body.append(host);
-    root = createRoot(host);
-  });
-  afterEach(() => {
-    act(() => root.unmount());
-    host.remove();
-  });
+  const view = rootPerTest();
 
   const show = (s: Scene, open: boolean, onOpen: (id: string) => void, pov?: string) =>
     act(() =>
-      root.render(
+      view.root.render(
         <DndContext>
           <SortableContext items={[s.id]}>
             <BoardCard scene={s} pov={pov} location={undefined} open={open} onOpen={onOpen} />
@@ -48,24 +36,24 @@ describe('a board card', () => {
         </DndContext>,
       ),
     );
-  const text = (id: string) => host.querySelector(`[data-testid="${id}"]`)?.textContent;
+  const text = (id: string) => view.host.querySelector(`[data-testid="${id}"]`)?.textContent;
 
   it('draws its scene again when the scene, a name or the ring changes, and opens on a click', () => {
     const onOpen = vi.fn();
     show(scene(), false, onOpen);
     expect([text('card-title'), text('card-words')]).toEqual(['Storm', '1.3k words']);
-    expect(host.querySelector('[data-testid="mood-strip"]')?.getAttribute('data-mood')).toBe('red');
+    expect(view.host.querySelector('[data-testid="mood-strip"]')?.getAttribute('data-mood')).toBe('red');
 
     show(scene({ title: 'Calm', mood: 'hopeful', word_count: 20 }), true, onOpen, 'Mara');
     expect([text('card-title'), text('card-words')]).toEqual(['Calm', '20 words']);
-    expect(host.querySelector('[data-testid="mood-strip"]')?.getAttribute('data-mood')).toBe('indigo');
-    expect(host.querySelector('[data-testid="board-card"]')?.textContent).toContain('👤 Mara');
-    expect(host.querySelector('[data-testid="board-card"]')?.hasAttribute('data-open')).toBe(true);
+    expect(view.host.querySelector('[data-testid="mood-strip"]')?.getAttribute('data-mood')).toBe('indigo');
+    expect(view.host.querySelector('[data-testid="board-card"]')?.textContent).toContain('👤 Mara');
+    expect(view.host.querySelector('[data-testid="board-card"]')?.hasAttribute('data-open')).toBe(true);
 
-    act(() => (host.querySelector('[data-testid="board-card"]') as HTMLElement).click());
+    act(() => (view.host.querySelector('[data-testid="board-card"]') as HTMLElement).click());
     expect(onOpen).toHaveBeenCalledWith('s1');
     // The grip only starts drags; it does not open the scene.
-    act(() => (host.querySelector('[data-testid="card-grip"]') as HTMLElement).click());
+    act(() => (view.host.querySelector('[data-testid="card-grip"]') as HTMLElement).click());
     expect(onOpen).toHaveBeenCalledTimes(1);
   });
 });

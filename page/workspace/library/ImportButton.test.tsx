@@ -1,10 +1,8 @@
 // "Import…" is busy from the moment a file is picked until the core answers, then says what
 // happened; a cancelled dialog changes nothing.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { rootPerTest } from '@/test-support/react-root';
 
 const calls: { method: string; params: unknown }[] = [];
 let answers: Record<string, () => Promise<unknown>> = {};
@@ -17,23 +15,14 @@ vi.mock('@/lib/bridge', () => ({
 
 const { ImportButton } = await import('./ImportButton');
 
-let root: Root;
-let host: HTMLDivElement;
+const view = rootPerTest();
 
 beforeEach(() => {
   calls.length = 0;
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-  act(() => root.render(<ImportButton />));
+  act(() => view.root.render(<ImportButton />));
 });
 
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
-
-const button = () => host.querySelector<HTMLButtonElement>('[data-testid="import-story"]')!;
+const button = () => view.host.querySelector<HTMLButtonElement>('[data-testid="import-story"]')!;
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 
 describe('the import button', () => {

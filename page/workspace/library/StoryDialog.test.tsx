@@ -2,29 +2,17 @@
 // once must not land in the text of the last opening.
 import { act } from 'react';
 import { flushSync } from 'react-dom';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { StoryDialog } from './StoryDialog';
+import { rootPerTest } from '@/test-support/react-root';
 
-let root: Root;
-let host: HTMLDivElement;
-
-beforeEach(() => {
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
+const view = rootPerTest();
 
 const title = () => document.querySelector<HTMLInputElement>('input[name="title"]');
 
 describe('the story dialog', () => {
   it('is empty and focused in the very first paint after opening again', () => {
-    const show = (open: boolean) => flushSync(() => root.render(<StoryDialog open={open} onClose={() => undefined} />));
+    const show = (open: boolean) => flushSync(() => view.root.render(<StoryDialog open={open} onClose={() => undefined} />));
     show(true);
     act(() => {
       const input = title()!;
