@@ -182,6 +182,8 @@ COMMIT;
       `processor time of the application (window and page) and the service from sign-in to the end ${ms(used)} ` +
       `(application ${ms(appUsed)}, service ${ms(used - appUsed)})`,
   );
+  const phases = /\[sync-engine\] cycle of [^\n]*/.exec(app.logs.join(''));
+  if (phases) console.log(`  the core's phases: ${phases[0].replace('[sync-engine] ', '')}`);
   console.log(
     `  longest frame gap ${ms(max(rec.gaps.cycle))} during the cycle, ${ms(max(rec.gaps.idle))} idle before (target 16.7 ms); ` +
       `frames during the cycle ${rec.gaps.cycle.length}`,

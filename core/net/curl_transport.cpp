@@ -53,6 +53,9 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// The most room made ahead for a reply from its announced length; a longer reply still grows.
+constexpr std::uint64_t kMaxReservedBody = 256ull << 20;
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
@@ -71,6 +74,12 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
       return 0;
     }
   } else {
+    // The announced length is room made once: a reply of megabytes is not copied as it grows.
+    if (t->response.body.empty() && t->contentLength > 0) {
+      std::uint64_t room = t->contentLength;
+      if (t->request->maxResponseBytes) room = std::min<std::uint64_t>(room, t->request->maxResponseBytes);
+      t->response.body.reserve(static_cast<size_t>(std::min<std::uint64_t>(room, kMaxReservedBody)));
+    }
     t->response.body.append(data, n);
   }
   return n;

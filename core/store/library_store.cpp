@@ -287,6 +287,9 @@ void LibraryStore::publishInSlices(ChangeEvent slice, size_t sliceBytes) {
 void LibraryStore::reloadRows(const RowIds& ids, size_t sliceBytes) {
   ChangeEvent e;
   auto forPage = [this](const Scene& s) { return sceneForPage(s); };
+  // Room for the scenes that may come, made before any row is indexed: a list that grows while
+  // edited is moved and indexed again.
+  scenes_.reserve(scenes_.size() + ids.scenes.size());
   ListEdit parts(parts_, "parts", asJson<Part>);
   ListEdit chapters(chapters_, "chapters", asJson<Chapter>);
   ListEdit scenes(scenes_, "scenes", forPage);
@@ -347,10 +350,18 @@ void LibraryStore::reloadRows(const RowIds& ids, size_t sliceBytes) {
   }
   if (!chaptersLeft.empty())
     scenes.dropIf([&](const Scene& s) { return chaptersLeft.count(s.chapter_id) > 0; });
+  // The scenes are read in one go, then followed in the order asked.
+  std::unordered_map<std::string, Scene> found;
+  for (auto& s : repo_.getScenesById(ids.scenes)) {
+    std::string id = s.id;
+    found.emplace(std::move(id), std::move(s));
+  }
+  std::unordered_set<std::string_view> done;
   for (const auto& id : ids.scenes) {
-    auto s = repo_.getScene(id);
-    if (s && !s->deleted_at && chapters.has(s->chapter_id))
-      scenes.put(std::move(*s), e);
+    if (!done.insert(id).second) continue;  // asked twice: the row is already followed
+    auto s = found.find(id);
+    if (s != found.end() && !s->second.deleted_at && chapters.has(s->second.chapter_id))
+      scenes.put(std::move(s->second), e);
     else
       scenes.drop(id);
   }

@@ -285,6 +285,15 @@ std::optional<Scene> ManuscriptRepository::getScene(const std::string& id) {
   return readOne<Scene>(db_, sql, id);
 }
 
+std::vector<Scene> ManuscriptRepository::getScenesById(const std::vector<std::string>& ids) {
+  static const std::string sql =
+      selectFrom<Scene>("scenes") + " WHERE id IN (SELECT value FROM json_each(?1))";
+  if (ids.empty()) return {};
+  auto q = db_.query(sql);
+  q.bind(1, Json(ids).dump(-1, ' ', false, Json::error_handler_t::replace));
+  return rows::readAll<Scene>(q);
+}
+
 Scene ManuscriptRepository::createScene(const std::string& chapterId, const std::string& storyId,
                                         const std::string& title) {
   std::string id = newId(random_);

@@ -84,6 +84,9 @@ class ManuscriptRepository {
   // Every live scene of a story, by chapter position then scene position.
   std::vector<Scene> getScenesOfStory(const std::string& storyId);
   std::optional<Scene> getScene(const std::string& id);
+  // The scenes among `ids` (deleted ones too), in one read and in no particular order; an id with
+  // no row is left out.
+  std::vector<Scene> getScenesById(const std::vector<std::string>& ids);
   Scene createScene(const std::string& chapterId, const std::string& storyId,
                     const std::string& title = "");
   // Accepts title, content, notes, mood, timeline_date, pov_character_id, location_id,

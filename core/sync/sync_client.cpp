@@ -95,51 +95,59 @@ Json SyncClient::request(const std::string& method, const std::string& path,
                          const std::optional<Json>& body) {
   std::optional<std::string> text;
   if (body) text = body->dump(-1, ' ', false, Json::error_handler_t::replace);
-  return send(method, path, text, false);
+  return send(method, path, std::move(text));
 }
 
 Json SyncClient::send(const std::string& method, const std::string& path,
-                      const std::optional<std::string>& body, bool retried) {
-  std::optional<std::string> token = accessToken_ ? accessToken_() : std::nullopt;
+                      std::optional<std::string> body) {
   net::HttpRequest req;
   req.method = method;
   req.url = baseUrl_ + path;
   if (body) {
     req.headers.emplace_back("Content-Type", "application/json");
-    req.body = *body;
+    req.body = std::move(body);
   }
-  if (token && !token->empty()) req.headers.emplace_back("Authorization", "Bearer " + *token);
+  const size_t baseHeaders = req.headers.size();
 
-  net::HttpResult result = transport_->send(req);
-  if (!result.ok()) throw Error::network(transportMessage(result));
-  const net::HttpResponse& res = *result.response;
+  for (bool retried = false;; retried = true) {
+    // The token as it is now: a retry after a refresh carries the renewed one.
+    req.headers.resize(baseHeaders);
+    std::optional<std::string> token = accessToken_ ? accessToken_() : std::nullopt;
+    if (token && !token->empty()) req.headers.emplace_back("Authorization", "Bearer " + *token);
 
-  if (res.status == 401 && !retried && refreshAuth_) {
-    std::optional<std::string> renewed = refreshAuth_();
-    if (renewed && !renewed->empty()) return send(method, path, body, true);
-  }
+    net::HttpResult result = transport_->send(req);
+    if (!result.ok()) throw Error::network(transportMessage(result));
+    const net::HttpResponse& res = *result.response;
 
-  Json envelope = parseBody(res.body);
-  if (!envelope.is_object() || envelope.value("success", Json(false)) != Json(true)) {
-    std::string message = "Request failed";
-    if (envelope.is_object()) {
-      auto err = envelope.find("error");
-      if (err != envelope.end() && err->is_object()) {
-        auto m = err->find("message");
-        if (m != err->end() && m->is_string() && !m->get<std::string>().empty())
-          message = m->get<std::string>();
-      }
+    if (res.status == 401 && !retried && refreshAuth_) {
+      std::optional<std::string> renewed = refreshAuth_();
+      if (renewed && !renewed->empty()) continue;
     }
-    throw Error::permission(message);
+
+    Json envelope = parseBody(res.body);
+    if (!envelope.is_object() || envelope.value("success", Json(false)) != Json(true)) {
+      std::string message = "Request failed";
+      if (envelope.is_object()) {
+        auto err = envelope.find("error");
+        if (err != envelope.end() && err->is_object()) {
+          auto m = err->find("message");
+          if (m != err->end() && m->is_string() && !m->get<std::string>().empty())
+            message = m->get<std::string>();
+        }
+      }
+      throw Error::permission(message);
+    }
+    auto data = envelope.find("data");
+    return data == envelope.end() ? Json(nullptr) : std::move(*data);
   }
-  auto data = envelope.find("data");
-  return data == envelope.end() ? Json(nullptr) : std::move(*data);
 }
 
 PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncChange>& changes) {
   // Written straight to text: a push of thousands of rows is not copied into a JSON tree first.
   auto text = [](const std::string& s) { return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace); };
-  std::string body = "{\"device_id\":" + text(deviceId) + ",\"changes\":[";
+  std::string body;
+  body.reserve(64 + changes.size() * 1024);  // about a scene of a few hundred words a row
+  body += "{\"device_id\":" + text(deviceId) + ",\"changes\":[";
   for (size_t i = 0; i < changes.size(); ++i) {
     const SyncChange& c = changes[i];
     if (i) body += ',';
@@ -149,7 +157,7 @@ PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncC
     body += ",\"updated_at\":" + text(c.updatedAt) + '}';
   }
   body += "]}";
-  Json data = send("POST", "/sync/push", body, false);
+  Json data = send("POST", "/sync/push", std::move(body));
   if (!data.is_object() || !data.contains("conflicts") || !data["conflicts"].is_array())
     throw Error::format("The push reply has no conflict list");
   PushResult r;

@@ -52,9 +52,8 @@ class SyncClient {
   const std::string& baseUrl() const { return baseUrl_; }
 
  private:
-  // `body` is the JSON text, written once however often the request is sent.
-  Json send(const std::string& method, const std::string& path,
-            const std::optional<std::string>& body, bool retried);
+  // `body` is the JSON text, moved into the request and kept there for a retry after a refresh.
+  Json send(const std::string& method, const std::string& path, std::optional<std::string> body);
 
   std::shared_ptr<net::HttpTransport> transport_;
   std::string baseUrl_;

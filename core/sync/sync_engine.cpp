@@ -117,6 +117,15 @@ CycleResult SyncEngine::sync() {
 
   setStatus("syncing");
   SyncAdapter adapter(*ctx_.store, ctx_.log);
+  // Where a cycle's time goes, for the log line of a cycle that moved rows.
+  std::string phases;
+  auto phaseStart = std::chrono::steady_clock::now();
+  auto phase = [&](const char* name) {
+    auto now = std::chrono::steady_clock::now();
+    phases += (phases.empty() ? "" : ", ") + std::string(name) + " " +
+              std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now - phaseStart).count()) + " ms";
+    phaseStart = now;
+  };
   try {
     std::vector<SyncChange> pending;
     PieceSizer sizer(ctx_.pieceRows);
@@ -125,6 +134,7 @@ CycleResult SyncEngine::sync() {
         sizer.run([&] { adapter.collectPending(cursor, pending, sizer.rows()); });
       });
     ctx_.onStore([&](StoreContext& s) { s.sync().setPendingCount(static_cast<int64_t>(pending.size())); });
+    phase("collect");
 
     PushResult pushed;
     if (!pending.empty()) {
@@ -132,6 +142,7 @@ CycleResult SyncEngine::sync() {
       if (!pushed.failed.empty())
         ctx_.info("[sync] server reported push failures: " + pushed.failed.dump());
     }
+    phase("push");
     std::set<std::string> conflictIds(pushed.conflicts.begin(), pushed.conflicts.end());
     std::set<std::string> failedIds;
     for (const auto& f : pushed.failed)
@@ -140,6 +151,7 @@ CycleResult SyncEngine::sync() {
     std::string checkpoint =
         ctx_.state->get(checkpointKey(deviceId_)).value_or(kEpochCheckpoint);
     PullResult pulled = client_.pull(deviceId_, checkpoint);
+    phase("pull");
 
     std::map<std::string, const SyncChange*> pendingById, pulledById;
     for (const auto& c : pending) pendingById[c.id] = &c;
@@ -218,6 +230,7 @@ CycleResult SyncEngine::sync() {
         reloadLibrary(s, totals);
       }
     });
+    phase("apply");
     // Acknowledged in the order the rows were collected (table, then rowid): each piece then
     // rewrites neighbouring pages once, where id order would scatter it over the whole table.
     std::vector<std::pair<std::string, PushedRow>> toMark;
@@ -231,6 +244,10 @@ CycleResult SyncEngine::sync() {
       ctx_.onStore([&](StoreContext&) { sizer.run([&] { adapter.markAsSynced(first, last); }); });
     }
     ctx_.state->set(checkpointKey(deviceId_), pulled.checkpoint);
+    phase("acknowledge");
+    if (!pending.empty() || pulledCount > 0)
+      ctx_.info("[sync-engine] cycle of " + std::to_string(pending.size()) + " pushed and " +
+                std::to_string(pulledCount) + " pulled: " + phases);
 
     bool failed = !failedIds.empty();
     setStatus(failed ? "error" : "synced");
