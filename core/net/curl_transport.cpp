@@ -1,5 +1,11 @@
 // libcurl behind HttpTransport: one easy handle per request, so threads never share a handle.
+//
+// libcurl is opened on the first request, not when the program starts: it brings some twenty
+// libraries of its own (two TLS stacks, LDAP, SSH, Kerberos...), and loading them would delay
+// every start of the program by their mapping and relocation, for a sync or an update check that
+// happens later on a worker thread.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +16,46 @@
 namespace velnor::net {
 namespace {
 
-std::once_flag curlInit;
+// The few libcurl functions this transport calls, resolved once from the opened library.
+struct CurlApi {
+  decltype(&curl_global_init) globalInit = nullptr;
+  decltype(&curl_easy_init) easyInit = nullptr;
+  decltype(&curl_easy_setopt) setopt = nullptr;
+  decltype(&curl_easy_perform) perform = nullptr;
+  decltype(&curl_easy_getinfo) getinfo = nullptr;
+  decltype(&curl_easy_cleanup) cleanup = nullptr;
+  decltype(&curl_easy_strerror) strerror = nullptr;
+  decltype(&curl_slist_append) slistAppend = nullptr;
+  decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+};
+
+template <typename F>
+bool resolve(void* library, const char* name, F& out) {
+  out = reinterpret_cast<F>(dlsym(library, name));
+  return out != nullptr;
+}
+
+// The library opened and initialised once for the process (it is never closed: libcurl's global
+// state lives until exit); null when it cannot be opened.
+const CurlApi* curlApi() {
+  static const CurlApi* api = [] () -> const CurlApi* {
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    static CurlApi loaded;
+    bool complete = resolve(library, "curl_global_init", loaded.globalInit) &&
+                    resolve(library, "curl_easy_init", loaded.easyInit) &&
+                    resolve(library, "curl_easy_setopt", loaded.setopt) &&
+                    resolve(library, "curl_easy_perform", loaded.perform) &&
+                    resolve(library, "curl_easy_getinfo", loaded.getinfo) &&
+                    resolve(library, "curl_easy_cleanup", loaded.cleanup) &&
+                    resolve(library, "curl_easy_strerror", loaded.strerror) &&
+                    resolve(library, "curl_slist_append", loaded.slistAppend) &&
+                    resolve(library, "curl_slist_free_all", loaded.slistFreeAll);
+    if (!complete || loaded.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+    return &loaded;
+  }();
+  return api;
+}
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -88,14 +133,19 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 class CurlTransport : public HttpTransport {
  public:
   HttpResult send(const HttpRequest& request) override {
-    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     HttpResult result;
     if (!isAllowedServiceUrl(request.url)) {
       result.failure = HttpFailure::Other;
       result.message = "Only HTTPS addresses (or HTTP on this computer) are allowed: " + request.url;
       return result;
     }
-    CURL* curl = curl_easy_init();
+    const CurlApi* api = curlApi();
+    if (!api) {
+      result.failure = HttpFailure::Other;
+      result.message = "The network library (libcurl 4) could not be loaded";
+      return result;
+    }
+    CURL* curl = api->easyInit();
     if (!curl) {
       result.message = "Could not start a network request";
       return result;
@@ -104,52 +154,52 @@ class CurlTransport : public HttpTransport {
     t.request = &request;
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers)
-      headers = curl_slist_append(headers, (name + ": " + value).c_str());
+      headers = api->slistAppend(headers, (name + ": " + value).c_str());
     // libcurl adds "Expect: 100-continue" to large posts and a default Content-Type to any post;
     // both are switched off so that the headers sent are exactly the ones asked for.
-    headers = curl_slist_append(headers, "Expect:");
+    headers = api->slistAppend(headers, "Expect:");
     bool hasContentType = std::any_of(request.headers.begin(), request.headers.end(),
                                       [](const auto& h) { return lower(h.first) == "content-type"; });
-    if (!hasContentType) headers = curl_slist_append(headers, "Content-Type:");
+    if (!hasContentType) headers = api->slistAppend(headers, "Content-Type:");
 
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.idleTimeout.count()));
+    api->setopt(curl, CURLOPT_URL, request.url.c_str());
+    api->setopt(curl, CURLOPT_HTTPHEADER, headers);
+    api->setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    api->setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    api->setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api->setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    api->setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.idleTimeout.count()));
     // Idle limit: less than one byte a second for the whole idle period fails the request.
     long idleSeconds = std::max<long>(1, static_cast<long>((request.idleTimeout.count() + 999) / 1000));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, idleSeconds);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    api->setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api->setopt(curl, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+    api->setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    api->setopt(curl, CURLOPT_HEADERDATA, &t);
+    api->setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    api->setopt(curl, CURLOPT_WRITEDATA, &t);
     if (request.method == "POST") {
-      curl_easy_setopt(curl, CURLOPT_POST, 1L);
+      api->setopt(curl, CURLOPT_POST, 1L);
       // libcurl reads the body during the transfer: point at the request's own text (or a
       // static empty one), never at a temporary.
       static const std::string kNoBody;
       const std::string& body = request.body ? *request.body : kNoBody;
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      api->setopt(curl, CURLOPT_POSTFIELDS, body.data());
+      api->setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     } else if (request.method != "GET") {
-      curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+      api->setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
       if (request.body) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body->data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+        api->setopt(curl, CURLOPT_POSTFIELDS, request.body->data());
+        api->setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(request.body->size()));
       }
     }
 
-    CURLcode code = curl_easy_perform(curl);
+    CURLcode code = api->perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    api->getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api->slistFreeAll(headers);
+    api->cleanup(curl);
 
     if (code == CURLE_OK) {
       if (request.onChunk && !t.started && request.onStart) request.onStart(t.contentLength);
@@ -169,10 +219,10 @@ class CurlTransport : public HttpTransport {
     } else if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
                code == CURLE_COULDNT_RESOLVE_PROXY) {
       result.failure = HttpFailure::Unreachable;
-      result.message = curl_easy_strerror(code);
+      result.message = api->strerror(code);
     } else {
       result.failure = HttpFailure::Other;
-      result.message = curl_easy_strerror(code);
+      result.message = api->strerror(code);
     }
     return result;
   }
