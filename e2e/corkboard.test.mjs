@@ -85,7 +85,16 @@ describe('the corkboard', () => {
     await app.page.waitForSelector(`${collapse}[aria-expanded="false"]`);
     await openTab(app, 'corkboard');
     await app.page.waitForSelector(card(ids.a));
-    assert.equal(await app.page.$eval('[data-testid="structure-navigator"]', (el) => el.getClientRects().length), 0);
+    // Kept but out of sight: the board starts where the rail ends, and the navigator's buttons
+    // take no focus.
+    const hidden = await app.page.$eval('[data-testid="structure-navigator"]', (nav) => {
+      const rail = document.querySelector('[data-testid="left-rail"]').getBoundingClientRect();
+      const panel = document.querySelector('[data-testid="panel-corkboard"]').getBoundingClientRect();
+      const button = nav.querySelector('button');
+      button.focus();
+      return { gap: panel.left - rail.right, focused: document.activeElement === button };
+    });
+    assert.deepEqual(hidden, { gap: 0, focused: false });
     await app.page.click('[data-testid="tab-structure"]');
     await app.page.waitForSelector('[data-testid="structure-navigator"]', { visible: true });
     assert.equal(await app.page.$eval(collapse, (el) => el.getAttribute('aria-expanded')), 'false');

@@ -13,6 +13,11 @@ import { LeftRail, STORY_TAB_PANEL } from './LeftRail';
 import { TabPlaceholder } from './TabPlaceholder';
 import { STORY_TABS, type TabId } from './tabs';
 
+// Hidden without taking its elements out of the page: "display: none" would tear down the layout
+// of all of them, and showing it again build it anew, which costs more than the board's own
+// opening. Skipped content is neither laid out, painted, focused nor read out.
+const HIDDEN_KEPT = { contentVisibility: 'hidden', width: 0 } as const;
+
 /** One open story: the rail, the tab's panel and, beside it, the scene editor. */
 export function StoryView({
   activeTab,
@@ -55,7 +60,7 @@ export function StoryView({
       {/* Everything beside the rail is what the chosen tab shows. */}
       <div role="tabpanel" id={STORY_TAB_PANEL} aria-labelledby={`story-tab-${tab.id}`} className="flex min-w-0 flex-1">
         {navigatorKept && (
-          <div className="contents" style={tab.id === 'structure' ? undefined : { display: 'none' }} hidden={tab.id !== 'structure'}>
+          <div className="flex shrink-0" style={tab.id === 'structure' ? undefined : HIDDEN_KEPT} data-kept-hidden={tab.id !== 'structure' || undefined}>
             {navigator}
           </div>
         )}
