@@ -17,9 +17,9 @@ const TARGET = 1.2;
 const MARKS = ['page-loaded', 'bridge-ready', 'settings-loaded', 'library-loaded', 'first-paint'];
 
 /** One start: the first-paint time and, for Velnor, every milestone (ms since spawn). */
-function startOnce(binary, dataDir, { waitForAll }) {
+function startOnce(binary, dataDir, { waitForAll, env: extra = {} }) {
   return new Promise((resolve, reject) => {
-    const env = { ...process.env, VELNOR_DATA_DIR: dataDir, QT_QPA_PLATFORM: 'xcb' };
+    const env = { ...process.env, ...extra, VELNOR_DATA_DIR: dataDir, QT_QPA_PLATFORM: 'xcb' };
     env.QTWEBENGINE_CHROMIUM_FLAGS = `${env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --disable-gpu`;
     if (process.getuid?.() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
     const spawnedAt = Date.now();
@@ -43,6 +43,7 @@ function startOnce(binary, dataDir, { waitForAll }) {
         const line = buffer.slice(0, newline);
         buffer = buffer.slice(newline + 1);
         if (line.includes('[page:error]')) pageError = line;
+        if (line.includes('[window] no graphics device')) marks.software = true;
         const host = /\[startup\] (host-[a-z]+) (\d+)$/.exec(line);
         if (host && !done) marks[host[1]] = Number(host[2]) - spawnedAt;
         const m = /\[startup\] ([a-z-]+)(?: ([\d.]+) ([\d.]+))?/.exec(line);
@@ -104,14 +105,22 @@ await withLibrary(0, (emptyDir) =>
   withLibrary(1_000_000, async (bigDir) => {
     const dirs = [emptyDir, bigDir];
     const floor = [];
+    // Without a graphics device Velnor draws its window with Qt Quick's software renderer, where
+    // a bare window keeps emulated OpenGL: the same bare window drawn in software is timed as
+    // well, so that the part of the ratio due to that choice can be told from the rest.
+    let software = false;
+    const floorSoftware = [];
     const runsOf = cases.map(() => []);
     const ratios = cases.map(() => []);
     for (let round = 0; round <= runs; round++) {
       const f = await startOnce(bare, floorDir, { waitForAll: false });
+      const fs = software ? await startOnce(bare, floorDir, { waitForAll: false, env: { QT_QUICK_BACKEND: 'software' } }) : null;
       const v = [];
       for (let c = 0; c < cases.length; c++) v.push(await startOnce(velnor, dirs[c], { waitForAll: true }));
+      software ||= v.some((m) => m.software);
       if (round === 0) continue; // warms the disk cache
       floor.push(f);
+      if (fs) floorSoftware.push(fs);
       v.forEach((m, c) => {
         runsOf[c].push(m);
         ratios[c].push(m.firstPaint / f.firstPaint);
@@ -122,6 +131,11 @@ await withLibrary(0, (emptyDir) =>
         `over ${runs} runs (main ${ms(median(floor.map((f) => f['host-main'])))}, application ${ms(median(floor.map((f) => f['host-application'])))}, ` +
         `window shown ${ms(median(floor.map((f) => f['host-window'])))}, process start → navigation ${ms(median(floor.map((f) => f.navigation)))})`,
     );
+    if (floorSoftware.length)
+      console.log(
+        `startup: Velnor drew in software (no graphics device); the bare window drawn the same way: median ` +
+          `${ms(median(floorSoftware.map((f) => f.firstPaint)))} over ${floorSoftware.length} runs`,
+      );
     cases.forEach(([label], c) => {
       const all = runsOf[c];
       const m = (k) => median(all.map((x) => x[k]));
@@ -147,6 +161,11 @@ await withLibrary(0, (emptyDir) =>
         `startup:   by the pages' own clocks: floor ${ms(floorPage)}, Velnor ${ms(m('first-paint'))} = ` +
           `${(m('first-paint') / floorPage).toFixed(2)}`,
       );
+      if (floorSoftware.length)
+        console.log(
+          `startup:   beside the bare window drawn in software as well: ` +
+            `${(m('firstPaint') / median(floorSoftware.map((f) => f.firstPaint))).toFixed(2)}`,
+        );
     });
   }),
 );

@@ -25,6 +25,7 @@
 #include "core/base/random.h"
 #include "core/export/rolling_backup.h"
 #include "core/net/http_transport.h"
+#include "core/platform/graphics.h"
 #include "core/platform/url_policy.h"
 #include "core/store/store_context.h"
 #include "core/update/update_service.h"
@@ -96,10 +97,17 @@ QString programDir(const char* argv0) {
 }
 
 // Environment the web engine reads at start: the remote-debugging port only when asked for
-// (tests), and the spell-checking dictionaries beside the program.
+// (tests), the renderer for the window, and the spell-checking dictionaries beside the program.
 void prepareEngineEnvironment(const char* argv0) {
   if (const char* port = std::getenv("VELNOR_REMOTE_DEBUGGING_PORT"); port && *port)
     qputenv("QTWEBENGINE_REMOTE_DEBUGGING", QByteArray("127.0.0.1:") + port);
+  // Without a graphics device, Qt Quick's software renderer draws the window: emulated OpenGL
+  // would copy every frame of the page into a texture and draw it again on the window's thread
+  // (see core/platform/graphics.h). A renderer chosen in the environment is kept.
+  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && platform::openGlIsEmulated()) {
+    qputenv("QT_QUICK_BACKEND", "software");
+    std::fprintf(stderr, "[window] no graphics device: the window is drawn in software\n");
+  }
   if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DICTIONARIES_PATH")) {
     QString dir = programDir(argv0) + "/qtwebengine_dictionaries";
     if (QDir(dir).exists()) qputenv("QTWEBENGINE_DICTIONARIES_PATH", dir.toLocal8Bit());
