@@ -288,8 +288,10 @@ void LibraryStore::reloadRows(const RowIds& ids, size_t sliceBytes) {
   ChangeEvent e;
   auto forPage = [this](const Scene& s) { return sceneForPage(s); };
   // Room for the scenes that may come, made before any row is indexed: a list that grows while
-  // edited is moved and indexed again.
-  scenes_.reserve(scenes_.size() + ids.scenes.size());
+  // edited is moved and indexed again. At least doubled when it grows, so a pull read in many
+  // batches moves the whole list a few times, not once per batch.
+  if (size_t needed = scenes_.size() + ids.scenes.size(); needed > scenes_.capacity())
+    scenes_.reserve(std::max(needed, scenes_.capacity() * 2));
   ListEdit parts(parts_, "parts", asJson<Part>);
   ListEdit chapters(chapters_, "chapters", asJson<Chapter>);
   ListEdit scenes(scenes_, "scenes", forPage);

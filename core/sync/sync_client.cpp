@@ -1,6 +1,7 @@
 #include "core/sync/sync_client.h"
 
 #include "core/base/error.h"
+#include "core/base/json_text.h"
 
 namespace velnor::sync {
 namespace {
@@ -144,17 +145,25 @@ Json SyncClient::send(const std::string& method, const std::string& path,
 
 PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncChange>& changes) {
   // Written straight to text: a push of thousands of rows is not copied into a JSON tree first.
-  auto text = [](const std::string& s) { return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace); };
   std::string body;
   body.reserve(64 + changes.size() * 1024);  // about a scene of a few hundred words a row
-  body += "{\"device_id\":" + text(deviceId) + ",\"changes\":[";
+  body += "{\"device_id\":";
+  appendJsonString(body, deviceId);
+  body += ",\"changes\":[";
   for (size_t i = 0; i < changes.size(); ++i) {
     const SyncChange& c = changes[i];
     if (i) body += ',';
-    body += "{\"table\":" + text(c.table) + ",\"operation\":" + text(c.operation) +
-            ",\"id\":" + text(c.id) + ",\"data\":";
-    body += c.data.dump(-1, ' ', false, Json::error_handler_t::replace);
-    body += ",\"updated_at\":" + text(c.updatedAt) + '}';
+    body += "{\"table\":";
+    appendJsonString(body, c.table);
+    body += ",\"operation\":";
+    appendJsonString(body, c.operation);
+    body += ",\"id\":";
+    appendJsonString(body, c.id);
+    body += ",\"data\":";
+    appendJson(body, c.data);
+    body += ",\"updated_at\":";
+    appendJsonString(body, c.updatedAt);
+    body += '}';
   }
   body += "]}";
   Json data = send("POST", "/sync/push", std::move(body));
