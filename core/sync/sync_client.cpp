@@ -37,11 +37,15 @@ AuthResult authFrom(const Json& data) {
 
 }  // namespace
 
+Json dataOf(const SyncChange& c) {
+  return c.dataText.empty() ? c.data : Json::parse(c.dataText);
+}
+
 Json toJson(const SyncChange& c) {
   return Json{{"table", c.table},
               {"operation", c.operation},
               {"id", c.id},
-              {"data", c.data},
+              {"data", dataOf(c)},
               {"updated_at", c.updatedAt}};
 }
 
@@ -145,8 +149,11 @@ Json SyncClient::send(const std::string& method, const std::string& path,
 
 PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncChange>& changes) {
   // Written straight to text: a push of thousands of rows is not copied into a JSON tree first.
+  size_t room = 64;
+  for (const SyncChange& c : changes)
+    room += 160 + c.table.size() + c.id.size() + (c.dataText.empty() ? 1024 : c.dataText.size());
   std::string body;
-  body.reserve(64 + changes.size() * 1024);  // about a scene of a few hundred words a row
+  body.reserve(room);
   body += "{\"device_id\":";
   appendJsonString(body, deviceId);
   body += ",\"changes\":[";
@@ -160,7 +167,10 @@ PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncC
     body += ",\"id\":";
     appendJsonString(body, c.id);
     body += ",\"data\":";
-    appendJson(body, c.data);
+    if (c.dataText.empty())
+      appendJson(body, c.data);
+    else
+      body += c.dataText;
     body += ",\"updated_at\":";
     appendJsonString(body, c.updatedAt);
     body += '}';

@@ -50,6 +50,8 @@ class PieceSizer {
 // Pulled rows the library reads again in one trip: about 10 ms of reading, and enough for the
 // page's mirror to redraw once for the batch.
 constexpr size_t kLibraryBatchRows = 300;
+// Held rows sent to the page per trip once a pull is in memory.
+constexpr size_t kPublishedRows = 2000;
 
 // Adds the library's rows among [first, last) to `rows`, by table; returns how many.
 size_t addLibraryRows(LibraryStore::RowIds& rows, std::vector<SyncChange>::const_iterator first,
@@ -161,7 +163,7 @@ CycleResult SyncEngine::sync() {
       auto local = pendingById.find(id);
       auto remote = pulledById.find(id);
       if (local == pendingById.end() || remote == pulledById.end()) continue;
-      conflicts.push_back({local->second->table, id, local->second->data, remote->second->data});
+      conflicts.push_back({local->second->table, id, dataOf(*local->second), remote->second->data});
     }
 
     if (!conflicts.empty()) {
@@ -192,6 +194,29 @@ CycleResult SyncEngine::sync() {
     // edit made between pieces is kept like one made while the cycle was on the network.
     // The library follows the pulled rows in batches, each a trip of its own reading only those
     // rows: no trip reads the whole library, and the page redraws once per batch, not per piece.
+    // The page hears of the pulled rows once they are all in memory, not once per batch (each
+    // batch would redraw the library, which competes with the cycle for the processor). Held
+    // until the end whatever happens, so the page never misses them.
+    struct HeldRows {
+      SyncContext& ctx;
+      bool released = false;
+      void release() {
+        if (released) return;
+        released = true;
+        ctx.onStore([](StoreContext& s) { s.library().holdReloadedRows(false); });
+        while (ctx.onStore([](StoreContext& s) {
+          return s.library().publishHeldRows(kPublishedRows);
+        }) > 0) {
+        }
+      }
+      ~HeldRows() {
+        try {
+          release();
+        } catch (const std::exception&) {
+        }
+      }
+    } held{ctx_};
+    ctx_.onStore([](StoreContext& s) { s.library().holdReloadedRows(true); });
     LibraryStore::RowIds batch;
     size_t batched = 0;
     auto reloadBatch = [&] {
@@ -230,6 +255,7 @@ CycleResult SyncEngine::sync() {
         reloadLibrary(s, totals);
       }
     });
+    held.release();
     phase("apply");
     // Acknowledged in the order the rows were collected (table, then rowid): each piece then
     // rewrites neighbouring pages once, where id order would scatter it over the whole table.

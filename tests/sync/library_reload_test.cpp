@@ -120,6 +120,37 @@ TEST_F(LibraryReload, SendsOnlyWhatDiffersInSlices) {
   expectAsFullReload(lib, pageAfter(page, sink, mark));
 }
 
+// Held rows go out as memory holds them when published: a writer's edit made after a held
+// batch is what the page ends with, and so is a scene the writer deleted in between.
+TEST_F(LibraryReload, HeldRowsGoOutAsMemoryThenHoldsThem) {
+  auto story = lib.createStory("Harbour");
+  auto one = lib.createChapter(story.id, std::nullopt, "One");
+  std::vector<std::string> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(lib.createScene(one.id, story.id, "S").id);
+  lib.loadStories();
+  Copy page = byId(lib.snapshot());
+  auto& db = ctx.database();
+  for (const auto& id : ids) db.execute("UPDATE scenes SET title = 'Pulled' WHERE id = ?1", {id});
+
+  size_t mark = sink.events.size();
+  lib.holdReloadedRows(true);
+  lib.reloadRows({{}, {}, {}, ids});
+  EXPECT_EQ(sink.events.size(), mark);
+  EXPECT_EQ(lib.findScene(ids[0])->title, "Pulled");  // memory follows at once
+  lib.updateScene(ids[0], Json{{"title", "Typed after"}});
+  lib.deleteScene(ids[1]);
+  lib.holdReloadedRows(false);
+  EXPECT_EQ(lib.publishHeldRows(1), 2u);
+  EXPECT_EQ(lib.publishHeldRows(10), 0u);
+  EXPECT_EQ(lib.publishHeldRows(10), 0u);
+
+  Copy after = pageAfter(page, sink, mark);
+  EXPECT_EQ(after["scenes"][ids[0]]["title"], "Typed after");
+  EXPECT_EQ(after["scenes"].count(ids[1]), 0u);
+  EXPECT_EQ(after["scenes"][ids[2]]["title"], "Pulled");
+  expectAsFullReload(lib, after);
+}
+
 // Pulls that move, delete, revive and bring rows, and those whose parent comes or goes with them.
 // Library: story A (open) with part P, chapters one (a0, a1, a2) and two (b0); story B with chapter
 // three (c0, c1). Each case writes as a pull does, then reloads the rows it names, call by call.
@@ -184,8 +215,12 @@ TEST_F(LibraryReload, EndsAsAFullReloadWouldWhateverThePullChanged) {
        " ('n1', 'n', 'N', 'N1', '<p>y</p>', 1, '2024', '2024');",
        {{{}, {}, {}, {"n0", "n1"}}, {{"N"}, {}, {"n"}, {}}}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  // Each case also with the reloaded rows held and then published a few at a time, as a cycle
+  // does: nothing reaches the page until then, and the page ends the same.
+  for (size_t run = 0; run < 2 * cases.size(); ++run) {
+    const PullCase& c = cases[run % cases.size()];
+    const bool hold = run >= cases.size();
+    SCOPED_TRACE(std::string(c.name) + (hold ? ", held" : ""));
     TempDir caseDir;
     RecordingSink caseSink;
     StoreContext store{caseDir.path() / "data", clock, SecureRandom::instance(), caseSink};
@@ -217,7 +252,14 @@ TEST_F(LibraryReload, EndsAsAFullReloadWouldWhateverThePullChanged) {
     size_t mark = caseSink.events.size();
 
     runScript(db, c.pull);
+    library.holdReloadedRows(hold);
     for (const auto& call : c.calls) library.reloadRows(call);
+    if (hold) {
+      EXPECT_EQ(caseSink.events.size(), mark);
+      library.holdReloadedRows(false);
+      while (library.publishHeldRows(2) > 0) {
+      }
+    }
 
     expectAsFullReload(library, pageAfter(page, caseSink, mark));
   }
