@@ -193,10 +193,9 @@ CycleResult SyncEngine::sync() {
     // writer's calls are served between them. Each piece checks the rows as they are then, so an
     // edit made between pieces is kept like one made while the cycle was on the network.
     // The library follows the pulled rows in batches, each a trip of its own reading only those
-    // rows: no trip reads the whole library, and the page redraws once per batch, not per piece.
-    // The page hears of the pulled rows once they are all in memory, not once per batch (each
-    // batch would redraw the library, which competes with the cycle for the processor). Held
-    // until the end whatever happens, so the page never misses them.
+    // rows: no trip reads the whole library. The page hears of them once they are all in memory,
+    // not once per batch (each batch would redraw the library, which competes with the cycle for
+    // the processor); held until the end whatever happens, so the page never misses them.
     struct HeldRows {
       SyncContext& ctx;
       bool released = false;
@@ -204,10 +203,16 @@ CycleResult SyncEngine::sync() {
         if (released) return;
         released = true;
         ctx.onStore([](StoreContext& s) { s.library().holdReloadedRows(false); });
-        while (ctx.onStore([](StoreContext& s) {
-          return s.library().publishHeldRows(kPublishedRows);
-        }) > 0) {
-        }
+        // A failure leaves the rest held; they go out after the next cycle's pull.
+        for (size_t left = 1; left > 0;)
+          left = ctx.onStore([this](StoreContext& s) -> size_t {
+            try {
+              return s.library().publishHeldRows(kPublishedRows);
+            } catch (const std::exception& e) {
+              ctx.info(std::string("[sync-engine] library reload failed: ") + e.what());
+              return 0;
+            }
+          });
       }
       ~HeldRows() {
         try {
