@@ -224,9 +224,8 @@ CycleResult SyncEngine::sync() {
     ctx_.onStore([](StoreContext& s) { s.library().holdReloadedRows(true); });
     LibraryStore::RowIds batch;
     size_t batched = 0;
-    auto reloadBatch = [&] {
-      if (batched == 0) return;
-      ctx_.onStore([&](StoreContext& s) { reloadLibrary(s, batch); });
+    auto reloadBatch = [&](StoreContext& s) {
+      reloadLibrary(s, batch);
       batch = {};
       batched = 0;
     };
@@ -237,14 +236,16 @@ CycleResult SyncEngine::sync() {
       auto first = toApply.cbegin() + static_cast<std::ptrdiff_t>(at);
       auto last = toApply.cbegin() + static_cast<std::ptrdiff_t>(end);
       int before = outcome.applied;
-      ctx_.onStore([&](StoreContext&) {
+      // A full batch is read into the library in the same trip as the piece that filled it: a
+      // trip onto the store's thread waits for that thread, which on a busy machine is not free.
+      ctx_.onStore([&](StoreContext& s) {
         sizer.run([&] { adapter.applyPiece(first, last, guard, outcome); });
+        if (outcome.applied == before) return;
+        batched += addLibraryRows(batch, first, last);
+        if (batched >= kLibraryBatchRows) reloadBatch(s);
       });
-      if (outcome.applied == before) continue;
-      batched += addLibraryRows(batch, first, last);
-      if (batched >= kLibraryBatchRows) reloadBatch();
     }
-    reloadBatch();
+    if (batched > 0) ctx_.onStore([&](StoreContext& s) { reloadBatch(s); });
     ctx_.onStore([&](StoreContext& s) {
       adapter.recountChapters(outcome.chapters);
       adapter.logFailures(outcome, toApply.size());
