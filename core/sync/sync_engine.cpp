@@ -47,9 +47,6 @@ class PieceSizer {
   size_t rows_;
 };
 
-// Pulled rows the library reads again in one trip: about 10 ms of reading, and enough for the
-// page's mirror to redraw once for the batch.
-constexpr size_t kLibraryBatchRows = 300;
 // Held rows sent to the page per trip once a pull is in memory.
 constexpr size_t kPublishedRows = 2000;
 
@@ -242,7 +239,7 @@ CycleResult SyncEngine::sync() {
         sizer.run([&] { adapter.applyPiece(first, last, guard, outcome); });
         if (outcome.applied == before) return;
         batched += addLibraryRows(batch, first, last);
-        if (batched >= kLibraryBatchRows) reloadBatch(s);
+        if (batched >= ctx_.libraryBatchRows) reloadBatch(s);
       });
     }
     if (batched > 0) ctx_.onStore([&](StoreContext& s) { reloadBatch(s); });

@@ -275,6 +275,7 @@ TEST(LibraryAfterACycle, MatchesAFullReloadAcrossBatches) {
   FakeSyncService service;
   Device a{service.transport};
   Device b{service.transport};
+  b.ctx.libraryBatchRows = 300;
   auto& lib = a.store.library();
   auto story = lib.createStory("Harbour");
   auto one = lib.createChapter(story.id, std::nullopt, "One");
