@@ -189,8 +189,8 @@ CycleResult SyncEngine::sync() {
     // The store's work in pieces, each its own transaction and trip onto the store's thread; the
     // writer's calls are served between them. Each piece checks the rows as they are then, so an
     // edit made between pieces is kept like one made while the cycle was on the network.
-    // The library follows the pulled rows in batches, each a trip of its own reading only those
-    // rows: no trip reads the whole library. The page hears of them once they are all in memory,
+    // The library follows the pulled rows in batches, each reading only those rows: no trip
+    // reads the whole library. The page hears of them once they are all in memory,
     // not once per batch (each batch would redraw the library, which competes with the cycle for
     // the processor); held until the end whatever happens, so the page never misses them.
     struct HeldRows {
