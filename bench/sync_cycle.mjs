@@ -22,10 +22,12 @@ const PASSWORD = 'benchmark password';
 const now = new Date().toISOString();
 const text = `<p>${'word '.repeat(180).trim()}</p>`;
 
-// Processor time (ms) used so far by these processes and their children, from /proc: on a
-// machine shared with other work it tells the cost where the clock tells the wait.
-function processorMs(pids) {
+// Processor time (ms) used so far by these processes and their children, and the page faults
+// they took (each first touch of fresh memory; on a virtual machine several microseconds each),
+// from /proc: on a machine shared with other work they tell the cost where the clock tells the wait.
+function usage(pids) {
   let ticks = 0;
+  let faults = 0;
   const seen = new Set();
   const visit = (pid) => {
     if (seen.has(pid)) return;
@@ -33,13 +35,14 @@ function processorMs(pids) {
     try {
       const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
       ticks += Number(fields[11]) + Number(fields[12]);
+      faults += Number(fields[7]);
       for (const child of readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(' ').filter(Boolean)) visit(Number(child));
     } catch {
       /* gone */
     }
   };
   pids.forEach(visit);
-  return (ticks * 1000) / 100;
+  return { ms: (ticks * 1000) / 100, faults };
 }
 
 function row(table, data) {
@@ -139,14 +142,16 @@ COMMIT;
   }
 
   // Signing in starts the cycle.
-  const before = processorMs([app.child.pid, service.pid]);
-  const appBefore = processorMs([app.child.pid]);
+  const appBefore = usage([app.child.pid]);
+  const serviceBefore = usage([service.pid]);
   const signedIn = await app.call('sync.login', { email: EMAIL, password: PASSWORD });
   if (signedIn.view !== 'signedIn') throw new Error(`sign-in ended in ${JSON.stringify(signedIn)}`);
   await app.page.waitForFunction(() => window.__syncBench.done, { timeout: 300_000, polling: 100 });
   const rec = await app.page.evaluate(() => window.__syncBench);
-  const used = processorMs([app.child.pid, service.pid]) - before;
-  const appUsed = processorMs([app.child.pid]) - appBefore;
+  const appAfter = usage([app.child.pid]);
+  const serviceAfter = usage([service.pid]);
+  const appUsed = appAfter.ms - appBefore.ms;
+  const used = appUsed + serviceAfter.ms - serviceBefore.ms;
   if (perf) {
     perf.kill('SIGINT');
     await new Promise((r) => perf.once('exit', r));
@@ -181,6 +186,9 @@ COMMIT;
       `scenes here synced ${counts.synced}, pending ${counts.pending}; scenes on the service ${onService}; ` +
       `processor time of the application (window and page) and the service from sign-in to the end ${ms(used)} ` +
       `(application ${ms(appUsed)}, service ${ms(used - appUsed)})`,
+  );
+  console.log(
+    `  page faults from sign-in to the end: application ${appAfter.faults - appBefore.faults}, service ${serviceAfter.faults - serviceBefore.faults}`,
   );
   const phases = /\[sync-engine\] cycle of [^\n]*/.exec(app.logs.join(''));
   if (phases) console.log(`  the core's phases: ${phases[0].replace('[sync-engine] ', '')}`);

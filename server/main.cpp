@@ -10,6 +10,7 @@
 
 #include "core/base/clock.h"
 #include "core/base/error.h"
+#include "core/base/memory_reuse.h"
 #include "server/options.h"
 
 using namespace velnor;
@@ -27,6 +28,9 @@ void logLine(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A push or pull of thousands of rows moves tens of megabytes; the next request, on whichever
+  // thread, reuses them.
+  keepFreedMemory(size_t{256} << 20, 1);
   CommandLine cl;
   try {
     cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

@@ -3,12 +3,14 @@
 #include <httplib.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 
 #include "core/base/clock.h"
 #include "core/base/error.h"
 #include "core/base/json.h"
+#include "core/base/json_text.h"
 #include "core/base/random.h"
 #include "core/store/ids.h"
 
@@ -401,10 +403,14 @@ struct SyncServer::Impl {
   }
 
   // The row as a receiver should store it: synchronised, at the version the service holds.
-  static std::string storedData(Json& data, const std::string& version) {
+  // `room` is about the size of the text, so a long row is not copied while it grows.
+  static std::string storedData(Json& data, const std::string& version, size_t room = 0) {
     data["sync_status"] = "synced";
     data["server_updated_at"] = version;
-    return data.dump();
+    std::string text;
+    text.reserve(room);
+    appendJson(text, data);
+    return text;
   }
 
   static std::string tableOf(const Json& o, const std::string& where) {
@@ -429,6 +435,7 @@ struct SyncServer::Impl {
     if (!changes || !changes->is_array()) throw badRequest("'changes' must be an array");
     std::vector<PushRow> rows;
     rows.reserve(changes->size());
+    const size_t room = req.body.size() / std::max<size_t>(1, changes->size());
     for (size_t i = 0; i < changes->size(); ++i) {
       Json& c = (*changes)[i];
       std::string where = "changes[" + std::to_string(i) + "]: ";
@@ -445,7 +452,7 @@ struct SyncServer::Impl {
       if (p.row.version.empty()) throw badRequest(where + "'updated_at' must not be empty");
       if (const Json* seen = field(*data, "server_updated_at"); seen && seen->is_string())
         p.seenVersion = seen->get<std::string>();
-      p.row.data = storedData(*data, p.row.version);
+      p.row.data = storedData(*data, p.row.version, room);
       rows.push_back(std::move(p));
     }
     Json conflicts = storage.push(owner.accountId, device, rows);

@@ -103,9 +103,13 @@ double Query::getDouble(int col) const {
 }
 
 std::string Query::getText(int col) const {
+  return std::string(getTextView(col));
+}
+
+std::string_view Query::getTextView(int col) const {
   auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
   if (!p) return {};
-  return std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+  return {p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col))};
 }
 
 std::optional<std::string> Query::getOptText(int col) const {

@@ -70,6 +70,8 @@ class Query {
   int64_t getInt(int col) const;
   double getDouble(int col) const;
   std::string getText(int col) const;
+  // The same text without a copy; valid until the next step.
+  std::string_view getTextView(int col) const;
   std::optional<std::string> getOptText(int col) const;
   std::optional<int64_t> getOptInt(int col) const;
   std::vector<uint8_t> getBlob(int col) const;

@@ -286,10 +286,13 @@ void LibraryStore::publishInSlices(ChangeEvent slice, size_t sliceBytes) {
 
 void LibraryStore::reloadRows(const RowIds& ids, size_t sliceBytes) {
   ChangeEvent e;
-  auto forPage = [this](const Scene& s) { return sceneForPage(s); };
+  // While held only the ids are noted; the records are written when they go out.
+  auto forPage = [this](const Scene& s) { return holding_ ? Json{{"id", s.id}} : sceneForPage(s); };
   // Room for the scenes that may come, made before any row is indexed: a list that grows while
-  // edited is moved and indexed again.
-  scenes_.reserve(scenes_.size() + ids.scenes.size());
+  // edited is moved and indexed again. At least doubled when it grows, so a pull read in many
+  // batches moves the whole list a few times, not once per batch.
+  if (size_t needed = scenes_.size() + ids.scenes.size(); needed > scenes_.capacity())
+    scenes_.reserve(std::max(needed, scenes_.capacity() * 2));
   ListEdit parts(parts_, "parts", asJson<Part>);
   ListEdit chapters(chapters_, "chapters", asJson<Chapter>);
   ListEdit scenes(scenes_, "scenes", forPage);
@@ -369,7 +372,52 @@ void LibraryStore::reloadRows(const RowIds& ids, size_t sliceBytes) {
   parts.finish(e);
   chapters.finish(e);
   scenes.finish(e);
+  if (!holding_) {
+    publishInSlices(std::move(e), sliceBytes);
+    return;
+  }
+  const Json& payload = e.payload();
+  if (auto reset = payload.find("reset"); reset != payload.end())
+    for (const auto& c : *reset) heldStoriesReset_ = heldStoriesReset_ || c == "stories";
+  for (const char* kind : {"upsert", "remove"}) {
+    auto lists = payload.find(kind);
+    if (lists == payload.end()) continue;
+    for (const auto& [collection, list] : lists->items())
+      for (const auto& item : list)
+        heldRows_.emplace_back(collection,
+                               item.is_object() ? item.value("id", "") : item.get<std::string>());
+  }
+}
+
+void LibraryStore::holdReloadedRows(bool hold) {
+  holding_ = hold;
+}
+
+size_t LibraryStore::publishHeldRows(size_t maxRows, size_t sliceBytes) {
+  if (heldRows_.empty() && !heldStoriesReset_) return 0;
+  ChangeEvent e;
+  const bool storiesWhole = heldStoriesReset_;
+  if (storiesWhole) e.reset("stories").upsertAll("stories", stories_);
+  heldStoriesReset_ = false;
+  size_t count = std::min(maxRows, heldRows_.size());
+  std::unordered_map<std::string_view, std::unordered_set<std::string_view>> wanted;
+  for (size_t i = 0; i < count; ++i) wanted[heldRows_[i].first].insert(heldRows_[i].second);
+  // Each wanted row as memory holds it now, found in one pass over each list.
+  auto follow = [&](const char* collection, const auto& list, auto toJson) {
+    auto it = wanted.find(collection);
+    if (it == wanted.end()) return;
+    auto& ids = it->second;
+    for (const auto& r : list)
+      if (ids.erase(r.id)) e.upsert(collection, toJson(r));
+    for (const auto& id : ids) e.remove(collection, std::string(id));
+  };
+  if (!storiesWhole) follow("stories", stories_, asJson<Story>);
+  follow("parts", parts_, asJson<Part>);
+  follow("chapters", chapters_, asJson<Chapter>);
+  follow("scenes", scenes_, [this](const Scene& s) { return sceneForPage(s); });
+  heldRows_.erase(heldRows_.begin(), heldRows_.begin() + static_cast<std::ptrdiff_t>(count));
   publishInSlices(std::move(e), sliceBytes);
+  return heldRows_.size();
 }
 
 void LibraryStore::loadStructure(const std::string& storyId) {

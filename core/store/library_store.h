@@ -67,6 +67,13 @@ class LibraryStore {
   // A row new to memory is added at the end of its list (the page orders by position), so a
   // pull costs the rows it brought, never a reading of the whole library.
   void reloadRows(const RowIds& ids, size_t sliceBytes = 256 * 1024);
+  // While held, the rows `reloadRows` follows change memory at once but reach the page only
+  // through `publishHeldRows`, as memory then holds them: a pull followed in many batches
+  // redraws the page once, not once per batch. Other changes are published as always.
+  void holdReloadedRows(bool hold);
+  // Publishes up to `maxRows` of the held rows (an upsert of each row memory holds, a removal of
+  // each it no longer does); returns how many are left.
+  size_t publishHeldRows(size_t maxRows, size_t sliceBytes = 256 * 1024);
 
   Story createStory(const std::string& title, const OptText& genre = std::nullopt,
                     const OptText& synopsis = std::nullopt);
@@ -128,6 +135,10 @@ class LibraryStore {
   OptText activeStoryId_;
   OptText activeChapterId_;
   OptText activeSceneId_;
+  // Rows reloaded while held, as (collection, id), and whether the stories went out whole.
+  bool holding_ = false;
+  std::vector<std::pair<std::string, std::string>> heldRows_;
+  bool heldStoriesReset_ = false;
 };
 
 }  // namespace velnor

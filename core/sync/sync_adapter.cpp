@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/error.h"
+#include "core/base/json_text.h"
 #include "core/store/database.h"
 #include "core/store/ids.h"
 #include "core/store/key_value_repository.h"
@@ -58,19 +59,6 @@ std::string join(const std::vector<std::string>& parts, const std::string& sep) 
   return out;
 }
 
-Json columnValue(const Query& q, int col) {
-  switch (q.columnType(col)) {
-    case SQLITE_NULL:
-      return nullptr;
-    case SQLITE_INTEGER:
-      return q.getInt(col);
-    case SQLITE_FLOAT:
-      return q.getDouble(col);
-    default:
-      return q.getText(col);
-  }
-}
-
 void bindJson(Query& q, int index, const Json& v) {
   if (v.is_null()) q.bind(index, nullptr);
   else if (v.is_boolean()) q.bind(index, static_cast<int64_t>(v.get<bool>() ? 1 : 0));
@@ -116,6 +104,7 @@ std::vector<SyncChange> SyncAdapter::getPendingChanges() {
   std::vector<SyncChange> out;
   PendingCursor cursor;
   while (!cursor.done()) collectPending(cursor, out, SIZE_MAX);
+  for (auto& c : out) c.data = Json::parse(c.dataText);
   return out;
 }
 
@@ -129,6 +118,25 @@ void SyncAdapter::collectPending(PendingCursor& cursor, std::vector<SyncChange>&
     auto q = db.query("SELECT rowid, " + join(table.columns, ", ") + " FROM " + table.name +
                       " WHERE sync_status = 'pending_push' AND rowid > ?1 ORDER BY rowid");
     q.bind(1, cursor.afterRow);
+    // Each column's key as it is written, and where the columns the cycle reads sit.
+    std::vector<std::string> keys;
+    for (const auto& column : table.columns) {
+      keys.push_back(keys.empty() ? "{" : ",");
+      appendJsonString(keys.back(), column);
+      keys.back() += ':';
+    }
+    auto at = [&](std::string_view name) {
+      return static_cast<int>(std::find(table.columns.begin(), table.columns.end(), name) -
+                              table.columns.begin()) +
+             1;
+    };
+    const int idAt = at("id"), updatedAt = at("updated_at"), deletedAt = at("deleted_at"),
+              serverAt = at("server_updated_at");
+    auto isText = [&](int col) {
+      int type = q.columnType(col);
+      return type == SQLITE_TEXT || type == SQLITE_BLOB;
+    };
+    std::string text;
     bool more = false;
     while (q.step()) {
       if (taken == maxRows) {
@@ -138,18 +146,32 @@ void SyncAdapter::collectPending(PendingCursor& cursor, std::vector<SyncChange>&
       cursor.afterRow = q.getInt(0);
       SyncChange c;
       c.table = table.name;
-      // Appended straight to the object's list of members: the columns are distinct, so the
-      // search for an existing key that `emplace` makes for each of them is not needed.
-      c.data = Json::object();
-      auto& members = *c.data.get_ptr<Json::object_t*>();
-      members.reserve(table.columns.size());
-      for (size_t i = 0; i < table.columns.size(); ++i)
-        members.emplace_back(table.columns[i], columnValue(q, static_cast<int>(i) + 1));
-      c.id = c.data["id"].get<std::string>();
-      c.updatedAt = c.data["updated_at"].is_string() ? c.data["updated_at"].get<std::string>() : "";
-      c.operation = !c.data["deleted_at"].is_null()           ? "delete"
-                    : !c.data["server_updated_at"].is_null() ? "update"
-                                                              : "insert";
+      if (!isText(idAt)) throw Error::format("A " + table.name + " row has no id");
+      c.id = q.getText(idAt);
+      c.updatedAt = isText(updatedAt) ? q.getText(updatedAt) : "";
+      c.operation = !q.isNull(deletedAt) ? "delete" : !q.isNull(serverAt) ? "update" : "insert";
+      // Written straight to the text the push sends: no tree per row. Each row is written into
+      // the same scratch room and copied out at its own size.
+      text.clear();
+      for (size_t i = 0; i < keys.size(); ++i) {
+        int col = static_cast<int>(i) + 1;
+        text += keys[i];
+        switch (q.columnType(col)) {
+          case SQLITE_NULL:
+            text += "null";
+            break;
+          case SQLITE_INTEGER:
+            appendJson(text, Json(q.getInt(col)));
+            break;
+          case SQLITE_FLOAT:
+            appendJson(text, Json(q.getDouble(col)));
+            break;
+          default:
+            appendJsonString(text, q.getTextView(col));
+        }
+      }
+      text += '}';
+      c.dataText = text;
       out.push_back(std::move(c));
       ++taken;
     }
@@ -341,20 +363,34 @@ int SyncAdapter::markAsSynced(const std::map<std::string, PushedRow>& rows) {
 int SyncAdapter::markAsSynced(MarkList::const_iterator first, MarkList::const_iterator last) {
   int marked = 0;
   if (first == last) return 0;
+  // One statement per table over the list of (id, updated_at) pairs, in the order given.
+  std::map<std::string, std::string> pairsByTable;
+  for (auto it = first; it != last; ++it) {
+    const auto& [id, row] = *it;
+    if (!findTable(row.table)) continue;
+    std::string& pairs = pairsByTable[row.table];
+    pairs += pairs.empty() ? "[[" : ",[";
+    appendJsonString(pairs, id);
+    pairs += ',';
+    appendJsonString(pairs, row.updatedAt);
+    pairs += ']';
+  }
   try {
     Database& db = store_.database();
     db.transaction([&] {
-      for (auto it = first; it != last; ++it) {
-        const auto& [id, row] = *it;
-        if (!findTable(row.table)) continue;
+      for (auto& [table, pairs] : pairsByTable) {
+        pairs += ']';
         try {
-          auto q = db.query("UPDATE " + row.table +
-                            " SET sync_status = 'synced', server_updated_at = updated_at"
-                            " WHERE id = ?1 AND updated_at = ?2");
-          q.bind(1, id).bind(2, row.updatedAt);
+          auto q =
+              db.query("UPDATE " + table +
+                       " SET sync_status = 'synced', server_updated_at = updated_at"
+                       " FROM (SELECT value ->> 0 AS id, value ->> 1 AS at FROM json_each(?1)) AS k"
+                       " WHERE " +
+                       table + ".id = k.id AND " + table + ".updated_at = k.at");
+          q.bind(1, pairs);
           marked += static_cast<int>(q.run());
         } catch (const std::exception& e) {
-          if (log_) log_(std::string("[sync-adapter] could not mark ") + id + " synced: " + e.what());
+          if (log_) log_("[sync-adapter] could not mark rows of " + table + " synced: " + e.what());
         }
       }
     });

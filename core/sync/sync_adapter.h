@@ -56,9 +56,11 @@ class SyncAdapter {
   using Logger = std::function<void(const std::string&)>;
   SyncAdapter(StoreContext& store, Logger log);
 
+  // Every pending row, with its data both as text and as a tree.
   std::vector<SyncChange> getPendingChanges();
   // Appends up to `maxRows` more pending rows to `out`, in table order, and moves the cursor.
   // A long cycle collects in such pieces so the store's other work is served between them.
+  // The rows' data comes as JSON text only (`SyncChange::dataText`).
   void collectPending(PendingCursor& cursor, std::vector<SyncChange>& out, size_t maxRows);
 
   // One transaction for the whole list; a change that fails is counted, logged and skipped.

@@ -1,6 +1,7 @@
 #include "core/sync/sync_client.h"
 
 #include "core/base/error.h"
+#include "core/base/json_text.h"
 
 namespace velnor::sync {
 namespace {
@@ -36,11 +37,15 @@ AuthResult authFrom(const Json& data) {
 
 }  // namespace
 
+Json dataOf(const SyncChange& c) {
+  return c.dataText.empty() ? c.data : Json::parse(c.dataText);
+}
+
 Json toJson(const SyncChange& c) {
   return Json{{"table", c.table},
               {"operation", c.operation},
               {"id", c.id},
-              {"data", c.data},
+              {"data", dataOf(c)},
               {"updated_at", c.updatedAt}};
 }
 
@@ -144,17 +149,31 @@ Json SyncClient::send(const std::string& method, const std::string& path,
 
 PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncChange>& changes) {
   // Written straight to text: a push of thousands of rows is not copied into a JSON tree first.
-  auto text = [](const std::string& s) { return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace); };
+  size_t room = 64;
+  for (const SyncChange& c : changes)
+    room += 160 + c.table.size() + c.id.size() + (c.dataText.empty() ? 1024 : c.dataText.size());
   std::string body;
-  body.reserve(64 + changes.size() * 1024);  // about a scene of a few hundred words a row
-  body += "{\"device_id\":" + text(deviceId) + ",\"changes\":[";
+  body.reserve(room);
+  body += "{\"device_id\":";
+  appendJsonString(body, deviceId);
+  body += ",\"changes\":[";
   for (size_t i = 0; i < changes.size(); ++i) {
     const SyncChange& c = changes[i];
     if (i) body += ',';
-    body += "{\"table\":" + text(c.table) + ",\"operation\":" + text(c.operation) +
-            ",\"id\":" + text(c.id) + ",\"data\":";
-    body += c.data.dump(-1, ' ', false, Json::error_handler_t::replace);
-    body += ",\"updated_at\":" + text(c.updatedAt) + '}';
+    body += "{\"table\":";
+    appendJsonString(body, c.table);
+    body += ",\"operation\":";
+    appendJsonString(body, c.operation);
+    body += ",\"id\":";
+    appendJsonString(body, c.id);
+    body += ",\"data\":";
+    if (c.dataText.empty())
+      appendJson(body, c.data);
+    else
+      body += c.dataText;
+    body += ",\"updated_at\":";
+    appendJsonString(body, c.updatedAt);
+    body += '}';
   }
   body += "]}";
   Json data = send("POST", "/sync/push", std::move(body));

@@ -45,6 +45,9 @@ struct SyncContext {
   // thread, sized from the last one to take about 10 ms, so the writer's own calls (a save) wait
   // for one piece at most, never for a whole pull.
   size_t pieceRows = 2000;
+  // Pulled rows the library reads again in one trip (about 10 to 20 ms of reading): each batch
+  // also indexes the library's whole scene list once, so batches are not made smaller.
+  size_t libraryBatchRows = 1000;
 
   template <class F>
   auto onStore(F&& fn) -> decltype(fn(*store)) {

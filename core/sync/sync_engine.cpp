@@ -47,9 +47,8 @@ class PieceSizer {
   size_t rows_;
 };
 
-// Pulled rows the library reads again in one trip: about 10 ms of reading, and enough for the
-// page's mirror to redraw once for the batch.
-constexpr size_t kLibraryBatchRows = 300;
+// Held rows sent to the page per trip once a pull is in memory.
+constexpr size_t kPublishedRows = 2000;
 
 // Adds the library's rows among [first, last) to `rows`, by table; returns how many.
 size_t addLibraryRows(LibraryStore::RowIds& rows, std::vector<SyncChange>::const_iterator first,
@@ -161,7 +160,7 @@ CycleResult SyncEngine::sync() {
       auto local = pendingById.find(id);
       auto remote = pulledById.find(id);
       if (local == pendingById.end() || remote == pulledById.end()) continue;
-      conflicts.push_back({local->second->table, id, local->second->data, remote->second->data});
+      conflicts.push_back({local->second->table, id, dataOf(*local->second), remote->second->data});
     }
 
     if (!conflicts.empty()) {
@@ -190,13 +189,40 @@ CycleResult SyncEngine::sync() {
     // The store's work in pieces, each its own transaction and trip onto the store's thread; the
     // writer's calls are served between them. Each piece checks the rows as they are then, so an
     // edit made between pieces is kept like one made while the cycle was on the network.
-    // The library follows the pulled rows in batches, each a trip of its own reading only those
-    // rows: no trip reads the whole library, and the page redraws once per batch, not per piece.
+    // The library follows the pulled rows in batches, each reading only those rows: no trip
+    // reads the whole library. The page hears of them once they are all in memory,
+    // not once per batch (each batch would redraw the library, which competes with the cycle for
+    // the processor); held until the end whatever happens, so the page never misses them.
+    struct HeldRows {
+      SyncContext& ctx;
+      bool released = false;
+      void release() {
+        if (released) return;
+        released = true;
+        ctx.onStore([](StoreContext& s) { s.library().holdReloadedRows(false); });
+        // A failure leaves the rest held; they go out after the next cycle's pull.
+        for (size_t left = 1; left > 0;)
+          left = ctx.onStore([this](StoreContext& s) -> size_t {
+            try {
+              return s.library().publishHeldRows(kPublishedRows);
+            } catch (const std::exception& e) {
+              ctx.info(std::string("[sync-engine] library reload failed: ") + e.what());
+              return 0;
+            }
+          });
+      }
+      ~HeldRows() {
+        try {
+          release();
+        } catch (const std::exception&) {
+        }
+      }
+    } held{ctx_};
+    ctx_.onStore([](StoreContext& s) { s.library().holdReloadedRows(true); });
     LibraryStore::RowIds batch;
     size_t batched = 0;
-    auto reloadBatch = [&] {
-      if (batched == 0) return;
-      ctx_.onStore([&](StoreContext& s) { reloadLibrary(s, batch); });
+    auto reloadBatch = [&](StoreContext& s) {
+      reloadLibrary(s, batch);
       batch = {};
       batched = 0;
     };
@@ -207,14 +233,16 @@ CycleResult SyncEngine::sync() {
       auto first = toApply.cbegin() + static_cast<std::ptrdiff_t>(at);
       auto last = toApply.cbegin() + static_cast<std::ptrdiff_t>(end);
       int before = outcome.applied;
-      ctx_.onStore([&](StoreContext&) {
+      // A full batch is read into the library in the same trip as the piece that filled it: a
+      // trip onto the store's thread waits for that thread, which on a busy machine is not free.
+      ctx_.onStore([&](StoreContext& s) {
         sizer.run([&] { adapter.applyPiece(first, last, guard, outcome); });
+        if (outcome.applied == before) return;
+        batched += addLibraryRows(batch, first, last);
+        if (batched >= ctx_.libraryBatchRows) reloadBatch(s);
       });
-      if (outcome.applied == before) continue;
-      batched += addLibraryRows(batch, first, last);
-      if (batched >= kLibraryBatchRows) reloadBatch();
     }
-    reloadBatch();
+    if (batched > 0) ctx_.onStore([&](StoreContext& s) { reloadBatch(s); });
     ctx_.onStore([&](StoreContext& s) {
       adapter.recountChapters(outcome.chapters);
       adapter.logFailures(outcome, toApply.size());
@@ -230,6 +258,7 @@ CycleResult SyncEngine::sync() {
         reloadLibrary(s, totals);
       }
     });
+    held.release();
     phase("apply");
     // Acknowledged in the order the rows were collected (table, then rowid): each piece then
     // rewrites neighbouring pages once, where id order would scatter it over the whole table.

@@ -19,7 +19,12 @@ struct SyncChange {
   std::string id;
   Json data = Json::object();
   std::string updatedAt;
+  // A row collected for a push carries its data as JSON text here instead of in `data`: the
+  // text goes into the push body as it is, with no tree of ten thousand rows built in between.
+  std::string dataText = {};
 };
+// The row's data as a tree, from `dataText` when it has one.
+Json dataOf(const SyncChange& change);
 Json toJson(const SyncChange& change);
 // Reads the five keys of a pulled change; throws Error::format when one is missing or mistyped.
 // Takes the row's data out of `json` rather than copying it (a pull holds thousands).

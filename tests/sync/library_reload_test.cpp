@@ -68,34 +68,41 @@ void runScript(Database& db, const std::string& script) {
 
 struct LibraryReload : StoreTest {
   LibraryStore& lib = ctx.library();
+  std::string storyId, chapterId;
+
+  // Story "Harbour" with chapter "One" of `count` scenes, loaded; returns the scenes' ids.
+  std::vector<std::string> harbour(int count) {
+    storyId = lib.createStory("Harbour").id;
+    chapterId = lib.createChapter(storyId, std::nullopt, "One").id;
+    std::vector<std::string> ids;
+    for (int i = 0; i < count; ++i) ids.push_back(lib.createScene(chapterId, storyId, "S").id);
+    lib.loadStories();
+    return ids;
+  }
 };
 
 TEST_F(LibraryReload, SendsOnlyWhatDiffersInSlices) {
-  auto story = lib.createStory("Harbour");
-  auto one = lib.createChapter(story.id, std::nullopt, "One");
-  std::vector<std::string> ids;
-  for (int i = 0; i < 6; ++i) ids.push_back(lib.createScene(one.id, story.id, "S").id);
-  lib.loadStories();
-  lib.setActiveStory(story.id);  // so the scenes' text goes to the page and fills the slices
+  std::vector<std::string> ids = harbour(6);
+  lib.setActiveStory(storyId);  // so the scenes' text goes to the page and fills the slices
   Copy page = byId(lib.snapshot());
 
   // Rows read again but unchanged: nothing sent.
   size_t mark = sink.events.size();
-  lib.reloadRows({{story.id}, {}, {one.id}, ids});
+  lib.reloadRows({{storyId}, {}, {chapterId}, ids});
   EXPECT_EQ(sink.events.size(), mark);
 
   // As a pull writes: one scene changed, one deleted, four new ones, the chapter renamed.
   auto& db = ctx.database();
   db.execute("UPDATE scenes SET content = ?2 WHERE id = ?1", {ids[0], std::string(300, 'x')});
   db.execute("UPDATE scenes SET deleted_at = '2024' WHERE id = ?1", {ids[1]});
-  db.execute("UPDATE chapters SET title = 'First' WHERE id = ?1", {one.id});
-  LibraryStore::RowIds pulled{{}, {}, {one.id}, {ids[0], ids[1]}};
+  db.execute("UPDATE chapters SET title = 'First' WHERE id = ?1", {chapterId});
+  LibraryStore::RowIds pulled{{}, {}, {chapterId}, {ids[0], ids[1]}};
   for (int i = 0; i < 4; ++i) {
     pulled.scenes.push_back("pulled-" + std::to_string(i));
     db.execute(
         "INSERT INTO scenes (id, chapter_id, story_id, content, position, created_at, updated_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5, '2024', '2024')",
-        {pulled.scenes.back(), one.id, story.id, std::string(300, 'p'), int64_t(10 + i)});
+        {pulled.scenes.back(), chapterId, storyId, std::string(300, 'p'), int64_t(10 + i)});
   }
 
   mark = sink.events.size();
@@ -118,6 +125,33 @@ TEST_F(LibraryReload, SendsOnlyWhatDiffersInSlices) {
   EXPECT_FALSE(first["upsert"].contains("stories"));
 
   expectAsFullReload(lib, pageAfter(page, sink, mark));
+}
+
+// Held rows go out as memory holds them when published: a writer's edit made after a held
+// batch is what the page ends with, and so is a scene the writer deleted in between.
+TEST_F(LibraryReload, HeldRowsGoOutAsMemoryThenHoldsThem) {
+  std::vector<std::string> ids = harbour(3);
+  Copy page = byId(lib.snapshot());
+  auto& db = ctx.database();
+  for (const auto& id : ids) db.execute("UPDATE scenes SET title = 'Pulled' WHERE id = ?1", {id});
+
+  size_t mark = sink.events.size();
+  lib.holdReloadedRows(true);
+  lib.reloadRows({{}, {}, {}, ids});
+  EXPECT_EQ(sink.events.size(), mark);
+  EXPECT_EQ(lib.findScene(ids[0])->title, "Pulled");  // memory follows at once
+  lib.updateScene(ids[0], Json{{"title", "Typed after"}});
+  lib.deleteScene(ids[1]);
+  lib.holdReloadedRows(false);
+  EXPECT_EQ(lib.publishHeldRows(1), 2u);
+  EXPECT_EQ(lib.publishHeldRows(10), 0u);
+  EXPECT_EQ(lib.publishHeldRows(10), 0u);
+
+  Copy after = pageAfter(page, sink, mark);
+  EXPECT_EQ(after["scenes"][ids[0]]["title"], "Typed after");
+  EXPECT_EQ(after["scenes"].count(ids[1]), 0u);
+  EXPECT_EQ(after["scenes"][ids[2]]["title"], "Pulled");
+  expectAsFullReload(lib, after);
 }
 
 // Pulls that move, delete, revive and bring rows, and those whose parent comes or goes with them.
@@ -184,8 +218,12 @@ TEST_F(LibraryReload, EndsAsAFullReloadWouldWhateverThePullChanged) {
        " ('n1', 'n', 'N', 'N1', '<p>y</p>', 1, '2024', '2024');",
        {{{}, {}, {}, {"n0", "n1"}}, {{"N"}, {}, {"n"}, {}}}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  // Each case also with the reloaded rows held and then published a few at a time, as a cycle
+  // does: nothing reaches the page until then, and the page ends the same.
+  for (size_t run = 0; run < 2 * cases.size(); ++run) {
+    const PullCase& c = cases[run % cases.size()];
+    const bool hold = run >= cases.size();
+    SCOPED_TRACE(std::string(c.name) + (hold ? ", held" : ""));
     TempDir caseDir;
     RecordingSink caseSink;
     StoreContext store{caseDir.path() / "data", clock, SecureRandom::instance(), caseSink};
@@ -217,7 +255,14 @@ TEST_F(LibraryReload, EndsAsAFullReloadWouldWhateverThePullChanged) {
     size_t mark = caseSink.events.size();
 
     runScript(db, c.pull);
+    library.holdReloadedRows(hold);
     for (const auto& call : c.calls) library.reloadRows(call);
+    if (hold) {
+      EXPECT_EQ(caseSink.events.size(), mark);
+      library.holdReloadedRows(false);
+      while (library.publishHeldRows(2) > 0) {
+      }
+    }
 
     expectAsFullReload(library, pageAfter(page, caseSink, mark));
   }
@@ -230,6 +275,7 @@ TEST(LibraryAfterACycle, MatchesAFullReloadAcrossBatches) {
   FakeSyncService service;
   Device a{service.transport};
   Device b{service.transport};
+  b.ctx.libraryBatchRows = 300;
   auto& lib = a.store.library();
   auto story = lib.createStory("Harbour");
   auto one = lib.createChapter(story.id, std::nullopt, "One");
