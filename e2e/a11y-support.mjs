@@ -79,7 +79,8 @@ export async function audit(app, theme) {
     Promise.all(
       document
         .getAnimations()
-        .filter((a) => a.effect?.getComputedTiming().endTime !== Infinity)
+        // Content kept hidden behind another screen is not painted and runs no animation.
+        .filter((a) => a.effect?.getComputedTiming().endTime !== Infinity && !a.effect?.target?.closest?.('[data-kept-hidden]'))
         .map((a) => a.finished.catch(() => undefined)),
     ),
   );
