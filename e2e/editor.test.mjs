@@ -241,28 +241,21 @@ describe('the scene editor', () => {
     await page.keyboard.up('Control');
     await page.waitForSelector('[data-testid="typewriter-space"]');
     await page.keyboard.type(' Onward');
-    // Smooth scrolling settles within a few frames; wait for the caret to come to rest.
-    const offset = await page.evaluate(
-      () =>
-        new Promise((resolve) => {
-          const area = document.querySelector('[data-testid="editor-scroll"]');
-          let last = -1;
-          let still = 0;
-          const check = () => {
-            if (area.scrollTop === last && ++still > 5) {
-              const caret = window.getSelection().getRangeAt(0).getBoundingClientRect();
-              const box = area.getBoundingClientRect();
-              resolve(Math.abs(caret.top - box.top - area.clientHeight / 2));
-              return;
-            }
-            if (area.scrollTop !== last) still = 0;
-            last = area.scrollTop;
-            requestAnimationFrame(check);
-          };
-          requestAnimationFrame(check);
-        }),
-    );
-    assert.ok(offset < 40, `the caret is ${offset}px from the middle`);
+    // Smooth scrolling brings the caret's line to the middle over several frames, and may start a
+    // few frames after the keys: wait for the line to be there, or report where it stayed.
+    const offset = () => {
+      const area = document.querySelector('[data-testid="editor-scroll"]');
+      const caret = window.getSelection().getRangeAt(0).getBoundingClientRect();
+      const box = area.getBoundingClientRect();
+      return Math.abs(caret.top - box.top - area.clientHeight / 2);
+    };
+    const centred = await page
+      .waitForFunction(`(${offset})() < 40`, { polling: 'raf', timeout: 10_000 })
+      .then(
+        () => true,
+        () => false,
+      );
+    assert.ok(centred, `the caret is ${await page.evaluate(offset)}px from the middle`);
     await page.click('button[title="Typewriter mode on — click to disable"]');
     await page.waitForFunction(() => !document.querySelector('[data-testid="typewriter-space"]'));
     await waitForSaved(app);
