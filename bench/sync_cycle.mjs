@@ -1,10 +1,12 @@
 // One sync cycle in the real window against the real velnor-sync-server on 127.0.0.1: 10,000
 // scenes waiting to be pushed here, 10,000 scenes from another device waiting to be pulled.
 // Measures the cycle from the "syncing" status to the "synced" one as the page shows them
-// (target 2 s), and, while it runs, the gaps between animation frames and the round trips of a
-// call answered on the window's thread (target: never more than a frame, 16.7 ms), beside the
-// same figures for an idle second before it. The calls the core answers are listed too: they
-// wait while the pulled rows are written.
+// (target 2 s), and, while it runs, how long the window's thread was held at most (target: never
+// more than a frame, 16.7 ms; the host's stall watch, VELNOR_WINDOW_WATCH, logs it), the gaps
+// between the page's animation frames and the round trips of a call answered on the window's
+// thread, beside the same figures for an idle second before it. A round trip also waits for the
+// page to be free to read its answer. The calls the core answers are listed too: they wait while
+// the pulled rows are written.
 //
 // For finding where the time goes: SYNC_PAGE_PROFILE=file writes the page's processor profile of
 // the cycle (.cpuprofile, with its heaviest functions printed), SYNC_PERF=file records the
@@ -70,7 +72,7 @@ try {
   // which costs more processor time than the cycle itself on this machine; Qt Quick's software
   // renderer stands in for the GPU a writer's machine has. SYNC_BENCH_GL=1 keeps OpenGL.
   const renderer = process.env.SYNC_BENCH_GL ? {} : { QT_QUICK_BACKEND: 'software' };
-  app = await launchVelnor({ env: { ...renderer, VELNOR_SYNC_URL: service.url, VELNOR_CREDENTIAL_KEY_FILE: `${process.env.TMPDIR ?? '/tmp'}/velnor-sync-bench-${process.pid}.key` } });
+  app = await launchVelnor({ env: { ...renderer, VELNOR_WINDOW_WATCH: '1', VELNOR_SYNC_URL: service.url, VELNOR_CREDENTIAL_KEY_FILE: `${process.env.TMPDIR ?? '/tmp'}/velnor-sync-bench-${process.pid}.key` } });
   await app.page.waitForSelector('[data-testid="library-sidebar"]');
   const story = await app.call('library.createStory', { title: 'Written here', genre: null, synopsis: null });
   const chapter = await app.call('library.createChapter', { storyId: story.id, partId: null, title: 'Here' });
@@ -144,10 +146,16 @@ COMMIT;
   // Signing in starts the cycle.
   const appBefore = usage([app.child.pid]);
   const serviceBefore = usage([service.pid]);
+  const logsBefore = app.logs.join('');
   const signedIn = await app.call('sync.login', { email: EMAIL, password: PASSWORD });
   if (signedIn.view !== 'signedIn') throw new Error(`sign-in ended in ${JSON.stringify(signedIn)}`);
   await app.page.waitForFunction(() => window.__syncBench.done, { timeout: 300_000, polling: 100 });
   const rec = await app.page.evaluate(() => window.__syncBench);
+  // The watch reports every half second: the reports from sign-in on, and the two before it.
+  const stalls = (text) => [...text.matchAll(/\[window\] longest stall ([\d.]+) ms/g)].map((m) => Number(m[1]));
+  const stallsIdle = stalls(logsBefore).slice(-2);
+  await new Promise((r) => setTimeout(r, 600));
+  const stallsCycle = stalls(app.logs.join('')).slice(stalls(logsBefore).length);
   const appAfter = usage([app.child.pid]);
   const serviceAfter = usage([service.pid]);
   const appUsed = appAfter.ms - appBefore.ms;
@@ -192,6 +200,9 @@ COMMIT;
   );
   const phases = /\[sync-engine\] cycle of [^\n]*/.exec(app.logs.join(''));
   if (phases) console.log(`  the core's phases: ${phases[0].replace('[sync-engine] ', '')}`);
+  console.log(
+    `  window's thread held at most ${ms(max(stallsCycle))} during the cycle, ${ms(max(stallsIdle))} idle before (target 16.7 ms)`,
+  );
   console.log(
     `  longest frame gap ${ms(max(rec.gaps.cycle))} during the cycle, ${ms(max(rec.gaps.idle))} idle before (target 16.7 ms); ` +
       `frames during the cycle ${rec.gaps.cycle.length}`,

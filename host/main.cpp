@@ -32,6 +32,7 @@
 #include "host/app/main_window.h"
 #include "host/app/restart.h"
 #include "host/app/single_instance.h"
+#include "host/app/stall_watch.h"
 #include "host/app/termination.h"
 #include "host/bridge/bridge.h"
 #include "host/bridge/core_worker.h"
@@ -158,6 +159,8 @@ int run(int argc, char** argv) {
   if (dataLock) instanceServer.listen(dataDir);
 
   MainWindow window;
+  std::unique_ptr<StallWatch> stallWatch;
+  if (envFlag("VELNOR_WINDOW_WATCH")) stallWatch = std::make_unique<StallWatch>();
   HostContext context;
   context.config = FixedConfig::load();
 

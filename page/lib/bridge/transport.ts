@@ -1,4 +1,5 @@
 // How bridge messages travel. In the window it is the host's web channel; in unit tests a fake.
+import { pacedInbox } from './inbox';
 
 export interface Transport {
   send(text: string): void;
@@ -32,7 +33,8 @@ export function connectQtTransport(): Promise<Transport> {
       const bridge = channel.objects.bridge;
       resolve({
         send: (text) => bridge.call(text),
-        onMessage: (handler) => bridge.message.connect(handler),
+        // Half a frame of handling at most between two frames; the rest waits for the next one.
+        onMessage: (handler) => bridge.message.connect(pacedInbox(handler, 8).receive),
       });
     });
   });

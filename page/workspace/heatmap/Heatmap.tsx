@@ -18,9 +18,15 @@ export const Heatmap = memo(function Heatmap({ storyId, className }: { storyId: 
   const scroller = useRef<HTMLDivElement>(null);
 
   // The latest weeks matter most: when the grid is wider than its panel, show its right end.
+  // The latest weeks in view. Measured at the next frame, when the engine lays the page out
+  // anyway: measured here, it would lay out the whole page once more in the middle of whatever
+  // else changed with the data.
   useEffect(() => {
-    const el = scroller.current;
-    if (el) el.scrollLeft = el.scrollWidth;
+    const frame = requestAnimationFrame(() => {
+      const el = scroller.current;
+      if (el) el.scrollLeft = el.scrollWidth;
+    });
+    return () => cancelAnimationFrame(frame);
   }, [data]);
 
   return (
