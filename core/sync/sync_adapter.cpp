@@ -375,11 +375,13 @@ int SyncAdapter::markAsSynced(MarkList::const_iterator first, MarkList::const_it
     appendJsonString(pairs, row.updatedAt);
     pairs += ']';
   }
+  for (auto& [table, pairs] : pairsByTable) pairs += ']';
   try {
     Database& db = store_.database();
-    db.transaction([&] {
-      for (auto& [table, pairs] : pairsByTable) {
-        pairs += ']';
+    // Counted as marked only once committed: a failed commit marks nothing.
+    marked = db.transaction([&] {
+      int changed = 0;
+      for (const auto& [table, pairs] : pairsByTable) {
         try {
           auto q =
               db.query("UPDATE " + table +
@@ -388,11 +390,12 @@ int SyncAdapter::markAsSynced(MarkList::const_iterator first, MarkList::const_it
                        " WHERE " +
                        table + ".id = k.id AND " + table + ".updated_at = k.at");
           q.bind(1, pairs);
-          marked += static_cast<int>(q.run());
+          changed += static_cast<int>(q.run());
         } catch (const std::exception& e) {
           if (log_) log_("[sync-adapter] could not mark rows of " + table + " synced: " + e.what());
         }
       }
+      return changed;
     });
   } catch (const std::exception& e) {
     if (log_) log_(std::string("[sync-adapter] markAsSynced failed: ") + e.what());
