@@ -24,10 +24,11 @@ export const windowPacing: Pacing = {
     const once = () => {
       if (done) return;
       done = true;
+      clearTimeout(fallback);
       fn();
     };
+    const fallback = setTimeout(once, NO_FRAME_MS);
     if (typeof requestAnimationFrame === 'function') requestAnimationFrame(once);
-    setTimeout(once, NO_FRAME_MS);
   },
   later: (fn) => setTimeout(fn, 0),
 };
