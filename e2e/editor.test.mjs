@@ -255,7 +255,18 @@ describe('the scene editor', () => {
         () => true,
         () => false,
       );
-    assert.ok(centred, `the caret is ${await page.evaluate(offset)}px from the middle`);
+    const where = () => {
+      const area = document.querySelector('[data-testid="editor-scroll"]');
+      const caret = window.getSelection().getRangeAt(0).getBoundingClientRect();
+      const box = area.getBoundingClientRect();
+      return JSON.stringify({
+        caret: caret.top - box.top,
+        middle: area.clientHeight / 2,
+        scrollTop: area.scrollTop,
+        scrollable: area.scrollHeight - area.clientHeight,
+      });
+    };
+    assert.ok(centred, `the caret is ${await page.evaluate(offset)}px from the middle: ${await page.evaluate(where)}`);
     await page.click('button[title="Typewriter mode on — click to disable"]');
     await page.waitForFunction(() => !document.querySelector('[data-testid="typewriter-space"]'));
     await waitForSaved(app);

@@ -149,10 +149,13 @@ export function SceneEditor() {
     parts?.controller.show(sceneId && content !== undefined ? { id: sceneId, storyId, content } : null);
   }, [parts, sceneId, storyId, content]);
 
-  // Switching typewriter mode on centres at once.
+  // Switching typewriter mode on centres at once, and from then on whenever the writing area or
+  // its text changes size.
   useEffect(() => {
-    if (isTypewriterMode && parts && sceneId) parts.typewriter.centre();
-  }, [isTypewriterMode, parts, sceneId]);
+    if (!isTypewriterMode || !parts || !sceneId) return;
+    parts.typewriter.centre();
+    return parts.typewriter.follow([scrollArea.current, textBox]);
+  }, [isTypewriterMode, parts, sceneId, textBox]);
 
   const textStyle = useMemo(
     () =>

@@ -1,9 +1,14 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { EditorView } from '@tiptap/pm/view';
-import { TypewriterScroller, type Frames } from './typewriter';
+import { TypewriterScroller, type Frames, type SizeWatch } from './typewriter';
 
 function setup(caretTop: number | (() => number)) {
   const queued: (() => void)[] = [];
+  const watched = { elements: [] as Element[], changed: null as (() => void) | null, stopped: false };
+  const sizeWatch: SizeWatch = (elements, changed) => {
+    Object.assign(watched, { elements, changed, stopped: false });
+    return { stop: () => void (watched.stopped = true) };
+  };
   const frames: Frames = { request: (run) => queued.push(run), cancel: () => undefined };
   const view = {
     state: { selection: { head: 5 } },
@@ -15,8 +20,8 @@ function setup(caretTop: number | (() => number)) {
     getBoundingClientRect: () => ({ top: 100 }),
     scrollTo: vi.fn(),
   } as unknown as HTMLElement & { scrollTo: ReturnType<typeof vi.fn> };
-  const scroller = new TypewriterScroller(() => view, () => area, frames);
-  return { scroller, area, queued };
+  const scroller = new TypewriterScroller(() => view, () => area, frames, sizeWatch);
+  return { scroller, area, queued, watched };
 }
 
 describe('typewriter centring', () => {
@@ -46,5 +51,20 @@ describe('typewriter centring', () => {
     });
     expect(() => scroller.centre()).not.toThrow();
     expect(area.scrollTo).not.toHaveBeenCalled();
+  });
+
+  it('centres again when the area or its text changes size, until the watch stops', () => {
+    let caretTop = 450;
+    const { scroller, area, queued, watched } = setup(() => caretTop);
+    const box = {} as Element;
+    const stop = scroller.follow([area, null, box]);
+    expect(watched.elements).toEqual([area, box]);
+    // A panel laid out late moves the line 73 px down: the next frame puts it back in the middle.
+    caretTop = 523;
+    watched.changed?.();
+    queued.shift()?.();
+    expect(area.scrollTo).toHaveBeenLastCalledWith({ top: 1123, behavior: 'smooth' });
+    stop();
+    expect(watched.stopped).toBe(true);
   });
 });

@@ -1,6 +1,8 @@
 // Typewriter mode keeps the line being written in the middle of the writing area. Each change
 // asks for centring; centring happens at the next display refresh, and further requests before
-// then are dropped. Moving the caret without changing the text does not centre.
+// then are dropped. Moving the caret without changing the text does not centre. While the mode is
+// on, the area and its text are also watched: when either changes size (a panel or the toolbar
+// laid out anew, lines wrapped again, the window resized), the line moves, so it is centred again.
 import type { EditorView } from '@tiptap/pm/view';
 import { scrollMotion } from '@/ui/motion';
 
@@ -14,6 +16,16 @@ const browserFrames: Frames = {
   cancel: (handle) => cancelAnimationFrame(handle),
 };
 
+/** Calls back when any of the watched elements changes size; `stop` ends the watch. */
+export type SizeWatch = (elements: Element[], changed: () => void) => { stop(): void };
+
+const browserSizeWatch: SizeWatch = (elements, changed) => {
+  if (typeof ResizeObserver !== 'function') return { stop: () => undefined };
+  const observer = new ResizeObserver(() => changed());
+  for (const element of elements) observer.observe(element);
+  return { stop: () => observer.disconnect() };
+};
+
 export class TypewriterScroller {
   private frame: number | null = null;
 
@@ -21,7 +33,17 @@ export class TypewriterScroller {
     private readonly view: () => EditorView | null,
     private readonly area: () => HTMLElement | null,
     private readonly frames: Frames = browserFrames,
+    private readonly sizeWatch: SizeWatch = browserSizeWatch,
   ) {}
+
+  /** Centres again whenever one of the elements changes size, until the returned stop is called. */
+  follow(elements: (Element | null)[]): () => void {
+    const watch = this.sizeWatch(
+      elements.filter((element): element is Element => element !== null),
+      () => this.request(),
+    );
+    return () => watch.stop();
+  }
 
   /** Centres at the next display refresh; repeated requests before then are one. */
   request(): void {
