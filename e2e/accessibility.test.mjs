@@ -7,6 +7,7 @@
 // the run to the screens whose names contain one of them.
 import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -51,13 +52,16 @@ for (const { file, screens } of await screenGroups()) {
     const first = screens[0];
     const app = await launchVelnor(first.launch ? await first.launch() : undefined);
     const found = [];
+    let step = 'launch';
     try {
       for (const [i, screen] of screens.entries()) {
+        step = `setting up ${screen.name}`;
         const started = Date.now();
         if (i > 0) await freshStart(app);
         await screen.setup(app);
         const times = [`set up ${Date.now() - started} ms`];
         for (const theme of ['light', 'dark', 'sepia']) {
+          step = `auditing ${screen.name} in ${theme}`;
           const at = Date.now();
           await setTheme(app, theme);
           for (const line of await audit(app, theme)) found.push(`${screen.name}: ${theme}: ${line}`);
@@ -65,6 +69,12 @@ for (const { file, screens } of await screenGroups()) {
         }
         if (process.env.A11Y_TIMES) console.log(`[a11y] ${screen.name}: ${times.join(', ')}`);
       }
+    } catch (error) {
+      // What the window showed and printed, to find a failure that comes only now and then.
+      const picture = path.join(tmpdir(), `velnor-a11y-failure-${process.pid}-${Date.now()}.png`);
+      const shot = await app.page.screenshot({ path: picture }).then(() => picture, () => 'none');
+      error.message += `\n(while ${step}; screenshot: ${shot})\n--- velnor output ---\n${app.logs.join('').slice(-4000)}`;
+      throw error;
     } finally {
       await app.close();
       await first.teardown?.();
