@@ -243,30 +243,22 @@ describe('the scene editor', () => {
     await page.keyboard.type(' Onward');
     // Smooth scrolling brings the caret's line to the middle over several frames, and may start a
     // few frames after the keys: wait for the line to be there, or report where it stayed.
-    const offset = () => {
-      const area = document.querySelector('[data-testid="editor-scroll"]');
-      const caret = window.getSelection().getRangeAt(0).getBoundingClientRect();
-      const box = area.getBoundingClientRect();
-      return Math.abs(caret.top - box.top - area.clientHeight / 2);
-    };
-    const centred = await page
-      .waitForFunction(`(${offset})() < 40`, { polling: 'raf', timeout: 10_000 })
-      .then(
-        () => true,
-        () => false,
-      );
     const where = () => {
       const area = document.querySelector('[data-testid="editor-scroll"]');
       const caret = window.getSelection().getRangeAt(0).getBoundingClientRect();
       const box = area.getBoundingClientRect();
-      return JSON.stringify({
-        caret: caret.top - box.top,
-        middle: area.clientHeight / 2,
-        scrollTop: area.scrollTop,
-        scrollable: area.scrollHeight - area.clientHeight,
-      });
+      const line = caret.top - box.top;
+      const middle = area.clientHeight / 2;
+      return { offset: Math.abs(line - middle), line, middle, scrollTop: area.scrollTop, scrollable: area.scrollHeight - area.clientHeight };
     };
-    assert.ok(centred, `the caret is ${await page.evaluate(offset)}px from the middle: ${await page.evaluate(where)}`);
+    const centred = await page
+      .waitForFunction(`(${where})().offset < 40`, { polling: 'raf', timeout: 10_000 })
+      .then(
+        () => true,
+        () => false,
+      );
+    const stayed = await page.evaluate(where);
+    assert.ok(centred, `the caret is ${stayed.offset}px from the middle: ${JSON.stringify(stayed)}`);
     await page.click('button[title="Typewriter mode on — click to disable"]');
     await page.waitForFunction(() => !document.querySelector('[data-testid="typewriter-space"]'));
     await waitForSaved(app);

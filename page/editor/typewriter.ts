@@ -38,11 +38,10 @@ export class TypewriterScroller {
 
   /** Centres again whenever one of the elements changes size, until the returned stop is called. */
   follow(elements: (Element | null)[]): () => void {
-    const watch = this.sizeWatch(
+    return this.sizeWatch(
       elements.filter((element): element is Element => element !== null),
       () => this.request(),
-    );
-    return () => watch.stop();
+    ).stop;
   }
 
   /** Centres at the next display refresh; repeated requests before then are one. */
