@@ -2,8 +2,8 @@
 // Screens read it synchronously (`get`) and subscribe to it; they never change it themselves —
 // they call the store's operations through the bridge and the core's event brings the change.
 import { useSyncExternalStore } from 'react';
-import { subscribe as subscribeTopic } from './bridge/client';
-import type { BridgeEvents } from './bridge/methods';
+import { callApplying, subscribe as subscribeTopic } from './bridge/client';
+import type { BridgeEvents, BridgeMethods } from './bridge/methods';
 
 interface WithId {
   id: string;
@@ -102,6 +102,16 @@ export function createMirror<S extends object>(topic: StoreTopic | null, initial
   };
   if (topic) subscribeTopic(topic, (patch) => mirror.apply(patch as StorePatch));
   return mirror;
+}
+
+type SnapshotMethod = { [K in keyof BridgeMethods]: BridgeMethods[K]['result'] extends StorePatch ? K : never }[keyof BridgeMethods];
+
+/**
+ * Brings a mirror up to its store's whole current state. The snapshot is applied as its answer
+ * arrives, so the events the core sent after taking it still apply on top of it.
+ */
+export async function refreshMirror<S extends object>(mirror: Mirror<S>, method: SnapshotMethod): Promise<void> {
+  await callApplying(method, undefined as never, (patch) => mirror.apply(patch as StorePatch));
 }
 
 /** React hook: the mirror's state, or a part of it, redrawn on every change. */

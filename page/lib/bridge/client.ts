@@ -9,6 +9,8 @@ type Result<M extends keyof BridgeMethods> = BridgeMethods[M]['result'];
 interface Pending {
   resolve: (value: unknown) => void;
   reject: (error: Error) => void;
+  /** Runs on the answer as it is received, before any later message is handled. */
+  apply?: (value: unknown) => void;
 }
 
 let transport: Transport | null = null;
@@ -33,8 +35,17 @@ function receive(text: string) {
   const waiting = pending.get(message.id);
   if (!waiting) return;
   pending.delete(message.id);
-  if (message.error) waiting.reject(new Error(message.error.message));
-  else waiting.resolve(message.result);
+  if (message.error) {
+    waiting.reject(new Error(message.error.message));
+    return;
+  }
+  try {
+    waiting.apply?.(message.result);
+  } catch (error) {
+    waiting.reject(error instanceof Error ? error : new Error(String(error)));
+    return;
+  }
+  waiting.resolve(message.result);
 }
 
 /** Installs the transport; calls made before this are sent now, in order. */
@@ -44,18 +55,36 @@ export function installTransport(next: Transport): void {
   for (const text of queued.splice(0)) transport.send(text);
 }
 
+function send<M extends keyof BridgeMethods>(method: M, params: unknown, apply?: (result: Result<M>) => void): Promise<Result<M>> {
+  const id = nextId++;
+  const text = JSON.stringify({ id, method, params: params ?? {} });
+  return new Promise<Result<M>>((resolve, reject) => {
+    pending.set(id, { resolve: resolve as (v: unknown) => void, reject, apply: apply as ((v: unknown) => void) | undefined });
+    if (transport) transport.send(text);
+    else queued.push(text);
+  });
+}
+
 /** Calls a bridge method. Rejects with an Error whose message is the host's text. */
 export function call<M extends keyof BridgeMethods>(
   method: M,
   ...args: Params<M> extends undefined ? [] : [Params<M>]
 ): Promise<Result<M>> {
-  const id = nextId++;
-  const text = JSON.stringify({ id, method, params: args[0] ?? {} });
-  return new Promise<Result<M>>((resolve, reject) => {
-    pending.set(id, { resolve: resolve as (v: unknown) => void, reject });
-    if (transport) transport.send(text);
-    else queued.push(text);
-  });
+  return send(method, args[0]);
+}
+
+/**
+ * Calls a method whose answer must take effect in its place among the host's messages: `apply`
+ * runs as the answer is received. The page may handle several waiting messages in one task, and
+ * a promise's continuation runs only after all of them, so a store snapshot applied there would
+ * land over the events that came after it and undo them.
+ */
+export function callApplying<M extends keyof BridgeMethods>(
+  method: M,
+  params: Params<M> extends undefined ? undefined : Params<M>,
+  apply: (result: Result<M>) => void,
+): Promise<Result<M>> {
+  return send(method, params, apply);
 }
 
 /** Listens to one event topic; returns the function that stops listening. */

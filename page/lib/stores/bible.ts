@@ -1,7 +1,7 @@
 // The open story's characters, locations and world notes, mirrored from the core's
 // StoryBibleStore through "bible" events.
 import { call } from '../bridge/client';
-import { createMirror, useMirror, type Mirror, type StorePatch } from '../store-mirror';
+import { createMirror, refreshMirror, useMirror, type Mirror } from '../store-mirror';
 import type { Character, CharacterFields, Location, LocationFields, WorldNote, WorldNoteFields } from '../records';
 
 export interface BibleState {
@@ -26,7 +26,7 @@ export function useBible<T>(select?: (state: BibleState) => T): BibleState | T {
 }
 
 export async function refreshBibleMirror(mirror: Mirror<BibleState> = bibleMirror): Promise<void> {
-  mirror.apply((await call('bible.snapshot')) as StorePatch);
+  await refreshMirror(mirror, 'bible.snapshot');
 }
 
 export const bible = {

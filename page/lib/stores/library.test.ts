@@ -103,6 +103,25 @@ describe('library mirror', () => {
     expect(storyWordCount(mirror.get(), 'S1')).toBe(20);
   });
 
+  it('a snapshot answer keeps its place among the messages handled after it in the same task', async () => {
+    // The page handles a burst of waiting messages in one go. The snapshot was taken before the
+    // story was made, so the story's event, handled right after the answer, must outlive it.
+    let deliver: (text: string) => void = () => {};
+    installTransport({
+      send: (text) => {
+        const { id } = JSON.parse(text);
+        queueMicrotask(() => {
+          deliver(JSON.stringify({ id, result: { reset: ['stories'], upsert: { stories: [] } } }));
+          deliver(JSON.stringify({ topic: 'library', payload: { upsert: { stories: [story] } } }));
+        });
+      },
+      onMessage: (handler) => (deliver = handler),
+    });
+    const mirror = createLibraryMirror();
+    await refreshLibraryMirror(mirror);
+    expect(mirror.get().stories.map((s) => s.id)).toEqual(['S1']);
+  });
+
   it('a failed operation rejects with the core message and leaves the mirror as it was', async () => {
     let deliver: (text: string) => void = () => {};
     installTransport({

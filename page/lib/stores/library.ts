@@ -2,7 +2,7 @@
 // Screens read `libraryMirror` (or `useLibrary`) and change it only through `library.*` calls;
 // the core's "library" events bring every change back.
 import { call } from '../bridge/client';
-import { createMirror, useMirror, type Mirror, type StorePatch } from '../store-mirror';
+import { createMirror, refreshMirror, useMirror, type Mirror } from '../store-mirror';
 import type { Chapter, ChapterFields, Part, PartFields, Scene, SceneFields, Story, StoryFields } from '../records';
 
 export interface LibraryState {
@@ -40,7 +40,7 @@ export function useLibrary<T>(select?: (state: LibraryState) => T): LibraryState
 
 /** Brings a mirror up to the core's whole current state (at start, or after a reload). */
 export async function refreshLibraryMirror(mirror: Mirror<LibraryState> = libraryMirror): Promise<void> {
-  mirror.apply((await call('library.snapshot')) as StorePatch);
+  await refreshMirror(mirror, 'library.snapshot');
 }
 
 /** The library's operations; each resolves after the core has changed and published. */

@@ -1,7 +1,7 @@
 // The writer's preferences, mirrored from the core's SettingsStore through "settings" events.
 // Until the core has loaded them the defaults are in effect (`loaded` false).
 import { call } from '../bridge/client';
-import { createMirror, useMirror, type Mirror, type StorePatch } from '../store-mirror';
+import { createMirror, refreshMirror, useMirror, type Mirror } from '../store-mirror';
 import { defaultAppSettings, type AppSettings } from '../records';
 
 export interface SettingsState extends AppSettings {
@@ -23,7 +23,7 @@ export function useSettings<T>(select?: (state: SettingsState) => T): SettingsSt
 }
 
 export async function refreshSettingsMirror(mirror: Mirror<SettingsState> = settingsMirror): Promise<void> {
-  mirror.apply((await call('settings.snapshot')) as StorePatch);
+  await refreshMirror(mirror, 'settings.snapshot');
 }
 
 export const settings = {

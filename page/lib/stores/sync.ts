@@ -1,7 +1,7 @@
 // The sync and account state, mirrored from the core's SyncStore through "sync" events.
 // The tokens stay in the core; the page sees whether a user is signed in through `user`.
 import { call } from '../bridge/client';
-import { createMirror, useMirror, type Mirror, type StorePatch } from '../store-mirror';
+import { createMirror, refreshMirror, useMirror, type Mirror } from '../store-mirror';
 import type { SyncStatus } from '../records';
 
 export interface SyncState {
@@ -35,7 +35,7 @@ export function useSync<T>(select?: (state: SyncState) => T): SyncState | T {
 }
 
 export async function refreshSyncMirror(mirror: Mirror<SyncState> = syncMirror): Promise<void> {
-  mirror.apply((await call('sync.snapshot')) as StorePatch);
+  await refreshMirror(mirror, 'sync.snapshot');
 }
 
 /** A conflict as the core found it: this device's row and the cloud's. */
