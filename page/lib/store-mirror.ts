@@ -111,7 +111,7 @@ type SnapshotMethod = { [K in keyof BridgeMethods]: BridgeMethods[K]['result'] e
  * arrives, so the events the core sent after taking it still apply on top of it.
  */
 export async function refreshMirror<S extends object>(mirror: Mirror<S>, method: SnapshotMethod): Promise<void> {
-  await callApplying(method, undefined as never, (patch) => mirror.apply(patch as StorePatch));
+  await callApplying(method, undefined, (patch) => mirror.apply(patch as StorePatch));
 }
 
 /** React hook: the mirror's state, or a part of it, redrawn on every change. */

@@ -55,22 +55,12 @@ export function installTransport(next: Transport): void {
   for (const text of queued.splice(0)) transport.send(text);
 }
 
-function send<M extends keyof BridgeMethods>(method: M, params: unknown, apply?: (result: Result<M>) => void): Promise<Result<M>> {
-  const id = nextId++;
-  const text = JSON.stringify({ id, method, params: params ?? {} });
-  return new Promise<Result<M>>((resolve, reject) => {
-    pending.set(id, { resolve: resolve as (v: unknown) => void, reject, apply: apply as ((v: unknown) => void) | undefined });
-    if (transport) transport.send(text);
-    else queued.push(text);
-  });
-}
-
 /** Calls a bridge method. Rejects with an Error whose message is the host's text. */
 export function call<M extends keyof BridgeMethods>(
   method: M,
   ...args: Params<M> extends undefined ? [] : [Params<M>]
 ): Promise<Result<M>> {
-  return send(method, args[0]);
+  return callApplying(method, args[0]);
 }
 
 /**
@@ -81,10 +71,16 @@ export function call<M extends keyof BridgeMethods>(
  */
 export function callApplying<M extends keyof BridgeMethods>(
   method: M,
-  params: Params<M> extends undefined ? undefined : Params<M>,
-  apply: (result: Result<M>) => void,
+  params: Params<M> | undefined,
+  apply?: (result: Result<M>) => void,
 ): Promise<Result<M>> {
-  return send(method, params, apply);
+  const id = nextId++;
+  const text = JSON.stringify({ id, method, params: params ?? {} });
+  return new Promise<Result<M>>((resolve, reject) => {
+    pending.set(id, { resolve: resolve as (v: unknown) => void, reject, apply: apply as ((v: unknown) => void) | undefined });
+    if (transport) transport.send(text);
+    else queued.push(text);
+  });
 }
 
 /** Listens to one event topic; returns the function that stops listening. */
