@@ -44,6 +44,13 @@ struct Library {
   std::string backup;
 };
 
+ExportOptions benchOptions(const std::string& author = {}) {
+  ExportOptions o;
+  o.authorName = author;
+  o.stamp = SystemClock::instance().now();
+  return o;
+}
+
 Library& library() {
   static Library lib;
   return lib;
@@ -79,7 +86,7 @@ BENCHMARK(BM_BuildDocx)->Unit(benchmark::kMillisecond);
 void BM_BuildManuscript(benchmark::State& state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        buildManuscript(library().largest, "A. Writer", SystemClock::instance().now()));
+        buildManuscript(library().largest, benchOptions("A. Writer")));
 }
 BENCHMARK(BM_BuildManuscript)->Unit(benchmark::kMillisecond);
 
@@ -91,7 +98,7 @@ BENCHMARK(BM_BuildPdf)->Unit(benchmark::kMillisecond);
 
 void BM_BuildEpub(benchmark::State& state) {
   for (auto _ : state)
-    benchmark::DoNotOptimize(buildEpub(library().largest, SystemClock::instance().now()));
+    benchmark::DoNotOptimize(buildEpub(library().largest, benchOptions()));
 }
 BENCHMARK(BM_BuildEpub)->Unit(benchmark::kMillisecond);
 

@@ -103,10 +103,10 @@ void BM_ExportSceneOf3MbOfLessThan(benchmark::State& state) {
         benchmark::DoNotOptimize(buildDocx(c, ExportSettings{}, "A", now));
         break;
       case 2:
-        benchmark::DoNotOptimize(buildManuscript(c, "A", now));
+        benchmark::DoNotOptimize(buildManuscript(c, ExportOptions{{}, "A", {}, {}, {}, {}, now}));
         break;
       case 3:
-        benchmark::DoNotOptimize(buildEpub(c, now));
+        benchmark::DoNotOptimize(buildEpub(c, ExportOptions{{}, {}, {}, {}, {}, {}, now}));
         break;
       default:
         benchmark::DoNotOptimize(buildPdf(c, ExportSettings{}, "A"));

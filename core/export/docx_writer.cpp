@@ -270,8 +270,9 @@ std::string buildDocx(const StoryContent& content, const ExportSettings& setting
                           authorName, settings, stamp);
 }
 
-std::string buildManuscript(const StoryContent& content, const std::string& authorName,
-                            TimePoint stamp) {
+std::string buildManuscript(const StoryContent& content, const ExportOptions& options) {
+  const std::string& authorName = options.authorName;
+  TimePoint stamp = options.stamp;
   const Story& story = content.story;
   std::string body;
   body += manuscriptPara(story.title, true, true);

@@ -158,7 +158,8 @@ std::string chapterFile(const OutlineChapter& entry) {
 
 }  // namespace
 
-std::string buildEpub(const StoryContent& content, TimePoint stamp) {
+std::string buildEpub(const StoryContent& content, const ExportOptions& options) {
+  TimePoint stamp = options.stamp;
   const Story& story = content.story;
   const std::string bookId = "velnor-" + story.id;
   std::vector<OutlineChapter> outline = outlineOf(content);

@@ -10,6 +10,8 @@ std::optional<ExportFormat> exportFormatFromId(const std::string& id) {
   if (id == "pdf") return ExportFormat::Pdf;
   if (id == "epub") return ExportFormat::Epub;
   if (id == "manuscript") return ExportFormat::Manuscript;
+  if (id == "md") return ExportFormat::Markdown;
+  if (id == "odt") return ExportFormat::Odt;
   return std::nullopt;
 }
 
@@ -25,6 +27,10 @@ const char* exportFormatId(ExportFormat format) {
       return "epub";
     case ExportFormat::Manuscript:
       return "manuscript";
+    case ExportFormat::Markdown:
+      return "md";
+    case ExportFormat::Odt:
+      return "odt";
   }
   return "";
 }
@@ -41,47 +47,59 @@ std::string suggestedFileName(const Story& story, ExportFormat format) {
       return story.title + ".epub";
     case ExportFormat::Manuscript:
       return story.title + " - Manuscript.docx";
+    case ExportFormat::Markdown:
+      return story.title + ".md";
+    case ExportFormat::Odt:
+      return story.title + ".odt";
   }
   return story.title;
 }
 
-void exportTxt(const StoryContent& content, const std::string& path) {
-  writeWholeFile(path, buildTxt(content));
+ExportOptions exportOptionsFrom(const AppSettings& prefs, TimePoint stamp) {
+  ExportOptions o;
+  o.settings = prefs.exportSettings;
+  o.authorName = prefs.author_name;
+  o.legalName = prefs.manuscript_legal_name;
+  std::size_t from = 0;
+  const std::string& address = prefs.manuscript_address;
+  while (from <= address.size() && !address.empty()) {
+    std::size_t cut = address.find('\n', from);
+    std::string line = address.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) o.addressLines.push_back(std::move(line));
+    if (cut == std::string::npos) break;
+    from = cut + 1;
+  }
+  o.email = prefs.manuscript_email;
+  o.phone = prefs.manuscript_phone;
+  o.stamp = stamp;
+  return o;
 }
 
-void exportDocx(const StoryContent& content, const ExportSettings& settings,
-                const std::string& authorName, TimePoint stamp, const std::string& path) {
-  writeWholeFile(path, buildDocx(content, settings, authorName, stamp));
-}
-
-void exportManuscript(const StoryContent& content, const std::string& authorName, TimePoint stamp,
-                      const std::string& path) {
-  writeWholeFile(path, buildManuscript(content, authorName, stamp));
-}
-
-void exportPdf(const StoryContent& content, const ExportSettings& settings,
-               const std::string& authorName, const std::string& path) {
-  writeWholeFile(path, buildPdf(content, settings, authorName));
-}
-
-void exportEpub(const StoryContent& content, TimePoint stamp, const std::string& path) {
-  writeWholeFile(path, buildEpub(content, stamp));
-}
-
-void exportStory(ExportFormat format, const StoryContent& content, const ExportSettings& settings,
-                 const std::string& authorName, TimePoint stamp, const std::string& path) {
+std::string buildStory(ExportFormat format, const StoryContent& content,
+                       const ExportOptions& options) {
   switch (format) {
     case ExportFormat::Txt:
-      return exportTxt(content, path);
+      return buildTxt(content);
     case ExportFormat::Docx:
-      return exportDocx(content, settings, authorName, stamp, path);
+      return buildDocx(content, options.settings, options.authorName, options.stamp);
     case ExportFormat::Pdf:
-      return exportPdf(content, settings, authorName, path);
+      return buildPdf(content, options.settings, options.authorName);
     case ExportFormat::Epub:
-      return exportEpub(content, stamp, path);
+      return buildEpub(content, options);
     case ExportFormat::Manuscript:
-      return exportManuscript(content, authorName, stamp, path);
+      return buildManuscript(content, options);
+    case ExportFormat::Markdown:
+      return buildMarkdown(content, options);
+    case ExportFormat::Odt:
+      return buildOdt(content, options);
   }
+  return {};
+}
+
+void exportStory(ExportFormat format, const StoryContent& content, const ExportOptions& options,
+                 const std::string& path) {
+  writeWholeFile(path, buildStory(format, content, options));
 }
 
 }  // namespace velnor

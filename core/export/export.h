@@ -1,6 +1,7 @@
 #pragma once
 // The export writers: one story out to plain text, a Word document, a standard manuscript, a
-// PDF or an EPUB book. Each `build…` function makes the whole file in memory from plain records
+// PDF, an EPUB book, Markdown or an OpenDocument text. Every formatted writer maps the one
+// formatted reading of scene text (core/text/formatted_text.h); plain text keeps its own rules. Each `build…` function makes the whole file in memory from plain records
 // and has no other effect; each `export…` function builds and then writes the file whole to a
 // path already chosen by the writer (a failed write leaves no half-written file behind).
 //
@@ -46,12 +47,26 @@ std::optional<std::string> partTitleOf(const Chapter& chapter, const std::vector
 
 // ---- Formats ----
 
-enum class ExportFormat { Txt, Docx, Pdf, Epub, Manuscript };
-// "txt", "docx", "pdf", "epub", "manuscript"; nothing for any other text.
+enum class ExportFormat { Txt, Docx, Pdf, Epub, Manuscript, Markdown, Odt };
+// "txt", "docx", "pdf", "epub", "manuscript", "md", "odt"; nothing for any other text.
 std::optional<ExportFormat> exportFormatFromId(const std::string& id);
 const char* exportFormatId(ExportFormat format);
 // The name the save dialog suggests: the title as stored and the format's suffix.
 std::string suggestedFileName(const Story& story, ExportFormat format);
+
+// What the writers read besides the story: the export switches, the author name (the pen name),
+// the manuscript's contact block and the time every archive entry carries.
+struct ExportOptions {
+  ExportSettings settings;
+  std::string authorName;
+  std::string legalName;
+  std::vector<std::string> addressLines;
+  std::string email;
+  std::string phone;
+  TimePoint stamp{};
+};
+// The options from the writer's preferences (the contact block from its manuscript keys).
+ExportOptions exportOptionsFrom(const AppSettings& prefs, TimePoint stamp);
 
 // Plain text: title underlined with "=", synopsis, each chapter underlined with "-", scenes as
 // "[title]", their text and "* * *".
@@ -68,28 +83,24 @@ std::string buildDocxPackage(const std::string& documentXml, const std::optional
 // The whole formatted Word document (cover only when the settings ask for it).
 std::string buildDocx(const StoryContent& content, const ExportSettings& settings,
                       const std::string& authorName, TimePoint stamp);
-// The standard manuscript: Courier New 12 pt, double-spaced.
-std::string buildManuscript(const StoryContent& content, const std::string& authorName,
-                            TimePoint stamp);
+// The standard manuscript: 12 pt, double-spaced, in the look the settings choose.
+std::string buildManuscript(const StoryContent& content, const ExportOptions& options);
 // A4 PDF in the standard Helvetica fonts. `authorName` appears at the left of the footer when
 // the footer's author switch is on.
 std::string buildPdf(const StoryContent& content, const ExportSettings& settings,
                      const std::string& authorName = {});
-// EPUB 2 book; reads no export settings (the cover is always included when there is one).
-std::string buildEpub(const StoryContent& content, TimePoint stamp);
+// EPUB book; reads no export settings (the cover is always included when there is one).
+std::string buildEpub(const StoryContent& content, const ExportOptions& options);
+// Markdown (GitHub's flavour, for strike-through).
+std::string buildMarkdown(const StoryContent& content, const ExportOptions& options);
+// OpenDocument text (ODF 1.2), styled as the Word document is.
+std::string buildOdt(const StoryContent& content, const ExportOptions& options);
 
-// Build one format and write it to `path`.
-void exportTxt(const StoryContent& content, const std::string& path);
-void exportDocx(const StoryContent& content, const ExportSettings& settings,
-                const std::string& authorName, TimePoint stamp, const std::string& path);
-void exportManuscript(const StoryContent& content, const std::string& authorName, TimePoint stamp,
-                      const std::string& path);
-void exportPdf(const StoryContent& content, const ExportSettings& settings,
-               const std::string& authorName, const std::string& path);
-void exportEpub(const StoryContent& content, TimePoint stamp, const std::string& path);
-
-// Builds `format` (each reads only what it uses) and writes it to `path`.
-void exportStory(ExportFormat format, const StoryContent& content, const ExportSettings& settings,
-                 const std::string& authorName, TimePoint stamp, const std::string& path);
+// Builds `format` in memory (each reads only what it uses).
+std::string buildStory(ExportFormat format, const StoryContent& content,
+                       const ExportOptions& options);
+// Builds `format` and writes it whole to `path`.
+void exportStory(ExportFormat format, const StoryContent& content, const ExportOptions& options,
+                 const std::string& path);
 
 }  // namespace velnor

@@ -36,7 +36,7 @@ void exportStoryToFile(StoreContext& store, const std::string& storyId, ExportFo
                        const std::string& path) {
   StoryContent content = loadStoryContent(store, storyId);
   AppSettings prefs = storedPreferences(store);
-  exportStory(format, content, prefs.exportSettings, prefs.author_name, store.clock().now(), path);
+  exportStory(format, content, exportOptionsFrom(prefs, store.clock().now()), path);
 }
 
 }  // namespace velnor

@@ -31,6 +31,8 @@ struct Story {
   OptInt target_words;
   std::vector<std::string> tags;
   bool archived = false;
+  // A language tag ("en-GB", "de", "fr-CA"…); empty for the writer's own languages.
+  std::string language;
   std::string created_at;
   std::string updated_at;
   OptText deleted_at;

@@ -1,5 +1,6 @@
 #include "core/store/settings_store.h"
 
+#include <algorithm>
 #include <set>
 
 #include "core/base/error.h"
@@ -12,13 +13,27 @@ namespace {
 
 constexpr const char* kTopic = "settings";
 
-const std::vector<const char*> kKeys = {
-    "author_name",         "theme",         "editor_font",        "editor_font_size",
-    "editor_line_spacing", "editor_width",  "auto_save_interval", "daily_word_goal",
-    "data_directory",      "exportSettings"};
+bool isTextKey(const std::string& key) {
+  return key == "author_name" || key == "data_directory" || key == "manuscript_legal_name" ||
+         key == "manuscript_address" || key == "manuscript_email" || key == "manuscript_phone";
+}
+
+// The export choices that are words, with the words allowed.
+const std::vector<std::string>* exportChoices(const std::string& key) {
+  static const std::vector<std::string> pageSizes = {"a4", "letter"};
+  static const std::vector<std::string> styles = {"classic", "modern"};
+  if (key == "pageSize") return &pageSizes;
+  if (key == "manuscriptStyle") return &styles;
+  return nullptr;
+}
+
+bool isChoiceOf(const Json& v, const std::vector<std::string>& choices) {
+  return v.is_string() &&
+         std::find(choices.begin(), choices.end(), v.get<std::string>()) != choices.end();
+}
 
 bool isKnownKey(const std::string& key) {
-  for (const char* k : kKeys) {
+  for (const char* k : kAppSettingsKeys) {
     if (key == k) return true;
   }
   return false;
@@ -62,7 +77,9 @@ Json checkExport(const Json& v, bool lenient = false) {
   for (auto it = exportShape().begin(); it != exportShape().end(); ++it) {
     auto given = v.find(it.key());
     if (given == v.end()) continue;
-    if (it.value().is_boolean()) {
+    if (const std::vector<std::string>* choices = exportChoices(it.key())) {
+      out[it.key()] = isChoiceOf(*given, *choices) ? *given : illTyped(it.key(), it.value());
+    } else if (it.value().is_boolean()) {
       out[it.key()] = given->is_boolean() ? *given : illTyped(it.key(), it.value());
     } else if (!given->is_object()) {
       out[it.key()] = illTyped(it.key(), it.value());
@@ -81,7 +98,7 @@ Json checkExport(const Json& v, bool lenient = false) {
 
 // Checks one known key; returns the value to keep.
 Json checkValue(const std::string& key, const Json& v) {
-  if (key == "author_name" || key == "data_directory") {
+  if (isTextKey(key)) {
     if (!v.is_string()) throw Error::invalidArgument("Invalid value for " + key);
     return v;
   }
@@ -97,6 +114,12 @@ Json checkValue(const std::string& key, const Json& v) {
 }
 
 }  // namespace
+
+const std::vector<const char*> kAppSettingsKeys = {
+    "author_name",           "theme",              "editor_font",        "editor_font_size",
+    "editor_line_spacing",   "editor_width",       "auto_save_interval", "daily_word_goal",
+    "data_directory",        "exportSettings",     "manuscript_legal_name",
+    "manuscript_address",    "manuscript_email",   "manuscript_phone"};
 
 Json exportSettingsToJson(const ExportSettings& s) {
   return Json{
@@ -115,7 +138,9 @@ Json exportSettingsToJson(const ExportSettings& s) {
         {"showSceneName", s.sceneDetails.showSceneName},
         {"showPovCharacter", s.sceneDetails.showPovCharacter},
         {"showLocation", s.sceneDetails.showLocation},
-        {"showTimeline", s.sceneDetails.showTimeline}}}};
+        {"showTimeline", s.sceneDetails.showTimeline}}},
+      {"pageSize", s.pageSize},
+      {"manuscriptStyle", s.manuscriptStyle}};
 }
 
 Json appSettingsToJson(const AppSettings& s) {
@@ -135,6 +160,10 @@ Json appSettingsToJson(const AppSettings& s) {
   j["daily_word_goal"] = s.daily_word_goal;
   j["data_directory"] = s.data_directory;
   j["exportSettings"] = exportSettingsToJson(s.exportSettings);
+  j["manuscript_legal_name"] = s.manuscript_legal_name;
+  j["manuscript_address"] = s.manuscript_address;
+  j["manuscript_email"] = s.manuscript_email;
+  j["manuscript_phone"] = s.manuscript_phone;
   return j;
 }
 
@@ -162,6 +191,10 @@ AppSettings appSettingsFromJson(const Json& j) {
   number("auto_save_interval", s.auto_save_interval);
   number("daily_word_goal", s.daily_word_goal);
   text("data_directory", s.data_directory);
+  text("manuscript_legal_name", s.manuscript_legal_name);
+  text("manuscript_address", s.manuscript_address);
+  text("manuscript_email", s.manuscript_email);
+  text("manuscript_phone", s.manuscript_phone);
   auto ex = j.find("exportSettings");
   if (ex != j.end() && ex->is_object()) {
     const Json& e = *ex;
@@ -185,6 +218,12 @@ AppSettings appSettingsFromJson(const Json& j) {
     x.sceneDetails.showPovCharacter = readBool(group("sceneDetails"), "showPovCharacter");
     x.sceneDetails.showLocation = readBool(group("sceneDetails"), "showLocation");
     x.sceneDetails.showTimeline = readBool(group("sceneDetails"), "showTimeline");
+    // An absent or unknown choice reads as its default.
+    for (auto [key, field] : {std::pair{"pageSize", &x.pageSize},
+                              std::pair{"manuscriptStyle", &x.manuscriptStyle}}) {
+      auto it = e.find(key);
+      if (it != e.end() && isChoiceOf(*it, *exportChoices(key))) *field = it->get<std::string>();
+    }
   }
   return s;
 }
@@ -238,7 +277,7 @@ void SettingsStore::update(const Json& partial) {
     e.set(it.key(), value);
   }
   Json stored = Json::object();
-  for (const char* k : kKeys) stored[k] = next[k];
+  for (const char* k : kAppSettingsKeys) stored[k] = next[k];
   repo_.setSetting(kAppSettingsKey, stored.dump());
   values_ = std::move(next);
   e.publish(events_, kTopic);

@@ -1,13 +1,14 @@
 #pragma once
 // The writer's preferences. They are kept under the settings key "app_settings" as compact
-// JSON with the ten keys below in this order, `exportSettings` nested. Loading overlays the
+// JSON with the keys below in this order (`kAppSettingsKeys`), `exportSettings` nested. Loading overlays the
 // stored keys on the defaults one level deep (a stored `exportSettings` replaces the default
 // object whole); stored text that is not a JSON object leaves the defaults. Changes are
-// published on the topic "settings" as fields (the ten keys and `loaded`).
+// published on the topic "settings" as fields (the keys and `loaded`).
 //
 // Not thread-safe: one thread at a time. The repository and sink must outlive the store.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/base/json.h"
 
@@ -16,7 +17,8 @@ namespace velnor {
 class EventSink;
 class KeyValueRepository;
 
-// What each export switch does is up to the export writers; all are on by default.
+// What each export switch does is up to the export writers; all are on by default. Two choices
+// are words rather than switches: the page size and the manuscript's look.
 struct ExportSettings {
   bool includeCoverPage = true;
   struct {
@@ -40,6 +42,12 @@ struct ExportSettings {
     bool showLocation = true;
     bool showTimeline = true;
   } sceneDetails;
+  // The page of the Word document, the manuscript and the OpenDocument text: "a4" or "letter".
+  // The PDF is always A4.
+  std::string pageSize = "a4";
+  // The manuscript's look: "classic" (Courier New, italics shown underlined) or "modern" (Times
+  // New Roman, italics kept).
+  std::string manuscriptStyle = "classic";
 };
 
 struct AppSettings {
@@ -53,11 +61,19 @@ struct AppSettings {
   int64_t daily_word_goal = 500;        // words
   std::string data_directory;           // kept and written back; nothing reads it
   ExportSettings exportSettings;
+  // The manuscript's contact block (all optional; the pen name is `author_name`).
+  std::string manuscript_legal_name;
+  std::string manuscript_address;  // address lines, separated by line feeds
+  std::string manuscript_email;
+  std::string manuscript_phone;
 };
 
 inline constexpr const char* kAppSettingsKey = "app_settings";
 
-// The defaults as JSON, the ten keys in order.
+// Every known key, in the stored order.
+extern const std::vector<const char*> kAppSettingsKeys;
+
+// The defaults as JSON, the keys in order.
 Json defaultAppSettingsJson();
 Json exportSettingsToJson(const ExportSettings& s);
 Json appSettingsToJson(const AppSettings& s);
@@ -69,7 +85,7 @@ class SettingsStore {
  public:
   SettingsStore(KeyValueRepository& repo, EventSink& events);
 
-  // Every key held (the ten, then any unknown ones carried from the stored text).
+  // Every key held (the known ones, then any unknown ones carried from the stored text).
   const Json& values() const { return values_; }
   AppSettings current() const { return appSettingsFromJson(values_); }
   bool loaded() const { return loaded_; }
@@ -78,7 +94,7 @@ class SettingsStore {
 
   void load();
   // Overlays the given keys (whole: a given `exportSettings` replaces the nested object) and
-  // stores the ten keys of the result. Unknown keys are ignored; a value of the wrong kind
+  // stores the known keys of the result. Unknown keys are ignored; a value of the wrong kind
   // (a theme that is not one of the three, a negative goal…) is refused with
   // Error::invalidArgument and nothing changes. Memory changes only once the write succeeded.
   void update(const Json& partial);

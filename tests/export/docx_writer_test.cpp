@@ -175,7 +175,7 @@ TEST(DocxWriter, DetailLinesAreLeftOutOneByOneWhenNotFound) {
 
 TEST(ManuscriptWriter, RichStoryMatchesReferences) {
   std::string zip =
-      buildManuscript(export_testing::richStory(), "Ada O'Neil", export_testing::kExportTime);
+      buildManuscript(export_testing::richStory(), export_testing::options("Ada O'Neil"));
   EXPECT_EQ(export_testing::names(export_testing::rawZipEntries(zip)),
             (std::vector<std::string>{"[Content_Types].xml", "_rels/", "_rels/.rels", "word/",
                                       "word/document.xml", "word/_rels/",
@@ -192,7 +192,7 @@ TEST(ManuscriptWriter, SceneSeparatorsAppearOnlyBetweenScenes) {
     b.chapter("a", "A", 0);
     for (int i = 0; i < scenes; ++i) b.scene("s" + std::to_string(i), "", "<p>x</p>");
     std::string doc =
-        entry(buildManuscript(b.build(), "", export_testing::kExportTime), "word/document.xml");
+        entry(buildManuscript(b.build(), export_testing::options("")), "word/document.xml");
     return occurrences(doc, ">#</w:t>");
   };
   EXPECT_EQ(hashes(1), 0u);
@@ -201,7 +201,7 @@ TEST(ManuscriptWriter, SceneSeparatorsAppearOnlyBetweenScenes) {
 
 TEST(ManuscriptWriter, EmptyAuthorNamePrintsThePlaceholderAndTitlesAreUpperCased) {
   StoryContent c = StoryBuilder("T").chapter("a", "stra\u00dfe & sea", 0).build();
-  std::string doc = entry(buildManuscript(c, "", export_testing::kExportTime), "word/document.xml");
+  std::string doc = entry(buildManuscript(c, export_testing::options("")), "word/document.xml");
   EXPECT_TRUE(contains(doc, ">by</w:t>"));
   EXPECT_TRUE(contains(doc, ">Author Name</w:t>"));
   EXPECT_TRUE(contains(doc, ">STRASSE &amp; SEA</w:t>"));

@@ -20,7 +20,7 @@ bool contains(const std::string& haystack, const std::string& needle) {
 }
 
 TEST(EpubWriter, MimetypeIsTheFirstEntryStoredUncompressed) {
-  std::string zip = buildEpub(export_testing::richStory(), export_testing::kExportTime);
+  std::string zip = buildEpub(export_testing::richStory(), export_testing::options());
   auto entries = export_testing::rawZipEntries(zip);
   ASSERT_FALSE(entries.empty());
   EXPECT_EQ(entries[0].name, "mimetype");
@@ -34,7 +34,7 @@ TEST(EpubWriter, MimetypeIsTheFirstEntryStoredUncompressed) {
 TEST(EpubWriter, EntriesComeInOrderDeflatedAndDatedInUtc) {
   StoryContent c = export_testing::richStory();
   c.story.cover_image = export_testing::pngDataUrl();
-  auto entries = export_testing::rawZipEntries(buildEpub(c, export_testing::kExportTime));
+  auto entries = export_testing::rawZipEntries(buildEpub(c, export_testing::options()));
   EXPECT_EQ(export_testing::names(entries),
             (std::vector<std::string>{"mimetype", "META-INF/", "META-INF/container.xml", "OEBPS/",
                                       "OEBPS/cover.png", "OEBPS/stylesheet.css",
@@ -54,7 +54,7 @@ TEST(EpubWriter, EntriesComeInOrderDeflatedAndDatedInUtc) {
 TEST(EpubWriter, RichStoryWithCoverMatchesReferences) {
   StoryContent c = export_testing::richStory();
   c.story.cover_image = export_testing::pngDataUrl();
-  std::string zip = buildEpub(c, export_testing::kExportTime);
+  std::string zip = buildEpub(c, export_testing::options());
   for (const char* name : {"META-INF/container.xml", "OEBPS/stylesheet.css", "OEBPS/content.opf",
                            "OEBPS/cover.xhtml", "OEBPS/toc.ncx", "OEBPS/chapter1.xhtml",
                            "OEBPS/chapter2.xhtml", "OEBPS/chapter3.xhtml", "OEBPS/chapter4.xhtml"})
@@ -63,7 +63,7 @@ TEST(EpubWriter, RichStoryWithCoverMatchesReferences) {
 }
 
 TEST(EpubWriter, BookWithoutCoverHasNoCoverEntriesMetaOrItemref) {
-  std::string zip = buildEpub(export_testing::richStory(), export_testing::kExportTime);
+  std::string zip = buildEpub(export_testing::richStory(), export_testing::options());
   for (const auto& name : export_testing::names(export_testing::rawZipEntries(zip)))
     EXPECT_EQ(name.find("cover"), std::string::npos) << name;
   std::string opf = entry(zip, "OEBPS/content.opf");
@@ -74,7 +74,7 @@ TEST(EpubWriter, TheCoverIsIncludedWhateverTheExportSettingsSay) {
   // The book reads no export settings at all: only the story decides.
   StoryContent c =
       StoryBuilder("T").cover(export_testing::pngDataUrl()).chapter("a", "A", 0).build();
-  std::string opf = entry(buildEpub(c, export_testing::kExportTime), "OEBPS/content.opf");
+  std::string opf = entry(buildEpub(c, export_testing::options()), "OEBPS/content.opf");
   EXPECT_TRUE(contains(opf, "<meta name=\"cover\" content=\"cover-image\"/>"));
   EXPECT_TRUE(contains(opf, "<itemref idref=\"cover-page\" linear=\"no\"/>"));
 }
@@ -82,7 +82,7 @@ TEST(EpubWriter, TheCoverIsIncludedWhateverTheExportSettingsSay) {
 TEST(EpubWriter, WebpCoverIsCarriedAsPng) {
   StoryContent c =
       StoryBuilder("T").cover(export_testing::webpDataUrl(5, 7)).chapter("a", "A", 0).build();
-  std::string zip = buildEpub(c, export_testing::kExportTime);
+  std::string zip = buildEpub(c, export_testing::options());
   std::string png = entry(zip, "OEBPS/cover.png");
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
   EXPECT_TRUE(contains(entry(zip, "OEBPS/content.opf"),
@@ -92,7 +92,7 @@ TEST(EpubWriter, WebpCoverIsCarriedAsPng) {
 
 TEST(EpubWriter, ChapterTitlesAreEscapedInHeadingTitleAndNavigation) {
   StoryContent c = StoryBuilder("T").chapter("a", "<Tom> & \"Jerry\"", 0).build();
-  std::string zip = buildEpub(c, export_testing::kExportTime);
+  std::string zip = buildEpub(c, export_testing::options());
   std::string escaped = "&lt;Tom&gt; &amp; &quot;Jerry&quot;";
   std::string chapter = entry(zip, "OEBPS/chapter1.xhtml");
   EXPECT_TRUE(contains(chapter, "<title>" + escaped + "</title>"));
@@ -107,7 +107,7 @@ TEST(EpubWriter, ChapterFilesFollowExportOrder) {
                        .chapter("loose2", "Second", 8)
                        .chapter("loose1", "First", 2)
                        .build();
-  std::string zip = buildEpub(c, export_testing::kExportTime);
+  std::string zip = buildEpub(c, export_testing::options());
   EXPECT_TRUE(contains(entry(zip, "OEBPS/chapter1.xhtml"), "<h1>First</h1>"));
   EXPECT_TRUE(contains(entry(zip, "OEBPS/chapter2.xhtml"), "<h1>Second</h1>"));
   EXPECT_TRUE(contains(entry(zip, "OEBPS/chapter3.xhtml"), "<h1>Third</h1>"));
@@ -119,14 +119,14 @@ TEST(EpubWriter, EmptySceneStillEndsWithItsSceneBreak) {
                        .scene("s1", "", "")
                        .scene("s2", "", "<p>one</p><p>two</p>")
                        .build();
-  std::string chapter = entry(buildEpub(c, export_testing::kExportTime), "OEBPS/chapter1.xhtml");
+  std::string chapter = entry(buildEpub(c, export_testing::options()), "OEBPS/chapter1.xhtml");
   EXPECT_TRUE(contains(chapter,
                        "  <h1>A</h1>\n\n<p class=\"scene-break\">* * *</p>\n"
                        "<p>one</p>\n<p>two</p>\n<p class=\"scene-break\">* * *</p>\n</body>"));
 }
 
 TEST(EpubWriter, StoryWithoutChaptersHasAnEmptyNavMapAndSpine) {
-  std::string zip = buildEpub(StoryBuilder("T").build(), export_testing::kExportTime);
+  std::string zip = buildEpub(StoryBuilder("T").build(), export_testing::options());
   EXPECT_TRUE(contains(entry(zip, "OEBPS/toc.ncx"), "<navMap>\n  </navMap>"));
   EXPECT_TRUE(contains(entry(zip, "OEBPS/content.opf"), "<spine toc=\"ncx\">\n  </spine>"));
 }
@@ -144,7 +144,7 @@ TEST(EpubWriter, PassesEpubcheck) {
   StoryContent content = export_testing::richStory();
   content.story.cover_image = export_testing::webpDataUrl();
   std::string path = (dir / "book.epub").string();
-  exportEpub(content, export_testing::kExportTime, path);
+  exportStory(ExportFormat::Epub, content, export_testing::options(), path);
   std::string output;
   EXPECT_EQ(export_testing::runTool("java -jar '" + jar + "' '" + path + "'", output), 0) << output;
   EXPECT_NE(output.find("0 fatals / 0 errors / 0 warnings"), std::string::npos) << output;

@@ -22,6 +22,15 @@ namespace velnor::export_testing {
 
 inline const TimePoint kExportTime = parseIso("2026-03-05T14:07:42.000Z");
 
+// Export options dated kExportTime, with the given author name and settings.
+inline ExportOptions options(const std::string& author = {}, const ExportSettings& settings = {}) {
+  ExportOptions o;
+  o.settings = settings;
+  o.authorName = author;
+  o.stamp = kExportTime;
+  return o;
+}
+
 class StoryBuilder {
  public:
   explicit StoryBuilder(std::string title = "The Lighthouse") {

@@ -303,7 +303,7 @@ TEST(HostilePictures, EveryOtherFormatStillExports) {
                              .scene("x", "", "<p>Hi</p>")
                              .build();
     std::vector<std::string> epub =
-        export_testing::names(export_testing::rawZipEntries(buildEpub(story, kExportTime)));
+        export_testing::names(export_testing::rawZipEntries(buildEpub(story, export_testing::options())));
     EXPECT_NE(std::find(epub.begin(), epub.end(), "OEBPS/content.opf"), epub.end());
     EXPECT_FALSE(buildDocx(story, ExportSettings{}, "A", kExportTime).empty());
   }
@@ -328,7 +328,7 @@ TEST(HostilePictures, HeadersAreMeasuredWithoutDecoding) {
 TEST(HostilePictures, AHugeWebpCoverIsLeftOutOfTheBook) {
   StoryContent story = StoryBuilder("T").cover(dataUrl("webp", hugeWebp())).build();
   for (const std::string& name :
-       export_testing::names(export_testing::rawZipEntries(buildEpub(story, kExportTime))))
+       export_testing::names(export_testing::rawZipEntries(buildEpub(story, export_testing::options()))))
     EXPECT_EQ(name.find("cover"), std::string::npos) << name;
 }
 
@@ -362,9 +362,9 @@ TEST(HostileText, ControlCharactersXmlForbidsAreLeftOutOfEveryXmlPart) {
   };
   ExportSettings settings;
   check(buildDocx(story, settings, "A", kExportTime), "docx");
-  check(buildManuscript(story, "A", kExportTime), "manuscript");
-  check(buildEpub(story, kExportTime), "epub");
-  EXPECT_NE(ZipReader(buildEpub(story, kExportTime)).read("OEBPS/chapter1.xhtml")->find("TextAB"),
+  check(buildManuscript(story, export_testing::options("A")), "manuscript");
+  check(buildEpub(story, export_testing::options()), "epub");
+  EXPECT_NE(ZipReader(buildEpub(story, export_testing::options())).read("OEBPS/chapter1.xhtml")->find("TextAB"),
             std::string::npos);
 }
 

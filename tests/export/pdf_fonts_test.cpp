@@ -93,7 +93,7 @@ TEST(PdfFonts, OtherScriptsComeBackFromTheEmbeddedSubsetFonts) {
                       "qpdf, pdftotext or pdffonts");
   export_testing::TempDir dir;
   std::string path = (dir / "scripts.pdf").string();
-  exportPdf(scriptsStory(), ExportSettings{}, "Ada", path);
+  exportStory(ExportFormat::Pdf, scriptsStory(), export_testing::options("Ada"), path);
   std::string out;
   EXPECT_EQ(export_testing::runTool("qpdf --check '" + path + "'", out), 0) << out;
   ASSERT_EQ(export_testing::runTool("pdftotext '" + path + "' -", out), 0) << out;

@@ -397,7 +397,7 @@ TEST(PdfWriter, ProducesAValidDocumentWithTheStoryText) {
                       "qpdf or pdftotext");
   export_testing::TempDir dir;
   std::string path = (dir / "story.pdf").string();
-  exportPdf(c, ExportSettings{}, "Ada", path);
+  exportStory(ExportFormat::Pdf, c, export_testing::options("Ada"), path);
   std::string out;
   EXPECT_EQ(export_testing::runTool("qpdf --check '" + path + "'", out), 0) << out;
   ASSERT_EQ(export_testing::runTool("pdftotext '" + path + "' -", out), 0) << out;

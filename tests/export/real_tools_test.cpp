@@ -11,6 +11,7 @@ namespace velnor {
 namespace {
 
 using export_testing::kExportTime;
+using export_testing::options;
 using export_testing::richStory;
 
 bool isXmlPart(const std::string& name) {
@@ -49,8 +50,8 @@ TEST(RealTools, EveryXmlPartOfWordManuscriptAndEpubIsWellFormed) {
   const Package packages[] = {
       {"Word, every switch on", buildDocx(rich, ExportSettings{}, "Ada & <Co>", kExportTime), 6},
       {"Word, switches off", buildDocx(rich, off, "", kExportTime), 5},
-      {"manuscript", buildManuscript(rich, "Ada O'Neil", kExportTime), 3},
-      {"EPUB", buildEpub(rich, kExportTime), 5},
+      {"manuscript", buildManuscript(rich, export_testing::options("Ada O'Neil")), 3},
+      {"EPUB", buildEpub(rich, export_testing::options()), 5},
   };
   for (const auto& p : packages) {
     SCOPED_TRACE(p.what);
@@ -88,8 +89,8 @@ TEST(RealTools, LibreOfficeOpensAWordDocumentAndAManuscript) {
   export_testing::TempDir dir;
   std::string docx = (dir / "story.docx").string();
   std::string manuscript = (dir / "manuscript.docx").string();
-  exportDocx(richStory(), ExportSettings{}, "Ada", kExportTime, docx);
-  exportManuscript(richStory(), "Ada O'Neil", kExportTime, manuscript);
+  exportStory(ExportFormat::Docx, richStory(), options("Ada"), docx);
+  exportStory(ExportFormat::Manuscript, richStory(), options("Ada O'Neil"), manuscript);
 
   std::string word = openedByLibreOffice(docx, dir);
   for (const char* expected : {"Salt & \"Smoke\" <I>", "The wind rose.", "She came by boat."})

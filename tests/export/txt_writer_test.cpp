@@ -47,11 +47,11 @@ TEST(TxtWriter, ExportWritesTheFileAndAFailedWriteLeavesNothing) {
   std::string path = (dir / "Story.txt").string();
   StoryContent c =
       StoryBuilder("Story").chapter("ch", "One", 0).scene("s", "", "<p>Hi</p>").build();
-  exportTxt(c, path);
+  exportStory(ExportFormat::Txt, c, {}, path);
   EXPECT_EQ(export_testing::readFile(path), buildTxt(c));
 
   std::string unwritable = (dir / "missing-folder" / "Story.txt").string();
-  EXPECT_THROW(exportTxt(c, unwritable), Error);
+  EXPECT_THROW(exportStory(ExportFormat::Txt, c, {}, unwritable), Error);
   EXPECT_FALSE(std::filesystem::exists(unwritable));
 }
 

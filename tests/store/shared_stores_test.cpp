@@ -149,7 +149,7 @@ TEST_F(SettingsStoreTest, AnAbsentExportSwitchReadsAsOff) {
   EXPECT_FALSE(s.exportSettings.includeCoverPage);
 }
 
-TEST_F(SettingsStoreTest, UpdateStoresAllTenKeysInOrderAsCompactJson) {
+TEST_F(SettingsStoreTest, UpdateStoresEveryKnownKeyInOrderAsCompactJson) {
   kv.setSetting(kAppSettingsKey, R"({"legacy":true,"theme":"sepia"})");
   settings.load();
   settings.update(Json{{"daily_word_goal", 750}, {"nonsense", 1}});
@@ -161,7 +161,9 @@ TEST_F(SettingsStoreTest, UpdateStoresAllTenKeysInOrderAsCompactJson) {
       R"("titlePage":{"showGenre":true},"includeTableOfContents":true,"header":{"enabled":true,)"
       R"("showStoryTitle":true,"showGenre":true},"footer":{"showAuthorName":true,)"
       R"("showPageNumber":true},"showParts":true,"sceneDetails":{"enabled":true,)"
-      R"("showSceneName":true,"showPovCharacter":true,"showLocation":true,"showTimeline":true}}})");
+      R"("showSceneName":true,"showPovCharacter":true,"showLocation":true,"showTimeline":true},)"
+      R"("pageSize":"a4","manuscriptStyle":"classic"},"manuscript_legal_name":"",)"
+      R"("manuscript_address":"","manuscript_email":"","manuscript_phone":""})");
   EXPECT_EQ(settings.current().daily_word_goal, 750);
   EXPECT_EQ(sink.last(), Json({{"set", {{"daily_word_goal", 750}}}}));
 }
@@ -183,6 +185,9 @@ TEST_F(SettingsStoreTest, InvalidValuesAreRefusedAndChangeNothing) {
       {{"author_name", nullptr}},
       {{"exportSettings", {{"showParts", "yes"}}}},
       {{"exportSettings", {{"header", true}}}},
+      {{"exportSettings", {{"pageSize", "a5"}}}},
+      {{"exportSettings", {{"manuscriptStyle", true}}}},
+      {{"manuscript_email", 7}},
   };
   for (const auto& b : bad) {
     EXPECT_THROW(settings.update(b), Error) << b.dump();
