@@ -148,6 +148,31 @@ inline StoryContent richStory() {
       .build();
 }
 
+// A story holding every mark and block of the scene format, nested and at the edges of
+// paragraphs: the fixture every formatted writer is compared and read back with.
+inline StoryContent formattedStory() {
+  return StoryBuilder("The Formatted Voyage")
+      .genre("Adventure")
+      .part("p1", "Departure", 0)
+      .chapter("ch1", "Setting Sail", 0, "p1")
+      .scene("s11", "Harbour",
+             "<p>The <em>ship</em> was <strong>bold</strong> and <s>gone</s>.</p>"
+             "<ol><li><p>first</p></li><li><p>second</p></li></ol>"
+             "<blockquote><p>quoted</p></blockquote>"
+             "<p><strong>Bold start</strong> middle <em>italic end</em></p>"
+             "<p><strong><em><u><s>all four</s></u></em></strong> and <u>under</u></p>"
+             "<p><em>across<br>the break</em></p>"
+             "<p>an empty<em></em> italic run</p>")
+      .scene("s12", "",
+             "<h2>A heading</h2><ul><li><p>right after</p><ul><li><p>nested</p></li></ul></li>"
+             "<li><p>bullet</p></li></ul>"
+             "<ol start=\"3\"><li><p>third</p></li><li><p>fourth</p></li></ol><hr>"
+             "<p style=\"text-align: center\">centred &amp; <em>done</em></p>")
+      .chapter("ch2", "Open Water", 1, "p1")
+      .scene("s21", "", "<p>Plain text, then <em>Argo</em>.</p><h3>Small heading</h3><p>End.</p>")
+      .build();
+}
+
 inline std::string dataPath(const std::string& relative) {
   return std::string(VELNOR_TEST_DATA_DIR) + "/export/" + relative;
 }
