@@ -155,10 +155,11 @@ void SceneHtml::paragraph(InlineText& text, bool quoted) {
   html_ += "<p>" + text.html() + "</p>";
 }
 
-void SceneHtml::heading(InlineText& text) {
+void SceneHtml::heading(InlineText& text, int level) {
   endLists();
   openQuote(false);
-  html_ += "<h3>" + text.html() + "</h3>";
+  const char* tag = level <= 1 ? "h1" : level == 2 ? "h2" : "h3";
+  html_ += std::string("<") + tag + ">" + text.html() + "</" + tag + ">";
 }
 
 void SceneHtml::listItem(InlineText& text, int level, ListKind kind, int start, char type) {

@@ -12,9 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "core/text/formatted_text.h"
+
 namespace velnor::import {
 
-enum Mark : uint8_t { kBold = 1, kItalic = 2, kUnderline = 4, kStrike = 8 };
+// The marks of the formatted reading of scene text, by shorter names.
+enum Mark : uint8_t {
+  kBold = kMarkBold,
+  kItalic = kMarkItalic,
+  kUnderline = kMarkUnderline,
+  kStrike = kMarkStrike
+};
 
 // One textblock's inline content, gathered run by run.
 class InlineText {
@@ -43,7 +51,8 @@ enum class ListKind { Bullet, Ordered };
 class SceneHtml {
  public:
   void paragraph(InlineText& text, bool quoted = false);
-  void heading(InlineText& text);  // a level-3 heading inside the scene
+  // A heading inside the scene, level 1 to 3 (the editor's levels; others are taken as 3).
+  void heading(InlineText& text, int level = 3);
   void listItem(InlineText& text, int level, ListKind kind, int start = 1, char type = 0);
   void rule();
   // A block already in the stored form (a reader that renders nested blocks itself).
