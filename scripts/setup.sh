@@ -15,7 +15,7 @@ DEBS=(
   epubcheck default-jre-headless libreoffice-writer-nogui libxml2-dev
   libcpp-httplib-dev libpq-dev libssl-dev postgresql openssl curl
   libharfbuzz-dev fonts-liberation2
-  libpugixml-dev libcmark-dev libcmark-gfm-dev libcmark-gfm-extensions-dev pandoc fonts-dejavu-extra
+  libpugixml-dev libcmark-gfm-dev libcmark-gfm-extensions-dev pandoc fonts-dejavu-extra
   lintian
   clang libclang-rt-14-dev
 )

@@ -1,16 +1,47 @@
-// Markdown through cmark: its document tree becomes chapters, scenes and the editor's blocks.
-#include <cmark.h>
-
+// Markdown through cmark-gfm (CommonMark with GitHub's strike-through): its document tree
+// becomes chapters, scenes and the editor's blocks.
+#include <cctype>
+#include <cstring>
 #include <memory>
+#include <optional>
 
+#include "core/export/gfm.h"
 #include "core/import/builder.h"
 
 namespace velnor::import {
 namespace {
 
-struct NodeDeleter {
-  void operator()(cmark_node* n) const { cmark_node_free(n); }
-};
+using gfm::NodeDeleter;
+
+// The marker Velnor's Markdown export puts on a level-1 heading that names a part.
+constexpr const char* kPartMarker = "<!-- part -->";
+
+// Inline HTML a writer may use for a mark Markdown has no syntax for: the mark it opens or
+// closes (`closing` set), or 0 for any other tag; `lineBreak` for <br>.
+uint8_t inlineTagMark(const char* literal, bool& closing, bool& lineBreak) {
+  std::string tag;
+  for (const char* c = literal; *c; ++c)
+    if (!std::isspace(static_cast<unsigned char>(*c)))
+      tag += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  closing = tag.compare(0, 2, "</") == 0;
+  std::string name = tag.substr(closing ? 2 : 1);
+  if (!name.empty() && name.back() == '>') name.pop_back();
+  if (!name.empty() && name.back() == '/') name.pop_back();
+  lineBreak = !closing && name == "br";
+  if (name == "u") return kUnderline;
+  if (name == "em" || name == "i") return kItalic;
+  if (name == "strong" || name == "b") return kBold;
+  if (name == "s" || name == "del" || name == "strike") return kStrike;
+  return 0;
+}
+
+bool isRuleHtml(const char* literal) {
+  std::string tag;
+  for (const char* c = literal; *c; ++c)
+    if (!std::isspace(static_cast<unsigned char>(*c)))
+      tag += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  return tag == "<hr>" || tag == "<hr/>";
+}
 
 class MarkdownReader {
  public:
@@ -20,19 +51,27 @@ class MarkdownReader {
   void read(const std::string& text);
 
  private:
-  void inlines(cmark_node* n, InlineText& text, uint8_t marks, int depth);
+  void inlines(cmark_node* n, InlineText& text, uint8_t outer, int depth);
   std::string blockHtml(cmark_node* n, int depth);
   std::string plain(cmark_node* n);
+  bool isPartHeading(cmark_node* heading);
 
   const RestoreLimits& limits_;
   ImportedManuscript& out_;
   ManuscriptBuilder builder_;
 };
 
-void MarkdownReader::inlines(cmark_node* n, InlineText& text, uint8_t marks, int depth) {
+void MarkdownReader::inlines(cmark_node* n, InlineText& text, uint8_t outer, int depth) {
   checkDepth(depth, limits_);
+  uint8_t tagged = 0;  // marks opened by inline HTML among these children
   for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) {
-    switch (cmark_node_get_type(c)) {
+    uint8_t marks = outer | tagged;
+    cmark_node_type type = cmark_node_get_type(c);
+    if (type == CMARK_NODE_STRIKETHROUGH) {
+      inlines(c, text, marks | kStrike, depth + 1);
+      continue;
+    }
+    switch (type) {
       case CMARK_NODE_TEXT:
       case CMARK_NODE_CODE:
         text.text(cmark_node_get_literal(c), marks);
@@ -55,7 +94,15 @@ void MarkdownReader::inlines(cmark_node* n, InlineText& text, uint8_t marks, int
       case CMARK_NODE_IMAGE:
         ++out_.leftOut.images;
         break;
-      default:  // raw HTML is not the writer's text
+      case CMARK_NODE_HTML_INLINE: {
+        bool closing = false, lineBreak = false;
+        uint8_t mark = inlineTagMark(cmark_node_get_literal(c), closing, lineBreak);
+        if (lineBreak) text.lineBreak(marks);
+        tagged =
+            closing ? static_cast<uint8_t>(tagged & ~mark) : static_cast<uint8_t>(tagged | mark);
+        break;
+      }
+      default:  // other raw HTML is not the writer's text
         break;
     }
   }
@@ -68,6 +115,14 @@ std::string MarkdownReader::plain(cmark_node* n) {
   inlines(n, text, 0, 1);
   out_.leftOut = counted;
   return trimmed(text.plain());
+}
+
+bool MarkdownReader::isPartHeading(cmark_node* heading) {
+  for (cmark_node* c = cmark_node_first_child(heading); c; c = cmark_node_next(c))
+    if (cmark_node_get_type(c) == CMARK_NODE_HTML_INLINE &&
+        std::strcmp(cmark_node_get_literal(c), kPartMarker) == 0)
+      return true;
+  return false;
 }
 
 // A block inside a scene, with whatever it holds.
@@ -85,6 +140,12 @@ std::string MarkdownReader::blockHtml(cmark_node* n, int depth) {
     case CMARK_NODE_HEADING: {
       InlineText text;
       inlines(n, text, 0, depth + 1);
+      int level =
+          cmark_node_get_type(n) == CMARK_NODE_HEADING ? cmark_node_get_heading_level(n) : 0;
+      if (level >= 4) {
+        std::string tag = "h" + std::to_string(level - 3);
+        return "<" + tag + ">" + text.html() + "</" + tag + ">";
+      }
       return "<p>" + text.html() + "</p>";
     }
     case CMARK_NODE_CODE_BLOCK: {
@@ -122,9 +183,34 @@ std::string MarkdownReader::blockHtml(cmark_node* n, int depth) {
     }
     case CMARK_NODE_THEMATIC_BREAK:
       return "<hr>";
-    default:  // raw HTML blocks
+    case CMARK_NODE_HTML_BLOCK:
+      return isRuleHtml(cmark_node_get_literal(n)) ? "<hr>" : "";
+    default:
       return "";
   }
+}
+
+// A front-matter value on one line: plain, or quoted as YAML quotes it ('it''s', "say \"hi\"").
+std::string frontMatterValue(std::string_view raw) {
+  std::string value = trimmed(raw);
+  if (value.size() < 2 || (value.front() != '"' && value.front() != '\'') ||
+      value.back() != value.front())
+    return value;
+  char quote = value.front();
+  std::string out;
+  for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+    char c = value[i];
+    if (quote == '\'' && c == '\'' && value[i + 1] == '\'' && i + 2 < value.size()) {
+      out += '\'';
+      ++i;
+    } else if (quote == '"' && c == '\\' && i + 2 < value.size() &&
+               (value[i + 1] == '"' || value[i + 1] == '\\')) {
+      out += value[++i];
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 // Front matter: a first line "---", lines up to "---" or "...", and a "title:" among them.
@@ -140,12 +226,7 @@ std::string frontMatterTitle(std::string& text) {
       text.erase(0, std::min(end + 1, text.size()));
       return title;
     }
-    if (line.compare(0, 6, "title:") == 0) {
-      title = trimmed(line.substr(6));
-      if (title.size() >= 2 && (title.front() == '"' || title.front() == '\'') &&
-          title.back() == title.front())
-        title = title.substr(1, title.size() - 2);
-    }
+    if (line.compare(0, 6, "title:") == 0) title = frontMatterValue(line.substr(6));
     at = end + 1;
   }
   return "";  // no closing line: not front matter
@@ -160,30 +241,50 @@ void MarkdownReader::read(const std::string& source) {
       text[i] = '\n';
   }
   out_.title = frontMatterTitle(text);
-  std::unique_ptr<cmark_node, NodeDeleter> doc(
-      cmark_parse_document(text.data(), text.size(), CMARK_OPT_DEFAULT));
+  int options = CMARK_OPT_DEFAULT | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE;
+  std::unique_ptr<cmark_parser, decltype(&cmark_parser_free)> parser(cmark_parser_new(options),
+                                                                     &cmark_parser_free);
+  cmark_parser_attach_syntax_extension(parser.get(), gfm::strikethroughExtension());
+  cmark_parser_feed(parser.get(), text.data(), text.size());
+  std::unique_ptr<cmark_node, NodeDeleter> doc(cmark_parser_finish(parser.get()));
+  std::optional<std::string> part;  // chapters after a part heading belong to that part
   for (cmark_node* n = cmark_node_first_child(doc.get()); n; n = cmark_node_next(n)) {
     cmark_node_type type = cmark_node_get_type(n);
     if (type == CMARK_NODE_HEADING && cmark_node_get_heading_level(n) <= 2) {
       std::string title = plain(n);
-      if (title.empty())
-        builder_.sceneBreak();  // a lone "#" is a scene break, not a chapter without a name
-      else if (cmark_node_get_heading_level(n) == 1)
+      if (title.empty()) {
+        // A lone "#" is a scene break, not a chapter without a name.
+        builder_.sceneBreak(true);
+      } else if (cmark_node_get_heading_level(n) == 1) {
+        if (isPartHeading(n)) {
+          part = title;
+          continue;
+        }
+        if (part) builder_.part(*part);
         builder_.chapter(title);
-      else
+      } else {
         builder_.sceneTitle(title);
+      }
       continue;
     }
+    // A break where no scene is open stands for an empty scene: Velnor writes one after every
+    // scene, so two in a row have an empty scene between them.
     if (type == CMARK_NODE_THEMATIC_BREAK ||
         (type == CMARK_NODE_PARAGRAPH && isSceneBreakText(plain(n)))) {
-      builder_.sceneBreak();
+      builder_.sceneBreak(true);
       continue;
     }
-    if (type == CMARK_NODE_HTML_BLOCK) continue;
+    if (type == CMARK_NODE_HTML_BLOCK) {
+      // "<hr>" is a rule inside the scene, as Velnor writes one; other raw HTML is left out.
+      if (isRuleHtml(cmark_node_get_literal(n))) builder_.body().rule();
+      continue;
+    }
     if (type == CMARK_NODE_HEADING) {
+      // "###" and "######" are the smallest heading; "####" and "#####" the larger two.
+      int level = cmark_node_get_heading_level(n);
       InlineText heading;
       inlines(n, heading, 0, 1);
-      builder_.body().heading(heading);
+      builder_.body().heading(heading, level <= 3 ? 3 : level - 3);
       continue;
     }
     std::string html = blockHtml(n, 1);
