@@ -67,6 +67,31 @@ class OdtReader {
   std::map<std::string, OdtStyle> styles_;
   std::map<std::string, std::map<int, ListLevel>> lists_;
   bool drawnLine_ = false;  // the paragraph being read holds a drawn line
+  // Velnor's own export, known by its scene-break style: its part, scene-name, detail and
+  // break lines are read by style, and a horizontal line is a rule inside the scene.
+  bool velnor_ = false;
+};
+
+// What a paragraph is by the named styles it is based on.
+struct StyleRoles {
+  bool title = false, subtitle = false, quote = false, rule = false, cover = false;
+  bool part = false, sceneTitle = false, detail = false, sceneBreak = false;
+  int sceneHeading = 0;
+
+  void take(const std::string& name) {
+    title |= name == "title";
+    subtitle |= name == "subtitle";
+    quote |= name == "quotations" || name == "quote" || name == "block text";
+    rule |= name == "horizontal line";
+    cover |= name == "cover";
+    part |= name == "part title";
+    sceneTitle |= name == "scene title";
+    detail |= name == "scene detail";
+    sceneBreak |= name == "scene break";
+    if (!sceneHeading && name.size() == 15 && name.compare(0, 14, "scene heading ") == 0 &&
+        name[14] >= '1' && name[14] <= '3')
+      sceneHeading = name[14] - '0';
+  }
 };
 
 void OdtReader::readStyles(const pugi::xml_node& container, bool automatic) {
@@ -175,25 +200,17 @@ void OdtReader::inlines(const pugi::xml_node& n, InlineText& text, uint8_t marks
 void OdtReader::paragraph(const pugi::xml_node& p, int listLevel, const std::string& listStyle) {
   std::string styleName = attr(p, "style-name").value();
   int level = is(p, "h") ? attr(p, "outline-level").as_int(1) : 0;
-  bool title = false, subtitle = false, quote = false, rule = false;
+  StyleRoles roles;
   std::string paraList;
   // A style the file names but does not define is the application's built-in one of that name.
-  if (!find(styleName)) {
-    std::string name = lowerStyleName("", styleName);
-    title = name == "title";
-    subtitle = name == "subtitle";
-    quote = name == "quotations" || name == "quote" || name == "block text";
-    rule = name == "horizontal line";
-  }
+  if (!find(styleName)) roles.take(lowerStyleName("", styleName));
   int hops = 0;
   for (const OdtStyle* s = find(styleName); s && hops < 16; s = find(s->parent), ++hops) {
     if (level == 0 && s->outline > 0 && !is(p, "h")) level = s->outline;
-    title |= s->name == "title";
-    subtitle |= s->name == "subtitle";
-    quote |= s->name == "quotations" || s->name == "quote" || s->name == "block text";
-    rule |= s->name == "horizontal line";
+    roles.take(s->name);
     if (paraList.empty()) paraList = s->listStyle;
   }
+  if (roles.cover) return;  // the title page's picture is not the writer's
   // Text properties of the paragraph's own automatic style are what the writer set by hand on
   // the whole paragraph; a named style's (a heading's bold) are its look, not emphasis.
   uint8_t base = 0;
@@ -201,22 +218,40 @@ void OdtReader::paragraph(const pugi::xml_node& p, int listLevel, const std::str
   InlineText text;
   drawnLine_ = false;
   inlines(p, text, base, 1);
-  rule |= drawnLine_;
+  bool rule = roles.rule || drawnLine_;
   std::string plain = trimmed(text.plain());
-  if (title) {
+  if (roles.title) {
     if (out_.title.empty()) out_.title = plain;
     return;
   }
-  if (subtitle) return;
+  if (roles.subtitle) return;
   // A chapter heading without text is still a chapter (the store names it).
   if (level == 1) return builder_.chapter(plain);
+  if (velnor_) {
+    if (roles.sceneBreak) return builder_.sceneBreak(true);
+    if (roles.part && !plain.empty()) return builder_.part(plain);
+    if (roles.sceneTitle && !plain.empty()) return builder_.sceneTitle(plain);
+    if (roles.detail) {
+      for (auto [prefix, field] : {std::pair{"POV: ", &ImportedScene::pov},
+                                   std::pair{"Location: ", &ImportedScene::location},
+                                   std::pair{"Timeline: ", &ImportedScene::timeline}}) {
+        std::string_view pre(prefix);
+        if (plain.compare(0, pre.size(), pre) == 0 && plain.size() > pre.size()) {
+          builder_.scene().*field = plain.substr(pre.size());
+          return;
+        }
+      }
+    }
+    if (plain.empty() && rule) return builder_.body().rule();
+  }
   if (plain.empty()) {
     if (rule) builder_.sceneBreak();
     return;
   }
   if (level == 2) return builder_.sceneTitle(plain);
-  if (isSceneBreakText(plain)) return builder_.sceneBreak();
+  if (!velnor_ && isSceneBreakText(plain)) return builder_.sceneBreak();
   SceneHtml& html = builder_.body();
+  if (roles.sceneHeading) return html.heading(text, roles.sceneHeading);
   if (level >= 3) return html.heading(text);
   if (listLevel >= 0) {
     ListLevel kind;
@@ -226,7 +261,7 @@ void OdtReader::paragraph(const pugi::xml_node& p, int listLevel, const std::str
     return html.listItem(text, listLevel, kind.bullet ? ListKind::Bullet : ListKind::Ordered,
                          kind.start, kind.type);
   }
-  html.paragraph(text, quote);
+  html.paragraph(text, roles.quote);
 }
 
 void OdtReader::list(const pugi::xml_node& l, int level, std::string listStyle, int depth) {
@@ -274,6 +309,8 @@ void OdtReader::read(const std::string& bytes) {
     parseXml(doc, *s, "styles");
     readStyles(child(doc.document_element(), "styles"), false);
     readStyles(child(doc.document_element(), "automatic-styles"), true);
+    for (const auto& [name, style] : styles_)
+      velnor_ |= !style.automatic && style.name == "scene break";
   }
   if (std::optional<std::string> meta = package.read("meta.xml")) {
     pugi::xml_document doc;
