@@ -37,18 +37,19 @@ TEST(OdtWriter, PackageBeginsWithItsTypeStoredAndListsEveryPart) {
   EXPECT_EQ(entries[0].method, 0);
   EXPECT_EQ(entries[0].extraLength, 0);
   EXPECT_EQ(entries[0].data, "application/vnd.oasis.opendocument.text");
-  EXPECT_EQ(export_testing::names(entries),
-            (std::vector<std::string>{"mimetype", "META-INF/", "META-INF/manifest.xml",
-                                      "content.xml", "styles.xml", "meta.xml", "Pictures/",
-                                      "Pictures/cover.png"}));
+  EXPECT_EQ(
+      export_testing::names(entries),
+      (std::vector<std::string>{"mimetype", "META-INF/", "META-INF/manifest.xml", "content.xml",
+                                "styles.xml", "meta.xml", "Pictures/", "Pictures/cover.png"}));
   for (const auto& e : entries) {
     EXPECT_EQ(e.dosTime, export_testing::kExportDosTime) << e.name;
     EXPECT_EQ(e.dosDate, export_testing::kExportDosDate) << e.name;
   }
   std::string odt = buildOdt(c, options());
-  EXPECT_NE(part(odt, "META-INF/manifest.xml")
-                .find("manifest:full-path=\"Pictures/cover.png\" manifest:media-type=\"image/png\""),
-            std::string::npos);
+  EXPECT_NE(
+      part(odt, "META-INF/manifest.xml")
+          .find("manifest:full-path=\"Pictures/cover.png\" manifest:media-type=\"image/png\""),
+      std::string::npos);
   // 40 × 60 fitted to the A4 text area (15.92 × 24.62 cm, a little under its height).
   EXPECT_NE(part(odt, "content.xml").find("svg:width=\"15.593cm\" svg:height=\"23.389cm\""),
             std::string::npos);
@@ -110,9 +111,8 @@ TEST(OdtWriter, EveryXmlPartIsWellFormedForXmllint) {
     unpack(buildOdt(story, options("Ada & <Co>")), dir);
     std::string out;
     for (const char* name : {"content.xml", "styles.xml", "meta.xml", "META-INF/manifest.xml"})
-      EXPECT_EQ(runTool("xmllint --noout '" + (dir / name).string() + "'", out), 0)
-          << name << "\n"
-          << out;
+      EXPECT_EQ(runTool("xmllint --noout '" + (dir / name).string() + "'", out), 0) << name << "\n"
+                                                                                    << out;
   }
 }
 
@@ -149,7 +149,10 @@ TEST(OdtWriter, LibreOfficeStartsEachChapterOnANewPageUnderAHeadingStyle) {
                           (dir / "story.pdf").string() + "' -",
                       text),
               0);
-    return text;
+    std::string lines;  // one line end between lines, however pdftotext spaces them
+    for (char c : text)
+      if (c != '\n' || (!lines.empty() && lines.back() != '\n')) lines += c;
+    return lines;
   };
   EXPECT_EQ(page(1).find("The Formatted Voyage\nAdventure"), 0u) << page(1);
   EXPECT_NE(page(2).find("Contents"), std::string::npos) << page(2);
@@ -157,10 +160,16 @@ TEST(OdtWriter, LibreOfficeStartsEachChapterOnANewPageUnderAHeadingStyle) {
   std::string first = page(3), second = page(4);
   EXPECT_NE(first.find("Adventure\nDEPARTURE\nSetting Sail\nHarbour"), std::string::npos) << first;
   EXPECT_EQ(first.find("Open Water"), std::string::npos) << first;
-  EXPECT_NE(second.find("Adventure\nDEPARTURE\nOpen Water\nPlain text"), std::string::npos) << second;
-  std::string html = export_testing::readFile((dir / "story.html").string());
+  EXPECT_NE(second.find("Adventure\nDEPARTURE\nOpen Water\nPlain text"), std::string::npos)
+      << second;
+  std::string html;  // LibreOffice wraps long lines; white space as one space
+  for (char c : export_testing::readFile((dir / "story.html").string())) {
+    if (c == '\n' || c == '\t') c = ' ';
+    if (c != ' ' || html.empty() || html.back() != ' ') html += c;
+  }
   for (const char* title : {"Setting Sail", "Open Water"})
-    EXPECT_NE(html.find(std::string(title) + "</h1>"), std::string::npos) << title << "\n" << html;
+    EXPECT_NE(html.find("\">" + std::string(title) + "</h1>"), std::string::npos) << title << "\n"
+                                                                                  << html;
 }
 
 }  // namespace
