@@ -12,6 +12,7 @@
 #include "core/export/sample_library.h"
 #include "core/export/zip_archive.h"
 #include "core/store/manuscript_repository.h"
+#include "core/text/formatted_text.h"
 #include "tests/export/export_fixtures.h"
 #include "tests/store/store_fixture.h"
 
@@ -19,6 +20,7 @@ namespace velnor {
 namespace {
 
 using export_testing::kExportTime;
+using export_testing::richStory;
 
 // ---- small packages built in the test ----
 
@@ -500,6 +502,90 @@ TEST_F(ImportStoreTest, VelnorWordExportImportsBackWholeWithAnySettings) {
         for (std::size_t i = 0; i < after.scenes.size(); ++i)
           EXPECT_EQ(after.scenes[i].title.empty(), before.scenes[i].title.empty());
     }
+  }
+}
+
+// A scene's formatted reading without alignment (no import keeps it), blank paragraphs left out
+// and spaces or line breaks without their marks (no reader sees them).
+std::string blocksOf(const std::string& html) {
+  std::string out;
+  for (const TextBlock& b : readFormattedText(html)) {
+    if (b.blank() && b.kind != BlockKind::Rule) continue;
+    out += "[" + std::to_string(static_cast<int>(b.kind)) + " h" + std::to_string(b.headingLevel) +
+           " q" + std::to_string(b.quoteDepth) + " l" + std::to_string(b.listLevel);
+    if (b.listLevel > 0)
+      out += (b.listKind == ListKind::Numbered ? " n" : " b") + std::to_string(b.itemNumber);
+    out += "]";
+    int marks = -1;
+    for (const TextRun& r : b.runs) {
+      if (r.lineBreak) out += "\n";
+      for (char ch : r.text) {
+        if (ch != ' ' && r.marks != marks) out += "{" + std::to_string(marks = r.marks) + "}";
+        out += ch;
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> sceneBlocks(const StoryContent& c) {
+  std::vector<std::string> out;
+  for (const Chapter* ch : orderedChapters(c.story, c.chapters, c.parts))
+    for (const Scene* s : scenesOfChapter(*ch, c.scenes))
+      out.push_back(blocksOf(s->content.value_or("")));
+  return out;
+}
+
+TEST_F(ImportStoreTest, VelnorMarkdownAndOpenDocumentExportsImportBackWhole) {
+  generateSampleLibrary(ctx, {4000, 1, 3});
+  StoryContent sample = loadStoryContent(ctx, scalar("SELECT id FROM stories"));
+  struct Case {
+    const char* name;
+    StoryContent story;
+    ExportFormat format;
+    const char* file;
+    bool details;  // Markdown carries no scene details
+  } cases[] = {
+      {"formatted, Markdown", export_testing::formattedStory(), ExportFormat::Markdown, "s.md",
+       false},
+      {"rich, Markdown", richStory(), ExportFormat::Markdown, "s.md", false},
+      {"formatted, OpenDocument", export_testing::formattedStory(), ExportFormat::Odt, "s.odt",
+       true},
+      {"rich, OpenDocument", richStory(), ExportFormat::Odt, "s.odt", true},
+      {"sample, Markdown", sample, ExportFormat::Markdown, "s.md", false},
+      {"sample, OpenDocument", sample, ExportFormat::Odt, "s.odt", true},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoryContent& before = c.story;
+    for (Scene& s : before.scenes)
+      s.word_count = static_cast<int64_t>(countWords(s.content.value_or("")));
+    export_testing::TempDir dir;
+    std::string path = (dir / c.file).string();
+    exportStory(c.format, before, export_testing::options("Ada"), path);
+    ImportResult r = importManuscript(ctx, path);
+    EXPECT_EQ(r.title, before.story.title);
+    StoryContent after = loadStoryContent(ctx, r.storyId);
+    Shape want = shapeOf(before, c.details), got = shapeOf(after, c.details);
+    // Only parts that hold chapters reach the file.
+    std::vector<std::string> usedParts;
+    for (const std::string& chapter : want.chapters) {
+      std::string part = chapter.substr(0, chapter.find('|'));
+      if (!part.empty() && (usedParts.empty() || usedParts.back() != part))
+        usedParts.push_back(part);
+    }
+    EXPECT_EQ(got.parts, usedParts);
+    EXPECT_EQ(got.chapters, want.chapters);
+    EXPECT_EQ(got.scenes, want.scenes);
+    EXPECT_EQ(got.sceneCount, want.sceneCount);
+    EXPECT_EQ(got.words, want.words);
+    EXPECT_EQ(sceneBlocks(after), sceneBlocks(before));
+    std::vector<std::string> wantTitles, gotTitles;
+    for (const StoryContent* s : {&before, &after})
+      for (const Chapter* ch : orderedChapters(s->story, s->chapters, s->parts))
+        for (const Scene* sc : scenesOfChapter(*ch, s->scenes))
+          (s == &before ? wantTitles : gotTitles).push_back(sc->title);
+    EXPECT_EQ(gotTitles, wantTitles);
   }
 }
 
