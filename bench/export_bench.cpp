@@ -85,8 +85,7 @@ BENCHMARK(BM_BuildDocx)->Unit(benchmark::kMillisecond);
 
 void BM_BuildManuscript(benchmark::State& state) {
   for (auto _ : state)
-    benchmark::DoNotOptimize(
-        buildManuscript(library().largest, benchOptions("A. Writer")));
+    benchmark::DoNotOptimize(buildManuscript(library().largest, benchOptions("A. Writer")));
 }
 BENCHMARK(BM_BuildManuscript)->Unit(benchmark::kMillisecond);
 
@@ -97,10 +96,31 @@ void BM_BuildPdf(benchmark::State& state) {
 BENCHMARK(BM_BuildPdf)->Unit(benchmark::kMillisecond);
 
 void BM_BuildEpub(benchmark::State& state) {
-  for (auto _ : state)
-    benchmark::DoNotOptimize(buildEpub(library().largest, benchOptions()));
+  for (auto _ : state) benchmark::DoNotOptimize(buildEpub(library().largest, benchOptions()));
 }
 BENCHMARK(BM_BuildEpub)->Unit(benchmark::kMillisecond);
+
+// The words of the story the format benchmarks build.
+double largestWords() {
+  double words = 0;
+  for (const Scene& s : library().largest.scenes)
+    words += static_cast<double>(s.word_count.value_or(0));
+  return words;
+}
+
+void BM_BuildMarkdown(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(buildMarkdown(library().largest, benchOptions("A. Writer")));
+  state.counters["words"] = largestWords();
+}
+BENCHMARK(BM_BuildMarkdown)->Unit(benchmark::kMillisecond);
+
+void BM_BuildOdt(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(buildOdt(library().largest, benchOptions("A. Writer")));
+  state.counters["words"] = largestWords();
+}
+BENCHMARK(BM_BuildOdt)->Unit(benchmark::kMillisecond);
 
 void BM_BackupWholeLibrary(benchmark::State& state) {
   for (auto _ : state)
