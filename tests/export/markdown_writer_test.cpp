@@ -68,6 +68,7 @@ TEST(MarkdownWriter, MarksAtAwkwardEdgesReadBackAsWritten) {
       "<p><em>a</em><strong>b</strong><em>c</em> <s>~tilde~</s> <u>*star*</u></p>",
       "<p><em>across<br></em>after <strong>x<br>y</strong></p>",
       "<p>1. not a list, # not a heading, * * * not a break_, [no link](x) &lt;b&gt;</p>",
+      "<p>* * *</p><p>#</p><p>***</p><p>- not a list</p><p>&gt; not a quote</p>",
       "<p><strong><em>both</em></strong><em> then</em> <s><u>two</u></s></p>",
       "<blockquote><ul><li><p>listed quote</p></li></ul></blockquote>"
       "<ul><li><p>item</p><blockquote><p>quoted in item</p></blockquote><p>more</p></li>"

@@ -151,6 +151,29 @@ TEST(ManuscriptStructure, MarkdownTitleChaptersScenesAndLeftOutPictures) {
   EXPECT_FALSE(m.windows1252);
 }
 
+TEST(ManuscriptStructure, MarkdownPartHeadingsEmptyScenesAndAQuotedTitle) {
+  ImportedManuscript m = readManuscript(
+      "---\ntitle: 'It''s \"Late\"'\n---\n\n# Loose\n\n* * *\n\n"
+      "# One <!-- part -->\n\n# A\n\nText.\n\n* * *\n\n* * *\n\n# B\n\n"
+      "# Two <!-- part -->\n\n# C\n\n## Named\n\n* * *\n",
+      ManuscriptFormat::Markdown);
+  EXPECT_EQ(m.title, "It's \"Late\"");
+  EXPECT_EQ(m.parts, (std::vector<std::string>{"One", "Two"}));
+  std::vector<std::string> chapters;
+  for (const ImportedChapter& c : m.chapters)
+    chapters.push_back((c.part ? m.parts[*c.part] : "") + "|" + c.title + "|" +
+                       std::to_string(c.scenes.size()));
+  // A break with no scene open is an empty scene: right after a heading, or after another break.
+  EXPECT_EQ(chapters, (std::vector<std::string>{"|Loose|1", "One|A|2", "One|B|0", "Two|C|1"}));
+  EXPECT_EQ(sceneHtml(m),
+            (std::vector<std::string>{"<p></p>", "<p>Text.</p>", "<p></p>", "<p></p>"}));
+  EXPECT_EQ(m.chapters[3].scenes[0].title, "Named");
+  // Double-quoted as YAML writes it.
+  EXPECT_EQ(
+      readManuscript("---\ntitle: \"say \\\"hi\\\"\"\n---\n\nx", ManuscriptFormat::Markdown).title,
+      "say \"hi\"");
+}
+
 TEST(ManuscriptStructure, WordHeadingsByOutlineLevelOrBuiltInNameNeverByStyleId) {
   std::string body =
       wp("The Title", "Titel") + wp("Opening words.") + wp("Eins", "berschrift1") +
