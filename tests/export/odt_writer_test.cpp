@@ -129,19 +129,22 @@ TEST(OdtWriter, PandocReadsTheMarksListsAndQuotes) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
 }
 
-TEST(OdtWriter, LibreOfficeStartsEachChapterOnANewPageUnderAHeadingStyle) {
+TEST(OdtWriter, LibreOfficeShowsTheCoverThenStartsEachChapterOnANewPageUnderAHeadingStyle) {
   VELNOR_REQUIRE_TOOL(export_testing::haveTool("soffice") && export_testing::haveTool("pdftotext"),
                       "LibreOffice (soffice) or pdftotext");
   export_testing::TempDir dir;
   std::string path = (dir / "story.odt").string();
-  exportStory(ExportFormat::Odt, formattedStory(), options("Ada Lake"), path);
+  StoryContent story = formattedStory();
+  story.story.cover_image = export_testing::pngDataUrl(400, 600);
+  exportStory(ExportFormat::Odt, story, options("Ada Lake"), path);
   std::string out;
   std::string soffice = "soffice --headless --norestore -env:UserInstallation=file://" +
                         (dir / "profile").string() + " --convert-to ";
   std::string rest = " --outdir '" + dir.path().string() + "' '" + path + "'";
   ASSERT_EQ(runTool(soffice + "pdf" + rest, out), 0) << out;
   ASSERT_EQ(runTool(soffice + "html" + rest, out), 0) << out;
-  // Pages: the title page, the contents, then one per chapter, each with its part line and title
+  // Pages: the cover alone (fitted, so no blank page after it), the title page, the contents,
+  // then one per chapter, each with its part line and title
   // (after the running header: the story's title and genre).
   auto page = [&](int n) {
     std::string text;
@@ -154,10 +157,13 @@ TEST(OdtWriter, LibreOfficeStartsEachChapterOnANewPageUnderAHeadingStyle) {
       if (c != '\n' || (!lines.empty() && lines.back() != '\n')) lines += c;
     return lines;
   };
-  EXPECT_EQ(page(1).find("The Formatted Voyage\nAdventure"), 0u) << page(1);
-  EXPECT_NE(page(2).find("Contents"), std::string::npos) << page(2);
-  EXPECT_EQ(page(2).find("Harbour"), std::string::npos) << page(2);
-  std::string first = page(3), second = page(4);
+  ASSERT_EQ(runTool("pdfinfo '" + (dir / "story.pdf").string() + "' | grep Pages:", out), 0);
+  EXPECT_NE(out.find(" 5\n"), std::string::npos) << out;
+  EXPECT_EQ(page(1).find_first_not_of("\n\f "), std::string::npos) << page(1);
+  EXPECT_EQ(page(2).find("The Formatted Voyage\nAdventure"), 0u) << page(2);
+  EXPECT_NE(page(3).find("Contents"), std::string::npos) << page(3);
+  EXPECT_EQ(page(3).find("Harbour"), std::string::npos) << page(3);
+  std::string first = page(4), second = page(5);
   EXPECT_NE(first.find("Adventure\nDEPARTURE\nSetting Sail\nHarbour"), std::string::npos) << first;
   EXPECT_EQ(first.find("Open Water"), std::string::npos) << first;
   EXPECT_NE(second.find("Adventure\nDEPARTURE\nOpen Water\nPlain text"), std::string::npos)
