@@ -113,9 +113,8 @@ std::string stylesXml(const ExportSettings& s, const std::string& title, const s
   }
   styles +=
       paragraphStyle("Quote", "Quote", "Text_20_body",
-                     "fo:margin-left=\"10mm\" fo:margin-right=\"10mm\" fo:text-indent=\"0mm\"",
-
-                     "", " style:class=\"html\"");
+                     "fo:margin-left=\"10mm\" fo:margin-right=\"10mm\" fo:text-indent=\"0mm\"", "",
+                     " style:class=\"html\"");
   styles += paragraphStyle("List_20_Paragraph", "List Paragraph", "Text_20_body", "", "",
                            " style:class=\"list\"");
   styles +=

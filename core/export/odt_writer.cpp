@@ -62,19 +62,23 @@ std::string paragraph(const std::string& style, const std::string& inner) {
   return "<text:p text:style-name=\"" + style + "\">" + inner + "</text:p>";
 }
 
+// The runs, neighbours with the same marks (text around a line break) in one span.
 std::string runsXml(const std::vector<TextRun>& runs) {
   std::string out;
   bool afterSpace = true;
-  for (const TextRun& r : runs) {
+  for (std::size_t i = 0; i < runs.size();) {
+    uint8_t marks = runs[i].marks;
     std::string inner;
-    if (r.lineBreak) {
-      inner = "<text:line-break/>";
-      afterSpace = true;
-    } else {
-      inner = xmlText(r.text, afterSpace);
+    for (; i < runs.size() && runs[i].marks == marks; ++i) {
+      if (runs[i].lineBreak) {
+        inner += "<text:line-break/>";
+        afterSpace = true;
+      } else {
+        inner += xmlText(runs[i].text, afterSpace);
+      }
     }
-    if (r.marks)
-      out += "<text:span text:style-name=\"" + AutomaticStyles::text(r.marks) + "\">" + inner +
+    if (marks)
+      out += "<text:span text:style-name=\"" + AutomaticStyles::text(marks) + "\">" + inner +
              "</text:span>";
     else
       out += inner;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/export/gfm.h"
 #include "core/import/builder.h"
@@ -247,6 +248,17 @@ void MarkdownReader::read(const std::string& source) {
   cmark_parser_attach_syntax_extension(parser.get(), gfm::strikethroughExtension());
   cmark_parser_feed(parser.get(), text.data(), text.size());
   std::unique_ptr<cmark_node, NodeDeleter> doc(cmark_parser_finish(parser.get()));
+  // A paragraph that begins with a backslash ("\\* \\* \\*", "\\#") is text the writer typed,
+  // escaped so that it is not read as a break.
+  std::vector<std::size_t> lineStarts{0};
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') lineStarts.push_back(i + 1);
+  auto escaped = [&](cmark_node* n) {
+    int line = cmark_node_get_start_line(n), column = cmark_node_get_start_column(n);
+    if (line < 1 || column < 1 || static_cast<std::size_t>(line) > lineStarts.size()) return false;
+    std::size_t at = lineStarts[line - 1] + column - 1;
+    return at < text.size() && text[at] == '\\';
+  };
   std::optional<std::string> part;  // chapters after a part heading belong to that part
   for (cmark_node* n = cmark_node_first_child(doc.get()); n; n = cmark_node_next(n)) {
     cmark_node_type type = cmark_node_get_type(n);
@@ -270,7 +282,7 @@ void MarkdownReader::read(const std::string& source) {
     // A break where no scene is open stands for an empty scene: Velnor writes one after every
     // scene, so two in a row have an empty scene between them.
     if (type == CMARK_NODE_THEMATIC_BREAK ||
-        (type == CMARK_NODE_PARAGRAPH && isSceneBreakText(plain(n)))) {
+        (type == CMARK_NODE_PARAGRAPH && isSceneBreakText(plain(n)) && !escaped(n))) {
       builder_.sceneBreak(true);
       continue;
     }
