@@ -70,6 +70,7 @@ class OdtReader {
   // Velnor's own export, known by its scene-break style: its part, scene-name, detail and
   // break lines are read by style, and a horizontal line is a rule inside the scene.
   bool velnor_ = false;
+  int startValue_ = 0;  // the open list item's own first number, until its first paragraph
 };
 
 // What a paragraph is by the named styles it is based on.
@@ -258,6 +259,8 @@ void OdtReader::paragraph(const pugi::xml_node& p, int listLevel, const std::str
     auto l = lists_.find(listStyle.empty() ? paraList : listStyle);
     if (l != lists_.end())
       if (auto it = l->second.find(listLevel + 1); it != l->second.end()) kind = it->second;
+    if (startValue_ > 0) kind.start = startValue_;
+    startValue_ = 0;
     return html.listItem(text, listLevel, kind.bullet ? ListKind::Bullet : ListKind::Ordered,
                          kind.start, kind.type);
   }
@@ -269,6 +272,8 @@ void OdtReader::list(const pugi::xml_node& l, int level, std::string listStyle, 
   if (std::string own = attr(l, "style-name").value(); !own.empty()) listStyle = own;
   for (pugi::xml_node item : l.children()) {
     if (!is(item, "list-item") && !is(item, "list-header")) continue;
+    // An item may restart the numbering ("Restart numbering" in LibreOffice writes this).
+    startValue_ = attr(item, "start-value").as_int(0);
     for (pugi::xml_node c : item.children()) {
       if (is(c, "p") || is(c, "h"))
         paragraph(c, level, listStyle);

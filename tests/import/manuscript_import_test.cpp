@@ -274,6 +274,20 @@ TEST(ManuscriptStructure, OpenDocumentHeadingsListsQuotesAndLeftOutParts) {
   EXPECT_EQ(m.leftOut.comments, 1);
 }
 
+TEST(ManuscriptStructure, AnOpenDocumentListItemMayRestartTheNumbering) {
+  std::string styles =
+      "<text:list-style style:name=\"L1\"><text:list-level-style-number text:level=\"1\" "
+      "style:num-format=\"1\"/></text:list-style>";
+  ImportedManuscript m = readManuscript(
+      odt("<text:h text:outline-level=\"1\">C</text:h><text:list text:style-name=\"L1\">"
+          "<text:list-item text:start-value=\"7\"><text:p>seven</text:p></text:list-item>"
+          "<text:list-item><text:p>eight</text:p></text:list-item></text:list>",
+          styles),
+      ManuscriptFormat::Odt);
+  EXPECT_EQ(sceneHtml(m), (std::vector<std::string>{
+                              "<ol start=\"7\"><li><p>seven</p></li><li><p>eight</p></li></ol>"}));
+}
+
 TEST(ManuscriptStructure, PlainTextParagraphsHeadingsAndWindows1252) {
   ImportedManuscript lines =
       readManuscript("First line.\nSecond line.\n* * *\nThird.\n", ManuscriptFormat::Text);
