@@ -710,5 +710,42 @@ TEST(ManuscriptFromOtherTools, PandocAndLibreOfficeFilesMatchTheMarkdownSource) 
   }
 }
 
+// What a reading gives, detail lines and parts included, as comparable lines.
+std::vector<std::string> everything(const ImportedManuscript& m) {
+  std::vector<std::string> out{m.title};
+  for (const ImportedChapter& c : m.chapters) {
+    out.push_back((c.part ? m.parts[*c.part] : "") + "|" + c.title);
+    for (const ImportedScene& s : c.scenes)
+      out.push_back(s.title + "|" + s.pov.value_or("") + "|" + s.location.value_or("") + "|" +
+                    s.timeline.value_or("") + "|" + std::to_string(s.words) + "|" + s.html);
+  }
+  return out;
+}
+
+TEST(ManuscriptFromOtherTools, VelnorOpenDocumentSavedAgainByLibreOfficeReadsTheSame) {
+  VELNOR_REQUIRE_TOOL(export_testing::haveTool("soffice"), "LibreOffice (soffice)");
+  export_testing::TempDir dir;
+  std::string d = dir.path().string();
+  exportStory(ExportFormat::Odt, export_testing::formattedStory(), export_testing::options("Ada"),
+              d + "/formatted.odt");
+  exportStory(ExportFormat::Odt, richStory(), export_testing::options("Ada"), d + "/rich.odt");
+  std::string out;
+  ASSERT_EQ(export_testing::runTool("soffice -env:UserInstallation=file://" + d +
+                                        "/profile --headless --convert-to odt --outdir '" + d +
+                                        "/lo' '" + d + "/formatted.odt' '" + d + "/rich.odt'",
+                                    out),
+            0)
+      << out;
+  for (const char* name : {"formatted.odt", "rich.odt"}) {
+    SCOPED_TRACE(name);
+    ImportedManuscript ours =
+        readManuscript(export_testing::readFile(d + "/" + name), ManuscriptFormat::Odt);
+    ImportedManuscript saved =
+        readManuscript(export_testing::readFile(d + "/lo/" + name), ManuscriptFormat::Odt);
+    EXPECT_GT(ours.chapters.size(), 1u);
+    EXPECT_EQ(everything(saved), everything(ours));
+  }
+}
+
 }  // namespace
 }  // namespace velnor
