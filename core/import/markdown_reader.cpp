@@ -266,7 +266,7 @@ void MarkdownReader::read(const std::string& source) {
       std::string title = plain(n);
       if (title.empty()) {
         // A lone "#" is a scene break, not a chapter without a name.
-        builder_.sceneBreak(true);
+        builder_.sceneBreak(!out_.chapters.empty());
       } else if (cmark_node_get_heading_level(n) == 1) {
         if (isPartHeading(n)) {
           part = title;
@@ -280,10 +280,11 @@ void MarkdownReader::read(const std::string& source) {
       continue;
     }
     // A break where no scene is open stands for an empty scene: Velnor writes one after every
-    // scene, so two in a row have an empty scene between them.
+    // scene, so two in a row have an empty scene between them. Before the first heading there
+    // is no chapter for it yet, and a break there is only decoration.
     if (type == CMARK_NODE_THEMATIC_BREAK ||
         (type == CMARK_NODE_PARAGRAPH && isSceneBreakText(plain(n)) && !escaped(n))) {
-      builder_.sceneBreak(true);
+      builder_.sceneBreak(!out_.chapters.empty());
       continue;
     }
     if (type == CMARK_NODE_HTML_BLOCK) {

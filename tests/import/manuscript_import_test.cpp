@@ -153,7 +153,7 @@ TEST(ManuscriptStructure, MarkdownTitleChaptersScenesAndLeftOutPictures) {
 
 TEST(ManuscriptStructure, MarkdownPartHeadingsEmptyScenesAndAQuotedTitle) {
   ImportedManuscript m = readManuscript(
-      "---\ntitle: 'It''s \"Late\"'\n---\n\n# Loose\n\n* * *\n\n"
+      "---\ntitle: 'It''s \"Late\"'\n---\n\n* * *\n\n# Loose\n\n* * *\n\n"
       "# One <!-- part -->\n\n# A\n\nText.\n\n* * *\n\n* * *\n\n# B\n\n"
       "# Two <!-- part -->\n\n# C\n\n## Named\n\n* * *\n",
       ManuscriptFormat::Markdown);
