@@ -352,11 +352,16 @@ class MarkdownStory {
 
   cmark_node* document() { return document_.get(); }
 
+  // A chapter or part without a title still needs a heading line that is not a bare "#" (a
+  // scene break): it holds a comment.
   void heading(int level, const std::string& title, bool part = false) {
     cmark_node* h = appendNew(document_.get(), CMARK_NODE_HEADING);
     cmark_node_set_heading_level(h, level);
-    appendLiteral(h, CMARK_NODE_TEXT, part ? title + " " : title);
-    if (part) appendLiteral(h, CMARK_NODE_HTML_INLINE, "<!-- part -->");
+    if (!title.empty()) appendLiteral(h, CMARK_NODE_TEXT, part ? title + " " : title);
+    if (part)
+      appendLiteral(h, CMARK_NODE_HTML_INLINE, "<!-- part -->");
+    else if (title.empty())
+      appendLiteral(h, CMARK_NODE_HTML_INLINE, "<!-- untitled -->");
   }
 
   // Renders what was gathered since the last break, then the break line.

@@ -264,10 +264,11 @@ void MarkdownReader::read(const std::string& source) {
     cmark_node_type type = cmark_node_get_type(n);
     if (type == CMARK_NODE_HEADING && cmark_node_get_heading_level(n) <= 2) {
       std::string title = plain(n);
-      if (title.empty()) {
+      if (title.empty() && !cmark_node_first_child(n)) {
         // A lone "#" is a scene break, not a chapter without a name.
         builder_.sceneBreak(!out_.chapters.empty());
       } else if (cmark_node_get_heading_level(n) == 1) {
+        // A heading holding only a comment is a chapter (or part) without a name.
         if (isPartHeading(n)) {
           part = title;
           continue;

@@ -83,6 +83,23 @@ TEST(MarkdownWriter, MarksAtAwkwardEdgesReadBackAsWritten) {
   }
 }
 
+TEST(MarkdownWriter, AChapterOrPartWithoutATitleIsStillOne) {
+  StoryContent c = StoryBuilder("T")
+                       .part("p", "", 0)
+                       .chapter("a", "", 0, "p")
+                       .scene("s1", "", "<p>one</p>")
+                       .chapter("b", "", 1, "p")
+                       .scene("s2", "", "<p>two</p>")
+                       .build();
+  std::string md = buildMarkdown(c, options());
+  EXPECT_NE(md.find("# <!-- part -->\n\n# <!-- untitled -->\n\none"), std::string::npos) << md;
+  ImportedManuscript m = readManuscript(md, ManuscriptFormat::Markdown);
+  ASSERT_EQ(m.chapters.size(), 2u);
+  EXPECT_EQ(m.parts, std::vector<std::string>{""});
+  EXPECT_EQ(m.chapters[1].part, 0u);
+  EXPECT_EQ(m.chapters[1].scenes.at(0).html, "<p>two</p>");
+}
+
 TEST(MarkdownWriter, PandocReadsTheMarksListsAndQuotes) {
   VELNOR_REQUIRE_TOOL(export_testing::haveTool("pandoc"), "pandoc");
   export_testing::TempDir dir;
