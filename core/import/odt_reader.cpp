@@ -230,7 +230,7 @@ void OdtReader::paragraph(const pugi::xml_node& p, int listLevel, const std::str
   if (level == 1) return builder_.chapter(plain);
   if (velnor_) {
     if (roles.sceneBreak) return builder_.sceneBreak(true);
-    if (roles.part && !plain.empty()) return builder_.part(plain);
+    if (roles.part) return builder_.part(plain);
     if (roles.sceneTitle && !plain.empty()) return builder_.sceneTitle(plain);
     if (roles.detail) {
       for (auto [prefix, field] : {std::pair{"POV: ", &ImportedScene::pov},
