@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/base/error.h"
+#include "core/base/json_parse.h"
 #include "core/base/numbers.h"
 #include "core/store/change_event.h"
 #include "core/store/key_value_repository.h"
@@ -242,7 +243,7 @@ void SettingsStore::load() {
   auto stored = repo_.getSetting(kAppSettingsKey);
   Json next = values_;
   if (stored) {
-    Json parsed = Json::parse(*stored, nullptr, false);
+    Json parsed = tryParseJson(*stored).value_or(Json());
     if (parsed.is_object()) {
       next = defaultAppSettingsJson();
       for (auto it = parsed.begin(); it != parsed.end(); ++it) {

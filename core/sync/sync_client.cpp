@@ -1,6 +1,7 @@
 #include "core/sync/sync_client.h"
 
 #include "core/base/error.h"
+#include "core/base/json_parse.h"
 #include "core/base/json_text.h"
 
 namespace velnor::sync {
@@ -11,11 +12,7 @@ std::string transportMessage(const net::HttpResult& result) {
 }
 
 Json parseBody(const std::string& body) {
-  try {
-    return Json::parse(body);
-  } catch (const Json::exception& e) {  // bad syntax, or a number out of range
-    throw Error::format(e.what());
-  }
+  return parseJson(body, "The service's reply");
 }
 
 std::string textOf(const Json& object, const char* key) {
@@ -38,7 +35,7 @@ AuthResult authFrom(const Json& data) {
 }  // namespace
 
 Json dataOf(const SyncChange& c) {
-  return c.dataText.empty() ? c.data : Json::parse(c.dataText);
+  return c.dataText.empty() ? c.data : parseJson(c.dataText, "A row's data");
 }
 
 Json toJson(const SyncChange& c) {

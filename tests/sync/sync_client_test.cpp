@@ -46,6 +46,9 @@ TEST(SyncClient, EnvelopeDecidesWhateverTheStatus) {
       // A number too large for any C++ type is a reply that cannot be read, like any other.
       {200, R"({"success":true,"data":777277e16666666})", "", "", Error::Kind::Format},
       {201, R"({"success":true})", "null", ""},
+      // Nested past the limit: refused before it is built, never a crash.
+      {200, R"({"success":true,"data":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "", "The service's reply is nested deeper than 128 levels", Error::Kind::Format},
   };
   for (const auto& c : cases) {
     Fixture f;
