@@ -34,6 +34,16 @@ AuthResult authFrom(const Json& data) {
 
 }  // namespace
 
+std::string usableCheckpoint(const std::string& checkpoint) {
+  if (checkpoint.empty() || checkpoint.size() > kMaxCheckpointLength) return kEpochCheckpoint;
+  for (char c : checkpoint) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 c == '.' || c == '_' || c == ':' || c == '-';
+    if (!plain) return kEpochCheckpoint;
+  }
+  return checkpoint;
+}
+
 Json dataOf(const SyncChange& c) {
   return c.dataText.empty() ? c.data : parseJson(c.dataText, "A row's data");
 }
@@ -188,7 +198,7 @@ PullResult SyncClient::pull(const std::string& deviceId, const std::string& chec
                                  "&since=" + percentEncode(checkpoint));
   if (!data.is_object()) throw Error::format("The pull reply has no changes");
   PullResult r;
-  r.checkpoint = textOf(data, "checkpoint");
+  r.checkpoint = usableCheckpoint(textOf(data, "checkpoint"));
   auto changes = data.find("changes");
   if (changes == data.end() || !changes->is_array())
     throw Error::format("The pull reply has no changes");

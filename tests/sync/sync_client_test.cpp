@@ -125,6 +125,31 @@ TEST(SyncClient, HeadersAndBodiesPerOperation) {
   EXPECT_EQ(resolutions[1]["data"], (Json{{"x", 1}}));
 }
 
+TEST(SyncClient, ACheckpointThatCannotGoIntoAnAddressMeansTheBeginning) {
+  struct Case {
+    std::string given;
+    std::string used;
+  } cases[] = {
+      {"2026-01-02T03:04:05.678Z", "2026-01-02T03:04:05.678Z"},
+      {"epoch:42_a.b-c", "epoch:42_a.b-c"},
+      {std::string(256, 'a'), std::string(256, 'a')},
+      {std::string(257, 'a'), kEpochCheckpoint},
+      {std::string(20 * 1024 * 1024, '7'), kEpochCheckpoint},
+      {"2026 01 02", kEpochCheckpoint},
+      {"a&since=b", kEpochCheckpoint},
+      {"", kEpochCheckpoint},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given.substr(0, 40));
+    Fixture f;
+    Json reply = {{"success", true},
+                  {"data", {{"changes", Json::array()}, {"checkpoint", c.given}}}};
+    f.transport->setResponder(
+        [&](const HttpRequest&) { return ScriptedTransport::reply(200, reply.dump()); });
+    EXPECT_EQ(f.client.pull("dev", kEpochCheckpoint).checkpoint, c.used);
+  }
+}
+
 TEST(SyncClient, PercentEncodingOfQueryValues) {
   EXPECT_EQ(percentEncode("2024-01-01T10:00:00.000Z"), "2024-01-01T10%3A00%3A00.000Z");
   EXPECT_EQ(percentEncode("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
