@@ -18,6 +18,7 @@
 #include "core/platform/data_dir_lock.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/store_context.h"
+#include "core/text/text.h"
 
 namespace velnor::cli {
 namespace {
@@ -62,8 +63,10 @@ void expectArgs(const std::vector<std::string>& args, std::size_t n, const char*
 }
 
 int list(StoreContext& store) {
+  // A title is shown as text: a control character in it (an escape sequence, a bell, a tab or
+  // line feed that would break the line's shape) is printed as a space.
   for (const Story& s : store.manuscript().getStories())
-    std::cout << s.id << '\t' << s.title << '\n';
+    std::cout << s.id << '\t' << replaceControls(s.title, " ") << '\n';
   return 0;
 }
 

@@ -29,6 +29,9 @@
 
 namespace velnor {
 
+// An imported title (of the story, a part, chapter or scene) is cut to this many bytes.
+inline constexpr std::size_t kMaxImportedTitleBytes = 1000;
+
 class StoreContext;
 
 enum class ManuscriptFormat { Docx, Odt, Markdown, Text };

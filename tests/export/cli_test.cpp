@@ -10,6 +10,7 @@
 #include "core/base/events.h"
 #include "core/base/random.h"
 #include "core/export/zip_archive.h"
+#include "core/store/manuscript_repository.h"
 #include "core/store/settings_store.h"
 #include "core/store/store_context.h"
 #include "tests/export/export_fixtures.h"
@@ -79,6 +80,18 @@ TEST_F(CliTest, GenerateThenListShowsIdTabTitlePerStory) {
                           std::sregex_iterator()),
             2)
       << listing.out;
+}
+
+TEST_F(CliTest, ListPrintsControlCharactersOfATitleAsSpaces) {
+  {
+    FakeClock clock(parseIso("2026-01-01T00:00:00.000Z"));
+    NullEventSink events;
+    StoreContext store(dir / "data", clock, SecureRandom::instance(), events);
+    store.manuscript().createStory("Red\x1B[31m bell\x07\ttab\nline");
+  }
+  Result listing = cli("list");
+  ASSERT_EQ(listing.status, 0) << listing.err;
+  EXPECT_EQ(listing.out.substr(listing.out.find('\t')), "\tRed [31m bell  tab line\n");
 }
 
 TEST_F(CliTest, ExportsEveryFormatWithTheStoredPreferences) {

@@ -270,6 +270,25 @@ TEST(ManuscriptStructure, PlainTextParagraphsHeadingsAndWindows1252) {
   EXPECT_FALSE(readManuscript("\xEF\xBB\xBFwith a mark", ManuscriptFormat::Text).windows1252);
 }
 
+TEST(ManuscriptStructure, Utf16WithAByteOrderMarkIsReadAsText) {
+  auto utf16 = [](const std::u16string& text, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t u : text) {
+      char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+      out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+  };
+  for (bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
+    ImportedManuscript m = readManuscript(utf16(u"# Chapter\n\nHello \u00e9\U0001F600", bigEndian),
+                                          ManuscriptFormat::Markdown);
+    EXPECT_FALSE(m.windows1252);
+    EXPECT_EQ(outline(m), (std::vector<std::string>{"Chapter/"}));
+    EXPECT_EQ(sceneHtml(m)[0], "<p>Hello \u00e9\U0001F600</p>");
+  }
+}
+
 // ---- bad input ----
 
 TEST(ManuscriptBadInput, EachGivesItsMessage) {
@@ -312,6 +331,10 @@ TEST(ManuscriptBadInput, EachGivesItsMessage) {
       {"headings without text", "# One\n\n## Two\n", ManuscriptFormat::Markdown,
        "This document has no text."},
       {"damaged XML", docx("<w:p><w:r><w:t>open"), ManuscriptFormat::Docx, nullptr},
+      {"a picture named .txt", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
+       ManuscriptFormat::Text, "This file is not text: it holds binary data."},
+      {"control characters throughout", std::string(50, '\x01') + "words",
+       ManuscriptFormat::Markdown, "This file is not text: it holds binary data."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -391,6 +414,19 @@ TEST_F(ImportStoreTest, WritesOneStoryWithItsTitleCountsAndBible) {
   EXPECT_EQ(writeManuscript(ctx, m, std::nullopt, "file-name").title, "file-name");
   m.title = "Own title";
   EXPECT_EQ(writeManuscript(ctx, m, std::string("Given"), "file-name").title, "Own title");
+}
+
+TEST_F(ImportStoreTest, ControlCharactersAreLeftOutAndTitlesAreOneBoundedLine) {
+  ImportedManuscript m =
+      readManuscript("# Bell\x07 chapter\n\n## Esc\x1B[31m\n\nA bell\x07 rang.", ManuscriptFormat::Markdown);
+  ImportResult r = writeManuscript(ctx, m, std::string("Nul\0Title\twith tab", 19), "x");
+  EXPECT_EQ(r.title, "NulTitle with tab");
+  EXPECT_EQ(scalar("SELECT title FROM chapters"), "Bell chapter");
+  EXPECT_EQ(scalar("SELECT title FROM scenes"), "Esc[31m");
+  EXPECT_EQ(scalar("SELECT content FROM scenes"), "<p>A bell rang.</p>");
+  std::string longTitle(5000, 'a');
+  longTitle += "\u00e9";
+  EXPECT_EQ(writeManuscript(ctx, m, longTitle, "x").title, std::string(kMaxImportedTitleBytes, 'a'));
 }
 
 TEST_F(ImportStoreTest, AFailureHalfWayLeavesTheLibraryAsItWas) {
