@@ -325,6 +325,27 @@ TEST_F(UpdateServiceTest, StopsABodyLongerThanItsAnnouncedLength) {
   EXPECT_TRUE(leftInDownloads().empty());
 }
 
+TEST(Minisign, ALegacySignatureVerifiesOnlyFilesThatFitInMemoryComfortably) {
+  TempDir dir;
+  KeyPair key(dir.path(), "k");
+  fs::path big = dir.path() / "velnor_0.2.4_amd64.deb";
+  {
+    std::ofstream out(big, std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(kMaxLegacySignedBytes));
+    out.put('x');  // one byte past the limit, the rest a hole
+  }
+  MinisignKey k = parseMinisignKey(key.configured());
+  try {
+    verifyMinisignFile(big, key.sign(big, true), k);
+    ADD_FAILURE() << "a legacy signature of a large file was read";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), Error::Kind::Permission);
+    EXPECT_NE(std::string(e.what()).find("legacy"), std::string::npos) << e.what();
+  }
+  EXPECT_NE(verifyMinisignFile(big, key.sign(big), k).find("file:velnor_0.2.4_amd64.deb"),
+            std::string::npos);
+}
+
 TEST(Minisign, ReadsTheConfiguredKeyInEachForm) {
   TempDir dir;
   KeyPair key(dir.path(), "k");
