@@ -252,6 +252,13 @@ int64_t ImportedManuscript::words() const {
   return n;
 }
 
+RestoreLimits defaultImportLimits() {
+  RestoreLimits limits;
+  limits.totalBytes = uint64_t{512} << 20;
+  limits.entryBytes = uint64_t{512} << 20;
+  return limits;
+}
+
 std::optional<ManuscriptFormat> manuscriptFormatOfPath(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -359,7 +366,24 @@ ImportResult importManuscript(StoreContext& store, const std::string& path, cons
     throw Error::invalidArgument(
         "Velnor imports Word (.docx), OpenDocument (.odt), Markdown (.md) and plain text (.txt) "
         "files.");
-  ImportedManuscript manuscript = readManuscript(readWholeFile(path), *format, limits);
+  // A pipe would block for ever and a device never end: only a regular file is read, and only
+  // one of a size a manuscript can have.
+  std::error_code ec;
+  std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status))
+    throw Error::io("The file " + path + " cannot be read: it does not exist.");
+  if (!std::filesystem::is_regular_file(status))
+    throw Error::format("This is not a file that can be imported: it is a folder, a device or a "
+                        "pipe.");
+  uint64_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size > limits.totalBytes)
+    throw Error::format("This file is larger than " + megabytes(limits.totalBytes) +
+                        ", more than any manuscript.");
+  std::string bytes = readWholeFile(path);
+  if (bytes.size() > limits.totalBytes)
+    throw Error::format("This file is larger than " + megabytes(limits.totalBytes) +
+                        ", more than any manuscript.");
+  ImportedManuscript manuscript = readManuscript(bytes, *format, limits);
   return writeManuscript(store, manuscript, title, std::filesystem::path(path).stem().string());
 }
 

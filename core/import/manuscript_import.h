@@ -73,11 +73,16 @@ struct ImportedManuscript {
   int64_t words() const;
 };
 
+// What an import reads at most: the file, and what its parts inflate to (each and together),
+// 512 MB, far above any real manuscript (the XML of a 3,000,000-word Word document is about
+// 150 MB) and well below what a backup may hold.
+RestoreLimits defaultImportLimits();
+
 // The document's structure and text, written nowhere. Throws Error::format with the writer's
 // message for a file that is not of `format`, is password-protected, past `limits`, empty or
 // without text.
 ImportedManuscript readManuscript(const std::string& bytes, ManuscriptFormat format,
-                                  const RestoreLimits& limits = {});
+                                  const RestoreLimits& limits = defaultImportLimits());
 
 struct ImportResult {
   std::string storyId;
@@ -97,10 +102,11 @@ ImportResult writeManuscript(StoreContext& store, const ImportedManuscript& manu
                              const OptText& title, const std::string& fallbackTitle);
 
 // Reads the file at `path` (its format from the extension) and writes it as a new story; the
-// file name without its extension is the last choice of title.
+// file name without its extension is the last choice of title. Only a regular file no larger
+// than `limits.totalBytes` is read (a folder, a pipe or a device is refused before reading).
 ImportResult importManuscript(StoreContext& store, const std::string& path,
                               const OptText& title = std::nullopt,
-                              const RestoreLimits& limits = {});
+                              const RestoreLimits& limits = defaultImportLimits());
 
 // "Imported 1 story: 12 chapters, 48 scenes, 98,412 words." and, when it applies, " Left out 3
 // images and 2 tables." and " The text was not UTF-8 and was read as Windows-1252."

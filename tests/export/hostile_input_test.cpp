@@ -14,6 +14,7 @@
 #include "core/export/export.h"
 #include "core/export/images.h"
 #include "core/export/zip_archive.h"
+#include "core/import/manuscript_import.h"
 #include "core/store/manuscript_repository.h"
 #include "tests/export/export_fixtures.h"
 #include "tests/store/store_fixture.h"
@@ -57,6 +58,23 @@ std::string zeros(int n) {
 
 std::string storyWith(const std::string& member) {
   return R"([{"id": "s1", "title": "T", )" + member + "}]";
+}
+
+TEST(HostileArchive, AnEntryReadWholeIsHeldToItsDeclaredSize) {
+  // A Word document whose relationships declare 100 bytes and inflate to 8 MB: refused as it
+  // inflates, by the archive and by the import that reads it.
+  std::string zip =
+      withDeclaredSize(archive({{"[Content_Types].xml", "<Types/>"},
+                                {"_rels/.rels", std::string(8 << 20, ' ')},
+                                {"word/document.xml", "<w:document/>"}}),
+                       100);
+  try {
+    ZipReader(zip).read("_rels/.rels");
+    ADD_FAILURE() << "read past its declared size";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "The archive entry \"_rels/.rels\" is larger than its declared size.");
+  }
+  EXPECT_THROW(readManuscript(zip, ManuscriptFormat::Docx), Error);
 }
 
 class HostileRestoreTest : public testing::StoreTest {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -427,6 +430,46 @@ TEST_F(ImportStoreTest, ControlCharactersAreLeftOutAndTitlesAreOneBoundedLine) {
   std::string longTitle(5000, 'a');
   longTitle += "\u00e9";
   EXPECT_EQ(writeManuscript(ctx, m, longTitle, "x").title, std::string(kMaxImportedTitleBytes, 'a'));
+}
+
+TEST_F(ImportStoreTest, OnlyARegularFileOfAManuscriptsSizeIsRead) {
+  export_testing::TempDir dir;
+  std::string fifo = (dir / "pipe.txt").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder.txt");
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.txt");
+  std::string big = (dir / "big.txt").string();
+  {
+    std::ofstream out(big, std::ios::binary);
+    out << std::string((1 << 20) + 1, 'w');
+  }
+  RestoreLimits small = defaultImportLimits();
+  small.totalBytes = 1 << 20;
+  struct Case {
+    std::string path;
+    RestoreLimits limits;
+    std::string message;
+  } cases[] = {
+      {fifo, defaultImportLimits(),
+       "This is not a file that can be imported: it is a folder, a device or a pipe."},
+      {(dir / "folder.txt").string(), defaultImportLimits(),
+       "This is not a file that can be imported: it is a folder, a device or a pipe."},
+      {(dir / "zero.txt").string(), defaultImportLimits(),
+       "This is not a file that can be imported: it is a folder, a device or a pipe."},
+      {(dir / "missing.txt").string(), defaultImportLimits(),
+       "The file " + (dir / "missing.txt").string() + " cannot be read: it does not exist."},
+      {big, small, "This file is larger than 1 MB, more than any manuscript."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      importManuscript(ctx, c.path, std::nullopt, c.limits);
+      ADD_FAILURE() << "imported";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stories"), 0);
 }
 
 TEST_F(ImportStoreTest, AFailureHalfWayLeavesTheLibraryAsItWas) {
