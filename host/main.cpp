@@ -190,7 +190,7 @@ int run(int argc, char** argv) {
   }
 
   Bridge* bridge = nullptr;
-  CoreWorker worker;
+  CoreWorker worker("velnor-core");
   Dispatcher dispatcher(worker, [&bridge](const QString& text) { emit bridge->message(text); });
   DispatcherEvents events(dispatcher);
   bridge = new Bridge([&dispatcher](const std::string& text) { dispatcher.dispatch(text); }, &window);
@@ -230,7 +230,7 @@ int run(int argc, char** argv) {
       {context.config.updateEndpoints, context.config.updatePubkey, appinfo::kVersion,
        update::currentPlatformKey(), dataDir / "updates"},
       net::makeCurlTransport(), *installer);
-  CoreWorker updateWorker;
+  CoreWorker updateWorker("velnor-update");
   context.updates = &updates;
   context.updateWorker = &updateWorker;
   context.fakeClock = fakeClock.get();
