@@ -364,7 +364,10 @@ TEST(HostileText, ControlCharactersXmlForbidsAreLeftOutOfEveryXmlPart) {
   check(buildDocx(story, settings, "A", kExportTime), "docx");
   check(buildManuscript(story, export_testing::options("A")), "manuscript");
   check(buildEpub(story, export_testing::options()), "epub");
-  EXPECT_NE(ZipReader(buildEpub(story, export_testing::options())).read("OEBPS/chapter1.xhtml")->find("TextAB"),
+  // The form feed is white space to the editor, so the book reads it as a space.
+  EXPECT_NE(ZipReader(buildEpub(story, export_testing::options()))
+                .read("OEBPS/chapter1.xhtml")
+                ->find("<p>TextA B after tab</p>"),
             std::string::npos);
 }
 
