@@ -126,59 +126,42 @@ class Writer {
   bool place(const TextBlock& b) {
     const int quotes = std::max(0, b.quoteDepth);
     const int level = std::max(0, b.listLevel);
-    // The lists kept: the open ones up to the block's own list when it is open, else those
-    // outside it.
-    int listsKept = 0;
-    {
-      int position = 0;
-      for (const Container& c : stack_) {
-        if (c.kind != Container::List) continue;
-        ++position;
-        if (c.listId == b.listId) listsKept = position;
-      }
-      if (level == 0) listsKept = 0;
-      if (listsKept == 0 && level > 0) listsKept = std::min(level - 1, position);
-    }
-    const bool newList = level > 0 && !ownListOpen(b.listId, listsKept);
-    const bool newItem = b.kind == BlockKind::ListItem || newList;
+    const int listsOpen = static_cast<int>(lists_.size());
+    // The lists kept: those up to the block's own list when it is open, else those outside it.
+    const bool ownOpen =
+        level > 0 && level <= listsOpen && stack_[lists_[level - 1]].listId == b.listId;
+    const int listsKept = ownOpen ? level : std::min(std::max(0, level - 1), listsOpen);
+    const bool newList = level > 0 && !ownOpen;
 
-    // Keep the longest run of containers from the bottom that the block still stands in.
-    std::size_t keep = 0;
-    int quotesSeen = 0, listsSeen = 0;
-    for (; keep < stack_.size(); ++keep) {
-      const Container& c = stack_[keep];
-      bool kept = false;
-      if (c.kind == Container::Quote) {
-        kept = quotesSeen < quotes;
-        if (kept) ++quotesSeen;
-      } else if (c.kind == Container::List) {
-        kept = listsSeen < listsKept;
-        if (kept) ++listsSeen;
-      } else {
-        // An item stays open unless its own list gets a new item.
-        kept = !(newItem && !newList && listsSeen == listsKept);
-      }
-      if (!kept) break;
+    // Keep the containers below the first one the block no longer stands in: a quote beyond its
+    // depth, a list beyond those kept, or the open item of its own list when a new item begins.
+    // Positions are tracked per kind so that deep nesting costs nothing per block.
+    std::size_t keep = stack_.size();
+    if (quotes < static_cast<int>(quotes_.size())) keep = std::min(keep, quotes_[quotes]);
+    if (listsKept < listsOpen) keep = std::min(keep, lists_[listsKept]);
+    if (ownOpen && b.kind == BlockKind::ListItem) {
+      std::size_t item = lists_[level - 1] + 1;
+      if (item < stack_.size()) keep = std::min(keep, item);
     }
     closeTo(keep);
 
     if (level > 0) {
       if (newList) {
-        openQuotes(quotes - countOf(Container::Quote));
-        std::string tag = b.listKind == ListKind::Numbered ? "ol" : "ul";
-        std::string open = "<" + tag;
-        if (b.listKind == ListKind::Numbered) {
+        openQuotes(quotes - static_cast<int>(quotes_.size()));
+        bool numbered = b.listKind == ListKind::Numbered;
+        std::string open = numbered ? "<ol" : "<ul";
+        if (numbered) {
           if (b.listStart != 1) open += " start=\"" + std::to_string(b.listStart) + "\"";
           if (b.listType) open += std::string(" type=\"") + b.listType + "\"";
         }
         line(open + ">");
-        stack_.push_back({Container::List, b.listId, b.listStart, tag == "ol"});
+        push({Container::List, b.listId, b.listStart, numbered});
       }
       if (stack_.back().kind == Container::List) {
         Container& list = stack_.back();
         std::string open = "<li";
         if (b.kind == BlockKind::ListItem) {
-          if (b.listKind == ListKind::Numbered && b.itemNumber != list.nextNumber)
+          if (list.numbered && b.itemNumber != list.nextNumber)
             open += " value=\"" + std::to_string(b.itemNumber) + "\"";
           list.nextNumber = b.itemNumber + 1;
           open += classAttribute(b.align);
@@ -186,34 +169,26 @@ class Writer {
           ++list.nextNumber;
         }
         line(open + ">");
-        stack_.push_back({Container::Item});
-        int more = quotes - countOf(Container::Quote);
+        push({Container::Item});
+        int more = quotes - static_cast<int>(quotes_.size());
         openQuotes(more);
         return b.kind == BlockKind::ListItem && more <= 0;
       }
     }
-    openQuotes(quotes - countOf(Container::Quote));
+    openQuotes(quotes - static_cast<int>(quotes_.size()));
     return false;
   }
 
-  bool ownListOpen(int listId, int listsKept) const {
-    int position = 0;
-    for (const Container& c : stack_) {
-      if (c.kind != Container::List) continue;
-      if (++position == listsKept) return c.listId == listId;
-    }
-    return false;
-  }
-
-  int countOf(Container::Kind kind) const {
-    return static_cast<int>(std::count_if(stack_.begin(), stack_.end(),
-                                          [&](const Container& c) { return c.kind == kind; }));
+  void push(Container c) {
+    if (c.kind == Container::Quote) quotes_.push_back(stack_.size());
+    if (c.kind == Container::List) lists_.push_back(stack_.size());
+    stack_.push_back(c);
   }
 
   void openQuotes(int n) {
     for (int i = 0; i < n; ++i) {
       line("<blockquote>");
-      stack_.push_back({Container::Quote});
+      push({Container::Quote});
     }
   }
 
@@ -222,9 +197,11 @@ class Writer {
       switch (stack_.back().kind) {
         case Container::Quote:
           line("</blockquote>");
+          quotes_.pop_back();
           break;
         case Container::List:
           line(stack_.back().numbered ? "</ol>" : "</ul>");
+          lists_.pop_back();
           break;
         case Container::Item:
           out_ += "</li>";
@@ -240,6 +217,8 @@ class Writer {
   }
 
   std::vector<Container> stack_;
+  std::vector<std::size_t> quotes_;  // positions in stack_ of the open quotes, outermost first
+  std::vector<std::size_t> lists_;   // and of the open lists
   std::string out_;
 };
 

@@ -263,7 +263,9 @@ TEST(EpubWriter, EveryKindOfBookPassesEpubcheckWithoutErrorsOrWarnings) {
                          .chapter("a", "A", 0)
                          .scene("s", "",
                                 "<ol><li><blockquote><p>q</p></blockquote></li></ol><ul><li><p> "
-                                "</p><p>x</p></li></ul>")
+                                "</p><p>x</p></li></ul><ol start=\"-2\" type=\"i\"><li><p></p>"
+                                "</li><li><p style=\"text-align: justify\">v</p><hr></li></ol>"
+                                "<h2 style=\"text-align: right\"><em>h</em></h2>")
                          .build();
   odd.story.language = "zz-bad tag";
   struct Case {
