@@ -89,7 +89,7 @@ struct Book {
   std::string id;
   std::string lang;
   std::string title;   // escaped; a book's title may not be empty
-  std::string author;  // escaped
+  std::string author;  // escaped; empty when the name has no text
   std::string modified;
   std::optional<CoverImage> cover;
   std::vector<OutlineChapter> outline;
@@ -280,7 +280,7 @@ std::string buildEpub(const StoryContent& content, const ExportOptions& options)
             "velnor-" + content.story.id,
             bookLanguage(content.story.language),
             labelOf(content.story.title, "Untitled"),
-            escapeXml(options.authorName),
+            labelOf(options.authorName, ""),
             formatIso(options.stamp).substr(0, 19) + "Z",
             bookCover(content.story),
             outlineOf(content)};

@@ -195,6 +195,7 @@ TEST(EpubWriter, MetadataNamesAuthorLanguageAndTimeOfExport) {
   } cases[] = {
       {"Ada & Co", "de", "<dc:creator>Ada &amp; Co</dc:creator>", "<dc:language>de</dc:language>"},
       {"", "", "", "<dc:language>en</dc:language>"},
+      {" \t", "", "", "<dc:language>en</dc:language>"},
       {"A", "fr-CA", "<dc:creator>A</dc:creator>", "<dc:language>fr-CA</dc:language>"},
       {"A", "not a tag\"", "<dc:creator>A</dc:creator>", "<dc:language>en</dc:language>"},
   };
