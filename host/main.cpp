@@ -233,6 +233,9 @@ int run(int argc, char** argv) {
   CoreWorker updateWorker("velnor-update");
   context.updates = &updates;
   context.updateWorker = &updateWorker;
+  CoreWorker importWorker("velnor-import");
+  context.core = &worker;
+  context.importWorker = &importWorker;
   context.fakeClock = fakeClock.get();
 
   context.closeReady = [&window] { window.closeApproved(); };
@@ -286,13 +289,17 @@ int run(int argc, char** argv) {
   QTimer backupTimer;
   backupTimer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kBackupInterval));
   QObject::connect(&backupTimer, &QTimer::timeout,
-                   [&worker, &store] { worker.post([&store] { rollingBackup(store); }); });
+                   [&worker, &store] {
+                     worker.post([&store] { rollingBackup(store); }, "rolling backup");
+                   });
   backupTimer.start();
 
   int code = app.exec();
   backupTimer.stop();
   // Let every queued core operation finish (the last saves) before anything is torn down.
   syncHost.stop();
+  // An import under way writes its story through the core worker: it ends first.
+  importWorker.stop();
   worker.stop();
   updates.cancel();
   updateWorker.stop();

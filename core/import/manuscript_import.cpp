@@ -359,8 +359,7 @@ ImportResult writeManuscript(StoreContext& store, const ImportedManuscript& manu
   return result;
 }
 
-ImportResult importManuscript(StoreContext& store, const std::string& path, const OptText& title,
-                              const RestoreLimits& limits) {
+ImportedManuscript readManuscriptFile(const std::string& path, const RestoreLimits& limits) {
   std::optional<ManuscriptFormat> format = manuscriptFormatOfPath(path);
   if (!format)
     throw Error::invalidArgument(
@@ -383,8 +382,16 @@ ImportResult importManuscript(StoreContext& store, const std::string& path, cons
   if (bytes.size() > limits.totalBytes)
     throw Error::format("This file is larger than " + megabytes(limits.totalBytes) +
                         ", more than any manuscript.");
-  ImportedManuscript manuscript = readManuscript(bytes, *format, limits);
-  return writeManuscript(store, manuscript, title, std::filesystem::path(path).stem().string());
+  return readManuscript(bytes, *format, limits);
+}
+
+std::string fallbackTitleOf(const std::string& path) {
+  return std::filesystem::path(path).stem().string();
+}
+
+ImportResult importManuscript(StoreContext& store, const std::string& path, const OptText& title,
+                              const RestoreLimits& limits) {
+  return writeManuscript(store, readManuscriptFile(path, limits), title, fallbackTitleOf(path));
 }
 
 namespace {

@@ -101,9 +101,17 @@ struct ImportResult {
 ImportResult writeManuscript(StoreContext& store, const ImportedManuscript& manuscript,
                              const OptText& title, const std::string& fallbackTitle);
 
-// Reads the file at `path` (its format from the extension) and writes it as a new story; the
-// file name without its extension is the last choice of title. Only a regular file no larger
-// than `limits.totalBytes` is read (a folder, a pipe or a device is refused before reading).
+// Reads the file at `path` (its format from the extension) without writing anything: only a
+// regular file no larger than `limits.totalBytes` is read (a folder, a pipe or a device is
+// refused before reading). Safe on any thread: it touches no store, so a long read can run where
+// it holds up none of the writer's saves.
+ImportedManuscript readManuscriptFile(const std::string& path,
+                                      const RestoreLimits& limits = defaultImportLimits());
+
+// The last choice of an imported story's title: the file name without its extension.
+std::string fallbackTitleOf(const std::string& path);
+
+// Reads the file at `path` as readManuscriptFile does and writes it as a new story.
 ImportResult importManuscript(StoreContext& store, const std::string& path,
                               const OptText& title = std::nullopt,
                               const RestoreLimits& limits = defaultImportLimits());
