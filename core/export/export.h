@@ -72,11 +72,18 @@ ExportOptions exportOptionsFrom(const AppSettings& prefs, TimePoint stamp);
 // "[title]", their text and "* * *".
 std::string buildTxt(const StoryContent& content);
 
+// The parts of the formatted Word document that depend on the story's text.
+struct DocxBody {
+  std::string document;   // "word/document.xml"
+  std::string numbering;  // "word/numbering.xml": one list definition per list of a scene
+  std::string styles;     // "word/styles.xml"
+};
+DocxBody buildDocxParts(const StoryContent& content, const ExportSettings& settings);
 // The formatted Word document's "word/document.xml".
 std::string buildDocxBody(const StoryContent& content, const ExportSettings& settings);
-// The formatted Word package around `documentXml`: header, footer, relationships, content
-// types and the cover picture. Every entry is dated `stamp`.
-std::string buildDocxPackage(const std::string& documentXml, const std::optional<CoverImage>& cover,
+// The formatted Word package around `body`: header, footer, relationships, content types and
+// the cover picture. Every entry is dated `stamp`.
+std::string buildDocxPackage(const DocxBody& body, const std::optional<CoverImage>& cover,
                              const std::string& storyTitle, const std::string& storyGenre,
                              const std::string& authorName, const ExportSettings& settings,
                              TimePoint stamp);
