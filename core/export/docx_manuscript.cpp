@@ -83,7 +83,7 @@ std::string manuscriptHeaderText(const std::string& authorName, const std::strin
   std::vector<std::string> words = wordsOf(title);
   std::string shortTitle;
   for (std::size_t i = 0; i < words.size() && i < 3; ++i) shortTitle += (i ? " " : "") + words[i];
-  return surname + " / " + shortTitle + " / ";
+  return surname + " / " + (shortTitle.empty() ? "" : shortTitle + " / ");
 }
 
 }  // namespace docx

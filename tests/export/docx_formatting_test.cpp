@@ -300,7 +300,8 @@ TEST(ManuscriptFormatting, TheRunningHeaderIsSurnameShortTitleAndPage) {
   } cases[] = {{"Ada O'Neil", "The Formatted Voyage Home", "O'Neil / The Formatted Voyage / "},
                {"", "Salt", "Name / Salt / "},
                {"  Cher ", " A  B ", "Cher / A B / "},
-               {"J. R. R. Tolkien", "It", "Tolkien / It / "}};
+               {"J. R. R. Tolkien", "It", "Tolkien / It / "},
+               {"Ada", "", "Ada / "}};
   for (const Case& c : cases)
     EXPECT_EQ(docx::manuscriptHeaderText(c.author, c.title), c.header) << c.author;
 
