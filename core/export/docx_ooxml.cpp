@@ -300,7 +300,10 @@ void appendSceneBlocks(std::string& out, std::string_view html, const SceneLook&
       p.style = "Quote";
       if (b.quoteDepth > 1) p.indLeft = quoteIndent;
     }
-    if (p.indLeft >= 0 && p.indHanging < 0) p.indFirstLine = 0;
+    // A centred or right-aligned line carries no first-line indent (the manuscript's body has
+    // one), else it sits off its axis.
+    bool aligned = b.align == TextAlign::Center || b.align == TextAlign::Right;
+    if ((p.indLeft >= 0 || aligned) && p.indHanging < 0) p.indFirstLine = 0;
     appendParaProps(out, p);
     appendRuns(out, b.runs, look.italicAsUnderline);
     out += "</w:p>";

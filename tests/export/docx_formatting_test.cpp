@@ -126,8 +126,9 @@ TEST(DocxFormatting, EachBlockBecomesItsParagraph) {
       {"<blockquote><ul><li><p>x</p></li></ul></blockquote>",
        "<w:numId w:val=\"1\"/></w:numPr><w:ind w:left=\"1440\" w:hanging=\"360\"/>",
        "<w:numId w:val=\"1\"/></w:numPr><w:ind w:left=\"1440\" w:hanging=\"360\"/>"},
-      {"<p style=\"text-align: right\">x</p>", "<w:pPr><w:jc w:val=\"right\"/></w:pPr>",
-       "<w:pPr><w:jc w:val=\"right\"/></w:pPr>"},
+      {"<p style=\"text-align: right\">x</p>",
+       "<w:pPr><w:ind w:firstLine=\"0\"/><w:jc w:val=\"right\"/></w:pPr>",
+       "<w:pPr><w:ind w:firstLine=\"0\"/><w:jc w:val=\"right\"/></w:pPr>"},
       // A manuscript is set ragged right.
       {"<p style=\"text-align: justify\">x</p>", "<w:pPr><w:jc w:val=\"both\"/></w:pPr>",
        "<w:p><w:r><w:t xml:space=\"preserve\">x</w:t>"},
