@@ -1,9 +1,10 @@
 #pragma once
 // The export writers: one story out to plain text, a Word document, a standard manuscript, a
 // PDF, an EPUB book, Markdown or an OpenDocument text. Every formatted writer maps the one
-// formatted reading of scene text (core/text/formatted_text.h); plain text keeps its own rules. Each `build…` function makes the whole file in memory from plain records
-// and has no other effect; each `export…` function builds and then writes the file whole to a
-// path already chosen by the writer (a failed write leaves no half-written file behind).
+// formatted reading of scene text (core/text/formatted_text.h); plain text keeps its own rules.
+// Each `build…` function makes the whole file in memory from plain records and has no other effect;
+// each `export…` function builds and then writes the file whole to a path already chosen by the
+// writer (a failed write leaves no half-written file behind).
 //
 // What every format shares: chapters come in export order (chapters without a part first, then
 // each part's chapters, parts by position; chapters of deleted parts and deleted rows never
