@@ -5,7 +5,8 @@
 // Structure: a level-1 heading starts a chapter, a level-2 heading a scene (its text is the
 // scene's title); a paragraph holding only a scene break ("* * *", "***", "#", "⁂") or a
 // horizontal rule ends a scene; text before the first heading goes into a first chapter.
-// Headings are known by their outline level or built-in heading style, never by a style id.
+// Headings are known by their outline level or built-in heading style, never by a style id;
+// paragraphs in the styles "Scene Heading 1" to "3" (by name or id) are headings inside a scene.
 // Velnor's own Word export is recognised by its title page (the first section, without a
 // heading, beginning with a centred title): the title page and contents are not text, part lines
 // become parts, scene-name lines scene titles, and "POV: …", "Location: …" and "Timeline: …"
