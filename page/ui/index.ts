@@ -1,4 +1,4 @@
-export { confirmThen, alertMessage } from './confirm';
+export { confirmThen, alertMessage, reportFailure } from './confirm';
 export { cx } from './cx';
 export { Badge } from './Badge';
 export type { BadgeVariant } from './Badge';
