@@ -2,6 +2,8 @@
 // page/lib/bridge/methods.ts. Params arrive as a JSON object; records travel with their column
 // names as keys.
 #include "host/bridge/methods.h"
+#include "host/bridge/methods_bible.h"
+#include "host/bridge/params.h"
 
 #include <cstdio>
 
@@ -25,8 +27,6 @@
 #include "core/store/story_bible_store.h"
 #include "core/store/sync_store.h"
 #include "core/structure/drop_rules.h"
-#include "host/bridge/methods_bible.h"
-#include "host/bridge/params.h"
 
 namespace velnor::host {
 namespace {
@@ -216,8 +216,8 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
     return Json(nullptr);
   });
   d.onCore("library.createPart", [&ctx](const Json& p) {
-    return Json(
-        storeOf(ctx).library().createPart(requireString(p, "storyId"), optionalString(p, "title")));
+    return Json(storeOf(ctx).library().createPart(requireString(p, "storyId"),
+                                                  optionalString(p, "title")));
   });
   d.onCore("library.updatePart", [&ctx](const Json& p) {
     storeOf(ctx).library().updatePart(requireString(p, "id"), requireObject(p, "fields"));
@@ -396,8 +396,8 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
                                        requireInteger(p, "baseline")));
   });
   d.onCore("editor.closeSession", [editorOf](const Json& p) {
-    return Json(
-        editorOf().closeSession(requireString(p, "sessionId"), requireInteger(p, "wordCount")));
+    return Json(editorOf().closeSession(requireString(p, "sessionId"),
+                                        requireInteger(p, "wordCount")));
   });
 
   // --- export and backup --- (files only at paths the writer picked in a save or open dialog)
@@ -406,8 +406,7 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
     if (format == "backup") return Json(backupFileName(storeOf(ctx).clock().now()));
     std::optional<ExportFormat> f = exportFormatFromId(format);
     if (!f) throw Error::invalidArgument("Unknown export format: " + format);
-    return Json(
-        suggestedFileName(loadStoryContent(storeOf(ctx), requireString(p, "storyId")).story, *f));
+    return Json(suggestedFileName(loadStoryContent(storeOf(ctx), requireString(p, "storyId")).story, *f));
   });
   d.onCore("export.run", [&ctx](const Json& p) {
     std::string format = requireString(p, "format");
@@ -449,10 +448,10 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
     StoreContext& store = storeOf(ctx);
     RestoreCounts c = restoreBackup(store, path);
     store.library().loadStories();
-    return Json{{"stories", c.stories},       {"chapters", c.chapters},
-                {"scenes", c.scenes},         {"parts", c.parts},
-                {"characters", c.characters}, {"locations", c.locations},
-                {"worldNotes", c.worldNotes}, {"message", restoreMessage(c)}};
+    return Json{{"stories", c.stories},         {"chapters", c.chapters},
+                {"scenes", c.scenes},           {"parts", c.parts},
+                {"characters", c.characters},   {"locations", c.locations},
+                {"worldNotes", c.worldNotes},   {"message", restoreMessage(c)}};
   });
 }
 

@@ -11,6 +11,8 @@ describe('export formats', () => {
       ['Word Document (.docx)', true],
       ['PDF (.pdf)', true],
       ['EPUB (.epub)', true],
+      ['Markdown (.md)', true],
+      ['OpenDocument (.odt)', true],
       ['Manuscript (.docx)', true],
       ['Full Backup (.zip)', false],
     ]);
@@ -21,6 +23,8 @@ describe('export formats', () => {
     ['docx', 'Night Train', 'Night Train.docx', { name: 'Word Document', extensions: ['docx'] }],
     ['pdf', 'Night Train', 'Night Train.pdf', { name: 'PDF', extensions: ['pdf'] }],
     ['epub', 'Night Train', 'Night Train.epub', { name: 'EPUB', extensions: ['epub'] }],
+    ['md', 'Night Train', 'Night Train.md', { name: 'Markdown', extensions: ['md'] }],
+    ['odt', 'Night Train', 'Night Train.odt', { name: 'OpenDocument Text', extensions: ['odt'] }],
     ['manuscript', 'Night Train', 'Night Train - Manuscript.docx', { name: 'Word Document', extensions: ['docx'] }],
     ['txt', 'Who/What? "Now"', 'Who/What? "Now".txt', { name: 'Text', extensions: ['txt'] }],
     ['txt', '', '.txt', { name: 'Text', extensions: ['txt'] }],
@@ -28,6 +32,14 @@ describe('export formats', () => {
   ])('%s of "%s" is suggested as "%s"', (id, title, name, filter) => {
     expect(suggestedFileName(format(id), title, march5)).toBe(name);
     expect(format(id).filter).toEqual(filter);
+  });
+
+  it('describe the two new formats and the manuscript as the dialog shows them', () => {
+    expect(['md', 'odt', 'manuscript'].map((id) => format(id).description)).toEqual([
+      'Plain Markdown for other tools',
+      'OpenDocument for LibreOffice',
+      'Standard manuscript format, double-spaced',
+    ]);
   });
 
   it('dates the backup by the UTC day, not the local one', () => {

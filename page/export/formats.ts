@@ -1,9 +1,9 @@
 // The formats the export dialog offers, in the order of its rows: what each is called, the name
 // the save dialog suggests and the filter it shows.
-import { BookOpen, Download, File, FileText, Scroll, type LucideIcon } from 'lucide-react';
+import { BookOpen, Download, File, FileCode, FileText, FileType, Scroll, type LucideIcon } from 'lucide-react';
 import type { FileFilter } from '@/lib/bridge';
 
-export type StoryFormatId = 'txt' | 'docx' | 'pdf' | 'epub' | 'manuscript';
+export type StoryFormatId = 'txt' | 'docx' | 'pdf' | 'epub' | 'md' | 'odt' | 'manuscript';
 export type ExportFormatId = StoryFormatId | 'backup';
 
 export interface ExportFormat {
@@ -56,9 +56,27 @@ export const exportFormats: readonly ExportFormat[] = [
     suffix: '.epub',
   },
   {
+    id: 'md',
+    label: 'Markdown (.md)',
+    description: 'Plain Markdown for other tools',
+    icon: FileCode,
+    filter: { name: 'Markdown', extensions: ['md'] },
+    needsStory: true,
+    suffix: '.md',
+  },
+  {
+    id: 'odt',
+    label: 'OpenDocument (.odt)',
+    description: 'OpenDocument for LibreOffice',
+    icon: FileType,
+    filter: { name: 'OpenDocument Text', extensions: ['odt'] },
+    needsStory: true,
+    suffix: '.odt',
+  },
+  {
     id: 'manuscript',
     label: 'Manuscript (.docx)',
-    description: 'Standard format: Courier 12pt, double-spaced',
+    description: 'Standard manuscript format, double-spaced',
     icon: Scroll,
     filter: { name: 'Word Document', extensions: ['docx'] },
     needsStory: true,

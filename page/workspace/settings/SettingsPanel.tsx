@@ -1,7 +1,6 @@
 import type { AppSettings, EditorFont, EditorWidth, Theme } from '@/lib/records';
 import { settings, useSettings } from '@/lib/stores';
-import { Modal, formatNumber } from '@/ui';
-import { OptionButtons } from './OptionButtons';
+import { Modal, OptionButtons, formatNumber } from '@/ui';
 import { RangeSlider } from './RangeSlider';
 import { SettingGroup } from './SettingGroup';
 import { useLiveValue } from './use-live-value';
