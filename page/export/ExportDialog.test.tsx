@@ -353,7 +353,8 @@ describe('export dialog, chosen chapters', () => {
     expect(text('export-chapter-summary')).toContain('Exporting 2 of 3 chapters');
     act(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
 
-    act(() => libraryMirror.apply({ upsert: { stories: [{ ...story, id: 'S2', title: 'Other' }] } }));
+    const other: Story = { ...story, id: 'S2', title: 'Other' };
+    act(() => libraryMirror.apply({ upsert: { stories: [other] } }));
     act(() => openExportDialog('S2'));
     await settle();
     expect(chapterReads).toEqual(['S1', 'S1', 'S2']);
