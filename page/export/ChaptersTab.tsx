@@ -53,6 +53,9 @@ export function ChaptersTab({ story, chapters }: { story: Story | null; chapters
           );
         })}
       </ul>
+      <p className="mt-2 border-t border-gray-100 pt-2 text-xs text-gray-500 dark:border-gray-700 dark:text-gray-400">
+        The choice holds for this story until Velnor closes. The full backup always holds every chapter.
+      </p>
     </div>
   );
 }
