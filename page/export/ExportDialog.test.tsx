@@ -33,6 +33,11 @@ const story: Story = {
 
 type Answer = unknown | ((params: Record<string, unknown>) => unknown);
 
+/** The core's suggested names, for the one story these tests export and the backup's day. */
+const suffixes: Record<string, string> = { txt: '.txt', docx: '.docx', pdf: '.pdf', epub: '.epub', md: '.md', odt: '.odt', manuscript: ' - Manuscript.docx' };
+const coreName = (params: Record<string, unknown>) =>
+  params.format === 'backup' ? 'velnor-backup-2026-03-05.zip' : `Night Train${suffixes[params.format as string]}`;
+
 let calls: Array<{ method: string; params: Record<string, unknown> }>;
 /** The dialog reads the story's chapters as it opens; those reads are kept apart from `calls`. */
 let chapterReads: string[];
@@ -92,7 +97,7 @@ function showLibrary(activeStoryId: string | null) {
 beforeEach(() => {
   calls = [];
   chapterReads = [];
-  answers = { 'export.chapters': [] };
+  answers = { 'export.chapters': [], 'export.suggestedName': coreName };
   installFakeHost();
   exportDialogStore.reset();
   chapterChoiceStore.reset();
@@ -127,12 +132,13 @@ describe('export dialog, Format tab', () => {
     expect(document.body.textContent).not.toContain('Open a story to enable story exports.');
   });
 
-  it('a story format asks where to save, with the suggested name, then has the core write it', async () => {
+  it('a story format asks where to save, with the core\'s suggested name, then has the core write it', async () => {
     showLibrary('S1');
     answers['dialog.save'] = '/home/w/Night Train - Manuscript.docx';
     act(() => openExportDialog());
     await click(exportButton('manuscript'));
     expect(calls).toEqual([
+      { method: 'export.suggestedName', params: { format: 'manuscript', storyId: 'S1' } },
       { method: 'dialog.save', params: { defaultPath: 'Night Train - Manuscript.docx', filters: [{ name: 'Word Document', extensions: ['docx'] }] } },
       { method: 'export.run', params: { storyId: 'S1', format: 'manuscript', path: '/home/w/Night Train - Manuscript.docx' } },
     ]);
@@ -151,20 +157,22 @@ describe('export dialog, Format tab', () => {
     expect(row(id).textContent).toContain(label);
     await click(exportButton(id));
     expect(calls).toEqual([
+      { method: 'export.suggestedName', params: { format: id, storyId: 'S1' } },
       { method: 'dialog.save', params: { defaultPath: name, filters: [filter] } },
       { method: 'export.run', params: { storyId: 'S1', format: id, path: `/home/w/${name}` } },
     ]);
   });
 
-  it('the backup is saved under the day of the export, also with no story open', async () => {
+  it('the backup is saved under the core\'s name for the day, also with no story open', async () => {
     showLibrary(null);
     answers['dialog.save'] = '/home/w/backup.zip';
     act(() => openExportDialog());
     await click(exportButton('backup'));
-    expect(calls[0].method).toBe('dialog.save');
-    expect(calls[0].params.defaultPath).toMatch(/^velnor-backup-\d{4}-\d{2}-\d{2}\.zip$/);
-    expect(calls[0].params.filters).toEqual([{ name: 'ZIP Archive', extensions: ['zip'] }]);
-    expect(calls[1]).toEqual({ method: 'backup.export', params: { path: '/home/w/backup.zip' } });
+    expect(calls).toEqual([
+      { method: 'export.suggestedName', params: { format: 'backup' } },
+      { method: 'dialog.save', params: { defaultPath: 'velnor-backup-2026-03-05.zip', filters: [{ name: 'ZIP Archive', extensions: ['zip'] }] } },
+      { method: 'backup.export', params: { path: '/home/w/backup.zip' } },
+    ]);
   });
 
   it('a cancelled save dialog ends the export silently', async () => {
@@ -172,7 +180,7 @@ describe('export dialog, Format tab', () => {
     answers['dialog.save'] = null;
     act(() => openExportDialog('S1'));
     await click(exportButton('txt'));
-    expect(methods()).toEqual(['dialog.save']);
+    expect(methods()).toEqual(['export.suggestedName', 'dialog.save']);
     expect(exportButton('txt').disabled).toBe(false);
   });
 
