@@ -11,6 +11,7 @@ export { TextArea } from './TextArea';
 export { Select } from './Select';
 export type { SelectOption } from './Select';
 export { Modal } from './Modal';
+export { OptionButtons } from './OptionButtons';
 export { lazyScreen } from './lazy-screen';
 export type { ModalProps } from './Modal';
 export { openModalCount } from './modal-stack';
