@@ -12,12 +12,14 @@
 #include "core/base/events.h"
 #include "core/base/random.h"
 #include "core/export/backup.h"
+#include "core/export/chapter_selection.h"
 #include "core/export/export_service.h"
 #include "core/export/sample_library.h"
 #include "core/import/manuscript_import.h"
 #include "core/platform/data_dir_lock.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/store_context.h"
+#include "core/text/text.h"
 
 namespace velnor::cli {
 namespace {
@@ -27,11 +29,15 @@ constexpr const char* kUsage =
     "\n"
     "Commands:\n"
     "  list                               one line per story: its id, a tab, its title\n"
-    "  export STORY_ID FORMAT OUT         FORMAT is txt, docx, manuscript, pdf or epub\n"
+    "  export STORY_ID FORMAT OUT [--chapters LIST] [--profile NAME]\n"
+    "                                     FORMAT is txt, docx, manuscript, pdf, epub, md or odt;\n"
+    "                                     LIST is chapter numbers in export order, such as 1-3,5;\n"
+    "                                     NAME is a saved set of export settings\n"
     "  backup OUT                         write a backup archive of the whole library\n"
     "  restore FILE [LIMITS]              add a backup archive's rows to the library\n"
     "  generate --words N [--stories K]   add a sample library of about N words\n"
-    "  import FILE [--title TITLE]        add a .docx, .odt, .md or .txt manuscript as a new story\n"
+    "  import FILE [--title TITLE]        add a .docx, .odt, .md or .txt manuscript as a new "
+    "story\n"
     "\n"
     "Restore limits (raise them for a library larger than they allow):\n"
     "  --max-total-mb N    every entry inflated, together (default 2048)\n"
@@ -62,17 +68,43 @@ void expectArgs(const std::vector<std::string>& args, std::size_t n, const char*
 }
 
 int list(StoreContext& store) {
+  // A title is shown as text: a control character in it (an escape sequence, a bell, a tab or
+  // line feed that would break the line's shape) is printed as a space.
   for (const Story& s : store.manuscript().getStories())
-    std::cout << s.id << '\t' << s.title << '\n';
+    std::cout << s.id << '\t' << replaceControls(s.title, " ") << '\n';
   return 0;
 }
 
 int exportCommand(StoreContext& store, const std::vector<std::string>& args) {
-  expectArgs(args, 3, "export STORY_ID FORMAT OUT");
-  std::optional<ExportFormat> format = exportFormatFromId(args[1]);
-  if (!format)
-    throw UsageError{"unknown format \"" + args[1] + "\" (use txt, docx, manuscript, pdf or epub)"};
-  exportStoryToFile(store, args[0], *format, args[2]);
+  std::vector<std::string> positional;
+  std::optional<std::string> chapters;
+  ExportChoice choice;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option == "--chapters" || option == "--profile") {
+      if (i + 1 >= args.size()) throw UsageError{option + " needs a value"};
+      (option == "--chapters" ? chapters : choice.profile) = args[++i];
+    } else if (option.rfind("--", 0) == 0) {
+      throw UsageError{"unknown option \"" + option + "\" for export"};
+    } else {
+      positional.push_back(option);
+    }
+  }
+  expectArgs(positional, 3, "export STORY_ID FORMAT OUT [--chapters LIST] [--profile NAME]");
+  std::optional<ExportFormat> format = exportFormatFromId(positional[1]);
+  if (!format) {
+    throw UsageError{"unknown format \"" + positional[1] +
+                     "\" (use txt, docx, manuscript, pdf, epub, md or odt)"};
+  }
+  // Checked before anything is built, so a mistyped name fails as fast as a mistyped list.
+  if (choice.profile) findExportProfile(storedPreferences(store), *choice.profile);
+  if (chapters) {
+    std::vector<ChapterChoice> all = exportChapters(store, positional[0]);
+    choice.chapterIds.emplace();
+    for (std::size_t index : parseChapterNumbers(*chapters, all.size()))
+      choice.chapterIds->push_back(all[index].id);
+  }
+  exportStoryToFile(store, positional[0], *format, positional[2], choice);
   return 0;
 }
 

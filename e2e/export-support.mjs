@@ -43,8 +43,13 @@ async function cardOf(app, title) {
   throw new Error(`no card for ${title}`);
 }
 
-/** Opens the story from its card and the export dialog from the navigator's "Export story" button. */
+/**
+ * Opens the story from its card (going back to the library first if need be) and the export dialog
+ * from the navigator's "Export story" button.
+ */
 export async function openExportFromNavigator(app, title) {
+  const back = await app.page.$('button[title="Back to Library"]');
+  if (back) await back.click();
   const card = await cardOf(app, title);
   await card.click();
   await app.page.waitForSelector('button[title="Export story"]', { timeout: 10_000 });
@@ -63,4 +68,33 @@ export async function openExportFromCard(app, title) {
   const item = await app.page.waitForSelector('xpath///*[@role="menuitem" and contains(., "Export")]');
   await item.click();
   await app.page.waitForSelector('[data-testid="export-dialog"]');
+}
+
+/**
+ * A story of loose chapters and chapters in parts, each with one scene holding its title's text,
+ * made through the bridge. `chapters` is a list of {title, part} (part: a part title or none).
+ */
+export async function makeChapteredStory(app, { title, chapters }) {
+  const story = await app.call('library.createStory', { title });
+  const parts = new Map();
+  const made = [];
+  for (const chapter of chapters) {
+    let partId = null;
+    if (chapter.part) {
+      if (!parts.has(chapter.part)) parts.set(chapter.part, (await app.call('library.createPart', { storyId: story.id, title: chapter.part })).id);
+      partId = parts.get(chapter.part);
+    }
+    const row = await app.call('library.createChapter', { storyId: story.id, partId, title: chapter.title });
+    const scene = await app.call('library.createScene', { chapterId: row.id, storyId: story.id, title: '' });
+    await app.call('library.updateScene', { id: scene.id, fields: { content: `<p>${chapter.title} text.</p>`, word_count: 2 } });
+    made.push(row.id);
+  }
+  return { storyId: story.id, chapterIds: made };
+}
+
+/** Shows one tab of the export dialog ("Format", "Chapters" or "Settings"). */
+export async function showExportTab(app, name) {
+  const tabs = await app.page.$$('[role="tab"]');
+  for (const tab of tabs) if ((await tab.evaluate((t) => t.textContent)) === name) await tab.click();
+  await app.page.waitForSelector(`[role="tab"][aria-selected="true"]`);
 }

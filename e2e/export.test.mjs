@@ -8,7 +8,15 @@ import path from 'node:path';
 import { inflateRawSync } from 'node:zlib';
 import { after, before, describe, it } from 'node:test';
 import { launchVelnor } from './harness.mjs';
-import { exportButton, makeExportStory, openExportFromCard, openExportFromNavigator, waitFor } from './export-support.mjs';
+import {
+  exportButton,
+  makeChapteredStory,
+  makeExportStory,
+  openExportFromCard,
+  openExportFromNavigator,
+  showExportTab,
+  waitFor,
+} from './export-support.mjs';
 
 /** The text of one entry of a ZIP archive (stored or DEFLATE), found through its central directory. */
 function zipEntry(bytes, name) {
@@ -59,6 +67,36 @@ describe('exporting from the export dialog', () => {
     assert.equal(readFileSync(target, 'utf8'), 'Night Train\n===========\n\n\nOne\n---\n\nHi\n\n* * *\n\n');
     assert.deepEqual(await recordedSince(app, seen), [{ kind: 'save', text: 'Night Train.txt' }]);
     assert.ok(await app.page.$('[data-testid="export-dialog"]'), 'the dialog stays open');
+    await app.page.keyboard.press('Escape');
+    await app.page.waitForSelector('[data-testid="export-dialog"]', { hidden: true });
+  });
+
+  it('exports only the chapters left chosen in the Chapters tab, and keeps the choice when opened again', async () => {
+    await makeChapteredStory(app, { title: 'Three Bells', chapters: [{ title: 'One' }, { title: 'Two', part: 'Middle' }, { title: 'Three' }] });
+    await openExportFromNavigator(app, 'Three Bells');
+    await showExportTab(app, 'Chapters');
+    await app.page.waitForSelector('[data-testid="export-chapters"]');
+    const titles = await app.page.$$eval('[data-testid="export-chapters"] li', (items) => items.map((li) => li.textContent));
+    assert.deepEqual(titles, ['1One', '2Three', 'Middle3Two']);
+    await app.page.click('[data-testid="export-chapters"] li:nth-child(3) input');
+    await app.page.waitForFunction(() => document.querySelector('[data-testid="export-chapter-count"]').textContent === '2 of 3 chapters');
+    await showExportTab(app, 'Format');
+    await app.page.waitForFunction(() => document.querySelector('[data-testid="export-chapter-summary"]')?.textContent.includes('Exporting 2 of 3 chapters'));
+
+    const target = path.join(out, 'three-bells.txt');
+    await app.call('test.scriptAnswers', { answers: [target] });
+    await app.page.click(exportButton('txt'));
+    await waitFor(() => existsSync(target), 'the text file');
+    assert.equal(
+      readFileSync(target, 'utf8'),
+      'Three Bells\n===========\n\n\nOne\n---\n\nOne text.\n\n* * *\n\n\nThree\n-----\n\nThree text.\n\n* * *\n\n',
+    );
+    await waitFor(() => app.page.$eval(exportButton('txt'), (b) => !b.disabled), 'the row to leave its busy state');
+
+    await app.page.keyboard.press('Escape');
+    await app.page.waitForSelector('[data-testid="export-dialog"]', { hidden: true });
+    await app.page.click('button[title="Export story"]');
+    await app.page.waitForFunction(() => document.querySelector('[data-testid="export-chapter-summary"]')?.textContent.includes('Exporting 2 of 3 chapters'));
     await app.page.keyboard.press('Escape');
     await app.page.waitForSelector('[data-testid="export-dialog"]', { hidden: true });
   });

@@ -51,6 +51,10 @@ describe('the settings panel', () => {
       'Daily word goal',
       'Auto-save delay — 800ms',
       'Author name (used in exports)',
+      'Legal name',
+      'Address',
+      'E-mail',
+      'Telephone',
     ]);
     assert.equal(await app.page.$eval('[data-testid="goal-value"]', (el) => el.textContent), '500');
     const selected = await app.page.$$eval(`${PANEL} [aria-checked="true"]`, (els) => els.map((el) => el.textContent));
@@ -95,6 +99,24 @@ describe('the settings panel', () => {
     await waitStored(app, 'author_name', 'Ada');
     for (let i = 0; i < 3; i++) await app.page.keyboard.press('Backspace');
     await waitStored(app, 'author_name', '');
+  });
+
+  it('stores the manuscript\'s contact lines at every keystroke, the address one line per line', async () => {
+    assert.equal(await app.page.$eval('[data-testid="settings-manuscript"] h3', (el) => el.textContent), 'Manuscript');
+    await app.page.type('#setting-legal-name', 'Ada Quill');
+    await app.page.type('#setting-address', '1 Pier Road');
+    await app.page.keyboard.press('Enter');
+    await app.page.type('#setting-address', 'Portsmouth');
+    await app.page.type('#setting-email', 'ada@example.org');
+    await app.page.type('#setting-phone', '+44 1');
+    await waitStored(app, 'manuscript_phone', '+44 1');
+    const s = await stored(app);
+    assert.deepEqual(
+      [s.manuscript_legal_name, s.manuscript_address, s.manuscript_email, s.manuscript_phone],
+      ['Ada Quill', '1 Pier Road\nPortsmouth', 'ada@example.org', '+44 1'],
+    );
+    const row = JSON.parse(query(databaseFile(app), `SELECT value FROM settings WHERE key = 'app_settings';`)[0].value);
+    assert.equal(row.manuscript_address, '1 Pier Road\nPortsmouth');
   });
 
   it('shows what was last set when opened again', async () => {

@@ -190,7 +190,7 @@ int run(int argc, char** argv) {
   }
 
   Bridge* bridge = nullptr;
-  CoreWorker worker;
+  CoreWorker worker("velnor-core");
   Dispatcher dispatcher(worker, [&bridge](const QString& text) { emit bridge->message(text); });
   DispatcherEvents events(dispatcher);
   bridge = new Bridge([&dispatcher](const std::string& text) { dispatcher.dispatch(text); }, &window);
@@ -230,9 +230,12 @@ int run(int argc, char** argv) {
       {context.config.updateEndpoints, context.config.updatePubkey, appinfo::kVersion,
        update::currentPlatformKey(), dataDir / "updates"},
       net::makeCurlTransport(), *installer);
-  CoreWorker updateWorker;
+  CoreWorker updateWorker("velnor-update");
   context.updates = &updates;
   context.updateWorker = &updateWorker;
+  CoreWorker importWorker("velnor-import");
+  context.core = &worker;
+  context.importWorker = &importWorker;
   context.fakeClock = fakeClock.get();
 
   context.closeReady = [&window] { window.closeApproved(); };
@@ -286,13 +289,17 @@ int run(int argc, char** argv) {
   QTimer backupTimer;
   backupTimer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kBackupInterval));
   QObject::connect(&backupTimer, &QTimer::timeout,
-                   [&worker, &store] { worker.post([&store] { rollingBackup(store); }); });
+                   [&worker, &store] {
+                     worker.post([&store] { rollingBackup(store); }, "rolling backup");
+                   });
   backupTimer.start();
 
   int code = app.exec();
   backupTimer.stop();
   // Let every queued core operation finish (the last saves) before anything is torn down.
   syncHost.stop();
+  // An import under way writes its story through the core worker: it ends first.
+  importWorker.stop();
   worker.stop();
   updates.cancel();
   updateWorker.stop();

@@ -10,6 +10,7 @@
 #include "core/base/clock.h"
 #include "core/base/error.h"
 #include "core/base/json.h"
+#include "core/base/json_parse.h"
 #include "core/base/json_text.h"
 #include "core/base/random.h"
 #include "core/store/ids.h"
@@ -214,7 +215,11 @@ struct SyncServer::Impl {
   // ---- request pieces
 
   static Json body(const httplib::Request& req) {
-    Json j = Json::parse(req.body, nullptr, false);
+    JsonReading reading = readJson(req.body);
+    if (reading.tooDeep)
+      throw badRequest("The request body is nested deeper than " + std::to_string(kMaxJsonDepth) +
+                       " levels");
+    Json& j = reading.value;
     if (j.is_discarded()) throw badRequest("The request body is not valid JSON");
     if (!j.is_object()) throw badRequest("The request body must be a JSON object");
     return j;

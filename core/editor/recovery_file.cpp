@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/base/error.h"
+#include "core/base/json_parse.h"
 #include "core/platform/files.h"
 
 namespace velnor {
@@ -50,10 +51,10 @@ RecoveryFile::RecoveryFile(std::filesystem::path dataDir)
 std::vector<RecoveredText> RecoveryFile::read() const {
   std::error_code ec;
   if (!std::filesystem::exists(path_, ec)) return {};
-  Json json = Json::parse(readWholeFile(path_.string()), nullptr, false);
-  if (json.is_discarded())
+  std::optional<Json> json = tryParseJson(readWholeFile(path_.string()));
+  if (!json)
     throw Error::format("The recovery file " + path_.string() + " is damaged");
-  return recoveredTextsFromJson(json);
+  return recoveredTextsFromJson(*json);
 }
 
 void RecoveryFile::write(const std::vector<RecoveredText>& texts) const {

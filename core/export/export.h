@@ -1,9 +1,10 @@
 #pragma once
 // The export writers: one story out to plain text, a Word document, a standard manuscript, a
 // PDF, an EPUB book, Markdown or an OpenDocument text. Every formatted writer maps the one
-// formatted reading of scene text (core/text/formatted_text.h); plain text keeps its own rules. Each `build…` function makes the whole file in memory from plain records
-// and has no other effect; each `export…` function builds and then writes the file whole to a
-// path already chosen by the writer (a failed write leaves no half-written file behind).
+// formatted reading of scene text (core/text/formatted_text.h); plain text keeps its own rules.
+// Each `build…` function makes the whole file in memory from plain records and has no other effect;
+// each `export…` function builds and then writes the file whole to a path already chosen by the
+// writer (a failed write leaves no half-written file behind).
 //
 // What every format shares: chapters come in export order (chapters without a part first, then
 // each part's chapters, parts by position; chapters of deleted parts and deleted rows never
@@ -72,11 +73,18 @@ ExportOptions exportOptionsFrom(const AppSettings& prefs, TimePoint stamp);
 // "[title]", their text and "* * *".
 std::string buildTxt(const StoryContent& content);
 
+// The parts of the formatted Word document that depend on the story's text.
+struct DocxBody {
+  std::string document;   // "word/document.xml"
+  std::string numbering;  // "word/numbering.xml": one list definition per list of a scene
+  std::string styles;     // "word/styles.xml"
+};
+DocxBody buildDocxParts(const StoryContent& content, const ExportSettings& settings);
 // The formatted Word document's "word/document.xml".
 std::string buildDocxBody(const StoryContent& content, const ExportSettings& settings);
-// The formatted Word package around `documentXml`: header, footer, relationships, content
-// types and the cover picture. Every entry is dated `stamp`.
-std::string buildDocxPackage(const std::string& documentXml, const std::optional<CoverImage>& cover,
+// The formatted Word package around `body`: header, footer, relationships, content types and
+// the cover picture. Every entry is dated `stamp`.
+std::string buildDocxPackage(const DocxBody& body, const std::optional<CoverImage>& cover,
                              const std::string& storyTitle, const std::string& storyGenre,
                              const std::string& authorName, const ExportSettings& settings,
                              TimePoint stamp);

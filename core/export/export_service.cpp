@@ -2,6 +2,7 @@
 
 #include "core/base/error.h"
 #include "core/base/events.h"
+#include "core/export/chapter_selection.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/settings_store.h"
 #include "core/store/store_context.h"
@@ -32,10 +33,26 @@ AppSettings storedPreferences(StoreContext& store) {
   return reader.current();
 }
 
+const ExportProfile& findExportProfile(const AppSettings& prefs, const std::string& name) {
+  for (const ExportProfile& p : prefs.export_profiles)
+    if (p.name == name) return p;
+  throw Error::notFound("No saved export settings named \"" + name + "\"");
+}
+
+std::vector<ChapterChoice> exportChapters(StoreContext& store, const std::string& storyId) {
+  StoryContent content = loadStoryContent(store, storyId);
+  std::vector<ChapterChoice> out;
+  for (const Chapter* c : orderedChapters(content.story, content.chapters, content.parts))
+    out.push_back({c->id, c->title, partTitleOf(*c, content.parts).value_or("")});
+  return out;
+}
+
 void exportStoryToFile(StoreContext& store, const std::string& storyId, ExportFormat format,
-                       const std::string& path) {
+                       const std::string& path, const ExportChoice& choice) {
   StoryContent content = loadStoryContent(store, storyId);
   AppSettings prefs = storedPreferences(store);
+  if (choice.profile) prefs.exportSettings = findExportProfile(prefs, *choice.profile).settings;
+  if (choice.chapterIds) content = selectChapters(content, *choice.chapterIds);
   exportStory(format, content, exportOptionsFrom(prefs, store.clock().now()), path);
 }
 

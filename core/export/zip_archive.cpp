@@ -214,13 +214,25 @@ std::optional<std::string> ZipReader::read(const std::string& name) const {
   zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
   if (!file)
     throw Error::format("The archive entry \"" + name + "\" is damaged: " + archiveMessage(zip_));
+  // The entry is held to the size it declares: an entry that inflates past it is refused as it
+  // inflates, never read whole (a few bytes declared can inflate to gigabytes).
+  uint64_t declared = st.valid & ZIP_STAT_SIZE ? st.size : 0;
   std::string out;
-  out.reserve(st.valid & ZIP_STAT_SIZE ? st.size : 0);
+  out.reserve(declared);
   char buffer[1 << 16];
   zip_int64_t n;
-  while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) out.append(buffer, n);
+  bool tooLong = false;
+  while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) {
+    if (out.size() + static_cast<uint64_t>(n) > declared) {
+      tooLong = true;
+      break;
+    }
+    out.append(buffer, n);
+  }
   std::string message = n < 0 ? zip_error_strerror(zip_file_get_error(file)) : "";
   zip_fclose(file);
+  if (tooLong)
+    throw Error::format("The archive entry \"" + name + "\" is larger than its declared size.");
   if (n < 0) throw Error::format("The archive entry \"" + name + "\" is damaged: " + message);
   return out;
 }

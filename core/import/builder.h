@@ -78,8 +78,15 @@ void readOdt(const std::string& bytes, const RestoreLimits& limits, ImportedManu
 void readMarkdown(std::string text, const RestoreLimits& limits, ImportedManuscript& out);
 void readText(std::string text, ImportedManuscript& out);
 
-// The bytes as UTF-8: a byte-order mark dropped, and text that is not UTF-8 read as
-// Windows-1252 (`windows1252` set then).
+// The bytes as UTF-8: UTF-16 with a byte-order mark (either order) decoded, a UTF-8 byte-order
+// mark dropped, and text that is not UTF-8 read as Windows-1252 (`windows1252` set then).
 std::string toUtf8(const std::string& bytes, bool& windows1252);
+
+// Whether decoded text is binary data (a NUL, or more than one in a hundred control characters).
+bool looksBinary(std::string_view text);
+
+// Titles (of the story, its parts, chapters and scenes, and bible names) read from outside: one
+// line (a tab or line end is a space, other control characters are left out), trimmed, at most kMaxImportedTitleBytes bytes.
+std::string cleanedTitle(std::string_view title);
 
 }  // namespace velnor::import

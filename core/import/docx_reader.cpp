@@ -67,7 +67,8 @@ struct Numbering {
 };
 
 struct ParagraphKind {
-  int level = 0;  // heading level, 0 for body text
+  int level = 0;         // heading level, 0 for body text
+  int sceneHeading = 0;  // 1 to 3 for a heading inside a scene ("Scene Heading N")
   bool title = false;
   bool subtitle = false;
   bool quote = false;
@@ -171,8 +172,17 @@ void DocxReader::readNumbering(const std::string& xml) {
   }
 }
 
+// "Scene Heading N" (by name, lower case) or "SceneHeadingN" (by id): 1 to 3, else 0.
+int sceneHeadingLevel(const std::string& text, const char* prefix) {
+  std::string_view p(prefix);
+  if (text.size() != p.size() + 1 || text.compare(0, p.size(), p) != 0) return 0;
+  char digit = text.back();
+  return digit >= '1' && digit <= '3' ? digit - '0' : 0;
+}
+
 // A heading by its outline level or built-in style, through the styles it is based on. A style
-// id without a definition is taken as the built-in style Word gives that id.
+// id without a definition is taken as the built-in style Word gives that id. The in-scene
+// heading styles Velnor writes are known by id or name and carry no outline level.
 ParagraphKind DocxReader::kindOf(const pugi::xml_node& p) const {
   ParagraphKind k;
   pugi::xml_node pPr = child(p, "pPr");
@@ -185,6 +195,7 @@ ParagraphKind DocxReader::kindOf(const pugi::xml_node& p) const {
   std::string id = attr(child(pPr, "pStyle"), "val").value();
   bool numbered = !k.numId.empty();
   for (int hop = 0; !id.empty() && hop < 16; ++hop) {
+    if (!k.sceneHeading) k.sceneHeading = sceneHeadingLevel(id, "SceneHeading");
     auto it = styles_.find(id);
     if (it == styles_.end()) {
       if (hop == 0 && outline < 0) {
@@ -197,6 +208,7 @@ ParagraphKind DocxReader::kindOf(const pugi::xml_node& p) const {
     const Style& s = it->second;
     if (outline < 0 && s.outline >= 0) outline = s.outline;
     const std::string& name = s.name;
+    if (!k.sceneHeading) k.sceneHeading = sceneHeadingLevel(name, "scene heading ");
     if (outline < 0 && name.size() == 9 && name.compare(0, 8, "heading ") == 0 && name[8] >= '1' &&
         name[8] <= '9')
       outline = name[8] - '1';
@@ -321,10 +333,19 @@ void DocxReader::paragraph(const pugi::xml_node& p) {
   if (kind.subtitle) return;
   // A chapter heading without text is still a chapter (the store names it).
   if (kind.level == 1) return builder_.chapter(text);
+  if (kind.sceneHeading && kind.level == 0) {
+    if (!text.empty()) builder_.body().heading(para.text, kind.sceneHeading);
+    return;
+  }
   if (text.empty()) {
     pugi::xml_node border = child(child(pPr, "pBdr"), "bottom");
-    if (para.rule || (border && std::string(attr(border, "val").value()) != "none"))
-      builder_.sceneBreak();
+    if (para.rule || (border && std::string(attr(border, "val").value()) != "none")) {
+      // Velnor's own export marks scene breaks with "* * *"; a rule there is the writer's.
+      if (velnor_)
+        builder_.body().rule();
+      else
+        builder_.sceneBreak();
+    }
     return;
   }
   if (kind.level == 2) return builder_.sceneTitle(text);

@@ -167,10 +167,60 @@ bool isUtf8(std::string_view s) {
   return true;
 }
 
+// UTF-16 after its byte-order mark; a lone surrogate (or a last odd byte) becomes U+FFFD.
+std::string fromUtf16(std::string_view s, bool bigEndian) {
+  std::string out;
+  out.reserve(s.size());
+  auto unit = [&](std::size_t i) -> char32_t {
+    auto a = static_cast<unsigned char>(s[i]), b = static_cast<unsigned char>(s[i + 1]);
+    return bigEndian ? (a << 8 | b) : (b << 8 | a);
+  };
+  std::size_t i = 0;
+  for (; i + 1 < s.size(); i += 2) {
+    char32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < s.size()) {
+      char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    utf8::append(out, (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
+  }
+  if (i < s.size()) utf8::append(out, 0xFFFD);
+  return out;
+}
+
 }  // namespace
+
+bool looksBinary(std::string_view text) {
+  // Text never holds a NUL; a few stray controls are a damaged text, many are not text at all.
+  std::size_t controls = 0;
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (u == 0) return true;
+    if (u < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') ++controls;
+  }
+  return controls > 8 && controls * 100 > text.size();
+}
+
+std::string cleanedTitle(std::string_view title) {
+  std::string t = replaceControls(title, "", "\t\n\r");
+  std::replace_if(
+      t.begin(), t.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+  t = trimmed(t);
+  if (t.size() <= kMaxImportedTitleBytes) return t;
+  std::size_t cut = kMaxImportedTitleBytes;
+  while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) --cut;
+  return trimmed(t.substr(0, cut));
+}
 
 std::string toUtf8(const std::string& bytes, bool& windows1252) {
   std::string_view s(bytes);
+  windows1252 = false;
+  if (s.substr(0, 2) == "\xFF\xFE") return fromUtf16(s.substr(2), false);
+  if (s.substr(0, 2) == "\xFE\xFF") return fromUtf16(s.substr(2), true);
   if (s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
   if (isUtf8(s)) {
     windows1252 = false;
@@ -202,6 +252,13 @@ int64_t ImportedManuscript::words() const {
   return n;
 }
 
+RestoreLimits defaultImportLimits() {
+  RestoreLimits limits;
+  limits.totalBytes = uint64_t{512} << 20;
+  limits.entryBytes = uint64_t{512} << 20;
+  return limits;
+}
+
 std::optional<ManuscriptFormat> manuscriptFormatOfPath(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -225,11 +282,16 @@ ImportedManuscript readManuscript(const std::string& bytes, ManuscriptFormat for
       import::readOdt(bytes, limits, out);
       break;
     case ManuscriptFormat::Markdown:
-      import::readMarkdown(import::toUtf8(bytes, out.windows1252), limits, out);
+    case ManuscriptFormat::Text: {
+      std::string text = import::toUtf8(bytes, out.windows1252);
+      if (import::looksBinary(text))
+        throw Error::format("This file is not text: it holds binary data.");
+      if (format == ManuscriptFormat::Markdown)
+        import::readMarkdown(std::move(text), limits, out);
+      else
+        import::readText(std::move(text), out);
       break;
-    case ManuscriptFormat::Text:
-      import::readText(import::toUtf8(bytes, out.windows1252), out);
-      break;
+    }
   }
   if (out.words() == 0) {
     const LeftOut& l = out.leftOut;
@@ -243,9 +305,13 @@ ImportedManuscript readManuscript(const std::string& bytes, ManuscriptFormat for
 ImportResult writeManuscript(StoreContext& store, const ImportedManuscript& manuscript,
                              const OptText& title, const std::string& fallbackTitle) {
   ImportResult result;
-  result.title = !manuscript.title.empty()                   ? manuscript.title
-                 : title && !import::trimmed(*title).empty() ? *title
-                                                             : fallbackTitle;
+  // Titles and text come from outside: control characters other than tab and line feed are
+  // left out of the text, and titles are one line of bounded length.
+  using import::cleanedTitle;
+  auto cleanText = [](const std::string& text) { return replaceControls(text, "", "\t\n"); };
+  std::string own = cleanedTitle(manuscript.title);
+  std::string given = title ? cleanedTitle(*title) : std::string();
+  result.title = !own.empty() ? own : !given.empty() ? given : cleanedTitle(fallbackTitle);
   result.leftOut = manuscript.leftOut;
   result.windows1252 = manuscript.windows1252;
   ManuscriptRepository& m = store.manuscript();
@@ -253,16 +319,18 @@ ImportResult writeManuscript(StoreContext& store, const ImportedManuscript& manu
   store.database().transaction([&] {
     Story story = m.createStory(result.title);
     result.storyId = story.id;
-    if (manuscript.synopsis) m.updateStory(story.id, Json{{"synopsis", *manuscript.synopsis}});
+    if (manuscript.synopsis)
+      m.updateStory(story.id, Json{{"synopsis", cleanText(*manuscript.synopsis)}});
     std::vector<std::string> partIds;
-    for (const std::string& p : manuscript.parts) partIds.push_back(m.createPart(story.id, p).id);
+    for (const std::string& p : manuscript.parts)
+      partIds.push_back(m.createPart(story.id, cleanedTitle(p)).id);
     result.parts = static_cast<int64_t>(partIds.size());
     std::map<std::string, std::string> characters, locations;
     auto bibleId = [&](std::map<std::string, std::string>& known, const std::string& name,
                        bool character) {
       auto it = known.find(name);
       if (it != known.end()) return it->second;
-      Json fields{{"name", name}};
+      Json fields{{"name", cleanedTitle(name)}};
       std::string id = character ? bible.createCharacter(story.id, fields).id
                                  : bible.createLocation(story.id, fields).id;
       known.emplace(name, id);
@@ -271,15 +339,16 @@ ImportResult writeManuscript(StoreContext& store, const ImportedManuscript& manu
     for (const ImportedChapter& c : manuscript.chapters) {
       OptText partId;
       if (c.part) partId = partIds.at(*c.part);
-      Chapter chapter =
-          m.createChapter(story.id, partId, c.title.empty() ? OptText() : OptText(c.title));
+      std::string chapterTitle = cleanedTitle(c.title);
+      Chapter chapter = m.createChapter(story.id, partId,
+                                        chapterTitle.empty() ? OptText() : OptText(chapterTitle));
       ++result.chapters;
       for (const ImportedScene& s : c.scenes) {
-        Scene scene = m.createScene(chapter.id, story.id, s.title);
-        Json fields{{"content", s.html}, {"word_count", s.words}};
+        Scene scene = m.createScene(chapter.id, story.id, cleanedTitle(s.title));
+        Json fields{{"content", cleanText(s.html)}, {"word_count", s.words}};
         if (s.pov) fields["pov_character_id"] = bibleId(characters, *s.pov, true);
         if (s.location) fields["location_id"] = bibleId(locations, *s.location, false);
-        if (s.timeline) fields["timeline_date"] = *s.timeline;
+        if (s.timeline) fields["timeline_date"] = cleanedTitle(*s.timeline);
         m.updateScene(scene.id, fields);
         ++result.scenes;
         result.words += s.words;
@@ -290,15 +359,39 @@ ImportResult writeManuscript(StoreContext& store, const ImportedManuscript& manu
   return result;
 }
 
-ImportResult importManuscript(StoreContext& store, const std::string& path, const OptText& title,
-                              const RestoreLimits& limits) {
+ImportedManuscript readManuscriptFile(const std::string& path, const RestoreLimits& limits) {
   std::optional<ManuscriptFormat> format = manuscriptFormatOfPath(path);
   if (!format)
     throw Error::invalidArgument(
         "Velnor imports Word (.docx), OpenDocument (.odt), Markdown (.md) and plain text (.txt) "
         "files.");
-  ImportedManuscript manuscript = readManuscript(readWholeFile(path), *format, limits);
-  return writeManuscript(store, manuscript, title, std::filesystem::path(path).stem().string());
+  // A pipe would block for ever and a device never end: only a regular file is read, and only
+  // one of a size a manuscript can have.
+  std::error_code ec;
+  std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status))
+    throw Error::io("The file " + path + " cannot be read: it does not exist.");
+  if (!std::filesystem::is_regular_file(status))
+    throw Error::format("This is not a file that can be imported: it is a folder, a device or a "
+                        "pipe.");
+  uint64_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size > limits.totalBytes)
+    throw Error::format("This file is larger than " + megabytes(limits.totalBytes) +
+                        ", more than any manuscript.");
+  std::string bytes = readWholeFile(path);
+  if (bytes.size() > limits.totalBytes)
+    throw Error::format("This file is larger than " + megabytes(limits.totalBytes) +
+                        ", more than any manuscript.");
+  return readManuscript(bytes, *format, limits);
+}
+
+std::string fallbackTitleOf(const std::string& path) {
+  return std::filesystem::path(path).stem().string();
+}
+
+ImportResult importManuscript(StoreContext& store, const std::string& path, const OptText& title,
+                              const RestoreLimits& limits) {
+  return writeManuscript(store, readManuscriptFile(path, limits), title, fallbackTitleOf(path));
 }
 
 namespace {

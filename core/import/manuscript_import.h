@@ -5,7 +5,8 @@
 // Structure: a level-1 heading starts a chapter, a level-2 heading a scene (its text is the
 // scene's title); a paragraph holding only a scene break ("* * *", "***", "#", "⁂") or a
 // horizontal rule ends a scene; text before the first heading goes into a first chapter.
-// Headings are known by their outline level or built-in heading style, never by a style id.
+// Headings are known by their outline level or built-in heading style, never by a style id;
+// paragraphs in the styles "Scene Heading 1" to "3" (by name or id) are headings inside a scene.
 // Velnor's own Word export is recognised by its title page (the first section, without a
 // heading, beginning with a centred title): the title page and contents are not text, part lines
 // become parts, scene-name lines scene titles, and "POV: …", "Location: …" and "Timeline: …"
@@ -28,6 +29,9 @@
 #include "core/store/records.h"
 
 namespace velnor {
+
+// An imported title (of the story, a part, chapter or scene) is cut to this many bytes.
+inline constexpr std::size_t kMaxImportedTitleBytes = 1000;
 
 class StoreContext;
 
@@ -70,11 +74,16 @@ struct ImportedManuscript {
   int64_t words() const;
 };
 
+// What an import reads at most: the file, and what its parts inflate to (each and together),
+// 512 MB, far above any real manuscript (the XML of a 3,000,000-word Word document is about
+// 150 MB) and well below what a backup may hold.
+RestoreLimits defaultImportLimits();
+
 // The document's structure and text, written nowhere. Throws Error::format with the writer's
 // message for a file that is not of `format`, is password-protected, past `limits`, empty or
 // without text.
 ImportedManuscript readManuscript(const std::string& bytes, ManuscriptFormat format,
-                                  const RestoreLimits& limits = {});
+                                  const RestoreLimits& limits = defaultImportLimits());
 
 struct ImportResult {
   std::string storyId;
@@ -93,11 +102,20 @@ struct ImportResult {
 ImportResult writeManuscript(StoreContext& store, const ImportedManuscript& manuscript,
                              const OptText& title, const std::string& fallbackTitle);
 
-// Reads the file at `path` (its format from the extension) and writes it as a new story; the
-// file name without its extension is the last choice of title.
+// Reads the file at `path` (its format from the extension) without writing anything: only a
+// regular file no larger than `limits.totalBytes` is read (a folder, a pipe or a device is
+// refused before reading). Safe on any thread: it touches no store, so a long read can run where
+// it holds up none of the writer's saves.
+ImportedManuscript readManuscriptFile(const std::string& path,
+                                      const RestoreLimits& limits = defaultImportLimits());
+
+// The last choice of an imported story's title: the file name without its extension.
+std::string fallbackTitleOf(const std::string& path);
+
+// Reads the file at `path` as readManuscriptFile does and writes it as a new story.
 ImportResult importManuscript(StoreContext& store, const std::string& path,
                               const OptText& title = std::nullopt,
-                              const RestoreLimits& limits = {});
+                              const RestoreLimits& limits = defaultImportLimits());
 
 // "Imported 1 story: 12 chapters, 48 scenes, 98,412 words." and, when it applies, " Left out 3
 // images and 2 tables." and " The text was not UTF-8 and was read as Windows-1252."

@@ -170,9 +170,10 @@ class CurlTransport : public HttpTransport {
     api->setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     api->setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     api->setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.idleTimeout.count()));
-    // Idle limit: less than one byte a second for the whole idle period fails the request.
+    // Below the minimum speed for the whole idle period, the request fails.
     long idleSeconds = std::max<long>(1, static_cast<long>((request.idleTimeout.count() + 999) / 1000));
-    api->setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api->setopt(curl, CURLOPT_LOW_SPEED_LIMIT,
+                static_cast<long>(std::max<std::uint64_t>(1, request.minBytesPerSecond)));
     api->setopt(curl, CURLOPT_LOW_SPEED_TIME, idleSeconds);
     api->setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     api->setopt(curl, CURLOPT_HEADERDATA, &t);

@@ -23,9 +23,12 @@ struct HttpRequest {
   std::string url;
   Headers headers;                  // sent exactly as given, in this order
   std::optional<std::string> body;  // no body: nothing is sent, not even an empty one
-  // A request that moves no byte either way for this long fails as a transport failure. This is
-  // an idle limit, not a total one: a large upload or download may take as long as it needs.
+  // Connecting may take this long; after that, a request that moves fewer than
+  // `minBytesPerSecond` on average over this long fails as timed out (a reply trickled a few
+  // bytes a second never ends otherwise). This is no total limit: a large upload or download
+  // may take as long as it needs while data flows.
   std::chrono::milliseconds idleTimeout{30'000};
+  std::uint64_t minBytesPerSecond = 1024;
   // Optional streaming of the reply body (downloads). When set, the body is handed over chunk by
   // chunk and not kept in `HttpResponse::body`; returning false aborts the transfer, which then
   // fails with `HttpFailure::Aborted`. `onStart` receives the announced length (0 when unknown)

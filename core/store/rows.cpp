@@ -3,13 +3,14 @@
 #include <cstring>
 
 #include "core/base/error.h"
+#include "core/base/json_parse.h"
 #include "core/base/numbers.h"
 
 namespace velnor::rows {
 
 std::vector<std::string> parseTags(const std::optional<std::string>& text) {
   if (!text || text->empty()) return {};
-  Json parsed = Json::parse(*text, nullptr, false);
+  Json parsed = tryParseJson(*text).value_or(Json());
   if (parsed.is_array()) {
     std::vector<std::string> tags;
     for (const auto& t : parsed) {

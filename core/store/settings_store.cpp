@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/base/error.h"
+#include "core/base/json_parse.h"
 #include "core/base/numbers.h"
 #include "core/store/change_event.h"
 #include "core/store/key_value_repository.h"
@@ -96,6 +97,40 @@ Json checkExport(const Json& v, bool lenient = false) {
   return out;
 }
 
+// The saved sets: a list of {name, settings}, names not blank and unique, each settings object
+// checked as `exportSettings` is. For stored text (`lenient`) an unusable entry is dropped.
+Json checkProfiles(const Json& v, bool lenient = false) {
+  auto refuse = [&](const std::string& why) {
+    if (!lenient) throw Error::invalidArgument("Invalid value for export_profiles: " + why);
+  };
+  if (!v.is_array()) {
+    refuse("not a list");
+    return Json::array();
+  }
+  Json out = Json::array();
+  std::set<std::string> names;
+  for (const Json& entry : v) {
+    const Json* name = entry.is_object() && entry.contains("name") ? &entry["name"] : nullptr;
+    const Json* settings =
+        entry.is_object() && entry.contains("settings") ? &entry["settings"] : nullptr;
+    if (!name || !name->is_string() ||
+        name->get<std::string>().find_first_not_of(" \t\n") == std::string::npos) {
+      refuse("each saved set needs a name");
+      continue;
+    }
+    if (!settings || !settings->is_object()) {
+      refuse("\"" + name->get<std::string>() + "\" has no settings");
+      continue;
+    }
+    if (!names.insert(name->get<std::string>()).second) {
+      refuse("the name \"" + name->get<std::string>() + "\" is used twice");
+      continue;
+    }
+    out.push_back(Json{{"name", *name}, {"settings", checkExport(*settings, lenient)}});
+  }
+  return out;
+}
+
 // Checks one known key; returns the value to keep.
 Json checkValue(const std::string& key, const Json& v) {
   if (isTextKey(key)) {
@@ -110,16 +145,20 @@ Json checkValue(const std::string& key, const Json& v) {
   if (key == "auto_save_interval") checkNumber(v, "auto_save_interval", 0, true);
   if (key == "daily_word_goal") checkNumber(v, "daily_word_goal", 0, true);
   if (key == "exportSettings") return checkExport(v);
+  if (key == "export_profiles") return checkProfiles(v);
   return v;
 }
 
 }  // namespace
 
-const std::vector<const char*> kAppSettingsKeys = {
-    "author_name",           "theme",              "editor_font",        "editor_font_size",
-    "editor_line_spacing",   "editor_width",       "auto_save_interval", "daily_word_goal",
-    "data_directory",        "exportSettings",     "manuscript_legal_name",
-    "manuscript_address",    "manuscript_email",   "manuscript_phone"};
+const std::vector<const char*> kAppSettingsKeys = {"author_name",           "theme",
+                                                   "editor_font",           "editor_font_size",
+                                                   "editor_line_spacing",   "editor_width",
+                                                   "auto_save_interval",    "daily_word_goal",
+                                                   "data_directory",        "exportSettings",
+                                                   "manuscript_legal_name", "manuscript_address",
+                                                   "manuscript_email",      "manuscript_phone",
+                                                   "export_profiles"};
 
 Json exportSettingsToJson(const ExportSettings& s) {
   return Json{
@@ -164,11 +203,46 @@ Json appSettingsToJson(const AppSettings& s) {
   j["manuscript_address"] = s.manuscript_address;
   j["manuscript_email"] = s.manuscript_email;
   j["manuscript_phone"] = s.manuscript_phone;
+  Json profiles = Json::array();
+  for (const ExportProfile& p : s.export_profiles)
+    profiles.push_back(Json{{"name", p.name}, {"settings", exportSettingsToJson(p.settings)}});
+  j["export_profiles"] = std::move(profiles);
   return j;
 }
 
 Json defaultAppSettingsJson() {
   return appSettingsToJson(AppSettings{});
+}
+
+ExportSettings exportSettingsFromJson(const Json& e) {
+  ExportSettings x;
+  if (!e.is_object()) return x;
+  const Json empty = Json::object();
+  auto group = [&](const char* key) -> const Json& {
+    auto it = e.find(key);
+    return it != e.end() && it->is_object() ? *it : empty;
+  };
+  x.includeCoverPage = readBool(e, "includeCoverPage");
+  x.titlePage.showGenre = readBool(group("titlePage"), "showGenre");
+  x.includeTableOfContents = readBool(e, "includeTableOfContents");
+  x.header.enabled = readBool(group("header"), "enabled");
+  x.header.showStoryTitle = readBool(group("header"), "showStoryTitle");
+  x.header.showGenre = readBool(group("header"), "showGenre");
+  x.footer.showAuthorName = readBool(group("footer"), "showAuthorName");
+  x.footer.showPageNumber = readBool(group("footer"), "showPageNumber");
+  x.showParts = readBool(e, "showParts");
+  x.sceneDetails.enabled = readBool(group("sceneDetails"), "enabled");
+  x.sceneDetails.showSceneName = readBool(group("sceneDetails"), "showSceneName");
+  x.sceneDetails.showPovCharacter = readBool(group("sceneDetails"), "showPovCharacter");
+  x.sceneDetails.showLocation = readBool(group("sceneDetails"), "showLocation");
+  x.sceneDetails.showTimeline = readBool(group("sceneDetails"), "showTimeline");
+  // An absent or unknown choice reads as its default.
+  for (auto [key, field] :
+       {std::pair{"pageSize", &x.pageSize}, std::pair{"manuscriptStyle", &x.manuscriptStyle}}) {
+    auto it = e.find(key);
+    if (it != e.end() && isChoiceOf(*it, *exportChoices(key))) *field = it->get<std::string>();
+  }
+  return x;
 }
 
 AppSettings appSettingsFromJson(const Json& j) {
@@ -196,33 +270,16 @@ AppSettings appSettingsFromJson(const Json& j) {
   text("manuscript_email", s.manuscript_email);
   text("manuscript_phone", s.manuscript_phone);
   auto ex = j.find("exportSettings");
-  if (ex != j.end() && ex->is_object()) {
-    const Json& e = *ex;
-    const Json empty = Json::object();
-    auto group = [&](const char* key) -> const Json& {
-      auto it = e.find(key);
-      return it != e.end() && it->is_object() ? *it : empty;
-    };
-    auto& x = s.exportSettings;
-    x.includeCoverPage = readBool(e, "includeCoverPage");
-    x.titlePage.showGenre = readBool(group("titlePage"), "showGenre");
-    x.includeTableOfContents = readBool(e, "includeTableOfContents");
-    x.header.enabled = readBool(group("header"), "enabled");
-    x.header.showStoryTitle = readBool(group("header"), "showStoryTitle");
-    x.header.showGenre = readBool(group("header"), "showGenre");
-    x.footer.showAuthorName = readBool(group("footer"), "showAuthorName");
-    x.footer.showPageNumber = readBool(group("footer"), "showPageNumber");
-    x.showParts = readBool(e, "showParts");
-    x.sceneDetails.enabled = readBool(group("sceneDetails"), "enabled");
-    x.sceneDetails.showSceneName = readBool(group("sceneDetails"), "showSceneName");
-    x.sceneDetails.showPovCharacter = readBool(group("sceneDetails"), "showPovCharacter");
-    x.sceneDetails.showLocation = readBool(group("sceneDetails"), "showLocation");
-    x.sceneDetails.showTimeline = readBool(group("sceneDetails"), "showTimeline");
-    // An absent or unknown choice reads as its default.
-    for (auto [key, field] : {std::pair{"pageSize", &x.pageSize},
-                              std::pair{"manuscriptStyle", &x.manuscriptStyle}}) {
-      auto it = e.find(key);
-      if (it != e.end() && isChoiceOf(*it, *exportChoices(key))) *field = it->get<std::string>();
+  if (ex != j.end() && ex->is_object()) s.exportSettings = exportSettingsFromJson(*ex);
+  auto profiles = j.find("export_profiles");
+  if (profiles != j.end() && profiles->is_array()) {
+    for (const Json& p : *profiles) {
+      if (!p.is_object()) continue;
+      auto name = p.find("name");
+      auto settings = p.find("settings");
+      if (name == p.end() || !name->is_string() || settings == p.end() || !settings->is_object())
+        continue;
+      s.export_profiles.push_back({name->get<std::string>(), exportSettingsFromJson(*settings)});
     }
   }
   return s;
@@ -242,7 +299,7 @@ void SettingsStore::load() {
   auto stored = repo_.getSetting(kAppSettingsKey);
   Json next = values_;
   if (stored) {
-    Json parsed = Json::parse(*stored, nullptr, false);
+    Json parsed = tryParseJson(*stored).value_or(Json());
     if (parsed.is_object()) {
       next = defaultAppSettingsJson();
       for (auto it = parsed.begin(); it != parsed.end(); ++it) {
@@ -254,8 +311,12 @@ void SettingsStore::load() {
         // the screens a theme or size they cannot draw; inside the export object only the
         // ill-typed switch does, so the writer's other choices survive.
         try {
-          next[it.key()] = it.key() == "exportSettings" ? checkExport(it.value(), true)
-                                                        : checkValue(it.key(), it.value());
+          if (it.key() == "exportSettings")
+            next[it.key()] = checkExport(it.value(), true);
+          else if (it.key() == "export_profiles")
+            next[it.key()] = checkProfiles(it.value(), true);
+          else
+            next[it.key()] = checkValue(it.key(), it.value());
         } catch (const Error&) {
         }
       }

@@ -1,8 +1,8 @@
 #pragma once
 // The writer's preferences. They are kept under the settings key "app_settings" as compact
-// JSON with the keys below in this order (`kAppSettingsKeys`), `exportSettings` nested. Loading overlays the
-// stored keys on the defaults one level deep (a stored `exportSettings` replaces the default
-// object whole); stored text that is not a JSON object leaves the defaults. Changes are
+// JSON with the keys below in this order (`kAppSettingsKeys`), `exportSettings` nested. Loading
+// overlays the stored keys on the defaults one level deep (a stored `exportSettings` replaces the
+// default object whole); stored text that is not a JSON object leaves the defaults. Changes are
 // published on the topic "settings" as fields (the keys and `loaded`).
 //
 // Not thread-safe: one thread at a time. The repository and sink must outlive the store.
@@ -50,6 +50,12 @@ struct ExportSettings {
   std::string manuscriptStyle = "classic";
 };
 
+// A named set of export settings the writer saved, to pick again later.
+struct ExportProfile {
+  std::string name;
+  ExportSettings settings;
+};
+
 struct AppSettings {
   std::string author_name;
   std::string theme = "light";          // "light", "dark" or "sepia"
@@ -66,6 +72,9 @@ struct AppSettings {
   std::string manuscript_address;  // address lines, separated by line feeds
   std::string manuscript_email;
   std::string manuscript_phone;
+  // Saved sets of export settings, in the order they were made. Names are unique and not blank.
+  // Kept on this device only, as every preference is.
+  std::vector<ExportProfile> export_profiles;
 };
 
 inline constexpr const char* kAppSettingsKey = "app_settings";
@@ -77,6 +86,8 @@ extern const std::vector<const char*> kAppSettingsKeys;
 Json defaultAppSettingsJson();
 Json exportSettingsToJson(const ExportSettings& s);
 Json appSettingsToJson(const AppSettings& s);
+// Lenient typed view of an export object, as `appSettingsFromJson` reads `exportSettings`.
+ExportSettings exportSettingsFromJson(const Json& e);
 // Lenient typed view: a key that is absent or of the wrong type reads as its default, except
 // nested export switches, where an absent switch reads as off.
 AppSettings appSettingsFromJson(const Json& j);
@@ -93,10 +104,11 @@ class SettingsStore {
   Json snapshot() const;
 
   void load();
-  // Overlays the given keys (whole: a given `exportSettings` replaces the nested object) and
-  // stores the known keys of the result. Unknown keys are ignored; a value of the wrong kind
-  // (a theme that is not one of the three, a negative goal…) is refused with
-  // Error::invalidArgument and nothing changes. Memory changes only once the write succeeded.
+  // Overlays the given keys (whole: a given `exportSettings` or `export_profiles` replaces the
+  // stored one) and stores the known keys of the result. Unknown keys are ignored; a value of the
+  // wrong kind (a theme that is not one of the three, a negative goal, a saved set without a name
+  // or with a name already taken…) is refused with Error::invalidArgument and nothing changes.
+  // Memory changes only once the write succeeded.
   void update(const Json& partial);
 
  private:

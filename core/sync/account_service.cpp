@@ -1,6 +1,7 @@
 #include "core/sync/account_service.h"
 
 #include "core/base/error.h"
+#include "core/base/json_parse.h"
 #include "core/store/key_value_repository.h"
 #include "core/store/store_context.h"
 #include "core/store/sync_store.h"
@@ -152,7 +153,7 @@ void AccountService::restoreSession() {
   }
 
   try {
-    Json user = Json::parse(v.user);
+    Json user = parseJson(v.user, "The stored user");
     if (!user.is_object()) throw Error::format("The stored user is not an object");
     ctx_.onStore([&](StoreContext& s) { s.sync().setUser(user); });
     ctx_.info("[session-restore] attempting token refresh at " + ctx_.baseUrl);

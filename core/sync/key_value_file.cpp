@@ -1,6 +1,7 @@
 #include "core/sync/key_value_file.h"
 
 #include "core/base/json.h"
+#include "core/base/json_parse.h"
 #include "core/platform/files.h"
 
 namespace velnor::sync {
@@ -10,8 +11,8 @@ Json readAll(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return Json::object();
   try {
-    Json j = Json::parse(readWholeFile(file.string()));
-    return j.is_object() ? j : Json::object();
+    std::optional<Json> j = tryParseJson(readWholeFile(file.string()));
+    return j && j->is_object() ? *j : Json::object();
   } catch (const std::exception&) {
     return Json::object();
   }

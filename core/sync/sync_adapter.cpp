@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/error.h"
+#include "core/base/json_parse.h"
 #include "core/base/json_text.h"
 #include "core/store/database.h"
 #include "core/store/ids.h"
@@ -104,7 +105,7 @@ std::vector<SyncChange> SyncAdapter::getPendingChanges() {
   std::vector<SyncChange> out;
   PendingCursor cursor;
   while (!cursor.done()) collectPending(cursor, out, SIZE_MAX);
-  for (auto& c : out) c.data = Json::parse(c.dataText);
+  for (auto& c : out) c.data = parseJson(c.dataText, "A row's data");
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "core/sync/sync_client.h"
 
 #include "core/base/error.h"
+#include "core/base/json_parse.h"
 #include "core/base/json_text.h"
 
 namespace velnor::sync {
@@ -11,11 +12,7 @@ std::string transportMessage(const net::HttpResult& result) {
 }
 
 Json parseBody(const std::string& body) {
-  try {
-    return Json::parse(body);
-  } catch (const Json::exception& e) {  // bad syntax, or a number out of range
-    throw Error::format(e.what());
-  }
+  return parseJson(body, "The service's reply");
 }
 
 std::string textOf(const Json& object, const char* key) {
@@ -37,8 +34,18 @@ AuthResult authFrom(const Json& data) {
 
 }  // namespace
 
+std::string usableCheckpoint(const std::string& checkpoint) {
+  if (checkpoint.empty() || checkpoint.size() > kMaxCheckpointLength) return kEpochCheckpoint;
+  for (char c : checkpoint) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 c == '.' || c == '_' || c == ':' || c == '-';
+    if (!plain) return kEpochCheckpoint;
+  }
+  return checkpoint;
+}
+
 Json dataOf(const SyncChange& c) {
-  return c.dataText.empty() ? c.data : Json::parse(c.dataText);
+  return c.dataText.empty() ? c.data : parseJson(c.dataText, "A row's data");
 }
 
 Json toJson(const SyncChange& c) {
@@ -191,7 +198,7 @@ PullResult SyncClient::pull(const std::string& deviceId, const std::string& chec
                                  "&since=" + percentEncode(checkpoint));
   if (!data.is_object()) throw Error::format("The pull reply has no changes");
   PullResult r;
-  r.checkpoint = textOf(data, "checkpoint");
+  r.checkpoint = usableCheckpoint(textOf(data, "checkpoint"));
   auto changes = data.find("changes");
   if (changes == data.end() || !changes->is_array())
     throw Error::format("The pull reply has no changes");

@@ -148,7 +148,7 @@ CycleResult SyncEngine::sync() {
       if (f.is_object() && f.contains("id") && f["id"].is_string()) failedIds.insert(f["id"].get<std::string>());
 
     std::string checkpoint =
-        ctx_.state->get(checkpointKey(deviceId_)).value_or(kEpochCheckpoint);
+        usableCheckpoint(ctx_.state->get(checkpointKey(deviceId_)).value_or(kEpochCheckpoint));
     PullResult pulled = client_.pull(deviceId_, checkpoint);
     phase("pull");
 

@@ -1,6 +1,7 @@
 #pragma once
 // What travels between this device and the sync service: one changed row, the replies of push
 // and pull, a writer's choice in a conflict, and a completed sign-in.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,11 @@ namespace velnor::sync {
 
 // The checkpoint of a device that has never pulled.
 inline constexpr const char* kEpochCheckpoint = "1970-01-01T00:00:00.000Z";
+// The service's checkpoints are opaque text: one longer than this, or holding anything but
+// letters, digits and "._:-", means the beginning (it could not go into a request's address).
+inline constexpr std::size_t kMaxCheckpointLength = 256;
+// `checkpoint` when it is usable, else the epoch.
+std::string usableCheckpoint(const std::string& checkpoint);
 // The date of the terms the consent box refers to; sent with every registration.
 inline constexpr const char* kTermsVersion = "2026-05-24";
 

@@ -219,6 +219,20 @@ std::string escapeXml(std::string_view text) {
   return out;
 }
 
+std::string replaceControls(std::string_view text, std::string_view replacement,
+                            std::string_view keep) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 || u == 0x7F) && keep.find(c) == std::string_view::npos)
+      out += replacement;
+    else
+      out += c;
+  }
+  return out;
+}
+
 std::size_t utf16Length(std::string_view text) {
   std::size_t units = 0;
   for (std::size_t i = 0; i < text.size();) {

@@ -49,6 +49,11 @@ struct CoverImage {
 // payload that does not decode, gives nothing: the story is treated as having no cover.
 std::optional<CoverImage> parseCoverImage(std::string_view value);
 
+// `text` with every C0 control character and DEL replaced by `replacement` (empty: left out),
+// except the characters listed in `keep` (for example "\t\n").
+std::string replaceControls(std::string_view text, std::string_view replacement,
+                            std::string_view keep = {});
+
 // Length in UTF-16 code units, as the page measures text (underlines of titles).
 std::size_t utf16Length(std::string_view text);
 

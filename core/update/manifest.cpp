@@ -4,6 +4,7 @@
 
 #include "core/base/error.h"
 #include "core/base/json.h"
+#include "core/base/json_parse.h"
 #include "core/update/semver.h"
 
 namespace velnor::update {
@@ -66,7 +67,11 @@ bool isRfc3339(std::string_view s) {
 }
 
 ReleaseManifest parseManifest(std::string_view text, std::string_view platformKey) {
-  Json json = Json::parse(text, nullptr, false);
+  JsonReading reading = readJson(text);
+  if (reading.tooDeep)
+    throw Error::format("The release manifest is nested deeper than " +
+                        std::to_string(kMaxJsonDepth) + " levels");
+  Json& json = reading.value;
   if (json.is_discarded()) throw Error::format("The release manifest is not JSON");
   if (!json.is_object()) throw Error::format("The release manifest is not a JSON object");
 

@@ -102,6 +102,12 @@ std::string verifyMinisignFile(const std::filesystem::path& file, std::string_vi
     throw Error::permission("The installer was signed with another key (" + keyIdText(keyId) +
                             ", expected " + keyIdText(key.keyId) + ")");
   const auto* sigBytes = reinterpret_cast<const unsigned char*>(sig.data() + 10);
+  // A legacy signature covers the bytes themselves, which must then all be in memory at once.
+  std::error_code ec;
+  if (!prehashed && std::filesystem::file_size(file, ec) > kMaxLegacySignedBytes && !ec)
+    throw Error::permission(
+        "The installer is larger than 64 MiB and its signature is of the legacy kind, which "
+        "Velnor verifies only for smaller files");
 
   std::ifstream in(file, std::ios::binary);
   if (!in) throw Error::io("Could not read the downloaded installer");

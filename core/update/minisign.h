@@ -24,6 +24,10 @@ MinisignKey parseMinisignKey(std::string_view configured);
 // The key id as minisign prints it (upper-case hex digits, no leading zeros).
 std::string keyIdText(const std::array<std::uint8_t, 8>& keyId);
 
+// A legacy ("Ed", not pre-hashed) signature covers the file's bytes whole, so verifying it holds
+// the file in memory: files larger than this need the pre-hashed kind.
+inline constexpr std::uint64_t kMaxLegacySignedBytes = 64ull << 20;
+
 // Checks `signature` (the text of a .minisig file, or the Base64 of that text) for the bytes of
 // `file`: the key id must be the key's, the file signature and the trusted comment's global
 // signature must both verify. Returns the trusted comment.

@@ -44,6 +44,32 @@ class FileGuard {
   fs::path path_;
 };
 
+// The file a minisign trusted comment names ("timestamp:… file:velnor_0.2.4_amd64.deb …"), or
+// nothing when it names none.
+std::string signedFileName(const std::string& trusted) {
+  std::size_t at = trusted.find("file:");
+  while (at != std::string::npos && at > 0 && trusted[at - 1] != '\t' && trusted[at - 1] != ' ')
+    at = trusted.find("file:", at + 1);
+  if (at == std::string::npos) return {};
+  std::size_t begin = at + 5;
+  std::size_t end = trusted.find_first_of("\t ", begin);
+  return trusted.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+// Whether a release file name carries `version` as a whole ("velnor_0.2.4_amd64.deb",
+// "Velnor-0.2.4-setup.exe"): bounded by "_" or "-" before it and "_", "-" or "." after it.
+bool namesVersion(const std::string& file, const std::string& version) {
+  for (std::size_t at = file.find(version); at != std::string::npos;
+       at = file.find(version, at + 1)) {
+    std::size_t after = at + version.size();
+    bool startsWell = at > 0 && (file[at - 1] == '_' || file[at - 1] == '-');
+    bool endsWell = after < file.size() &&
+                    (file[after] == '_' || file[after] == '-' || file[after] == '.');
+    if (startsWell && endsWell) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 UpdateService::UpdateService(UpdateSettings settings, std::shared_ptr<net::HttpTransport> transport,
@@ -111,6 +137,11 @@ void UpdateService::downloadAndInstall(const std::string& version,
   }
   if (!release || release->version != version)
     throw Error::invalidArgument("No update to version " + version + " has been offered");
+  std::optional<SemVer> offered = parseSemVer(release->version);
+  std::optional<SemVer> running = parseSemVer(settings_.currentVersion);
+  if (!offered || !running || compareSemVer(*offered, *running) <= 0)
+    throw Error::invalidArgument("Version " + version + " is not newer than the running " +
+                                 settings_.currentVersion);
   MinisignKey key = parseMinisignKey(settings_.pubkey);
 
   // The folder holds only this service's downloads: whatever an earlier run left goes first.
@@ -180,7 +211,17 @@ void UpdateService::downloadAndInstall(const std::string& version,
   if (unreported) onEvent({DownloadEvent::Kind::Progress, unreported});
   onEvent({DownloadEvent::Kind::Finished, 0});
 
-  verifyMinisignFile(partial, release->signature, key);
+  std::string trusted = verifyMinisignFile(partial, release->signature, key);
+  // The signature is genuine, but it may be an older release's, replayed under a newer version
+  // number: the file it was made for must be the offered version's.
+  std::string signedFile = signedFileName(trusted);
+  if (!namesVersion(signedFile, release->version))
+    throw Error::permission(
+        signedFile.empty()
+            ? "The installer's signature names no file, so it cannot be for version " +
+                  release->version
+            : "The installer's signature is for " + signedFile + ", not for version " +
+                  release->version);
   fs::rename(partial, target, ec);
   if (ec) throw Error::io("Could not keep the downloaded installer: " + ec.message());
   partialGuard.release();

@@ -1,21 +1,16 @@
 #include "host/bridge/bridge_call.h"
 
+#include "core/base/json_parse.h"
+
 namespace velnor::host {
 
 BridgeCall parseBridgeCall(const std::string& text) {
   BridgeCall call;
-  bool tooDeep = false;
   // Containers past the limit are dropped while parsing (never built), so the id survives and
   // the call can still be answered.
-  auto callback = [&](int depth, Json::parse_event_t event, Json&) {
-    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-        depth + 1 > kMaxCallDepth) {
-      tooDeep = true;
-      return false;
-    }
-    return true;
-  };
-  Json parsed = Json::parse(text, callback, false);
+  JsonReading reading = readJson(text, kMaxCallDepth);
+  bool tooDeep = reading.tooDeep;
+  Json& parsed = reading.value;
   if (parsed.is_discarded() || !parsed.is_object()) return call;
   auto id = parsed.find("id");
   if (id == parsed.end()) return call;

@@ -37,6 +37,8 @@ struct HostContext {
   std::function<void()> restart;        // window thread
   update::UpdateService* updates = nullptr;  // used on updateWorker's thread only
   CoreWorker* updateWorker = nullptr;
+  CoreWorker* core = nullptr;          // the core worker, which owns `store`
+  CoreWorker* importWorker = nullptr;  // reads outside files without holding up the core
   std::function<void()> closeReady;     // window thread
   std::function<void()> closePending;   // window thread: the page still works on the close
   std::function<void()> closeCancelled; // window thread: the writer kept the window

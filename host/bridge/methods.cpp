@@ -414,8 +414,26 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
     if (!f) throw Error::invalidArgument("Unknown export format: " + format);
     std::string path = requireString(p, "path");
     ctx.grants.require(path);
-    exportStoryToFile(storeOf(ctx), requireString(p, "storyId"), *f, path);
+    // Without "chapterIds" every chapter goes out, also one made since the dialog listed them.
+    ExportChoice choice;
+    if (p.contains("chapterIds") && !p["chapterIds"].is_null()) {
+      const Json& ids = p["chapterIds"];
+      if (!ids.is_array()) throw Error::invalidArgument("chapterIds must be a list of chapter ids");
+      choice.chapterIds.emplace();
+      for (const Json& id : ids) {
+        if (!id.is_string())
+          throw Error::invalidArgument("chapterIds must be a list of chapter ids");
+        choice.chapterIds->push_back(id.get<std::string>());
+      }
+    }
+    exportStoryToFile(storeOf(ctx), requireString(p, "storyId"), *f, path, choice);
     return Json(nullptr);
+  });
+  d.onCore("export.chapters", [&ctx](const Json& p) {
+    Json out = Json::array();
+    for (const ChapterChoice& c : exportChapters(storeOf(ctx), requireString(p, "storyId")))
+      out.push_back(Json{{"id", c.id}, {"title", c.title}, {"partTitle", c.partTitle}});
+    return out;
   });
   d.onCore("backup.export", [&ctx](const Json& p) {
     std::string path = requireString(p, "path");

@@ -96,8 +96,16 @@ void SyncHost::start() {
       QObject::connect(info, &QNetworkInformation::reachabilityChanged, info, update);
     }
     controller_->authChanged();
-    if (refusal_.empty()) account_->restoreSession();
-  });
+    if (!refusal_.empty()) return;
+    try {
+      account_->restoreSession();
+    } catch (const std::exception& e) {
+      // A store that cannot be read (a damaged database) leaves sync in error; the screens
+      // that read the store show its message.
+      log(std::string("[session-restore] failed: ") + e.what());
+      core_.post([this] { store_.sync().setStatus("error"); }, "sync status");
+    }
+  }, "session restore");
 }
 
 void SyncHost::stop() {

@@ -56,7 +56,7 @@ class SyncHost {
 
   CoreWorker& core_;
   StoreContext& store_;
-  CoreWorker network_;
+  CoreWorker network_{"velnor-sync"};
   std::string refusal_;
   sync::KeyValueFile state_;
   sync::SyncContext ctx_;

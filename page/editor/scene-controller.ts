@@ -21,6 +21,7 @@ import { parseContent, serializeContent } from './content-format';
 import { countWords } from './count-words';
 import type { EditorStore } from './editor-store';
 import { realTimers, type SaveEvent, type SceneSaves, type SceneText, type Timers } from './scene-saves';
+import { reportFailure } from '@/ui';
 
 export type { Timers } from './scene-saves';
 
@@ -85,7 +86,7 @@ export class SceneController {
     this.stopListening = this.saves.subscribe((event) => this.saveEvent(event));
     this.store.setIsSaving(this.saves.running > 0);
     // The snapshot clock starts with the editor view.
-    this.backend.viewOpened().catch(() => undefined);
+    this.backend.viewOpened().catch(reportFailure('Starting the snapshot clock'));
   }
 
   get openSceneId(): string | null {
@@ -252,7 +253,10 @@ export class SceneController {
   private startSession(baseline: number): void {
     const scene = this.scene;
     if (!scene?.storyId) return;
-    const id = this.backend.openSession(scene.id, scene.storyId, baseline).catch(() => null);
+    const id = this.backend.openSession(scene.id, scene.storyId, baseline).catch((error: unknown) => {
+      reportFailure('Recording the writing session')(error);
+      return null;
+    });
     this.session = { sceneId: scene.id, storyId: scene.storyId, id };
   }
 
@@ -263,6 +267,6 @@ export class SceneController {
     const words = this.store.getState().wordCount;
     return session.id.then((id) => {
       if (id) return this.backend.closeSession(id, words).then(() => undefined);
-    }).catch(() => undefined);
+    }).catch(reportFailure('Recording the writing session'));
   }
 }

@@ -1,5 +1,6 @@
 // The export dialog in a simulated page: its rows with and without an open story, what an export
-// asks of the host and the core, its spinner and failure box, and the settings switches.
+// asks of the host and the core, its spinner and failure box, the chapter choice, the settings
+// switches and choices, and the saved sets of settings.
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
@@ -7,6 +8,7 @@ import { installTransport, resetBridgeForTests } from '@/lib/bridge';
 import { defaultExportSettings, type Story } from '@/lib/records';
 import { initialSettings, libraryMirror, settingsMirror } from '@/lib/stores';
 import { RestoreButton } from '@/workspace/dashboard';
+import { chapterChoiceStore } from './chapter-choice';
 import { exportDialogStore, openExportDialog } from './dialog-state';
 import { ExportDialogHost } from './ExportDialogHost';
 
@@ -31,7 +33,14 @@ const story: Story = {
 
 type Answer = unknown | ((params: Record<string, unknown>) => unknown);
 
+/** The core's suggested names, for the one story these tests export and the backup's day. */
+const suffixes: Record<string, string> = { txt: '.txt', docx: '.docx', pdf: '.pdf', epub: '.epub', md: '.md', odt: '.odt', manuscript: ' - Manuscript.docx' };
+const coreName = (params: Record<string, unknown>) =>
+  params.format === 'backup' ? 'velnor-backup-2026-03-05.zip' : `Night Train${suffixes[params.format as string]}`;
+
 let calls: Array<{ method: string; params: Record<string, unknown> }>;
+/** The dialog reads the story's chapters as it opens; those reads are kept apart from `calls`. */
+let chapterReads: string[];
 let answers: Record<string, Answer>;
 let root: Root;
 let host: HTMLDivElement;
@@ -42,7 +51,8 @@ function installFakeHost() {
   installTransport({
     send: (raw) => {
       const { id, method, params } = JSON.parse(raw);
-      calls.push({ method, params });
+      if (method === 'export.chapters') chapterReads.push(params.storyId);
+      else calls.push({ method, params });
       const answer = answers[method];
       Promise.resolve()
         .then(() => (typeof answer === 'function' ? (answer as (p: unknown) => unknown)(params) : answer ?? null))
@@ -86,9 +96,11 @@ function showLibrary(activeStoryId: string | null) {
 
 beforeEach(() => {
   calls = [];
-  answers = {};
+  chapterReads = [];
+  answers = { 'export.chapters': [], 'export.suggestedName': coreName };
   installFakeHost();
   exportDialogStore.reset();
+  chapterChoiceStore.reset();
   settingsMirror.apply({ set: { ...initialSettings, exportSettings: defaultExportSettings } });
   host = document.createElement('div');
   document.body.append(host);
@@ -108,39 +120,59 @@ describe('export dialog, Format tab', () => {
     showLibrary(null);
     act(() => openExportDialog());
     expect(dialog()).not.toBeNull();
-    const enabled = ['txt', 'docx', 'pdf', 'epub', 'manuscript', 'backup'].map((id) => !exportButton(id).disabled);
-    expect(enabled).toEqual([false, false, false, false, false, true]);
+    const enabled = ['txt', 'docx', 'pdf', 'epub', 'md', 'odt', 'manuscript', 'backup'].map((id) => !exportButton(id).disabled);
+    expect(enabled).toEqual([false, false, false, false, false, false, false, true]);
     expect(document.body.textContent).toContain('Open a story to enable story exports.');
   });
 
   it('opened for a story, every row can be exported and the line is gone', () => {
     showLibrary(null);
     act(() => openExportDialog('S1'));
-    expect(['txt', 'docx', 'pdf', 'epub', 'manuscript', 'backup'].every((id) => !exportButton(id).disabled)).toBe(true);
+    expect(['txt', 'docx', 'pdf', 'epub', 'md', 'odt', 'manuscript', 'backup'].every((id) => !exportButton(id).disabled)).toBe(true);
     expect(document.body.textContent).not.toContain('Open a story to enable story exports.');
   });
 
-  it('a story format asks where to save, with the suggested name, then has the core write it', async () => {
+  it('a story format asks where to save, with the core\'s suggested name, then has the core write it', async () => {
     showLibrary('S1');
     answers['dialog.save'] = '/home/w/Night Train - Manuscript.docx';
     act(() => openExportDialog());
     await click(exportButton('manuscript'));
     expect(calls).toEqual([
+      { method: 'export.suggestedName', params: { format: 'manuscript', storyId: 'S1' } },
       { method: 'dialog.save', params: { defaultPath: 'Night Train - Manuscript.docx', filters: [{ name: 'Word Document', extensions: ['docx'] }] } },
       { method: 'export.run', params: { storyId: 'S1', format: 'manuscript', path: '/home/w/Night Train - Manuscript.docx' } },
     ]);
     expect(dialog()).not.toBeNull();
   });
 
-  it('the backup is saved under the day of the export, also with no story open', async () => {
+  it.each([
+    ['md', 'Markdown (.md)', 'Night Train.md', { name: 'Markdown', extensions: ['md'] }],
+    ['odt', 'OpenDocument (.odt)', 'Night Train.odt', { name: 'OpenDocument Text', extensions: ['odt'] }],
+  ])('the %s row, after EPUB, exports through the core like the others', async (id, label, name, filter) => {
+    showLibrary('S1');
+    answers['dialog.save'] = `/home/w/${name}`;
+    act(() => openExportDialog());
+    const rows = [...document.querySelectorAll('[data-testid^="export-row-"]')].map((r) => r.getAttribute('data-testid'));
+    expect(rows.indexOf(`export-row-${id}`)).toBeGreaterThan(rows.indexOf('export-row-epub'));
+    expect(row(id).textContent).toContain(label);
+    await click(exportButton(id));
+    expect(calls).toEqual([
+      { method: 'export.suggestedName', params: { format: id, storyId: 'S1' } },
+      { method: 'dialog.save', params: { defaultPath: name, filters: [filter] } },
+      { method: 'export.run', params: { storyId: 'S1', format: id, path: `/home/w/${name}` } },
+    ]);
+  });
+
+  it('the backup is saved under the core\'s name for the day, also with no story open', async () => {
     showLibrary(null);
     answers['dialog.save'] = '/home/w/backup.zip';
     act(() => openExportDialog());
     await click(exportButton('backup'));
-    expect(calls[0].method).toBe('dialog.save');
-    expect(calls[0].params.defaultPath).toMatch(/^velnor-backup-\d{4}-\d{2}-\d{2}\.zip$/);
-    expect(calls[0].params.filters).toEqual([{ name: 'ZIP Archive', extensions: ['zip'] }]);
-    expect(calls[1]).toEqual({ method: 'backup.export', params: { path: '/home/w/backup.zip' } });
+    expect(calls).toEqual([
+      { method: 'export.suggestedName', params: { format: 'backup' } },
+      { method: 'dialog.save', params: { defaultPath: 'velnor-backup-2026-03-05.zip', filters: [{ name: 'ZIP Archive', extensions: ['zip'] }] } },
+      { method: 'backup.export', params: { path: '/home/w/backup.zip' } },
+    ]);
   });
 
   it('a cancelled save dialog ends the export silently', async () => {
@@ -148,7 +180,7 @@ describe('export dialog, Format tab', () => {
     answers['dialog.save'] = null;
     act(() => openExportDialog('S1'));
     await click(exportButton('txt'));
-    expect(methods()).toEqual(['dialog.save']);
+    expect(methods()).toEqual(['export.suggestedName', 'dialog.save']);
     expect(exportButton('txt').disabled).toBe(false);
   });
 
@@ -262,6 +294,155 @@ describe('export dialog, Settings tab', () => {
     busy.release(null);
     await settle();
     expect(settingsMirror.get().exportSettings).toEqual({ ...defaultExportSettings, includeCoverPage: false, showParts: false });
+  });
+});
+
+describe('export dialog, chosen chapters', () => {
+  const chapters = [
+    { id: 'C1', title: 'The Pier', partTitle: '' },
+    { id: 'C2', title: 'Low Tide', partTitle: 'Part One' },
+    { id: 'C3', title: 'The Lamp', partTitle: 'Part One' },
+  ];
+  const box = (id: string) => document.querySelector<HTMLInputElement>(`#export-chapter-${id}`)!;
+  const text = (testId: string) => document.querySelector(`[data-testid="${testId}"]`)?.textContent;
+  const button = (label: string) => [...document.querySelectorAll('button')].find((b) => b.textContent === label)!;
+
+  beforeEach(async () => {
+    answers['export.chapters'] = chapters;
+    answers['dialog.save'] = '/home/w/Night Train.txt';
+    showLibrary('S1');
+    act(() => openExportDialog('S1'));
+    await settle();
+  });
+
+  it('lists the chapters in export order, all chosen, under their parts', async () => {
+    expect(chapterReads).toEqual(['S1']);
+    expect(text('export-chapter-summary')).toContain('Exporting 3 of 3 chapters');
+    await click(tab('Chapters'));
+    expect(text('export-chapter-count')).toBe('3 of 3 chapters');
+    expect(chapters.map((c) => box(c.id).checked)).toEqual([true, true, true]);
+    expect(text('export-chapters')).toMatch(/1The Pier.*Part One.*2Low Tide.*3The Lamp/);
+  });
+
+  it('an export with two of three chapters passes the chosen ones; with all chosen, none are named', async () => {
+    await click(tab('Chapters'));
+    await click(box('C2'));
+    expect(text('export-chapter-count')).toBe('2 of 3 chapters');
+    await click(tab('Format'));
+    expect(text('export-chapter-summary')).toContain('Exporting 2 of 3 chapters');
+    await click(exportButton('txt'));
+    expect(calls.at(-1)).toEqual({
+      method: 'export.run',
+      params: { storyId: 'S1', format: 'txt', path: '/home/w/Night Train.txt', chapterIds: ['C1', 'C3'] },
+    });
+
+    await click(tab('Chapters'));
+    await click(button('All'));
+    await click(tab('Format'));
+    await click(exportButton('txt'));
+    expect(calls.at(-1)!.params).not.toHaveProperty('chapterIds');
+  });
+
+  it('with no chapter chosen the story rows are disabled and say why; the backup is not', async () => {
+    await click(tab('Chapters'));
+    await click(button('None'));
+    expect(text('export-chapter-count')).toBe('0 of 3 chapters');
+    await click(tab('Format'));
+    expect(text('export-chapter-summary')).toContain('No chapters chosen: choose at least one to export the story.');
+    expect(['txt', 'docx', 'md', 'manuscript', 'backup'].map((id) => exportButton(id).disabled)).toEqual([true, true, true, true, false]);
+  });
+
+  it('the choice is kept per story while the window is open', async () => {
+    await click(tab('Chapters'));
+    await click(box('C1'));
+    act(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
+    act(() => openExportDialog('S1'));
+    await settle();
+    expect(text('export-chapter-summary')).toContain('Exporting 2 of 3 chapters');
+    act(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
+
+    const other: Story = { ...story, id: 'S2', title: 'Other' };
+    act(() => libraryMirror.apply({ upsert: { stories: [other] } }));
+    act(() => openExportDialog('S2'));
+    await settle();
+    expect(chapterReads).toEqual(['S1', 'S1', 'S2']);
+    expect(text('export-chapter-summary')).toContain('Exporting 3 of 3 chapters');
+  });
+});
+
+describe('export dialog, page size, manuscript look and saved settings', () => {
+  const optionButton = (label: string) =>
+    [...document.querySelectorAll<HTMLButtonElement>('[role="radio"]')].find((b) => b.textContent === label)!;
+  const picker = () => document.querySelector<HTMLSelectElement>('#export-profile')!;
+  const titled = (title: string) => document.querySelector<HTMLButtonElement>(`button[title="${title}"]`)!;
+  const updates = () => calls.filter((c) => c.method === 'settings.update').map((c) => c.params.settings);
+  const letter = { ...defaultExportSettings, pageSize: 'letter' as const, showParts: false };
+
+  beforeEach(async () => {
+    answers['settings.update'] = (params: Record<string, unknown>) => {
+      settingsMirror.apply({ set: params.settings as Record<string, unknown> });
+      return null;
+    };
+    showLibrary('S1');
+    act(() => openExportDialog('S1'));
+    await click(tab('Settings'));
+  });
+
+  it('page size and the manuscript look are A4 and classic by default and saved like the switches', async () => {
+    expect(optionButton('A4').getAttribute('aria-checked')).toBe('true');
+    expect(optionButton('Underlined (classic)').getAttribute('aria-checked')).toBe('true');
+    expect(document.body.textContent).toContain('The PDF stays A4.');
+    await click(optionButton('US Letter'));
+    await click(optionButton('Italic (modern)'));
+    expect(updates()).toEqual([
+      { exportSettings: { ...defaultExportSettings, pageSize: 'letter' } },
+      { exportSettings: { ...defaultExportSettings, pageSize: 'letter', manuscriptStyle: 'modern' } },
+    ]);
+    expect(optionButton('US Letter').getAttribute('aria-checked')).toBe('true');
+    // Every switch is still there, in its place after the two choices.
+    const ids = [...document.querySelectorAll('[data-testid="export-settings"] [role="switch"]')].map((b) => b.id);
+    expect(ids[0]).toBe('export-setting-includeCoverPage');
+    expect(ids).toHaveLength(14);
+  });
+
+  it('saves the current settings under a name, and the picker then shows that name', async () => {
+    answers['dialog.prompt'] = '  Agent (US)  ';
+    await click(titled('Save these settings under a name'));
+    expect(calls[0]).toEqual({ method: 'dialog.prompt', params: { message: 'Save these export settings as:', initial: '' } });
+    expect(updates()).toEqual([{ export_profiles: [{ name: 'Agent (US)', settings: defaultExportSettings }] }]);
+    expect(picker().value).toBe('Agent (US)');
+  });
+
+  it('picking a saved set replaces the current export settings with it', async () => {
+    act(() => settingsMirror.apply({ set: { export_profiles: [{ name: 'Letter', settings: letter }] } }));
+    expect(picker().value).toBe('');
+    act(() => {
+      picker().value = 'Letter';
+      picker().dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    await settle();
+    expect(updates()).toEqual([{ exportSettings: letter }]);
+    expect(picker().value).toBe('Letter');
+    expect(optionButton('US Letter').getAttribute('aria-checked')).toBe('true');
+    expect(switchFor('showParts').getAttribute('aria-checked')).toBe('false');
+  });
+
+  it('renames and deletes the chosen set, refusing a name already taken', async () => {
+    const proof = { name: 'Proof', settings: defaultExportSettings };
+    act(() => settingsMirror.apply({ set: { export_profiles: [proof, { name: 'Letter', settings: letter }] } }));
+    expect(picker().value).toBe('Proof');
+    answers['dialog.prompt'] = 'Letter';
+    await click(titled('Rename the saved settings'));
+    expect(calls.at(-1)).toEqual({ method: 'dialog.alert', params: { message: 'There are already saved settings named "Letter".' } });
+    answers['dialog.prompt'] = 'Proof copy';
+    await click(titled('Rename the saved settings'));
+    expect(updates()).toEqual([{ export_profiles: [{ ...proof, name: 'Proof copy' }, { name: 'Letter', settings: letter }] }]);
+
+    answers['dialog.confirm'] = true;
+    await click(titled('Delete the saved settings'));
+    expect(calls.filter((c) => c.method === 'dialog.confirm').at(-1)!.params).toEqual({ message: 'Delete the saved settings "Proof copy"?' });
+    expect(updates().at(-1)).toEqual({ export_profiles: [{ name: 'Letter', settings: letter }] });
+    expect(titled('Delete the saved settings').disabled).toBe(true);
   });
 });
 

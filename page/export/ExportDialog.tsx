@@ -2,14 +2,19 @@ import { Settings } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useLibrary } from '@/lib/stores';
 import { cx, Modal, tabKeyTarget } from '@/ui';
+import { ChaptersTab } from './ChaptersTab';
 import { closeExportDialog, useExportDialog } from './dialog-state';
+import { useExportChapters } from './export-chapters';
 import { FormatTab } from './FormatTab';
 import { SettingsTab } from './SettingsTab';
 
-type Tab = 'format' | 'settings';
-const TABS: Tab[] = ['format', 'settings'];
+type Tab = 'format' | 'chapters' | 'settings';
+const TABS: Tab[] = ['format', 'chapters', 'settings'];
 
-/** The export dialog: pick a format to export the story, or change what the documents show. */
+/**
+ * The export dialog: pick a format to export the story, choose which of its chapters go out, or
+ * change what the documents show.
+ */
 export function ExportDialog() {
   const { open, storyId } = useExportDialog();
   const [tab, setTab] = useState<Tab>('format');
@@ -18,6 +23,8 @@ export function ExportDialog() {
     const id = storyId ?? s.activeStoryId;
     return (id && s.stories.find((candidate) => candidate.id === id && !candidate.deleted_at)) || null;
   });
+
+  const chapters = useExportChapters(story?.id ?? null, open);
 
   useEffect(() => {
     if (open) setTab('format');
@@ -40,13 +47,18 @@ export function ExportDialog() {
           <TabButton id="format" active={tab === 'format'} onClick={() => setTab('format')}>
             Format
           </TabButton>
+          <TabButton id="chapters" active={tab === 'chapters'} onClick={() => setTab('chapters')}>
+            Chapters
+          </TabButton>
           <TabButton id="settings" active={tab === 'settings'} onClick={() => setTab('settings')}>
             <Settings size={14} aria-hidden="true" />
             Settings
           </TabButton>
         </div>
         <div role="tabpanel" id="export-tab-panel" aria-labelledby={`export-tab-${tab}`}>
-          {tab === 'format' ? <FormatTab story={story} /> : <SettingsTab />}
+          {tab === 'format' && <FormatTab story={story} chapters={chapters} onChooseChapters={() => setTab('chapters')} />}
+          {tab === 'chapters' && <ChaptersTab story={story} chapters={chapters} />}
+          {tab === 'settings' && <SettingsTab />}
         </div>
       </div>
     </Modal>

@@ -1,62 +1,62 @@
-import { Fragment, useSyncExternalStore } from 'react';
-import type { ExportSettings } from '@/lib/records';
-import { settings as settingsStore, settingsMirror, useSettings } from '@/lib/stores';
-import { cx } from '@/ui';
-import { isRowEnabled, readSetting, settingsLayout, withSetting, type SettingKey, type ToggleRow } from './export-settings';
+import { Fragment } from 'react';
+import { useSettings } from '@/lib/stores';
+import { cx, OptionButtons } from '@/ui';
+import {
+  choiceRows,
+  isRowEnabled,
+  readSetting,
+  settingsLayout,
+  withChoice,
+  withSetting,
+  type SettingKey,
+  type ToggleRow,
+} from './export-settings';
+import { changeExportSettings, usePendingExportSettings } from './pending-settings';
+import { ProfilesBar } from './ProfilesBar';
 import { Switch } from './Switch';
 
-// The settings last handed to the store and not yet confirmed by its event. The switches show
-// them at once, and a second switch flipped before the first change comes back builds on them
-// instead of on the older mirror.
-let pending: ExportSettings | null = null;
-const pendingListeners = new Set<() => void>();
-
-function setPending(next: ExportSettings | null) {
-  pending = next;
-  for (const listener of [...pendingListeners]) listener();
-}
-
-function usePending(): ExportSettings | null {
-  return useSyncExternalStore(
-    (listener) => {
-      pendingListeners.add(listener);
-      return () => pendingListeners.delete(listener);
-    },
-    () => pending,
-  );
-}
-
 export function changeExportSetting(key: SettingKey, value: boolean): Promise<void> {
-  const next = withSetting(pending ?? settingsMirror.get().exportSettings, key, value);
-  setPending(next);
-  return settingsStore
-    .update({ exportSettings: next })
-    .then(() => undefined)
-    .catch((error: Error) => console.error('[export] settings not saved:', error.message))
-    .finally(() => {
-      if (pending === next) setPending(null);
-    });
+  return changeExportSettings((current) => withSetting(current, key, value));
 }
 
 /** Every export switch, saved at each change; there is no Save button. */
 export function SettingsTab() {
   const stored = useSettings((s) => s.exportSettings);
-  const current = usePending() ?? stored;
+  const current = usePendingExportSettings() ?? stored;
   return (
-    <div className="-mr-2 max-h-[320px] overflow-y-auto pr-2" data-testid="export-settings">
-      {settingsLayout.map((item, i) => (
-        <Fragment key={i}>
-          {item.kind === 'divider' && <div className="my-2 border-t border-gray-100 dark:border-gray-700" />}
-          {item.kind === 'heading' && (
-            <div className="pb-1 pt-1 text-xs font-semibold uppercase tracking-wider text-gray-400 dark:text-gray-500">
-              {item.text}
+    <div>
+      <ProfilesBar current={current} />
+      <div className="-mr-2 max-h-[320px] overflow-y-auto pr-2" data-testid="export-settings">
+        {choiceRows.map((row) => (
+          <div key={row.key} className="pb-3" data-testid={`export-choice-${row.key}`}>
+            <div className="mb-1.5 text-sm text-gray-700 dark:text-gray-200" id={`export-choice-${row.key}-label`}>
+              {row.label}
             </div>
-          )}
-          {item.kind === 'toggle' && (
-            <ToggleLine row={item} checked={readSetting(current, item.key)} enabled={isRowEnabled(current, item)} />
-          )}
-        </Fragment>
-      ))}
+            <OptionButtons
+              name={row.label}
+              compact
+              options={[...row.options]}
+              value={current[row.key] ?? row.options[0].value}
+              onChange={(value) => void changeExportSettings((s) => withChoice(s, row.key, value))}
+            />
+            <p className="mt-1 text-xs text-gray-500 dark:text-gray-400">{row.hint}</p>
+          </div>
+        ))}
+        <div className="mb-2 border-t border-gray-100 dark:border-gray-700" />
+        {settingsLayout.map((item, i) => (
+          <Fragment key={i}>
+            {item.kind === 'divider' && <div className="my-2 border-t border-gray-100 dark:border-gray-700" />}
+            {item.kind === 'heading' && (
+              <div className="pb-1 pt-1 text-xs font-semibold uppercase tracking-wider text-gray-400 dark:text-gray-500">
+                {item.text}
+              </div>
+            )}
+            {item.kind === 'toggle' && (
+              <ToggleLine row={item} checked={readSetting(current, item.key)} enabled={isRowEnabled(current, item)} />
+            )}
+          </Fragment>
+        ))}
+      </div>
     </div>
   );
 }

@@ -4,7 +4,7 @@
 import { useSyncExternalStore } from 'react';
 import type { Story } from '@/lib/records';
 import type { ExportFormat, ExportFormatId } from './formats';
-import { exportOrReport } from './run-export';
+import { exportOrReport, type ExportRequest } from './run-export';
 
 export interface ExportDialogState {
   open: boolean;
@@ -48,11 +48,11 @@ export function closeExportDialog(): void {
 }
 
 /** Runs one row's export; the row shows its spinner until it is over, whatever the outcome. */
-export async function startExport(format: ExportFormat, story: Story | null, now?: Date): Promise<boolean> {
+export async function startExport(format: ExportFormat, story: Story | null, request?: ExportRequest): Promise<boolean> {
   if (state.running.includes(format.id)) return false;
   set({ running: [...state.running, format.id] });
   try {
-    return await exportOrReport(format, story, now);
+    return await exportOrReport(format, story, request);
   } finally {
     set({ running: state.running.filter((id) => id !== format.id) });
   }

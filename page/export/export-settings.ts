@@ -5,7 +5,7 @@ import type { ExportSettings } from '@/lib/records';
 type Groups = {
   [G in keyof ExportSettings]: ExportSettings[G] extends object ? G : never;
 }[keyof ExportSettings];
-type TopLevel = Exclude<keyof ExportSettings, Groups>;
+type TopLevel = { [K in keyof ExportSettings]: ExportSettings[K] extends boolean ? K : never }[keyof ExportSettings];
 type Nested = { [G in Groups]: `${G}.${keyof ExportSettings[G] & string}` }[Groups];
 
 /** A switch's place in `ExportSettings`: a top-level field or "group.field". */
@@ -76,6 +76,35 @@ export function withSetting(settings: ExportSettings, key: SettingKey, value: bo
   if (second === undefined) next[first] = value;
   else next[first] = { ...((next[first] as Loose | null | undefined) ?? {}), [second]: value };
   return next as unknown as ExportSettings;
+}
+
+/** The two export choices that are words rather than switches, with their options. */
+export const choiceRows = [
+  {
+    key: 'pageSize',
+    label: 'Page size',
+    hint: 'For Word, the manuscript and OpenDocument. The PDF stays A4.',
+    options: [
+      { value: 'a4', label: 'A4' },
+      { value: 'letter', label: 'US Letter' },
+    ],
+  },
+  {
+    key: 'manuscriptStyle',
+    label: 'Italics in the manuscript',
+    hint: 'Classic is Courier New; modern is Times New Roman.',
+    options: [
+      { value: 'classic', label: 'Underlined (classic)' },
+      { value: 'modern', label: 'Italic (modern)' },
+    ],
+  },
+] as const;
+
+export type ChoiceKey = (typeof choiceRows)[number]['key'];
+
+/** The settings with one choice changed. */
+export function withChoice<K extends ChoiceKey>(settings: ExportSettings, key: K, value: ExportSettings[K]): ExportSettings {
+  return { ...settings, [key]: value };
 }
 
 /** Whether a row can be changed: its master switch, if it has one, is on. */

@@ -5,5 +5,5 @@ export { ExportDialogHost } from './ExportDialogHost';
 export { ExportDialog } from './ExportDialog';
 export { restoreFromBackup } from './restore';
 export type { RestoreCounts } from './restore';
-export { exportFormats, suggestedFileName, backupFileName } from './formats';
+export { exportFormats } from './formats';
 export type { ExportFormat, ExportFormatId } from './formats';

@@ -127,6 +127,19 @@ export interface ExportSettings {
   footer: { showAuthorName: boolean; showPageNumber: boolean };
   showParts: boolean;
   sceneDetails: { enabled: boolean; showSceneName: boolean; showPovCharacter: boolean; showLocation: boolean; showTimeline: boolean };
+  /** The page of the Word document, the manuscript and the OpenDocument text; the PDF is always A4. */
+  pageSize: PageSize;
+  /** The manuscript's look: italics underlined in Courier ("classic") or kept in Times ("modern"). */
+  manuscriptStyle: ManuscriptStyle;
+}
+
+export type PageSize = 'a4' | 'letter';
+export type ManuscriptStyle = 'classic' | 'modern';
+
+/** A set of export settings saved under a name, to pick again later (this device only). */
+export interface ExportProfile {
+  name: string;
+  settings: ExportSettings;
 }
 
 export type Theme = 'light' | 'dark' | 'sepia';
@@ -144,6 +157,13 @@ export interface AppSettings {
   daily_word_goal: number;
   data_directory: string;
   exportSettings: ExportSettings;
+  /** The manuscript's contact block; all optional (the pen name is `author_name`). */
+  manuscript_legal_name: string;
+  /** Address lines separated by line feeds. */
+  manuscript_address: string;
+  manuscript_email: string;
+  manuscript_phone: string;
+  export_profiles: ExportProfile[];
 }
 
 export const defaultExportSettings: ExportSettings = {
@@ -154,6 +174,8 @@ export const defaultExportSettings: ExportSettings = {
   footer: { showAuthorName: true, showPageNumber: true },
   showParts: true,
   sceneDetails: { enabled: true, showSceneName: true, showPovCharacter: true, showLocation: true, showTimeline: true },
+  pageSize: 'a4',
+  manuscriptStyle: 'classic',
 };
 
 export const defaultAppSettings: AppSettings = {
@@ -167,6 +189,11 @@ export const defaultAppSettings: AppSettings = {
   daily_word_goal: 500,
   data_directory: '',
   exportSettings: defaultExportSettings,
+  manuscript_legal_name: '',
+  manuscript_address: '',
+  manuscript_email: '',
+  manuscript_phone: '',
+  export_profiles: [],
 };
 
 // ---- sync ----

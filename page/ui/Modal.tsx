@@ -40,7 +40,9 @@ export function Modal({
   return createPortal(
     <div
       className={cx(
-        'fixed inset-0 z-50 flex items-center justify-center overflow-y-auto p-4',
+        // Centred by auto margins rather than by aligning the items: a panel taller than the
+        // window then starts at its top and scrolls, where centring would cut its title off.
+        'fixed inset-0 z-50 flex justify-center overflow-y-auto p-4',
         backdropClassName ?? 'bg-black/50 backdrop-blur-sm',
       )}
       onMouseDown={(event) => {
@@ -55,7 +57,7 @@ export function Modal({
         aria-label={typeof title === 'string' ? title : label}
         tabIndex={-1}
         className={cx(
-          'relative w-full rounded-xl bg-white text-gray-900 shadow-2xl outline-none dark:bg-gray-800 dark:text-gray-100',
+          'relative my-auto w-full rounded-xl bg-white text-gray-900 shadow-2xl outline-none dark:bg-gray-800 dark:text-gray-100',
           panelClassName ?? 'p-6',
         )}
         style={{ maxWidth: width }}

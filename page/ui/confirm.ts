@@ -10,3 +10,15 @@ export async function confirmThen<T>(message: string, action: () => Promise<T> |
 export function alertMessage(message: string): Promise<null> {
   return call('dialog.alert', { message });
 }
+
+/**
+ * A failed action of the writer's own, told to the writer: logged, then shown in the host's
+ * message box as "<what> failed: <the core's message>". For `.catch(reportFailure('Archive'))`.
+ */
+export function reportFailure(what: string): (error: unknown) => void {
+  return (error) => {
+    const message = error instanceof Error ? error.message : String(error);
+    console.error(`[${what.toLowerCase()}]`, message);
+    void alertMessage(`${what} failed: ${message}`).catch(() => null);
+  };
+}

@@ -1,4 +1,4 @@
-export { confirmThen, alertMessage } from './confirm';
+export { confirmThen, alertMessage, reportFailure } from './confirm';
 export { cx } from './cx';
 export { Badge } from './Badge';
 export type { BadgeVariant } from './Badge';
@@ -11,6 +11,7 @@ export { TextArea } from './TextArea';
 export { Select } from './Select';
 export type { SelectOption } from './Select';
 export { Modal } from './Modal';
+export { OptionButtons } from './OptionButtons';
 export { lazyScreen } from './lazy-screen';
 export type { ModalProps } from './Modal';
 export { openModalCount } from './modal-stack';

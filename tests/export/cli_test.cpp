@@ -10,6 +10,7 @@
 #include "core/base/events.h"
 #include "core/base/random.h"
 #include "core/export/zip_archive.h"
+#include "core/store/manuscript_repository.h"
 #include "core/store/settings_store.h"
 #include "core/store/store_context.h"
 #include "tests/export/export_fixtures.h"
@@ -79,6 +80,18 @@ TEST_F(CliTest, GenerateThenListShowsIdTabTitlePerStory) {
                           std::sregex_iterator()),
             2)
       << listing.out;
+}
+
+TEST_F(CliTest, ListPrintsControlCharactersOfATitleAsSpaces) {
+  {
+    FakeClock clock(parseIso("2026-01-01T00:00:00.000Z"));
+    NullEventSink events;
+    StoreContext store(dir / "data", clock, SecureRandom::instance(), events);
+    store.manuscript().createStory("Red\x1B[31m bell\x07\ttab\nline");
+  }
+  Result listing = cli("list");
+  ASSERT_EQ(listing.status, 0) << listing.err;
+  EXPECT_EQ(listing.out.substr(listing.out.find('\t')), "\tRed [31m bell  tab line\n");
 }
 
 TEST_F(CliTest, ExportsEveryFormatWithTheStoredPreferences) {
@@ -170,6 +183,85 @@ TEST_F(CliTest, ImportAddsAManuscriptAsANewStoryAndRefusesBadFiles) {
   EXPECT_EQ(r.out, "Imported 1 story: 2 chapters, 2 scenes, 5 words.\n");
   EXPECT_NE(cli("list").out.find("\tGiven Title\n"), std::string::npos);
   EXPECT_EQ(cli("import").status, 2);
+}
+
+TEST_F(CliTest, ExportTakesChosenChaptersByTheirNumbersInExportOrder) {
+  std::string md = (dir / "Three.md").string();
+  std::ofstream(md) << "# One\n\nFirst.\n\n# Two\n\nSecond.\n\n# Three\n\nThird.\n";
+  ASSERT_EQ(cli("import '" + md + "'").status, 0);
+  std::string id = storyIds().at(0), out = (dir / "picked.txt").string();
+
+  Result r = cli("export " + id + " txt '" + out + "' --chapters 3,1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(
+      readFile(out),
+      "Three\n=====\n\n\nOne\n---\n\nFirst.\n\n* * *\n\n\nThree\n-----\n\nThird.\n\n* * *\n\n");
+  ASSERT_EQ(cli("export " + id + " txt '" + out + "' --chapters 2-3").status, 0);
+  EXPECT_EQ(readFile(out).find("First."), std::string::npos);
+  EXPECT_NE(readFile(out).find("Second.\n\n* * *\n\n\nThree\n"), std::string::npos);
+
+  struct Case {
+    const char* args;
+    int status;
+    std::string error;
+  } refused[] = {
+      {" --chapters 4", 1, "velnor-cli: There is no chapter 4: the story has 3 chapters\n"},
+      {" --chapters 0-2", 1, "velnor-cli: There is no chapter 0: the story has 3 chapters\n"},
+      {" --chapters 1,x", 1,
+       "velnor-cli: Chapters must be numbers or ranges joined by commas, such as 1-3,5; not "
+       "\"1,x\"\n"},
+      {" --chapters 3-1", 1, "velnor-cli: The range 3-1 runs backwards; write 1-3\n"},
+      {" --profile Nope", 1, "velnor-cli: No saved export settings named \"Nope\"\n"},
+      {" --chapters", 2, "velnor-cli: --chapters needs a value\n\nUsage: "},
+      {" --pages 2", 2, "velnor-cli: unknown option \"--pages\" for export\n\nUsage: "},
+  };
+  std::string fresh = (dir / "refused.txt").string();
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.args);
+    Result bad = cli("export " + id + " txt '" + fresh + "'" + c.args);
+    EXPECT_EQ(bad.status, c.status);
+    EXPECT_EQ(bad.err.substr(0, c.error.size()), c.error);
+  }
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+TEST_F(CliTest, ExportWithAProfileUsesThatSavedSetAndLeavesTheCurrentSettings) {
+  ASSERT_EQ(cli("generate --words 2000").status, 0);
+  Json noAuthor = exportSettingsToJson(ExportSettings{});
+  noAuthor["footer"]["showAuthorName"] = false;
+  {
+    FakeClock clock(parseIso("2026-01-01T00:00:00.000Z"));
+    NullEventSink events;
+    StoreContext store(dir / "data", clock, SecureRandom::instance(), events);
+    store.settings().load();
+    store.settings().update(
+        Json{{"author_name", "Ada Quill"},
+             {"export_profiles", Json::array({{{"name", "No name"}, {"settings", noAuthor}}})}});
+  }
+  std::string id = storyIds().at(0);
+  std::string plain = (dir / "plain.docx").string(), profiled = (dir / "profiled.docx").string();
+  ASSERT_EQ(cli("export " + id + " docx '" + profiled + "' --profile 'No name'").status, 0);
+  ASSERT_EQ(cli("export " + id + " docx '" + plain + "'").status, 0);
+  EXPECT_EQ(ZipReader(readFile(profiled)).read("word/footer1.xml")->find("Ada Quill"),
+            std::string::npos);
+  EXPECT_NE(ZipReader(readFile(plain)).read("word/footer1.xml")->find("Ada Quill"),
+            std::string::npos);
+}
+
+TEST_F(CliTest, ExportAcceptsTheMarkdownAndOpenDocumentFormats) {
+  ASSERT_EQ(cli("generate --words 500").status, 0);
+  std::string id = storyIds().at(0);
+  for (const char* format : {"md", "odt"}) {
+    SCOPED_TRACE(format);
+    Result r = cli("export " + id + " " + format + " '" + (dir / "story").string() + "." + format +
+                   "' --chapters 1");
+    // Past the argument check: the writer ran (and may say it is not there yet).
+    EXPECT_NE(r.status, 2) << r.err;
+    EXPECT_EQ(r.err.find("unknown format"), std::string::npos) << r.err;
+  }
+  EXPECT_NE(cli("export " + id + " rtf out.rtf")
+                .err.find("(use txt, docx, manuscript, pdf, epub, md or odt)"),
+            std::string::npos);
 }
 
 }  // namespace

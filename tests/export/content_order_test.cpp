@@ -97,9 +97,11 @@ TEST(ExportFormats, SuggestedNamesKeepTheTitleAsStored) {
   story.title = "A/B: \"C\"";
   EXPECT_EQ(suggestedFileName(story, ExportFormat::Txt), "A/B: \"C\".txt");
   EXPECT_EQ(suggestedFileName(story, ExportFormat::Manuscript), "A/B: \"C\" - Manuscript.docx");
+  EXPECT_EQ(suggestedFileName(story, ExportFormat::Markdown), "A/B: \"C\".md");
+  EXPECT_EQ(suggestedFileName(story, ExportFormat::Odt), "A/B: \"C\".odt");
   story.title = "";
   EXPECT_EQ(suggestedFileName(story, ExportFormat::Epub), ".epub");
-  for (const char* id : {"txt", "docx", "pdf", "epub", "manuscript"})
+  for (const char* id : {"txt", "docx", "pdf", "epub", "manuscript", "md", "odt"})
     EXPECT_EQ(exportFormatId(*exportFormatFromId(id)), std::string(id));
   EXPECT_EQ(exportFormatFromId("backup"), std::nullopt);
 }

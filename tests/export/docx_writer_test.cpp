@@ -45,7 +45,8 @@ TEST(DocxWriter, RichStoryWithEverySwitchOnMatchesReferences) {
   c.story.cover_image = export_testing::pngDataUrl();
   std::string zip = buildDocx(c, ExportSettings{}, "Ada O'Neil", export_testing::kExportTime);
   for (const char* name : {"[Content_Types].xml", "_rels/.rels", "word/document.xml",
-                           "word/header1.xml", "word/footer1.xml", "word/_rels/document.xml.rels"})
+                           "word/styles.xml", "word/numbering.xml", "word/header1.xml",
+                           "word/footer1.xml", "word/_rels/document.xml.rels"})
     export_testing::expectMatchesReference(entry(zip, name), std::string("docx/rich/") + name);
   EXPECT_EQ(entry(zip, "word/media/cover.png"), base64Decode(c.story.cover_image->substr(22)));
 }
@@ -55,11 +56,12 @@ TEST(DocxWriter, EntriesComeInOrderWithFolderEntriesDeflatedAndDatedInUtc) {
   c.story.cover_image = export_testing::pngDataUrl();
   auto entries = export_testing::rawZipEntries(
       buildDocx(c, ExportSettings{}, "", export_testing::kExportTime));
-  EXPECT_EQ(export_testing::names(entries),
-            (std::vector<std::string>{"[Content_Types].xml", "_rels/", "_rels/.rels", "word/",
-                                      "word/document.xml", "word/header1.xml", "word/footer1.xml",
-                                      "word/_rels/", "word/_rels/document.xml.rels", "word/media/",
-                                      "word/media/cover.png"}));
+  EXPECT_EQ(
+      export_testing::names(entries),
+      (std::vector<std::string>{
+          "[Content_Types].xml", "_rels/", "_rels/.rels", "word/", "word/document.xml",
+          "word/styles.xml", "word/numbering.xml", "word/header1.xml", "word/footer1.xml",
+          "word/_rels/", "word/_rels/document.xml.rels", "word/media/", "word/media/cover.png"}));
   for (const auto& e : entries) {
     SCOPED_TRACE(e.name);
     if (e.name.back() != '/') {
@@ -87,7 +89,7 @@ TEST(DocxWriter, UnreadableCoverIsTreatedAsNone) {
   StoryContent c = export_testing::richStory();
   c.story.cover_image = "data:image/png;base64,%%%";
   std::string zip = buildDocx(c, ExportSettings{}, "", export_testing::kExportTime);
-  EXPECT_EQ(export_testing::names(export_testing::rawZipEntries(zip)).size(), 9u);
+  EXPECT_EQ(export_testing::names(export_testing::rawZipEntries(zip)).size(), 11u);
   EXPECT_FALSE(contains(entry(zip, "word/document.xml"), "rIdCover"));
 }
 
@@ -109,8 +111,9 @@ TEST(DocxWriter, PageNumberWithoutAuthorHasEmptyRunTabAndPageField) {
   std::string footer =
       entry(buildDocx(export_testing::richStory(), s, "", export_testing::kExportTime),
             "word/footer1.xml");
+  // The tab stands at the right margin of an A4 page (11906 less two inches).
   EXPECT_TRUE(contains(footer,
-                       "<w:tabs><w:tab w:val=\"right\" w:pos=\"9000\"/></w:tabs></w:pPr>"
+                       "<w:tabs><w:tab w:val=\"right\" w:pos=\"9026\"/></w:tabs></w:pPr>"
                        "<w:r><w:t></w:t></w:r><w:r><w:tab/></w:r>"));
   EXPECT_TRUE(contains(footer, "<w:instrText xml:space=\"preserve\"> PAGE </w:instrText>"));
   EXPECT_FALSE(contains(footer, "separate"));
@@ -125,8 +128,8 @@ TEST(DocxWriter, HeaderShowsGenreOnlyWhenTheStoryHasOne) {
   c.story.genre = "Noir";
   header = entry(buildDocx(c, s, "", export_testing::kExportTime), "word/header1.xml");
   EXPECT_TRUE(contains(header,
-                       "<w:r><w:tab/></w:r><w:r><w:rPr><w:sz w:val=\"16\"/><w:color "
-                       "w:val=\"888888\"/></w:rPr><w:t>Noir</w:t></w:r>"));
+                       "<w:r><w:tab/></w:r><w:r><w:rPr><w:color w:val=\"888888\"/><w:sz "
+                       "w:val=\"16\"/></w:rPr><w:t>Noir</w:t></w:r>"));
 }
 
 TEST(DocxWriter, StoryTextIsEscapedEverywhereButApostrophesStay) {
@@ -141,23 +144,37 @@ TEST(DocxWriter, StoryTextIsEscapedEverywhereButApostrophesStay) {
   EXPECT_TRUE(contains(entry(zip, "word/footer1.xml"), "<w:t>O'Brien &amp; Co</w:t>"));
 }
 
-TEST(DocxWriter, ChaptersAfterTheFirstFollowAPageBreakAndEmptyChaptersGiveTheirHeadingOnly) {
-  StoryContent c = StoryBuilder("T").chapter("a", "First", 0).chapter("b", "Second", 1).build();
+TEST(DocxWriter,
+     ChaptersAfterTheFirstBreakThePageOnTheirFirstParagraphAndEmptyOnesGiveTheirHeading) {
+  StoryContent c = StoryBuilder("T")
+                       .part("p", "Part", 0)
+                       .chapter("a", "First", 0)
+                       .chapter("b", "Second", 1)
+                       .chapter("c", "Third", 0, "p")
+                       .build();
+  const std::string heading = "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/>";
   std::string body = buildDocxBody(c, allOff());
-  const std::string pageBreak = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
-  EXPECT_EQ(occurrences(body, pageBreak), 1u);
-  EXPECT_TRUE(contains(body,
-                       "</w:sectPr></w:pPr></w:p><w:p><w:pPr><w:pStyle w:val=\"Heading1\"/>"
-                       "<w:jc w:val=\"center\"/><w:spacing w:before=\"1440\"/></w:pPr><w:r>"
-                       "<w:t>First</w:t></w:r></w:p>" +
-                           pageBreak + "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/>"));
+  EXPECT_FALSE(contains(body, "w:type=\"page\""));  // no break paragraphs of their own
+  EXPECT_TRUE(contains(body, "</w:sectPr></w:pPr></w:p>" + heading +
+                                 "<w:spacing w:before=\"1440\"/><w:jc w:val=\"center\"/></w:pPr>"
+                                 "<w:r><w:t>First</w:t></w:r></w:p>" +
+                                 heading + "<w:pageBreakBefore/>"));
+  EXPECT_EQ(occurrences(body, "<w:pageBreakBefore/>"), 2u);
+  // With part lines shown, the part line opens the chapter's page.
+  ExportSettings parts = allOff();
+  parts.showParts = true;
+  body = buildDocxBody(c, parts);
+  EXPECT_EQ(occurrences(body, "<w:pageBreakBefore/>"), 2u);
+  EXPECT_TRUE(contains(body, "<w:p><w:pPr><w:pageBreakBefore/><w:spacing w:before=\"720\"/>"));
 }
 
-TEST(DocxWriter, SceneParagraphsKeepLeadingSpaces) {
+TEST(DocxWriter, SpacesAroundMarkedRunsAreKept) {
   StoryContent c =
-      StoryBuilder("T").chapter("a", "A", 0).scene("s", "", "<p>x</p><p>   indented</p>").build();
+      StoryBuilder("T").chapter("a", "A", 0).scene("s", "", "<p>a <em>b</em> c</p>").build();
   EXPECT_TRUE(contains(buildDocxBody(c, allOff()),
-                       "<w:p><w:r><w:t xml:space=\"preserve\">   indented</w:t></w:r></w:p>"));
+                       "<w:r><w:t xml:space=\"preserve\">a </w:t></w:r><w:r><w:rPr><w:i/></w:rPr>"
+                       "<w:t xml:space=\"preserve\">b</w:t></w:r><w:r><w:t "
+                       "xml:space=\"preserve\"> c</w:t></w:r>"));
 }
 
 TEST(DocxWriter, DetailLinesAreLeftOutOneByOneWhenNotFound) {
@@ -178,10 +195,11 @@ TEST(ManuscriptWriter, RichStoryMatchesReferences) {
       buildManuscript(export_testing::richStory(), export_testing::options("Ada O'Neil"));
   EXPECT_EQ(export_testing::names(export_testing::rawZipEntries(zip)),
             (std::vector<std::string>{"[Content_Types].xml", "_rels/", "_rels/.rels", "word/",
-                                      "word/document.xml", "word/_rels/",
+                                      "word/document.xml", "word/styles.xml", "word/numbering.xml",
+                                      "word/header1.xml", "word/header2.xml", "word/_rels/",
                                       "word/_rels/document.xml.rels"}));
-  for (const char* name :
-       {"[Content_Types].xml", "word/document.xml", "word/_rels/document.xml.rels"})
+  for (const char* name : {"[Content_Types].xml", "word/document.xml", "word/styles.xml",
+                           "word/header1.xml", "word/header2.xml", "word/_rels/document.xml.rels"})
     export_testing::expectMatchesReference(entry(zip, name),
                                            std::string("manuscript/rich/") + name);
 }
@@ -201,9 +219,11 @@ TEST(ManuscriptWriter, SceneSeparatorsAppearOnlyBetweenScenes) {
 
 TEST(ManuscriptWriter, EmptyAuthorNamePrintsThePlaceholderAndTitlesAreUpperCased) {
   StoryContent c = StoryBuilder("T").chapter("a", "stra\u00dfe & sea", 0).build();
-  std::string doc = entry(buildManuscript(c, export_testing::options("")), "word/document.xml");
-  EXPECT_TRUE(contains(doc, ">by</w:t>"));
-  EXPECT_TRUE(contains(doc, ">Author Name</w:t>"));
+  std::string zip = buildManuscript(c, export_testing::options(""));
+  std::string doc = entry(zip, "word/document.xml");
+  EXPECT_TRUE(contains(doc, ">by Author Name</w:t>"));
+  EXPECT_TRUE(contains(doc, ">Author Name</w:t></w:r><w:r><w:tab/>"));  // the contact block's name
+  EXPECT_TRUE(contains(entry(zip, "word/header1.xml"), ">Name / T / </w:t>"));
   EXPECT_TRUE(contains(doc, ">STRASSE &amp; SEA</w:t>"));
 }
 

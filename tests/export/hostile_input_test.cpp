@@ -14,6 +14,7 @@
 #include "core/export/export.h"
 #include "core/export/images.h"
 #include "core/export/zip_archive.h"
+#include "core/import/manuscript_import.h"
 #include "core/store/manuscript_repository.h"
 #include "tests/export/export_fixtures.h"
 #include "tests/store/store_fixture.h"
@@ -57,6 +58,23 @@ std::string zeros(int n) {
 
 std::string storyWith(const std::string& member) {
   return R"([{"id": "s1", "title": "T", )" + member + "}]";
+}
+
+TEST(HostileArchive, AnEntryReadWholeIsHeldToItsDeclaredSize) {
+  // A Word document whose relationships declare 100 bytes and inflate to 8 MB: refused as it
+  // inflates, by the archive and by the import that reads it.
+  std::string zip =
+      withDeclaredSize(archive({{"[Content_Types].xml", "<Types/>"},
+                                {"_rels/.rels", std::string(8 << 20, ' ')},
+                                {"word/document.xml", "<w:document/>"}}),
+                       100);
+  try {
+    ZipReader(zip).read("_rels/.rels");
+    ADD_FAILURE() << "read past its declared size";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "The archive entry \"_rels/.rels\" is larger than its declared size.");
+  }
+  EXPECT_THROW(readManuscript(zip, ManuscriptFormat::Docx), Error);
 }
 
 class HostileRestoreTest : public testing::StoreTest {
@@ -302,8 +320,8 @@ TEST(HostilePictures, EveryOtherFormatStillExports) {
                              .chapter("c1", "One", 0)
                              .scene("x", "", "<p>Hi</p>")
                              .build();
-    std::vector<std::string> epub =
-        export_testing::names(export_testing::rawZipEntries(buildEpub(story, export_testing::options())));
+    std::vector<std::string> epub = export_testing::names(
+        export_testing::rawZipEntries(buildEpub(story, export_testing::options())));
     EXPECT_NE(std::find(epub.begin(), epub.end(), "OEBPS/content.opf"), epub.end());
     EXPECT_FALSE(buildDocx(story, ExportSettings{}, "A", kExportTime).empty());
   }
@@ -327,8 +345,8 @@ TEST(HostilePictures, HeadersAreMeasuredWithoutDecoding) {
 
 TEST(HostilePictures, AHugeWebpCoverIsLeftOutOfTheBook) {
   StoryContent story = StoryBuilder("T").cover(dataUrl("webp", hugeWebp())).build();
-  for (const std::string& name :
-       export_testing::names(export_testing::rawZipEntries(buildEpub(story, export_testing::options()))))
+  for (const std::string& name : export_testing::names(
+           export_testing::rawZipEntries(buildEpub(story, export_testing::options()))))
     EXPECT_EQ(name.find("cover"), std::string::npos) << name;
 }
 
@@ -364,8 +382,34 @@ TEST(HostileText, ControlCharactersXmlForbidsAreLeftOutOfEveryXmlPart) {
   check(buildDocx(story, settings, "A", kExportTime), "docx");
   check(buildManuscript(story, export_testing::options("A")), "manuscript");
   check(buildEpub(story, export_testing::options()), "epub");
-  EXPECT_NE(ZipReader(buildEpub(story, export_testing::options())).read("OEBPS/chapter1.xhtml")->find("TextAB"),
+  // The form feed is white space to the editor, so the book reads it as a space.
+  EXPECT_NE(ZipReader(buildEpub(story, export_testing::options()))
+                .read("OEBPS/chapter1.xhtml")
+                ->find("<p>TextA B after tab</p>"),
             std::string::npos);
+}
+
+TEST(HostileText, DeeplyNestedQuotesAndListsMakeAWellNestedBookQuickly) {
+  // Each block at a new depth: a writer that walked every open container per block would take
+  // hours here.
+  constexpr int kDepth = 100000;
+  std::string html;
+  for (int i = 0; i < kDepth; ++i) html += i % 2 ? "<blockquote><p>q</p>" : "<ul><li><p>i</p>";
+  StoryContent story = StoryBuilder("T").chapter("c1", "One", 0).scene("x", "", html).build();
+  std::string chapter =
+      *ZipReader(buildEpub(story, export_testing::options())).read("OEBPS/chapter1.xhtml");
+  auto count = [&](const std::string& tag) {
+    std::size_t n = 0;
+    for (std::size_t at = chapter.find(tag); at != std::string::npos;
+         at = chapter.find(tag, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<blockquote>"), kDepth / 2u);
+  EXPECT_EQ(count("</blockquote>"), kDepth / 2u);
+  EXPECT_EQ(count("<ul>"), kDepth / 2u);
+  EXPECT_EQ(count("</ul>"), kDepth / 2u);
+  EXPECT_EQ(count("<li>"), count("</li>"));
 }
 
 TEST(HostileText, TagStrippingKeepsTextFullOfUnclosedAngleBrackets) {

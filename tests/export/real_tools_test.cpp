@@ -52,6 +52,7 @@ TEST(RealTools, EveryXmlPartOfWordManuscriptAndEpubIsWellFormed) {
       {"Word, switches off", buildDocx(rich, off, "", kExportTime), 5},
       {"manuscript", buildManuscript(rich, export_testing::options("Ada O'Neil")), 3},
       {"EPUB", buildEpub(rich, export_testing::options()), 5},
+      {"EPUB, formatted", buildEpub(export_testing::formattedStory(), options("Ada & <Co>")), 6},
   };
   for (const auto& p : packages) {
     SCOPED_TRACE(p.what);
@@ -98,6 +99,38 @@ TEST(RealTools, LibreOfficeOpensAWordDocumentAndAManuscript) {
   std::string ms = openedByLibreOffice(manuscript, dir);
   for (const char* expected : {"Ada O'Neil", "The wind rose.", "She came by boat."})
     EXPECT_NE(ms.find(expected), std::string::npos) << expected << "\n" << ms;
+}
+
+TEST(RealTools, PandocReadsTheBooksFormattingBack) {
+  VELNOR_REQUIRE_TOOL(export_testing::haveTool("pandoc"), "pandoc");
+  export_testing::TempDir dir;
+  std::string book = (dir / "formatted.epub").string();
+  exportStory(ExportFormat::Epub, export_testing::formattedStory(), options("Ada"), book);
+  std::string markdown;
+  ASSERT_EQ(
+      export_testing::runTool("pandoc -f epub -t markdown --wrap=none '" + book + "'", markdown), 0)
+      << markdown;
+  // Each piece as the story has it, in the story's order.
+  const char* expected[] = {
+      "The *ship* was **bold** and ~~gone~~.",
+      "1.  first\n2.  second",
+      "> quoted",
+      "**Bold start** middle *italic end*",
+      "***[~~all four~~]{.underline}*** and [under]{.underline}",
+      "*across\\\nthe break*",
+      "### A heading",
+      "-   right after\n    -   nested\n-   bullet",
+      "3.  third\n4.  fourth",
+      "centred & *done*",
+      "Plain text, then *Argo*.",
+      "#### Small heading",
+  };
+  std::size_t from = 0;
+  for (const char* piece : expected) {
+    std::size_t at = markdown.find(piece, from);
+    EXPECT_NE(at, std::string::npos) << piece << "\n" << markdown;
+    if (at != std::string::npos) from = at;
+  }
 }
 
 }  // namespace

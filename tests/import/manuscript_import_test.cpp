@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -309,6 +312,25 @@ TEST(ManuscriptStructure, PlainTextParagraphsHeadingsAndWindows1252) {
   EXPECT_FALSE(readManuscript("\xEF\xBB\xBFwith a mark", ManuscriptFormat::Text).windows1252);
 }
 
+TEST(ManuscriptStructure, Utf16WithAByteOrderMarkIsReadAsText) {
+  auto utf16 = [](const std::u16string& text, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t u : text) {
+      char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+      out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+  };
+  for (bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
+    ImportedManuscript m = readManuscript(utf16(u"# Chapter\n\nHello \u00e9\U0001F600", bigEndian),
+                                          ManuscriptFormat::Markdown);
+    EXPECT_FALSE(m.windows1252);
+    EXPECT_EQ(outline(m), (std::vector<std::string>{"Chapter/"}));
+    EXPECT_EQ(sceneHtml(m)[0], "<p>Hello \u00e9\U0001F600</p>");
+  }
+}
+
 // ---- bad input ----
 
 TEST(ManuscriptBadInput, EachGivesItsMessage) {
@@ -351,6 +373,10 @@ TEST(ManuscriptBadInput, EachGivesItsMessage) {
       {"headings without text", "# One\n\n## Two\n", ManuscriptFormat::Markdown,
        "This document has no text."},
       {"damaged XML", docx("<w:p><w:r><w:t>open"), ManuscriptFormat::Docx, nullptr},
+      {"a picture named .txt", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
+       ManuscriptFormat::Text, "This file is not text: it holds binary data."},
+      {"control characters throughout", std::string(50, '\x01') + "words",
+       ManuscriptFormat::Markdown, "This file is not text: it holds binary data."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -430,6 +456,59 @@ TEST_F(ImportStoreTest, WritesOneStoryWithItsTitleCountsAndBible) {
   EXPECT_EQ(writeManuscript(ctx, m, std::nullopt, "file-name").title, "file-name");
   m.title = "Own title";
   EXPECT_EQ(writeManuscript(ctx, m, std::string("Given"), "file-name").title, "Own title");
+}
+
+TEST_F(ImportStoreTest, ControlCharactersAreLeftOutAndTitlesAreOneBoundedLine) {
+  ImportedManuscript m =
+      readManuscript("# Bell\x07 chapter\n\n## Esc\x1B[31m\n\nA bell\x07 rang.", ManuscriptFormat::Markdown);
+  ImportResult r = writeManuscript(ctx, m, std::string("Nul\0Title\twith tab", 19), "x");
+  EXPECT_EQ(r.title, "NulTitle with tab");
+  EXPECT_EQ(scalar("SELECT title FROM chapters"), "Bell chapter");
+  EXPECT_EQ(scalar("SELECT title FROM scenes"), "Esc[31m");
+  EXPECT_EQ(scalar("SELECT content FROM scenes"), "<p>A bell rang.</p>");
+  std::string longTitle(5000, 'a');
+  longTitle += "\u00e9";
+  EXPECT_EQ(writeManuscript(ctx, m, longTitle, "x").title, std::string(kMaxImportedTitleBytes, 'a'));
+}
+
+TEST_F(ImportStoreTest, OnlyARegularFileOfAManuscriptsSizeIsRead) {
+  export_testing::TempDir dir;
+  std::string fifo = (dir / "pipe.txt").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder.txt");
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.txt");
+  std::string big = (dir / "big.txt").string();
+  {
+    std::ofstream out(big, std::ios::binary);
+    out << std::string((1 << 20) + 1, 'w');
+  }
+  RestoreLimits small = defaultImportLimits();
+  small.totalBytes = 1 << 20;
+  struct Case {
+    std::string path;
+    RestoreLimits limits;
+    std::string message;
+  } cases[] = {
+      {fifo, defaultImportLimits(),
+       "This is not a file that can be imported: it is a folder, a device or a pipe."},
+      {(dir / "folder.txt").string(), defaultImportLimits(),
+       "This is not a file that can be imported: it is a folder, a device or a pipe."},
+      {(dir / "zero.txt").string(), defaultImportLimits(),
+       "This is not a file that can be imported: it is a folder, a device or a pipe."},
+      {(dir / "missing.txt").string(), defaultImportLimits(),
+       "The file " + (dir / "missing.txt").string() + " cannot be read: it does not exist."},
+      {big, small, "This file is larger than 1 MB, more than any manuscript."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      importManuscript(ctx, c.path, std::nullopt, c.limits);
+      ADD_FAILURE() << "imported";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stories"), 0);
 }
 
 TEST_F(ImportStoreTest, AFailureHalfWayLeavesTheLibraryAsItWas) {

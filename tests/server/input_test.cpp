@@ -33,6 +33,9 @@ TEST_P(InputTest, badRequestsAreRefusedAndChangeNothing) {
   } cases[] = {
       {"malformed JSON", "/sync/push", "{\"device_id\": \"A\", \"changes\": [", u.access, 400,
        "The request body is not valid JSON"},
+      {"nested 60,000 deep", "/sync/push",
+       R"({"device_id":"A","changes":[)" + std::string(60000, '{') + "]}", u.access, 400,
+       "The request body is nested deeper than 128 levels"},
       {"not an object", "/sync/push", "[1,2]", u.access, 400,
        "The request body must be a JSON object"},
       {"changes not a list", "/sync/push", R"({"device_id":"A","changes":"all"})", u.access, 400,

@@ -163,7 +163,8 @@ TEST_F(SettingsStoreTest, UpdateStoresEveryKnownKeyInOrderAsCompactJson) {
       R"("showPageNumber":true},"showParts":true,"sceneDetails":{"enabled":true,)"
       R"("showSceneName":true,"showPovCharacter":true,"showLocation":true,"showTimeline":true},)"
       R"("pageSize":"a4","manuscriptStyle":"classic"},"manuscript_legal_name":"",)"
-      R"("manuscript_address":"","manuscript_email":"","manuscript_phone":""})");
+      R"("manuscript_address":"","manuscript_email":"","manuscript_phone":"",)"
+      R"("export_profiles":[]})");
   EXPECT_EQ(settings.current().daily_word_goal, 750);
   EXPECT_EQ(sink.last(), Json({{"set", {{"daily_word_goal", 750}}}}));
 }
@@ -188,12 +189,60 @@ TEST_F(SettingsStoreTest, InvalidValuesAreRefusedAndChangeNothing) {
       {{"exportSettings", {{"pageSize", "a5"}}}},
       {{"exportSettings", {{"manuscriptStyle", true}}}},
       {{"manuscript_email", 7}},
+      {{"export_profiles", {{"name", "Agent"}}}},
+      {{"export_profiles", Json::array({{{"name", "  "}, {"settings", Json::object()}}})}},
+      {{"export_profiles", Json::array({{{"name", "Agent"}}})}},
+      {{"export_profiles", Json::array({{{"name", "Agent"}, {"settings", {{"pageSize", "a5"}}}}})}},
+      {{"export_profiles", Json::array({{{"name", "A"}, {"settings", Json::object()}},
+                                        {{"name", "A"}, {"settings", Json::object()}}})}},
   };
   for (const auto& b : bad) {
     EXPECT_THROW(settings.update(b), Error) << b.dump();
   }
   EXPECT_EQ(kv.getSetting(kAppSettingsKey), std::nullopt);
   EXPECT_EQ(settings.values(), defaultAppSettingsJson());
+}
+
+TEST_F(SettingsStoreTest, SavedExportSettingsAreStoredByNameAndReadBackTyped) {
+  Json letter = exportSettingsToJson(ExportSettings{});
+  letter["pageSize"] = "letter";
+  letter["manuscriptStyle"] = "modern";
+  letter["header"]["enabled"] = false;
+  // Keys other than the name and the settings are not kept.
+  settings.update(
+      Json{{"export_profiles",
+            Json::array(
+                {{{"name", "Agent (US)"}, {"settings", letter}, {"extra", 1}},
+                 {{"name", "Proof"}, {"settings", defaultAppSettingsJson()["exportSettings"]}}})}});
+  Json stored = Json::parse(*kv.getSetting(kAppSettingsKey));
+  EXPECT_EQ(stored["export_profiles"][0], Json({{"name", "Agent (US)"}, {"settings", letter}}));
+
+  SettingsStore reloaded(kv, sink);
+  reloaded.load();
+  std::vector<ExportProfile> profiles = reloaded.current().export_profiles;
+  ASSERT_EQ(profiles.size(), 2u);
+  EXPECT_EQ(profiles[0].name, "Agent (US)");
+  EXPECT_EQ(profiles[0].settings.pageSize, "letter");
+  EXPECT_EQ(profiles[0].settings.manuscriptStyle, "modern");
+  EXPECT_FALSE(profiles[0].settings.header.enabled);
+  EXPECT_TRUE(profiles[0].settings.header.showGenre);
+  EXPECT_EQ(profiles[1].name, "Proof");
+  EXPECT_EQ(profiles[1].settings.pageSize, "a4");
+}
+
+TEST_F(SettingsStoreTest, UnusableSavedSetsInStoredTextAreDroppedAndTheRestKept) {
+  kv.setSetting(kAppSettingsKey,
+                R"({"export_profiles":[{"name":"Keep","settings":{"showParts":false}},)"
+                R"({"name":""},7,{"name":"Keep","settings":{}},{"settings":{}},)"
+                R"({"name":"Odd","settings":{"pageSize":"a5","showParts":true}}]})");
+  settings.load();
+  EXPECT_EQ(settings.values()["export_profiles"],
+            Json::parse(R"([{"name":"Keep","settings":{"showParts":false}},)"
+                        R"({"name":"Odd","settings":{"showParts":true,"pageSize":"a4"}}])"));
+  kv.setSetting(kAppSettingsKey, R"({"export_profiles":{"name":"Keep"}})");
+  SettingsStore other(kv, sink);
+  other.load();
+  EXPECT_EQ(other.values()["export_profiles"], Json::array());
 }
 
 // ---- sync ----

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace velnor::testing {
@@ -86,7 +87,15 @@ void LoopbackServer::handle(int fd) {
   std::string out = head + reply.body;
   size_t sent = 0;
   while (sent < out.size()) {
-    ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+    size_t want = out.size() - sent;
+    if (reply.piece && sent < head.size()) {
+      want = head.size() - sent;
+    } else if (reply.piece) {
+      if (stopping_) return;
+      want = std::min(want, reply.piece);
+      std::this_thread::sleep_for(reply.pause);
+    }
+    ssize_t n = ::send(fd, out.data() + sent, want, MSG_NOSIGNAL);
     if (n <= 0) return;
     sent += static_cast<size_t>(n);
   }

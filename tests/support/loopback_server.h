@@ -2,6 +2,7 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 for tests: one request per connection, replies scripted
 // by path. Replies can announce a length other than what they send, or stop early.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -17,6 +18,9 @@ struct ScriptedReply {
   std::string body;
   std::optional<std::uint64_t> announcedLength;  // Content-Length; the body's size when unset
   std::string contentType = "application/octet-stream";
+  // When set, the body is sent this many bytes at a time with `pause` between pieces.
+  std::size_t piece = 0;
+  std::chrono::milliseconds pause{0};
 };
 
 class LoopbackServer {

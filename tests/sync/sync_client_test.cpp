@@ -46,6 +46,9 @@ TEST(SyncClient, EnvelopeDecidesWhateverTheStatus) {
       // A number too large for any C++ type is a reply that cannot be read, like any other.
       {200, R"({"success":true,"data":777277e16666666})", "", "", Error::Kind::Format},
       {201, R"({"success":true})", "null", ""},
+      // Nested past the limit: refused before it is built, never a crash.
+      {200, R"({"success":true,"data":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "", "The service's reply is nested deeper than 128 levels", Error::Kind::Format},
   };
   for (const auto& c : cases) {
     Fixture f;
@@ -120,6 +123,31 @@ TEST(SyncClient, HeadersAndBodiesPerOperation) {
   Json resolutions = Json::parse(*reqs[5].body)["resolutions"];
   EXPECT_FALSE(resolutions[0].contains("data"));
   EXPECT_EQ(resolutions[1]["data"], (Json{{"x", 1}}));
+}
+
+TEST(SyncClient, ACheckpointThatCannotGoIntoAnAddressMeansTheBeginning) {
+  struct Case {
+    std::string given;
+    std::string used;
+  } cases[] = {
+      {"2026-01-02T03:04:05.678Z", "2026-01-02T03:04:05.678Z"},
+      {"epoch:42_a.b-c", "epoch:42_a.b-c"},
+      {std::string(256, 'a'), std::string(256, 'a')},
+      {std::string(257, 'a'), kEpochCheckpoint},
+      {std::string(20 * 1024 * 1024, '7'), kEpochCheckpoint},
+      {"2026 01 02", kEpochCheckpoint},
+      {"a&since=b", kEpochCheckpoint},
+      {"", kEpochCheckpoint},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given.substr(0, 40));
+    Fixture f;
+    Json reply = {{"success", true},
+                  {"data", {{"changes", Json::array()}, {"checkpoint", c.given}}}};
+    f.transport->setResponder(
+        [&](const HttpRequest&) { return ScriptedTransport::reply(200, reply.dump()); });
+    EXPECT_EQ(f.client.pull("dev", kEpochCheckpoint).checkpoint, c.used);
+  }
 }
 
 TEST(SyncClient, PercentEncodingOfQueryValues) {

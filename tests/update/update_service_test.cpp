@@ -228,6 +228,7 @@ TEST_F(UpdateServiceTest, RefusesAnInstallerThatIsNotTheSignedOne) {
     std::string signature;
     ScriptedReply installer;
     std::string reason;
+    std::string version = "0.2.4";
   };
   std::string tampered = *installer_;
   tampered[1000] ^= 1;
@@ -245,14 +246,20 @@ TEST_F(UpdateServiceTest, RefusesAnInstallerThatIsNotTheSignedOne) {
        {200, installer_->substr(0, 100000), installer_->size()},
        "could not be downloaded"},
       {"missing installer", *signature_, {404, "gone"}, "HTTP 404"},
+      // A genuine signature of another release, offered under a newer version number.
+      {"replayed under another version",
+       *signature_,
+       {200, *installer_},
+       "The installer's signature is for velnor_0.2.4_amd64.deb, not for version 0.9.0",
+       "0.9.0"},
   };
   for (const auto& c : cases) {
-    offer("0.2.4", c.signature);
+    offer(c.version, c.signature);
     server_.serve("/files/velnor.deb", c.installer);
     auto s = service();
     ASSERT_TRUE(s.check()) << c.name;
     try {
-      s.downloadAndInstall("0.2.4", [](const DownloadEvent&) {});
+      s.downloadAndInstall(c.version, [](const DownloadEvent&) {});
       ADD_FAILURE() << c.name << ": no failure";
     } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
@@ -316,6 +323,27 @@ TEST_F(UpdateServiceTest, StopsABodyLongerThanItsAnnouncedLength) {
   }
   EXPECT_TRUE(launcher_.launched.empty());
   EXPECT_TRUE(leftInDownloads().empty());
+}
+
+TEST(Minisign, ALegacySignatureVerifiesOnlyFilesThatFitInMemoryComfortably) {
+  TempDir dir;
+  KeyPair key(dir.path(), "k");
+  fs::path big = dir.path() / "velnor_0.2.4_amd64.deb";
+  {
+    std::ofstream out(big, std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(kMaxLegacySignedBytes));
+    out.put('x');  // one byte past the limit, the rest a hole
+  }
+  MinisignKey k = parseMinisignKey(key.configured());
+  try {
+    verifyMinisignFile(big, key.sign(big, true), k);
+    ADD_FAILURE() << "a legacy signature of a large file was read";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), Error::Kind::Permission);
+    EXPECT_NE(std::string(e.what()).find("legacy"), std::string::npos) << e.what();
+  }
+  EXPECT_NE(verifyMinisignFile(big, key.sign(big), k).find("file:velnor_0.2.4_amd64.deb"),
+            std::string::npos);
 }
 
 TEST(Minisign, ReadsTheConfiguredKeyInEachForm) {

@@ -68,12 +68,24 @@ TEST(Manifest, ReadsThePlatformEntryOrTheTopLevelInstaller) {
   EXPECT_FALSE(top.pubDate);
 }
 
+// An object member nested `depth` deep, followed by another member: the shape that exhausted
+// the parser's stack.
+std::string deepMember(int depth) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += "{\"a\":";
+  s += "1";
+  for (int i = 0; i < depth - 1; ++i) s += "}";
+  return s + ",\"b\":2}";
+}
+
 TEST(Manifest, RefusesBrokenManifestsWithAReason) {
   struct Case {
-    const char* json;
+    std::string json;
     const char* reason;
   };
   const Case cases[] = {
+      {deepMember(100000), "nested deeper than 128 levels"},
+      {deepMember(80000), "nested deeper than 128 levels"},
       {"<html>", "not JSON"},
       {"[1,2]", "not a JSON object"},
       {R"({"notes":"x"})", "no \"version\""},
@@ -90,7 +102,7 @@ TEST(Manifest, RefusesBrokenManifestsWithAReason) {
   for (const auto& c : cases) {
     try {
       parseManifest(c.json, "linux-x86_64");
-      ADD_FAILURE() << "accepted " << c.json;
+      ADD_FAILURE() << "accepted " << c.json.substr(0, 80);
     } catch (const std::exception& e) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
     }

@@ -175,7 +175,10 @@ export interface BridgeMethods {
     params: { format: ExportFormatId | 'backup'; storyId?: string };
     result: string;
   };
-  'export.run': { params: { storyId: string; format: ExportFormatId; path: string }; result: null };
+  /** Without `chapterIds` every chapter goes out; an empty list is refused. */
+  'export.run': { params: { storyId: string; format: ExportFormatId; path: string; chapterIds?: string[] }; result: null };
+  /** The story's live chapters in export order, to choose which go out. */
+  'export.chapters': { params: { storyId: string }; result: ExportChapter[] };
   'backup.export': { params: { path: string }; result: null };
   'backup.restore': {
     params: { path: string };
@@ -223,7 +226,14 @@ export interface SceneSearchResult {
   excerpt: string;
 }
 
-export type ExportFormatId = 'txt' | 'docx' | 'pdf' | 'epub' | 'manuscript';
+export type ExportFormatId = 'txt' | 'docx' | 'pdf' | 'epub' | 'manuscript' | 'md' | 'odt';
+
+export interface ExportChapter {
+  id: string;
+  title: string;
+  /** Empty when the chapter has no part. */
+  partTitle: string;
+}
 
 export interface BridgeEvents {
   app: { closeRequested?: boolean; unattended?: boolean };

@@ -3,3 +3,4 @@ export * from './library';
 export * from './bible';
 export * from './settings';
 export * from './sync';
+export { setLibraryLoadFailure, useLibraryLoadFailure } from './load-failure';

@@ -2,7 +2,7 @@ import { Users } from 'lucide-react';
 import { useState } from 'react';
 import type { Character } from '@/lib/records';
 import { bible, useBible, useLibrary } from '@/lib/stores';
-import { Badge, confirmThen } from '@/ui';
+import { Badge, confirmThen, reportFailure } from '@/ui';
 import { BibleList } from './BibleList';
 import { characterFields, ROLE_CHOICES, roleVariant } from './bible-rules';
 import { RecordEditor, type EditorLayout } from './RecordEditor';
@@ -49,7 +49,9 @@ export function CharactersPanel() {
         onEdit={(id) => setEditing(characters.find((c) => c.id === id) ?? null)}
         onDelete={(id) => {
           const c = characters.find((x) => x.id === id);
-          if (c) void confirmThen(`Delete "${c.name}"?`, () => bible.deleteCharacter(c.id)).catch(() => undefined);
+          if (c) void confirmThen(`Delete "${c.name}"?`, () => bible.deleteCharacter(c.id)).catch(
+              reportFailure('Deleting the character'),
+            );
         }}
       />
       <RecordEditor

@@ -2,7 +2,7 @@ import { MapPin } from 'lucide-react';
 import { useState } from 'react';
 import type { Location } from '@/lib/records';
 import { bible, useBible, useLibrary } from '@/lib/stores';
-import { Badge, confirmThen } from '@/ui';
+import { Badge, confirmThen, reportFailure } from '@/ui';
 import { BibleList } from './BibleList';
 import { LOCATION_TYPE_CHOICES, locationFields } from './bible-rules';
 import { RecordEditor, type EditorLayout } from './RecordEditor';
@@ -42,7 +42,9 @@ export function LocationsPanel() {
         onEdit={(id) => setEditing(locations.find((l) => l.id === id) ?? null)}
         onDelete={(id) => {
           const l = locations.find((x) => x.id === id);
-          if (l) void confirmThen(`Delete "${l.name}"?`, () => bible.deleteLocation(l.id)).catch(() => undefined);
+          if (l) void confirmThen(`Delete "${l.name}"?`, () => bible.deleteLocation(l.id)).catch(
+              reportFailure('Deleting the location'),
+            );
         }}
       />
       <RecordEditor

@@ -1,7 +1,7 @@
 import { FilePen, GitBranch, MapPin, Users } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { library, useBible, useLibrary } from '@/lib/stores';
-import { cx, formatWordCount } from '@/ui';
+import { cx, formatWordCount, reportFailure } from '@/ui';
 import { crossRefScenes, crossRefSummary, type CrossRefMode } from './crossref-rules';
 
 /** The scenes a chosen character narrates, or that a chosen location holds. */
@@ -84,7 +84,7 @@ export function CrossReferencePanel() {
               <button
                 key={scene.id}
                 type="button"
-                onClick={() => void library.setActiveScene(scene.id).catch(() => undefined)}
+                onClick={() => void library.setActiveScene(scene.id).catch(reportFailure('Opening the scene'))}
                 className="block w-full rounded-md px-2 py-1.5 text-left hover:bg-gray-50 dark:hover:bg-gray-800/60"
                 data-testid="crossref-row"
                 data-scene-id={scene.id}

@@ -1,6 +1,6 @@
 import { BookOpen, Settings } from 'lucide-react';
 import { useMemo, useState } from 'react';
-import { useLibrary, useSettings, wordsByStory } from '@/lib/stores';
+import { useLibrary, useLibraryLoadFailure, useSettings, wordsByStory } from '@/lib/stores';
 import { Heatmap } from '../heatmap';
 import { lazyScreen } from '@/ui';
 import { activeStories, recentStories, summaryLine, totalWords } from './dashboard-figures';
@@ -17,6 +17,7 @@ export function Dashboard({ onStorySelect }: { onStorySelect: (id: string) => vo
   const scenes = useLibrary((s) => s.scenes);
   const goal = useSettings((s) => s.daily_word_goal);
   const [settingsOpen, setSettingsOpen] = useState(false);
+  const loadFailure = useLibraryLoadFailure();
 
   const active = useMemo(() => activeStories(stories), [stories]);
   const total = useMemo(() => totalWords(stories, scenes), [stories, scenes]);
@@ -47,7 +48,7 @@ export function Dashboard({ onStorySelect }: { onStorySelect: (id: string) => vo
           </button>
         </div>
         <p className="mt-1 text-sm text-gray-500 dark:text-gray-400" data-testid="library-summary">
-          {summaryLine(active.length, total)}
+          {loadFailure ? 'Your library could not be read.' : summaryLine(active.length, total)}
         </p>
 
         {total > 0 && (
@@ -59,7 +60,11 @@ export function Dashboard({ onStorySelect }: { onStorySelect: (id: string) => vo
           </>
         )}
 
-        {active.length > 0 ? (
+        {loadFailure ? (
+          <p className="mt-16 text-center text-sm text-gray-600 dark:text-gray-300" data-testid="dashboard-load-failure">
+            Your stories could not be read. The library column says why.
+          </p>
+        ) : active.length > 0 ? (
           <div className="mt-8">
             <h3 className="mb-3 text-xs font-semibold uppercase tracking-wider text-gray-500 dark:text-gray-400">
               Recent Stories

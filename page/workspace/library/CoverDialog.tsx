@@ -2,7 +2,7 @@ import { BookOpen, Trash, X } from 'lucide-react';
 import { useState } from 'react';
 import type { Story } from '@/lib/records';
 import { library } from '@/lib/stores';
-import { Button, Modal } from '@/ui';
+import { Button, Modal, reportFailure } from '@/ui';
 import { chooseCover } from './cover';
 
 /** The story's cover: a large preview, upload or change it, remove it. */
@@ -38,7 +38,7 @@ export function CoverDialog({ story, open, onClose }: { story: Story; open: bool
               type="button"
               title="Remove cover"
               aria-label="Remove cover"
-              onClick={() => library.updateStory(story.id, { cover_image: null }).catch(() => undefined)}
+              onClick={() => library.updateStory(story.id, { cover_image: null }).catch(reportFailure('Removing the cover'))}
               className="rounded-md p-1.5 text-gray-400 transition-colors hover:bg-red-50 hover:text-red-600 dark:hover:bg-red-500/10 dark:hover:text-red-400"
             >
               <Trash size={17} />

@@ -1,6 +1,6 @@
 import { Archive, BookOpen, Plus, Search } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
-import { library, useLibrary, wordsByStory } from '@/lib/stores';
+import { library, setLibraryLoadFailure, useLibrary, useLibraryLoadFailure, wordsByStory } from '@/lib/stores';
 import { startupMark } from '@/lib/startup-marks';
 import { Button, cx } from '@/ui';
 import { ImportButton } from './ImportButton';
@@ -15,13 +15,20 @@ export function LibrarySidebar({ onStorySelect, footer }: { onStorySelect: (id: 
   const [showArchived, setShowArchived] = useState(false);
   const [search, setSearch] = useState('');
   const [creating, setCreating] = useState(false);
+  const loadFailure = useLibraryLoadFailure();
 
   // Each time the library is shown, every story is loaded with its whole structure.
   useEffect(() => {
     library
       .loadStories()
-      .then(() => startupMark('library-loaded'))
-      .catch((error: Error) => console.error('[library]', error.message));
+      .then(() => {
+        setLibraryLoadFailure(null);
+        startupMark('library-loaded');
+      })
+      .catch((error: Error) => {
+        console.error('[library]', error.message);
+        setLibraryLoadFailure(error.message);
+      });
   }, []);
 
   const words = wordsByStory(scenes);
@@ -77,7 +84,9 @@ export function LibrarySidebar({ onStorySelect, footer }: { onStorySelect: (id: 
         </div>
       </div>
       <div className="flex-1 overflow-y-auto px-4 pb-4" data-testid="story-list">
-        {listed.length === 0 ? (
+        {loadFailure ? (
+          <LoadFailure message={loadFailure} />
+        ) : listed.length === 0 ? (
           <div className="flex h-full items-center justify-center px-6 pb-16 text-center text-sm text-gray-400 dark:text-gray-500">
             <p data-testid="story-list-empty">{emptyListText(filter)}</p>
           </div>
@@ -92,5 +101,22 @@ export function LibrarySidebar({ onStorySelect, footer }: { onStorySelect: (id: 
       {footer && <div className="border-t border-gray-200 dark:border-gray-800">{footer}</div>}
       <StoryDialog open={creating} onClose={() => setCreating(false)} />
     </aside>
+  );
+}
+
+/** Shown instead of the stories when the library could not be read. */
+export function LoadFailure({ message }: { message: string }) {
+  return (
+    <div
+      role="alert"
+      className="rounded-lg border border-red-200 bg-red-50 px-3 py-3 text-sm text-red-800 dark:border-red-900 dark:bg-red-950 dark:text-red-200"
+      data-testid="library-load-failure"
+    >
+      <p className="font-semibold">Velnor could not read your library</p>
+      <p className="mt-1">{message}</p>
+      <p className="mt-2 text-xs">
+        Nothing was changed or deleted. Close Velnor and check the data folder, or restore a backup.
+      </p>
+    </div>
   );
 }

@@ -3,7 +3,7 @@ import { memo, useRef, useState } from 'react';
 import { openExportDialog } from '@/export/dialog-state';
 import type { Story } from '@/lib/records';
 import { library } from '@/lib/stores';
-import { Badge, Menu, MenuItem, ProgressBar, confirmThen, cx, formatNumber, formatWordCount } from '@/ui';
+import { Badge, confirmThen, cx, formatNumber, formatWordCount, Menu, MenuItem, ProgressBar, reportFailure } from '@/ui';
 import { CoverDialog } from './CoverDialog';
 import { StoryDialog } from './StoryDialog';
 import { storyStatus } from './story-status';
@@ -99,7 +99,7 @@ export const StoryCard = memo(function StoryCard({ story, words, onOpen }: { sto
             <MenuItem
               icon={<Download size={14} />}
               onClick={choose(() => {
-                library.setActiveStory(story.id).catch(() => undefined);
+                library.setActiveStory(story.id).catch(reportFailure('Opening the story'));
                 openExportDialog(story.id);
               })}
             >
@@ -107,7 +107,9 @@ export const StoryCard = memo(function StoryCard({ story, words, onOpen }: { sto
             </MenuItem>
             <MenuItem
               icon={story.archived ? <ArchiveArrowUp size={14} /> : <Archive size={14} />}
-              onClick={choose(() => library.archiveStory(story.id, !story.archived).catch(() => undefined))}
+              onClick={choose(() => library
+                  .archiveStory(story.id, !story.archived)
+                  .catch(reportFailure(story.archived ? 'Unarchiving the story' : 'Archiving the story')))}
             >
               {story.archived ? 'Unarchive' : 'Archive'}
             </MenuItem>

@@ -1,4 +1,4 @@
-export { LibrarySidebar } from './LibrarySidebar';
+export { LibrarySidebar, LoadFailure } from './LibrarySidebar';
 export { StoryCard } from './StoryCard';
 export { StoryDialog } from './StoryDialog';
 export { CoverDialog } from './CoverDialog';

@@ -1,7 +1,6 @@
 import type { AppSettings, EditorFont, EditorWidth, Theme } from '@/lib/records';
 import { settings, useSettings } from '@/lib/stores';
-import { Modal, formatNumber } from '@/ui';
-import { OptionButtons } from './OptionButtons';
+import { Modal, OptionButtons, formatNumber } from '@/ui';
 import { RangeSlider } from './RangeSlider';
 import { SettingGroup } from './SettingGroup';
 import { useLiveValue } from './use-live-value';
@@ -25,12 +24,18 @@ const WIDTHS: Array<{ value: EditorWidth; label: string }> = [
   { value: 'full', label: 'Full' },
 ];
 
+const FIELD =
+  'block w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 placeholder:text-gray-400 focus:border-indigo-500 focus:outline-none focus:ring-2 focus:ring-indigo-500/30 dark:border-gray-600 dark:bg-gray-900 dark:text-gray-100 dark:placeholder:text-gray-500';
+
 /** Every change is written through the settings store at once: no Save, no Cancel. */
 function save(changes: Partial<AppSettings>) {
   settings.update(changes).catch((error: Error) => console.error('[settings]', error.message));
 }
 
-/** The writer's preferences: appearance, the editor's type and behaviour, the goal, the author. */
+/**
+ * The writer's preferences: appearance, the editor's type and behaviour, the goal, the author and
+ * the manuscript's contact lines.
+ */
 export function SettingsPanel({ open, onClose }: { open: boolean; onClose: () => void }) {
   const s = useSettings();
   const [fontSize, setFontSize] = useLiveValue(s.editor_font_size);
@@ -38,6 +43,10 @@ export function SettingsPanel({ open, onClose }: { open: boolean; onClose: () =>
   const [goal, setGoal] = useLiveValue(s.daily_word_goal);
   const [autoSave, setAutoSave] = useLiveValue(s.auto_save_interval);
   const [author, setAuthor] = useLiveValue(s.author_name);
+  const [legalName, setLegalName] = useLiveValue(s.manuscript_legal_name ?? '');
+  const [address, setAddress] = useLiveValue(s.manuscript_address ?? '');
+  const [email, setEmail] = useLiveValue(s.manuscript_email ?? '');
+  const [phone, setPhone] = useLiveValue(s.manuscript_phone ?? '');
   const live = <T,>(show: (v: T) => void, store: (v: T) => void) => (v: T) => {
     show(v);
     store(v);
@@ -128,9 +137,72 @@ export function SettingsPanel({ open, onClose }: { open: boolean; onClose: () =>
               setAuthor(event.target.value);
               save({ author_name: event.target.value });
             }}
-            className="block w-full rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm text-gray-900 placeholder:text-gray-400 focus:border-indigo-500 focus:outline-none focus:ring-2 focus:ring-indigo-500/30 dark:border-gray-600 dark:bg-gray-900 dark:text-gray-100 dark:placeholder:text-gray-500"
+            className={FIELD}
           />
         </SettingGroup>
+        <section aria-labelledby="setting-manuscript-heading" className="mt-5 border-t border-gray-100 pt-4 dark:border-gray-700" data-testid="settings-manuscript">
+          <h3 id="setting-manuscript-heading" className="text-sm font-semibold text-gray-900 dark:text-gray-100">
+            Manuscript
+          </h3>
+          <p className="mb-3 mt-0.5 text-xs text-gray-500 dark:text-gray-400">
+            Your contact lines at the top of a manuscript&apos;s first page; all optional. Your pen name is the author name above.
+          </p>
+          <SettingGroup label="Legal name" htmlFor="setting-legal-name">
+            <input
+              id="setting-legal-name"
+              type="text"
+              value={legalName}
+              autoComplete="name"
+              onChange={(event) => {
+                setLegalName(event.target.value);
+                save({ manuscript_legal_name: event.target.value });
+              }}
+              className={FIELD}
+            />
+          </SettingGroup>
+          <SettingGroup label="Address" htmlFor="setting-address">
+            <textarea
+              id="setting-address"
+              rows={3}
+              value={address}
+              placeholder="One line per address line"
+              autoComplete="street-address"
+              onChange={(event) => {
+                setAddress(event.target.value);
+                save({ manuscript_address: event.target.value });
+              }}
+              className={`${FIELD} resize-none`}
+            />
+          </SettingGroup>
+          <div className="grid grid-cols-2 gap-3">
+            <SettingGroup label="E-mail" htmlFor="setting-email">
+              <input
+                id="setting-email"
+                type="email"
+                value={email}
+                autoComplete="email"
+                onChange={(event) => {
+                  setEmail(event.target.value);
+                  save({ manuscript_email: event.target.value });
+                }}
+                className={FIELD}
+              />
+            </SettingGroup>
+            <SettingGroup label="Telephone" htmlFor="setting-phone">
+              <input
+                id="setting-phone"
+                type="tel"
+                value={phone}
+                autoComplete="tel"
+                onChange={(event) => {
+                  setPhone(event.target.value);
+                  save({ manuscript_phone: event.target.value });
+                }}
+                className={FIELD}
+              />
+            </SettingGroup>
+          </div>
+        </section>
       </div>
     </Modal>
   );

@@ -2,7 +2,7 @@ import { Clock, MapPin, Users } from 'lucide-react';
 import { memo, useCallback, useMemo, useState } from 'react';
 import type { Scene } from '@/lib/records';
 import { library, useBible, useLibrary } from '@/lib/stores';
-import { cx, formatWordCount } from '@/ui';
+import { cx, formatWordCount, reportFailure } from '@/ui';
 import { useNearScreen } from '@/ui/near-screen';
 import { SharedIcon, SharedIconSymbols } from '@/ui/shared-icon';
 import { markedScenes, timelineScenes } from './timeline-rules';
@@ -40,7 +40,7 @@ const TimelineEntry = memo(function TimelineEntry(face: EntryFace) {
       />
       <button
         type="button"
-        onClick={() => void library.setActiveScene(scene.id).catch(() => undefined)}
+        onClick={() => void library.setActiveScene(scene.id).catch(reportFailure('Opening the scene'))}
         data-testid="timeline-card"
         data-scene-id={scene.id}
         data-open={open || undefined}

@@ -1,4 +1,5 @@
-import { cx, tabKeyTarget } from '@/ui';
+import { cx } from './cx';
+import { tabKeyTarget } from './tab-keys';
 
 /**
  * A row of equal-width choices; the current one is indigo. A radio group: one Tab stop, the arrow
