@@ -1,6 +1,7 @@
 // The PDF layout: A4, millimetres from the top-left corner, Helvetica. A cover, a title page, a
 // contents page filled in last, then every chapter from a new page with a running header, and
-// page numbers counted from the first chapter page.
+// page numbers counted from the first chapter page. Scene text is the formatted reading of each
+// scene: marks in the four Helvetica styles and drawn lines, lists, quotes, headings and rules.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "core/export/outline.h"
 #include "core/export/pdf_layout.h"
 #include "core/export/pdf_text.h"
+#include "core/text/formatted_text.h"
 #include "core/text/utf8.h"
 
 namespace velnor::pdf {
@@ -29,6 +31,105 @@ constexpr double kContentsLimit = kPageHeightMm - kSideMargin - 10;  // 265
 
 double lineHeight(double sizePt) {
   return sizePt * 0.4;
+}
+
+// Scene text.
+constexpr double kBodySize = 11;
+constexpr double kHeadingSizes[3] = {13, 12, 11};  // in-scene headings 1 to 3, in bold
+constexpr double kQuoteIndent = 10;                // each side, per level of quoting
+constexpr double kListIndent = 7;                  // per level of lists: the marker's room
+constexpr double kMarkerGap = 2;                   // between a marker's right edge and the text
+constexpr double kMinTextWidth = 60;               // however deep the nesting
+constexpr double kRuleWidth = 30;
+// Helvetica's underline (0.1 em below the baseline, 0.05 em thick); strike-through at half its
+// x-height.
+constexpr double kUnderlineEm = 0.1, kStrikeEm = 0.26, kDecorationEm = 0.05;
+
+FontStyle styleOf(bool bold) {
+  return bold ? FontStyle::Bold : FontStyle::Regular;
+}
+
+// A block worth printing: text or a rule. Nothing but white space and line breaks prints
+// nothing, as in the plain reading.
+bool printed(const TextBlock& b) {
+  if (b.kind == BlockKind::Rule) return true;
+  for (const TextRun& r : b.runs)
+    for (std::size_t i = 0; i < r.text.size(); ++i) {
+      char c = r.text[i];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') continue;
+      if (c == '\xC2' && i + 1 < r.text.size() && r.text[i + 1] == '\xA0') {
+        ++i;
+        continue;
+      }
+      return true;
+    }
+  return false;
+}
+
+std::string letters(int n, char first) {
+  std::string out;
+  for (; n > 0; n = (n - 1) / 26) out.insert(out.begin(), static_cast<char>(first + (n - 1) % 26));
+  return out;
+}
+
+std::string roman(int n, bool upper) {
+  static constexpr struct {
+    int value;
+    const char* digits;
+  } kDigits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                 {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                 {5, "v"},    {4, "iv"},   {1, "i"}};
+  std::string out;
+  for (const auto& d : kDigits)
+    for (; n >= d.value; n -= d.value) out += d.digits;
+  if (upper)
+    for (char& c : out) c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// "•" or the item's number in its list's type; numbers letters and Roman numerals cannot
+// write are decimal.
+std::string markerOf(const TextBlock& b) {
+  if (b.listKind == ListKind::Bullet) return "\u2022";
+  int n = b.itemNumber;
+  char type = b.listType;
+  if ((type == 'a' || type == 'A') && n >= 1) return letters(n, type) + ".";
+  if ((type == 'i' || type == 'I') && n >= 1 && n < 4000) return roman(n, type == 'I') + ".";
+  return std::to_string(n) + ".";
+}
+
+// One line of a block between line breaks, with the underline and strike-through marks of each
+// span (parallel to its spans).
+struct Piece {
+  StyledText text;
+  std::vector<uint8_t> decorations;
+};
+
+std::vector<Piece> piecesOf(const TextBlock& b, FontStyle base) {
+  std::vector<Piece> pieces(1);
+  for (const TextRun& r : b.runs) {
+    if (r.lineBreak) {
+      pieces.emplace_back();
+      continue;
+    }
+    std::string t = printable(r.text);
+    if (t.empty()) continue;
+    std::replace_if(
+        t.begin(), t.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    auto style =
+        static_cast<FontStyle>(static_cast<uint8_t>(base) | (r.marks & (kMarkBold | kMarkItalic)));
+    auto decoration = static_cast<uint8_t>(r.marks & (kMarkUnderline | kMarkStrike));
+    Piece& p = pieces.back();
+    std::vector<StyledText::Span>& spans = p.text.spans;
+    if (spans.empty() || spans.back().style != style || p.decorations.back() != decoration) {
+      spans.push_back({p.text.text.size(), style});
+      p.decorations.push_back(decoration);
+    }
+    p.text.text += t;
+  }
+  // A line break that ends a block shows nothing, as in the editor.
+  if (pieces.size() > 1 && pieces.back().text.text.empty()) pieces.pop_back();
+  return pieces;
 }
 
 struct ContentsEntry {
@@ -87,10 +188,13 @@ class Layout {
 
  private:
   // Font and grey are pen state shared by every page.
-  void setFont(bool bold, double size) {
-    bold_ = bold;
+  void setFont(FontStyle style, double size) {
+    style_ = style;
     size_ = size;
-    c_.setFont(bold, size);
+    c_.setFont(style, size);
+  }
+  void useFont(FontStyle style, double size) {
+    if (style != style_ || size != size_) setFont(style, size);
   }
   void setGrey(int grey) {
     grey_ = grey;
@@ -99,9 +203,9 @@ class Layout {
 
   void drawTextBlock(const std::string& text, double size, bool bold = false, bool centred = false,
                      int grey = 0) {
-    setFont(bold, size);
+    setFont(styleOf(bold), size);
     setGrey(grey);
-    for (const std::string& line : wrapText(printable(text), kTextWidth, bold, size)) {
+    for (const std::string& line : wrapText(printable(text), kTextWidth, styleOf(bold), size)) {
       if (y_ + lineHeight(size) > kBodyLimit) {
         if (onTitlePages_) {
           c_.addPage();
@@ -128,17 +232,17 @@ class Layout {
 
   void drawPdfHeader() {
     if (!s_.header.enabled) return;
-    bool bold = bold_;
+    FontStyle style = style_;
     double size = size_;
     int grey = grey_;
-    setFont(false, 7.5);
+    setFont(FontStyle::Regular, 7.5);
     setGrey(140);
     if (s_.header.showStoryTitle)
       c_.text(printable(content_.story.title), kSideMargin, kHeaderY, Align::Left);
     std::string genre = textOf(content_.story.genre);
     if (s_.header.showGenre && !genre.empty())
       c_.text(printable(genre), kRightEdge, kHeaderY, Align::Right);
-    setFont(bold, size);
+    setFont(style, size);
     setGrey(grey);
   }
 
@@ -168,11 +272,103 @@ class Layout {
           drawTextBlock("Timeline: " + date, 9, false, false, 100);
         y_ += 2;
       }
-      std::string text = scene->content ? htmlToPlainText(*scene->content) : std::string();
-      if (!text.empty()) drawTextBlock(text, 11);
+      if (scene->content) drawSceneText(readFormattedText(*scene->content));
       y_ += 4;
       drawTextBlock("* * *", 11, false, true);
       y_ += 4;
+    }
+  }
+
+  // A scene's blocks in 11 pt, black, as one text: blocks are separated by one empty line, as
+  // the plain reading's paragraphs are, except that the items of one list follow each other.
+  void drawSceneText(const std::vector<TextBlock>& blocks) {
+    const TextBlock* previous = nullptr;
+    for (const TextBlock& b : blocks) {
+      if (!printed(b)) continue;
+      if (!previous) {
+        setFont(FontStyle::Regular, kBodySize);
+        setGrey(0);
+      } else if (b.outerListId == 0 || b.outerListId != previous->outerListId) {
+        nextLine(kBodySize);
+        c_.text("", kSideMargin, y_, Align::Left);  // an empty line
+        y_ += lineHeight(kBodySize);
+      }
+      drawBlock(b);
+      previous = &b;
+    }
+    if (!previous) return;
+    setGrey(0);
+    y_ += 2;
+  }
+
+  // Makes room for a line of the size: a new content page when it would pass the body limit.
+  void nextLine(double size) {
+    if (y_ + lineHeight(size) > kBodyLimit) startContentPage();
+  }
+
+  void drawBlock(const TextBlock& b) {
+    const bool heading = b.kind == BlockKind::Heading;
+    const double size = heading ? kHeadingSizes[std::clamp(b.headingLevel, 1, 3) - 1] : kBodySize;
+    double leftIndent = kQuoteIndent * b.quoteDepth + kListIndent * b.listLevel;
+    double rightIndent = kQuoteIndent * b.quoteDepth;
+    if (kTextWidth - leftIndent - rightIndent < kMinTextWidth) {
+      double scale = (kTextWidth - kMinTextWidth) / (leftIndent + rightIndent);
+      leftIndent *= scale;
+      rightIndent *= scale;
+    }
+    const double left = kSideMargin + leftIndent;
+    const double width = kTextWidth - leftIndent - rightIndent;
+
+    if (b.kind == BlockKind::Rule) {
+      nextLine(size);
+      double centre = left + width / 2, y = y_ - kStrikeEm * size / kPointsPerMm;
+      c_.line(centre - kRuleWidth / 2, y, centre + kRuleWidth / 2, y, 0.5);
+      y_ += lineHeight(size);
+      return;
+    }
+    bool markerPending = b.kind == BlockKind::ListItem;
+    for (const Piece& piece : piecesOf(b, heading ? FontStyle::Bold : FontStyle::Regular)) {
+      for (LineRange range : wrapStyled(piece.text, width, size)) {
+        nextLine(size);
+        if (markerPending) {
+          useFont(FontStyle::Regular, size);
+          c_.text(markerOf(b), left - kMarkerGap, y_, Align::Right);
+          markerPending = false;
+        }
+        drawLine(piece, range, left, width, b.align, size);
+        y_ += lineHeight(size);
+      }
+    }
+  }
+
+  // One wrapped line at the current baseline, span by span, each at the position the widths
+  // before it give.
+  void drawLine(const Piece& piece, LineRange range, double left, double width, TextAlign align,
+                double size) {
+    const StyledText& t = piece.text;
+    if (range.begin == range.end) {
+      c_.text("", left, y_, Align::Left);  // an empty line
+      return;
+    }
+    double x = left;
+    if (align == TextAlign::Center || align == TextAlign::Right) {
+      double free = width - styledWidthMm(t, range.begin, range.end, size);
+      x += align == TextAlign::Center ? free / 2 : free;
+    }
+    for (std::size_t i = 0; i < t.spans.size(); ++i) {
+      std::size_t begin = std::max(t.spans[i].begin, range.begin);
+      std::size_t end =
+          std::min(i + 1 < t.spans.size() ? t.spans[i + 1].begin : t.text.size(), range.end);
+      if (begin >= end) continue;
+      useFont(t.spans[i].style, size);
+      c_.text(std::string_view(t.text).substr(begin, end - begin), x, y_, Align::Left);
+      double w = styledWidthMm(t, begin, end, size);
+      const double em = size / kPointsPerMm;
+      if (piece.decorations[i] & kMarkUnderline)
+        c_.line(x, y_ + kUnderlineEm * em, x + w, y_ + kUnderlineEm * em, kDecorationEm * size);
+      if (piece.decorations[i] & kMarkStrike)
+        c_.line(x, y_ - kStrikeEm * em, x + w, y_ - kStrikeEm * em, kDecorationEm * size);
+      x += w;
     }
   }
 
@@ -182,7 +378,7 @@ class Layout {
     bool showAuthor = s_.footer.showAuthorName && !author_.empty();
     for (int p = *firstContentPage_; p <= c_.pageCount(); ++p) {
       c_.setPage(p);
-      setFont(false, 8);
+      setFont(FontStyle::Regular, 8);
       setGrey(140);
       if (showAuthor) c_.text(author, kSideMargin, kFooterY, Align::Left);
       if (s_.footer.showPageNumber)
@@ -192,13 +388,13 @@ class Layout {
 
   void drawContents(int page) {
     c_.setPage(page);
-    setFont(true, 16);
+    setFont(FontStyle::Bold, 16);
     setGrey(0);
     c_.text("Contents", kSideMargin, kContentsTop, Align::Left);
     y_ = kContentsTop + 12;
-    setFont(false, 11);
+    setFont(FontStyle::Regular, 11);
     const std::string dot = ".";
-    const double dotWidth = textWidthMm(dot, false, 11);
+    const double dotWidth = textWidthMm(dot, FontStyle::Regular, 11);
     int contentsPage = page;
     for (const ContentsEntry& e : contents_) {
       if (y_ > kContentsLimit) {
@@ -211,8 +407,8 @@ class Layout {
       std::string label =
           printable(e.partTitle ? *e.partTitle + "  \u00B7  " + e.chapterTitle : e.chapterTitle);
       std::string number = std::to_string(e.page);
-      double labelWidth = textWidthMm(label, false, 11);
-      double numberWidth = textWidthMm(number, false, 11);
+      double labelWidth = textWidthMm(label, FontStyle::Regular, 11);
+      double numberWidth = textWidthMm(number, FontStyle::Regular, 11);
       int dots = std::max(
           3, static_cast<int>(std::floor((kTextWidth - labelWidth - numberWidth - 4) / dotWidth)));
       c_.text(label, kSideMargin, y_, Align::Left);
@@ -230,7 +426,7 @@ class Layout {
   const ExportSettings& s_;
   const std::string& author_;
   double y_ = 0;
-  bool bold_ = false;
+  FontStyle style_ = FontStyle::Regular;
   double size_ = 12;
   int grey_ = 0;
   bool onTitlePages_ = false;
@@ -247,10 +443,10 @@ class CharacterProbe : public Canvas {
   void insertPageBefore(int) override { ++pages_; }
   void setPage(int) override {}
   int pageCount() const override { return pages_; }
-  void setFont(bool bold, double) override { bold_ = bold; }
+  void setFont(FontStyle style, double) override { style_ = style; }
   void setGrey(int) override {}
   void text(std::string_view utf8, double, double, Align) override {
-    std::vector<bool>& seen = seen_[bold_ ? 1 : 0];
+    std::vector<bool>& seen = seen_[static_cast<int>(style_)];
     for (std::size_t i = 0, len = 0; i < utf8.size(); i += len) {
       char32_t cp = utf8::decodeAt(utf8, i, len);
       if (cp == utf8::kInvalid || cp < 0x20) continue;
@@ -258,21 +454,22 @@ class CharacterProbe : public Canvas {
       seen[cp] = true;
     }
   }
+  void line(double, double, double, double, double) override {}
   bool image(const std::vector<uint8_t>&, double, double, double, double) override { return true; }
   std::string save() override { return {}; }
 
   UsedCharacters used() const {
     UsedCharacters out;
-    for (int style = 0; style < 2; ++style)
+    for (int style = 0; style < kFontStyles; ++style)
       for (char32_t cp = 0; cp < seen_[style].size(); ++cp)
-        if (seen_[style][cp]) (style ? out.bold : out.regular).push_back(cp);
+        if (seen_[style][cp]) out.byStyle[style].push_back(cp);
     return out;
   }
 
  private:
   int pages_ = 0;
-  bool bold_ = false;
-  std::vector<bool> seen_[2];
+  FontStyle style_ = FontStyle::Regular;
+  std::vector<bool> seen_[kFontStyles];
 };
 
 }  // namespace

@@ -65,19 +65,22 @@ TEST(PdfFonts, ShippedFontsDrawEachCharacterFromTheFirstFontThatHasIt) {
       {U'\u2654', pdf::Source::Fallback, U'\u2654'},  // a chess king
       {U'\u6F22', pdf::Source::Fallback, U'\uFFFD'},  // Han: the replacement mark
   };
-  for (bool bold : {false, true})
+  for (int style = 0; style < pdf::kFontStyles; ++style)
     for (const auto& c : cases) {
       SCOPED_TRACE(static_cast<unsigned>(c.cp));
-      pdf::Glyph g = fonts.glyph(c.cp, bold);
+      pdf::Glyph g = fonts.glyph(c.cp, static_cast<pdf::FontStyle>(style));
       EXPECT_EQ(g.source, c.source);
       EXPECT_EQ(g.drawn, c.drawn);
       EXPECT_GT(g.units, 0);
     }
-  // Liberation Sans keeps Helvetica's widths: accented letters measure as their base letters.
-  for (bool bold : {false, true}) {
-    EXPECT_EQ(pdf::charUnits(U'\u0105', bold), pdf::charUnits(U'a', bold));
-    EXPECT_EQ(pdf::charUnits(U'\u0141', bold), pdf::charUnits(U'L', bold));
-    EXPECT_EQ(pdf::charUnits(U'\u017c', bold), pdf::charUnits(U'z', bold));
+  // Liberation Sans keeps Helvetica's widths in every style: accented letters measure as their
+  // base letters.
+  for (int s = 0; s < pdf::kFontStyles; ++s) {
+    auto style = static_cast<pdf::FontStyle>(s);
+    SCOPED_TRACE(s);
+    EXPECT_EQ(pdf::charUnits(U'\u0105', style), pdf::charUnits(U'a', style));
+    EXPECT_EQ(pdf::charUnits(U'\u0141', style), pdf::charUnits(U'L', style));
+    EXPECT_EQ(pdf::charUnits(U'\u017c', style), pdf::charUnits(U'z', style));
   }
 }
 

@@ -37,10 +37,12 @@ class RecordingCanvas : public pdf::Canvas {
     log("goto " + std::to_string(number));
   }
   int pageCount() const override { return pages_; }
-  void setFont(bool bold, double size) override {
+  void setFont(pdf::FontStyle style, double size) override {
+    static constexpr const char* kNames[] = {"normal", "bold", "italic", "bold-italic"};
     char buf[64];
-    std::snprintf(buf, sizeof buf, "font %s %g", bold ? "bold" : "normal", size);
+    std::snprintf(buf, sizeof buf, "font %s %g", kNames[static_cast<int>(style)], size);
     log(buf);
+    style_ = style;
   }
   void setGrey(int level) override { log("grey " + std::to_string(level)); }
   void text(std::string_view t, double x, double y, pdf::Align align) override {
@@ -52,7 +54,13 @@ class RecordingCanvas : public pdf::Canvas {
                   x, y);
     // The journal keeps the standard fonts' bytes of Latin text, as the reference file holds them.
     log(buf + std::string("|") + pdf::toWinAnsi(t) + "|");
-    texts.push_back({current_, x, y, std::string(t)});
+    texts.push_back({current_, x, y, std::string(t), style_});
+  }
+  void line(double x1, double y1, double x2, double y2, double width) override {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "line %.2f %.2f %.2f %.2f %.2f", x1, y1, x2, y2, width);
+    log(buf);
+    lines.push_back({current_, x1, y1, x2, y2});
   }
   bool image(const std::vector<uint8_t>& bytes, double x, double y, double w, double h) override {
     char buf[96];
@@ -68,8 +76,14 @@ class RecordingCanvas : public pdf::Canvas {
     int page;
     double x, y;
     std::string text;
+    pdf::FontStyle style;
+  };
+  struct Line {
+    int page;
+    double x1, y1, x2, y2;
   };
   std::vector<Text> texts;
+  std::vector<Line> lines;
   std::string journal;
 
   std::vector<Text> on(int page) const {
@@ -88,6 +102,7 @@ class RecordingCanvas : public pdf::Canvas {
   void log(const std::string& line) { journal += line + "\n"; }
   int pages_ = 0;
   int current_ = 0;
+  pdf::FontStyle style_ = pdf::FontStyle::Regular;
 };
 
 RecordingCanvas draw(const StoryContent& c, const ExportSettings& s = {},
@@ -165,7 +180,7 @@ TEST(PdfLayout, LongChapterTitleWrapsOntoCentredLines) {
     if (t.text.rfind("word", 0) == 0) {
       ++lines;
       EXPECT_DOUBLE_EQ(t.x, 105);
-      EXPECT_LE(pdf::textWidthMm(t.text, true, 18), 166);
+      EXPECT_LE(pdf::textWidthMm(t.text, pdf::FontStyle::Bold, 18), 166);
     }
   EXPECT_GE(lines, 2);
 }
@@ -344,22 +359,22 @@ TEST(PdfText, WrapsGreedilyAndCutsOverlongWords) {
       {"fits on one line", "a b c", 50, {"a b c"}},
       {"greedy fill",
        "aaaa bbbb cccc",
-       pdf::textWidthMm("aaaa bbbb", false, 11),
+       pdf::textWidthMm("aaaa bbbb", pdf::FontStyle::Regular, 11),
        {"aaaa bbbb", "cccc"}},
       {"line feeds cut, carriage returns dropped", "one\r\n\ntwo", 50, {"one", "", "two"}},
       {"overlong word fills the rest of the line",
        "ab cdefghij",
-       pdf::textWidthMm("ab cde", false, 11),
+       pdf::textWidthMm("ab cde", pdf::FontStyle::Regular, 11),
        {"ab cde", "fghij"}},
       {"overlong first word is cut into whole lines",
        "123456789012",
-       pdf::textWidthMm("12345", false, 11),
+       pdf::textWidthMm("12345", pdf::FontStyle::Regular, 11),
        {"12345", "67890", "12"}},
       {"empty text is one empty line", "", 50, {""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(pdf::wrapText(c.text, c.width, false, 11), c.expected);
+    EXPECT_EQ(pdf::wrapText(c.text, c.width, pdf::FontStyle::Regular, 11), c.expected);
   }
 }
 
@@ -372,9 +387,11 @@ TEST(PdfText, WidthsAgreeWithTheDrawingLibrary) {
   HPDF_Doc doc = HPDF_New(nullptr, nullptr);
   HPDF_Page page = HPDF_AddPage(doc);
   HPDF_Encoder winAnsi = HPDF_GetEncoder(doc, "WinAnsiEncoding");
-  for (bool bold : {false, true}) {
-    HPDF_Page_SetFontAndSize(
-        page, HPDF_GetFont(doc, bold ? "Helvetica-Bold" : "Helvetica", "WinAnsiEncoding"), 11);
+  const char* const names[] = {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique",
+                               "Helvetica-BoldOblique"};
+  for (int style = 0; style < pdf::kFontStyles; ++style) {
+    SCOPED_TRACE(names[style]);
+    HPDF_Page_SetFontAndSize(page, HPDF_GetFont(doc, names[style], "WinAnsiEncoding"), 11);
     std::string sample, utf8;
     for (int c = 32; c < 256; ++c) {
       char32_t cp = HPDF_Encoder_GetUnicode(winAnsi, static_cast<HPDF_UINT16>(c));
@@ -383,7 +400,7 @@ TEST(PdfText, WidthsAgreeWithTheDrawingLibrary) {
       utf8::append(utf8, cp);
     }
     double expected = HPDF_Page_TextWidth(page, sample.c_str()) / pdf::kPointsPerMm;
-    EXPECT_NEAR(pdf::textWidthMm(utf8, bold, 11), expected, 1e-3);
+    EXPECT_NEAR(pdf::textWidthMm(utf8, static_cast<pdf::FontStyle>(style), 11), expected, 1e-3);
   }
   HPDF_Free(doc);
 }
