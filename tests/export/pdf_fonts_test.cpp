@@ -117,6 +117,39 @@ TEST(PdfFonts, OtherScriptsComeBackFromTheEmbeddedSubsetFonts) {
   EXPECT_EQ(out.find("Helvetica"), std::string::npos) << out;
 }
 
+TEST(PdfFonts, ItalicsInOtherScriptsComeFromTheEmbeddedItalicFaces) {
+  ASSERT_TRUE(fontsShipped()) << pdf::ShippedFonts::folder();
+  VELNOR_REQUIRE_TOOL(export_testing::haveTool("qpdf") && export_testing::haveTool("pdftotext") &&
+                          export_testing::haveTool("pdffonts"),
+                      "qpdf, pdftotext or pdffonts");
+  StoryContent story =
+      StoryBuilder("T")
+          .chapter("a", "A", 0)
+          .scene("s", "",
+                 std::string("<p>") + kRussian + "</p><p><em>" + kRussian +
+                     "</em></p><p><strong><em>" + kGreek + " " + kChessKing + "</em></strong></p>")
+          .build();
+  export_testing::TempDir dir;
+  std::string path = (dir / "italics.pdf").string();
+  exportStory(ExportFormat::Pdf, story, export_testing::options(), path);
+  std::string out;
+  EXPECT_EQ(export_testing::runTool("qpdf --check '" + path + "'", out), 0) << out;
+  ASSERT_EQ(export_testing::runTool("pdftotext '" + path + "' -", out), 0) << out;
+  std::size_t first = out.find(kRussian);
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_NE(out.find(kRussian, first + 1), std::string::npos) << out;  // in italics
+  EXPECT_NE(out.find(std::string(kGreek) + " " + kChessKing), std::string::npos) << out;
+  ASSERT_EQ(export_testing::runTool("pdffonts '" + path + "'", out), 0) << out;
+  for (const char* font :
+       {"+LiberationSans-Italic,", "+LiberationSans-BoldItalic,", "+DejaVuSans-BoldOblique,"}) {
+    std::size_t at = out.find(font);
+    ASSERT_NE(at, std::string::npos) << font << "\n" << out;
+    std::string line = out.substr(at, out.find('\n', at) - at);
+    EXPECT_NE(line.find("yes yes yes"), std::string::npos) << line;
+  }
+  EXPECT_EQ(out.find("Oblique "), std::string::npos) << out;  // no standard face is named
+}
+
 TEST(PdfFonts, ALongPolishStoryGrowsByTensOfKilobytes) {
   ASSERT_TRUE(fontsShipped()) << pdf::ShippedFonts::folder();
   auto story = [](const char* sentence) {
