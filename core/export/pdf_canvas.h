@@ -38,6 +38,10 @@ class Canvas {
   virtual void setGrey(int level) = 0;
   // Draws `text` with its left edge, centre or right edge at x.
   virtual void text(std::string_view utf8, double xMm, double yMm, Align align) = 0;
+  // The next piece of a line in another font or grey: drawn from x, where the text just drawn
+  // ends by the layout's widths, as if text(utf8, x, y, Align::Left); a facility may join the
+  // two.
+  virtual void continueText(std::string_view utf8, double xMm, double yMm) = 0;
   // A straight line `widthPt` thick in the current grey (underlines, rules).
   virtual void line(double x1Mm, double y1Mm, double x2Mm, double y2Mm, double widthPt) = 0;
   // Draws a PNG, JPEG or WebP picture stretched over the box; false when it cannot be drawn.

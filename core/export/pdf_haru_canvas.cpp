@@ -52,6 +52,7 @@ class HaruCanvas : public Canvas {
   ~HaruCanvas() override { HPDF_Free(doc_); }
 
   void addPage() override {
+    closeText();
     HPDF_Page page = HPDF_AddPage(doc_);
     setUp(page);
     pages_.push_back({page});
@@ -59,13 +60,17 @@ class HaruCanvas : public Canvas {
   }
 
   void insertPageBefore(int number) override {
+    closeText();
     HPDF_Page page = HPDF_InsertPage(doc_, pages_.at(number - 1).page);
     setUp(page);
     pages_.insert(pages_.begin() + (number - 1), {page});
     current_ = number - 1;
   }
 
-  void setPage(int number) override { current_ = number - 1; }
+  void setPage(int number) override {
+    closeText();
+    current_ = number - 1;
+  }
   int pageCount() const override { return static_cast<int>(pages_.size()); }
   void setFont(FontStyle style, double sizePt) override {
     style_ = style;
@@ -81,12 +86,10 @@ class HaruCanvas : public Canvas {
       double width = textWidthMm(utf8, style_, size_);
       x -= align == Align::Center ? width / 2 : width;
     }
+    closeText();
     HPDF_Page_BeginText(p.page);
-    if (!shipped_) useFont(p, standardFont());
-    if (p.grey != grey_) {
-      HPDF_Page_SetGrayFill(p.page, static_cast<HPDF_REAL>(grey_ / 255.0));
-      p.grey = grey_;
-    }
+    openText_ = current_;
+    penUp(p);
     if (shipped_) {
       drawRuns(p, utf8, x, yMm);
     } else {
@@ -95,11 +98,27 @@ class HaruCanvas : public Canvas {
       std::string z = toWinAnsi(utf8);
       HPDF_Page_ShowText(p.page, z.c_str());
     }
-    HPDF_Page_EndText(p.page);
+    check("Could not draw text");
+  }
+
+  void continueText(std::string_view utf8, double xMm, double yMm) override {
+    if (openText_ != current_) return text(utf8, xMm, yMm, Align::Left);
+    if (utf8.empty()) return;
+    PageState& p = pages_.at(current_);
+    penUp(p);
+    if (shipped_) {
+      drawRuns(p, utf8, xMm, yMm);
+    } else {
+      // The standard fonts advance by the widths the layout measures with: the text goes on
+      // where the previous one ended, with no move.
+      std::string z = toWinAnsi(utf8);
+      HPDF_Page_ShowText(p.page, z.c_str());
+    }
     check("Could not draw text");
   }
 
   void line(double x1Mm, double y1Mm, double x2Mm, double y2Mm, double widthPt) override {
+    closeText();
     PageState& p = pages_.at(current_);
     if (p.strokeGrey != grey_) {
       HPDF_Page_SetGrayStroke(p.page, static_cast<HPDF_REAL>(grey_ / 255.0));
@@ -119,6 +138,7 @@ class HaruCanvas : public Canvas {
 
   bool image(const std::vector<uint8_t>& bytes, double xMm, double yMm, double wMm,
              double hMm) override {
+    closeText();
     HPDF_Image img = nullptr;
     // PNG and WebP are decoded here rather than by libharu, whose PNG reader ends the process on
     // a damaged file; the size in the header is checked before any decoding.
@@ -158,6 +178,7 @@ class HaruCanvas : public Canvas {
   }
 
   std::string save() override {
+    closeText();
     if (HPDF_SaveToStream(doc_) != HPDF_OK) check("Could not finish the PDF");
     HPDF_ResetStream(doc_);
     std::string out(HPDF_GetStreamSize(doc_), '\0');
@@ -227,6 +248,23 @@ class HaruCanvas : public Canvas {
     return font;
   }
 
+  // A text object stays open after a text, so that the next piece of its line can join it; any
+  // other drawing, page change or the end closes it.
+  void closeText() {
+    if (openText_ < 0) return;
+    HPDF_Page_EndText(pages_.at(openText_).page);
+    openText_ = -1;
+  }
+
+  // Font (for the standard fonts; embedded runs choose theirs) and fill grey for a text.
+  void penUp(PageState& p) {
+    if (!shipped_) useFont(p, standardFont());
+    if (p.grey != grey_) {
+      HPDF_Page_SetGrayFill(p.page, static_cast<HPDF_REAL>(grey_ / 255.0));
+      p.grey = grey_;
+    }
+  }
+
   void useFont(PageState& p, HPDF_Font font) {
     // Font and size persist in the page's graphics state; repeat them only when they change.
     if (p.font == font && p.size == size_) return;
@@ -290,6 +328,7 @@ class HaruCanvas : public Canvas {
   HPDF_Font fonts_[2 * kFontStyles] = {};
   std::vector<PageState> pages_;
   int current_ = -1;
+  int openText_ = -1;  // the page whose text object is open
   FontStyle style_ = FontStyle::Regular;
   double size_ = 12;
   int grey_ = 0;

@@ -63,6 +63,7 @@ bool unprintable(char32_t cp) {
 
 uint16_t unitsOf(char32_t cp, FontStyle style) {
   const uint16_t* widths = isBold(style) ? kHelveticaBold : kHelvetica;
+  if (cp >= 0x20 && cp < 0x7F) return widths[cp - 32];
   if (cp < 0x20) return 0;
   char b = winAnsiByte(cp);
   if (b != '?' || cp == '?') return widths[static_cast<unsigned char>(b) - 32];
@@ -70,8 +71,8 @@ uint16_t unitsOf(char32_t cp, FontStyle style) {
   return widths['?' - 32];
 }
 
-// Units of every byte prefix of `text`: a character's advance is counted at its last byte, so
-// the width of any run of whole characters is the difference of two entries.
+// A character's advance is counted at its last byte, so the width of any run of whole
+// characters is the difference of two entries.
 void prefixUnits(std::string_view text, const std::vector<StyledText::Span>& spans,
                  std::vector<uint64_t>& out) {
   out.assign(text.size() + 1, 0);
@@ -80,7 +81,8 @@ void prefixUnits(std::string_view text, const std::vector<StyledText::Span>& spa
   for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
     while (span + 1 < spans.size() && spans[span + 1].begin <= i) ++span;
     FontStyle style = spans.empty() ? FontStyle::Regular : spans[span].style;
-    char32_t cp = utf8::decodeAt(text, i, len);
+    auto byte = static_cast<unsigned char>(text[i]);
+    char32_t cp = byte < 0x80 ? (len = 1, byte) : utf8::decodeAt(text, i, len);
     for (std::size_t k = 1; k < len; ++k) out[i + k] = sum;
     sum += unitsOf(cp, style);
     out[i + len] = sum;
@@ -182,6 +184,12 @@ std::string printable(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F) {  // most text: plain ASCII
+      out += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
     std::size_t len;
     char32_t cp = utf8::decodeAt(text, i, len);
     if (cp == '\t')
@@ -233,21 +241,13 @@ std::vector<std::string> wrapText(std::string_view text, double widthMm, FontSty
   return lines;
 }
 
-std::vector<LineRange> wrapStyled(const StyledText& text, double widthMm, double sizePt) {
-  std::vector<uint64_t> prefix;
-  prefixUnits(text.text, text.spans, prefix);
-  return wrapMeasured(text.text, prefix, limitUnits(widthMm, sizePt));
+void measure(const StyledText& text, std::vector<uint64_t>& units) {
+  prefixUnits(text.text, text.spans, units);
 }
 
-double styledWidthMm(const StyledText& text, std::size_t begin, std::size_t end, double sizePt) {
-  uint64_t units = 0;
-  std::size_t span = 0;
-  for (std::size_t i = begin, len = 0; i < end; i += len) {
-    while (span + 1 < text.spans.size() && text.spans[span + 1].begin <= i) ++span;
-    FontStyle style = text.spans.empty() ? FontStyle::Regular : text.spans[span].style;
-    units += unitsOf(utf8::decodeAt(text.text, i, len), style);
-  }
-  return static_cast<double>(units) / 1000.0 * sizePt / kPointsPerMm;
+std::vector<LineRange> wrapStyled(const StyledText& text, const std::vector<uint64_t>& units,
+                                  double widthMm, double sizePt) {
+  return wrapMeasured(text.text, units, limitUnits(widthMm, sizePt));
 }
 
 }  // namespace velnor::pdf

@@ -52,13 +52,21 @@ struct LineRange {
   std::size_t begin, end;
 };
 
-// The lines of `text` by the rule of wrapText, each character measured in its own span's style,
-// so a word may be made of several spans. Always at least one line.
-std::vector<LineRange> wrapStyled(const StyledText& text, double widthMm, double sizePt);
+// The advances of `text` in 1/1000 em, each character in its span's style, summed over every
+// byte prefix: entry i holds bytes [0, i), so whole characters [b, e) measure entry e less
+// entry b. Fills `units` (text size + 1 entries), reusing its storage.
+void measure(const StyledText& text, std::vector<uint64_t>& units);
 
-// Width in millimetres of bytes [begin, end) of `text`, each character in its span's style.
-double styledWidthMm(const StyledText& text, std::size_t begin, std::size_t end, double sizePt);
+// The lines of `text` by the rule of wrapText, each character measured in its own span's style
+// (`units` from measure), so a word may be made of several spans. Always at least one line.
+std::vector<LineRange> wrapStyled(const StyledText& text, const std::vector<uint64_t>& units,
+                                  double widthMm, double sizePt);
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
+
+// Millimetres of `units` (1/1000 em) at `sizePt`.
+constexpr double unitsToMm(uint64_t units, double sizePt) {
+  return static_cast<double>(units) / 1000.0 * sizePt / kPointsPerMm;
+}
 
 }  // namespace velnor::pdf

@@ -11,9 +11,9 @@
 #include "core/export/export.h"
 #include "core/export/outline.h"
 #include "core/export/pdf_layout.h"
+#include "core/export/pdf_recorded_drawing.h"
 #include "core/export/pdf_text.h"
 #include "core/text/formatted_text.h"
-#include "core/text/utf8.h"
 
 namespace velnor::pdf {
 namespace {
@@ -328,7 +328,8 @@ class Layout {
     }
     bool markerPending = b.kind == BlockKind::ListItem;
     for (const Piece& piece : piecesOf(b, heading ? FontStyle::Bold : FontStyle::Regular)) {
-      for (LineRange range : wrapStyled(piece.text, width, size)) {
+      measure(piece.text, units_);
+      for (LineRange range : wrapStyled(piece.text, units_, width, size)) {
         nextLine(size);
         if (markerPending) {
           useFont(FontStyle::Regular, size);
@@ -350,25 +351,44 @@ class Layout {
       c_.text("", left, y_, Align::Left);  // an empty line
       return;
     }
+    auto widthMm = [&](std::size_t begin, std::size_t end) {
+      return unitsToMm(units_[end] - units_[begin], size);
+    };
     double x = left;
     if (align == TextAlign::Center || align == TextAlign::Right) {
-      double free = width - styledWidthMm(t, range.begin, range.end, size);
+      double free = width - widthMm(range.begin, range.end);
       x += align == TextAlign::Center ? free / 2 : free;
     }
+    // The line's pieces first, then its underlines and strike-throughs, so that the pieces
+    // can be drawn as one text.
+    struct Decoration {
+      double x1, x2;
+      uint8_t marks;
+    };
+    std::vector<Decoration> decorations;
+    bool first = true;
     for (std::size_t i = 0; i < t.spans.size(); ++i) {
       std::size_t begin = std::max(t.spans[i].begin, range.begin);
       std::size_t end =
           std::min(i + 1 < t.spans.size() ? t.spans[i + 1].begin : t.text.size(), range.end);
       if (begin >= end) continue;
       useFont(t.spans[i].style, size);
-      c_.text(std::string_view(t.text).substr(begin, end - begin), x, y_, Align::Left);
-      double w = styledWidthMm(t, begin, end, size);
-      const double em = size / kPointsPerMm;
-      if (piece.decorations[i] & kMarkUnderline)
-        c_.line(x, y_ + kUnderlineEm * em, x + w, y_ + kUnderlineEm * em, kDecorationEm * size);
-      if (piece.decorations[i] & kMarkStrike)
-        c_.line(x, y_ - kStrikeEm * em, x + w, y_ - kStrikeEm * em, kDecorationEm * size);
+      std::string_view text = std::string_view(t.text).substr(begin, end - begin);
+      if (first)
+        c_.text(text, x, y_, Align::Left);
+      else
+        c_.continueText(text, x, y_);
+      first = false;
+      double w = widthMm(begin, end);
+      if (piece.decorations[i]) decorations.push_back({x, x + w, piece.decorations[i]});
       x += w;
+    }
+    const double em = size / kPointsPerMm;
+    for (const Decoration& d : decorations) {
+      if (d.marks & kMarkUnderline)
+        c_.line(d.x1, y_ + kUnderlineEm * em, d.x2, y_ + kUnderlineEm * em, kDecorationEm * size);
+      if (d.marks & kMarkStrike)
+        c_.line(d.x1, y_ - kStrikeEm * em, d.x2, y_ - kStrikeEm * em, kDecorationEm * size);
     }
   }
 
@@ -433,43 +453,7 @@ class Layout {
   int contentPages_ = 0;
   std::optional<int> firstContentPage_;
   std::vector<ContentsEntry> contents_;
-};
-
-// Draws nothing; notes which characters each style prints, so that the real document knows its
-// fonts before its first object is made.
-class CharacterProbe : public Canvas {
- public:
-  void addPage() override { ++pages_; }
-  void insertPageBefore(int) override { ++pages_; }
-  void setPage(int) override {}
-  int pageCount() const override { return pages_; }
-  void setFont(FontStyle style, double) override { style_ = style; }
-  void setGrey(int) override {}
-  void text(std::string_view utf8, double, double, Align) override {
-    std::vector<bool>& seen = seen_[static_cast<int>(style_)];
-    for (std::size_t i = 0, len = 0; i < utf8.size(); i += len) {
-      char32_t cp = utf8::decodeAt(utf8, i, len);
-      if (cp == utf8::kInvalid || cp < 0x20) continue;
-      if (seen.size() <= cp) seen.resize(cp + 1);
-      seen[cp] = true;
-    }
-  }
-  void line(double, double, double, double, double) override {}
-  bool image(const std::vector<uint8_t>&, double, double, double, double) override { return true; }
-  std::string save() override { return {}; }
-
-  UsedCharacters used() const {
-    UsedCharacters out;
-    for (int style = 0; style < kFontStyles; ++style)
-      for (char32_t cp = 0; cp < seen_[style].size(); ++cp)
-        if (seen_[style][cp]) out.byStyle[style].push_back(cp);
-    return out;
-  }
-
- private:
-  int pages_ = 0;
-  FontStyle style_ = FontStyle::Regular;
-  std::vector<bool> seen_[kFontStyles];
+  std::vector<uint64_t> units_;  // the measure of the piece being drawn
 };
 
 }  // namespace
@@ -485,10 +469,11 @@ namespace velnor {
 
 std::string buildPdf(const StoryContent& content, const ExportSettings& settings,
                      const std::string& authorName) {
-  pdf::CharacterProbe probe;
-  pdf::drawStory(probe, content, settings, authorName);
-  std::unique_ptr<pdf::Canvas> canvas = pdf::makeHaruCanvas(probe.used());
-  pdf::drawStory(*canvas, content, settings, authorName);
+  // Drawn once, then played onto the document, which must know its fonts first.
+  pdf::RecordedDrawing drawing;
+  pdf::drawStory(drawing, content, settings, authorName);
+  std::unique_ptr<pdf::Canvas> canvas = pdf::makeHaruCanvas(drawing.used());
+  drawing.replay(*canvas);
   return canvas->save();
 }
 

@@ -57,6 +57,11 @@ class RecordingCanvas : public pdf::Canvas {
     log(buf + std::string("|") + pdf::toWinAnsi(t) + "|");
     texts.push_back({current_, x, y, std::string(t), style_, align});
   }
+  // Logged as "join text …": the piece of a line that goes on from the one before.
+  void continueText(std::string_view t, double x, double y) override {
+    text(t, x, y, pdf::Align::Left);
+    journal.insert(journal.rfind("text L "), "join ");
+  }
   void line(double x1, double y1, double x2, double y2, double width) override {
     char buf[96];
     std::snprintf(buf, sizeof buf, "line %.2f %.2f %.2f %.2f %.2f", x1, y1, x2, y2, width);
@@ -545,13 +550,19 @@ TEST(PdfText, StyledTextIsMeasuredInEachSpansStyleAndWrapsWordsAcrossSpans) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> lines;
-    for (pdf::LineRange r : pdf::wrapStyled(c.text, c.width, 11))
+    std::vector<uint64_t> units;
+    pdf::measure(c.text, units);
+    for (pdf::LineRange r : pdf::wrapStyled(c.text, units, c.width, 11))
       lines.push_back(c.text.text.substr(r.begin, r.end - r.begin));
     EXPECT_EQ(lines, c.expected);
   }
-  pdf::StyledText mixed = styled("rr rr", {{0, R}, {3, B}});
-  EXPECT_NEAR(pdf::styledWidthMm(mixed, 0, 5, 11),
-              pdf::textWidthMm("rr ", R, 11) + pdf::textWidthMm("rr", B, 11), 1e-12);
+  pdf::StyledText mixed = styled("r\u00e9 rr", {{0, R}, {4, B}});
+  std::vector<uint64_t> units;
+  pdf::measure(mixed, units);
+  ASSERT_EQ(units.size(), 7u);
+  EXPECT_EQ(units[6], 333u + 556 + 278 + 2 * 389);
+  EXPECT_EQ(units[2], units[1]);  // inside "\u00e9": nothing yet
+  EXPECT_EQ(units[3] - units[1], 556u);
 }
 
 TEST(PdfText, EncodesWinAnsiAndReplacesWhatItLacks) {
