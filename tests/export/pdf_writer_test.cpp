@@ -11,6 +11,7 @@
 #include "core/export/pdf_canvas.h"
 #include "core/export/pdf_fonts.h"
 #include "core/export/pdf_layout.h"
+#include "core/export/pdf_recorded_drawing.h"
 #include "core/export/pdf_text.h"
 #include "core/text/utf8.h"
 #include "tests/export/export_fixtures.h"
@@ -134,6 +135,27 @@ TEST(PdfLayout, RichStoryMatchesReferenceDrawing) {
 TEST(PdfLayout, FormattedStoryMatchesReferenceDrawing) {
   export_testing::expectMatchesReference(draw(export_testing::formattedStory(), {}, "Ada").journal,
                                          "pdf/formatted_drawing.txt");
+}
+
+TEST(PdfLayout, ARecordedDrawingPlaysBackAsDrawnAndKnowsEachStylesCharacters) {
+  StoryContent c = export_testing::formattedStory();
+  c.story.cover_image = export_testing::pngDataUrl();
+  pdf::RecordedDrawing recorded;
+  pdf::drawStory(recorded, c, {}, "Ada");
+  RecordingCanvas replayed;
+  recorded.replay(replayed);
+  EXPECT_EQ(replayed.journal, draw(c, {}, "Ada").journal);
+  EXPECT_EQ(replayed.pageCount(), recorded.pageCount());
+
+  pdf::UsedCharacters used = recorded.used();
+  auto has = [&](pdf::FontStyle style, char32_t cp) {
+    const auto& set = used.of(style);
+    return std::binary_search(set.begin(), set.end(), cp);
+  };
+  EXPECT_TRUE(has(pdf::FontStyle::Italic, U'A'));        // "Argo"
+  EXPECT_FALSE(has(pdf::FontStyle::Italic, U'B'));       // "Bold start" is bold only
+  EXPECT_TRUE(has(pdf::FontStyle::BoldItalic, U'f'));    // "all four"
+  EXPECT_TRUE(has(pdf::FontStyle::Regular, U'\u2022'));  // the bullets
 }
 
 TEST(PdfLayout, WithoutCoverTitleThenContentsThenFirstChapterNumberedOne) {
