@@ -285,7 +285,13 @@ class Layout {
     };
     std::vector<Decoration> decorations;
     bool first = true;
-    for (std::size_t i = 0; i < t.spans.size(); ++i) {
+    // From the span that holds the line's first byte: a long paragraph of many spans stays
+    // linear.
+    auto firstSpan = std::upper_bound(
+        t.spans.begin(), t.spans.end(), range.begin,
+        [](std::size_t at, const StyledText::Span& span) { return at < span.begin; });
+    std::size_t from = static_cast<std::size_t>(firstSpan - t.spans.begin()) - 1;
+    for (std::size_t i = from; i < t.spans.size() && t.spans[i].begin < range.end; ++i) {
       std::size_t begin = std::max(t.spans[i].begin, range.begin);
       std::size_t end =
           std::min(i + 1 < t.spans.size() ? t.spans[i + 1].begin : t.text.size(), range.end);
