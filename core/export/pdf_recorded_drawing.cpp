@@ -78,7 +78,14 @@ bool RecordedDrawing::image(const std::vector<uint8_t>& bytes, double xMm, doubl
 
 void RecordedDrawing::note(std::string_view utf8) {
   std::vector<bool>& seen = seen_[static_cast<int>(style_)];
+  if (seen.size() < 0x80) seen.resize(0x80);
   for (std::size_t i = 0, len = 0; i < utf8.size(); i += len) {
+    auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x80) {
+      len = 1;
+      if (byte >= 0x20) seen[byte] = true;
+      continue;
+    }
     char32_t cp = utf8::decodeAt(utf8, i, len);
     if (cp == utf8::kInvalid || cp < 0x20) continue;
     if (seen.size() <= cp) seen.resize(cp + 1);

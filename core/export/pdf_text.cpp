@@ -172,6 +172,12 @@ std::string toWinAnsi(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F) {  // the same byte in WinAnsi
+      out += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
     std::size_t len;
     char32_t cp = utf8::decodeAt(text, i, len);
     out += cp == utf8::kInvalid ? '?' : winAnsiByte(cp);
