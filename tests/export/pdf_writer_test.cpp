@@ -48,8 +48,15 @@ class RecordingCanvas : public pdf::Canvas {
   }
   void setGrey(int level) override { log("grey " + std::to_string(level)); }
   void text(std::string_view t, double x, double y, pdf::Align align) override {
+    logText("", t, x, y, align);
+  }
+  // Logged as "join text …": the piece of a line that goes on from the one before.
+  void continueText(std::string_view t, double x, double y) override {
+    logText("join ", t, x, y, pdf::Align::Left);
+  }
+  void logText(const char* prefix, std::string_view t, double x, double y, pdf::Align align) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "text %c %.2f %.2f ",
+    std::snprintf(buf, sizeof buf, "%stext %c %.2f %.2f ", prefix,
                   align == pdf::Align::Left     ? 'L'
                   : align == pdf::Align::Center ? 'C'
                                                 : 'R',
@@ -57,11 +64,6 @@ class RecordingCanvas : public pdf::Canvas {
     // The journal keeps the standard fonts' bytes of Latin text, as the reference file holds them.
     log(buf + std::string("|") + pdf::toWinAnsi(t) + "|");
     texts.push_back({current_, x, y, std::string(t), style_, align});
-  }
-  // Logged as "join text …": the piece of a line that goes on from the one before.
-  void continueText(std::string_view t, double x, double y) override {
-    text(t, x, y, pdf::Align::Left);
-    journal.insert(journal.rfind("text L "), "join ");
   }
   void line(double x1, double y1, double x2, double y2, double width) override {
     char buf[96];
