@@ -32,12 +32,19 @@ struct ShippedFonts::Face {
 
 namespace {
 
-constexpr const char* kFiles[4] = {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf",
-                                   "DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+constexpr int kFaces = 2 * kFontStyles;
+constexpr const char* kFiles[kFaces] = {"LiberationSans-Regular.ttf",
+                                        "LiberationSans-Bold.ttf",
+                                        "LiberationSans-Italic.ttf",
+                                        "LiberationSans-BoldItalic.ttf",
+                                        "DejaVuSans.ttf",
+                                        "DejaVuSans-Bold.ttf",
+                                        "DejaVuSans-Oblique.ttf",
+                                        "DejaVuSans-BoldOblique.ttf"};
 constexpr char32_t kReplacement = 0xFFFD;
 
-int slot(Source source, bool bold) {
-  return (source == Source::Fallback ? 2 : 0) + (bold ? 1 : 0);
+int slot(Source source, FontStyle style) {
+  return (source == Source::Fallback ? kFontStyles : 0) + static_cast<int>(style);
 }
 
 }  // namespace
@@ -53,7 +60,7 @@ std::filesystem::path ShippedFonts::folder() {
 const ShippedFonts* ShippedFonts::get() {
   static const ShippedFonts* fonts = []() -> const ShippedFonts* {
     auto* loaded = new ShippedFonts();
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kFaces; ++i) {
       std::string path = (folder() / kFiles[i]).string();
       auto face = std::make_unique<Face>();
       face->blob = hb_blob_create_from_file_or_fail(path.c_str());
@@ -72,19 +79,19 @@ const ShippedFonts* ShippedFonts::get() {
   return fonts;
 }
 
-Glyph ShippedFonts::glyph(char32_t cp, bool bold) const {
-  const Face& main = *faces_[slot(Source::Main, bold)];
+Glyph ShippedFonts::glyph(char32_t cp, FontStyle style) const {
+  const Face& main = *faces_[slot(Source::Main, style)];
   if (main.has(cp)) return {Source::Main, cp, main.units(cp)};
-  const Face& fallback = *faces_[slot(Source::Fallback, bold)];
+  const Face& fallback = *faces_[slot(Source::Fallback, style)];
   if (fallback.has(cp)) return {Source::Fallback, cp, fallback.units(cp)};
   if (fallback.has(kReplacement))
     return {Source::Fallback, kReplacement, fallback.units(kReplacement)};
   return {Source::Main, U'?', main.units(U'?')};
 }
 
-std::string ShippedFonts::subset(Source source, bool bold,
+std::string ShippedFonts::subset(Source source, FontStyle style,
                                  const std::vector<char32_t>& characters) const {
-  const Face& f = *faces_[slot(source, bold)];
+  const Face& f = *faces_[slot(source, style)];
   hb_subset_input_t* input = hb_subset_input_create_or_fail();
   if (!input) return {};
   hb_set_t* unicodes = hb_subset_input_unicode_set(input);

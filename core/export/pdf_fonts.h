@@ -1,12 +1,14 @@
 #pragma once
 // The TrueType fonts shipped beside the program for text the standard Helvetica fonts cannot
-// print: Liberation Sans (Helvetica's widths), with DejaVu Sans for the characters it lacks.
-// Internal to the exports.
+// print: Liberation Sans (Helvetica's widths), with DejaVu Sans for the characters it lacks, each
+// in regular, bold, italic (oblique) and bold italic. Internal to the exports.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "core/export/pdf_canvas.h"
 
 namespace velnor::pdf {
 
@@ -26,16 +28,16 @@ class ShippedFonts {
   static const ShippedFonts* get();
   static std::filesystem::path folder();
 
-  Glyph glyph(char32_t cp, bool bold) const;
+  Glyph glyph(char32_t cp, FontStyle style) const;
   // The font reduced to the given characters, as TrueType bytes; empty on failure.
-  std::string subset(Source source, bool bold, const std::vector<char32_t>& characters) const;
+  std::string subset(Source source, FontStyle style, const std::vector<char32_t>& characters) const;
 
   ~ShippedFonts();
   struct Face;
 
  private:
   ShippedFonts() = default;
-  std::unique_ptr<Face> faces_[4];  // main regular, main bold, fallback regular, fallback bold
+  std::unique_ptr<Face> faces_[2 * kFontStyles];  // main faces by style, then the fallback ones
 };
 
 }  // namespace velnor::pdf

@@ -36,17 +36,23 @@ class HaruCanvas : public Canvas {
       // Text in these fonts takes four hex digits a character; compressed, a novel stays small.
       HPDF_SetCompressionMode(doc_, HPDF_COMP_ALL);
       HPDF_UseUTFEncodings(doc_);
-      embed(used.regular, false);
-      embed(used.bold, true);
+      for (int style = 0; style < kFontStyles; ++style)
+        embed(used.byStyle[style], static_cast<FontStyle>(style));
       return;
     }
-    fonts_[0] = HPDF_GetFont(doc_, "Helvetica", "WinAnsiEncoding");
-    fonts_[1] = HPDF_GetFont(doc_, "Helvetica-Bold", "WinAnsiEncoding");
+    // The oblique faces only when a text uses them, so a story without italics keeps its file
+    // byte for byte.
+    constexpr const char* kStandard[kFontStyles] = {"Helvetica", "Helvetica-Bold",
+                                                    "Helvetica-Oblique", "Helvetica-BoldOblique"};
+    for (int style = 0; style < kFontStyles; ++style)
+      if (style < 2 || !used.byStyle[style].empty())
+        fonts_[style] = HPDF_GetFont(doc_, kStandard[style], "WinAnsiEncoding");
     check("Could not load the Helvetica fonts");
   }
   ~HaruCanvas() override { HPDF_Free(doc_); }
 
   void addPage() override {
+    closeText();
     HPDF_Page page = HPDF_AddPage(doc_);
     setUp(page);
     pages_.push_back({page});
@@ -54,16 +60,20 @@ class HaruCanvas : public Canvas {
   }
 
   void insertPageBefore(int number) override {
+    closeText();
     HPDF_Page page = HPDF_InsertPage(doc_, pages_.at(number - 1).page);
     setUp(page);
     pages_.insert(pages_.begin() + (number - 1), {page});
     current_ = number - 1;
   }
 
-  void setPage(int number) override { current_ = number - 1; }
+  void setPage(int number) override {
+    closeText();
+    current_ = number - 1;
+  }
   int pageCount() const override { return static_cast<int>(pages_.size()); }
-  void setFont(bool bold, double sizePt) override {
-    bold_on_ = bold;
+  void setFont(FontStyle style, double sizePt) override {
+    style_ = style;
     size_ = sizePt;
   }
   void setGrey(int level) override { grey_ = level; }
@@ -73,15 +83,13 @@ class HaruCanvas : public Canvas {
     PageState& p = pages_.at(current_);
     double x = xMm;
     if (align != Align::Left) {
-      double width = textWidthMm(utf8, bold_on_, size_);
+      double width = textWidthMm(utf8, style_, size_);
       x -= align == Align::Center ? width / 2 : width;
     }
+    closeText();
     HPDF_Page_BeginText(p.page);
-    if (!shipped_) useFont(p, fonts_[bold_on_ ? 1 : 0]);
-    if (p.grey != grey_) {
-      HPDF_Page_SetGrayFill(p.page, static_cast<HPDF_REAL>(grey_ / 255.0));
-      p.grey = grey_;
-    }
+    openText_ = current_;
+    penUp(p);
     if (shipped_) {
       drawRuns(p, utf8, x, yMm);
     } else {
@@ -90,12 +98,47 @@ class HaruCanvas : public Canvas {
       std::string z = toWinAnsi(utf8);
       HPDF_Page_ShowText(p.page, z.c_str());
     }
-    HPDF_Page_EndText(p.page);
     check("Could not draw text");
+  }
+
+  void continueText(std::string_view utf8, double xMm, double yMm) override {
+    if (openText_ != current_) return text(utf8, xMm, yMm, Align::Left);
+    if (utf8.empty()) return;
+    PageState& p = pages_.at(current_);
+    penUp(p);
+    if (shipped_) {
+      drawRuns(p, utf8, xMm, yMm);
+    } else {
+      // The standard fonts advance by the widths the layout measures with: the text goes on
+      // where the previous one ended, with no move.
+      std::string z = toWinAnsi(utf8);
+      HPDF_Page_ShowText(p.page, z.c_str());
+    }
+    check("Could not draw text");
+  }
+
+  void line(double x1Mm, double y1Mm, double x2Mm, double y2Mm, double widthPt) override {
+    closeText();
+    PageState& p = pages_.at(current_);
+    if (p.strokeGrey != grey_) {
+      HPDF_Page_SetGrayStroke(p.page, static_cast<HPDF_REAL>(grey_ / 255.0));
+      p.strokeGrey = grey_;
+    }
+    if (p.lineWidth != widthPt) {
+      HPDF_Page_SetLineWidth(p.page, static_cast<HPDF_REAL>(widthPt));
+      p.lineWidth = widthPt;
+    }
+    HPDF_Page_MoveTo(p.page, static_cast<HPDF_REAL>(pt(x1Mm)),
+                     static_cast<HPDF_REAL>(pt(kPageHeightMm - y1Mm)));
+    HPDF_Page_LineTo(p.page, static_cast<HPDF_REAL>(pt(x2Mm)),
+                     static_cast<HPDF_REAL>(pt(kPageHeightMm - y2Mm)));
+    HPDF_Page_Stroke(p.page);
+    check("Could not draw a line");
   }
 
   bool image(const std::vector<uint8_t>& bytes, double xMm, double yMm, double wMm,
              double hMm) override {
+    closeText();
     HPDF_Image img = nullptr;
     // PNG and WebP are decoded here rather than by libharu, whose PNG reader ends the process on
     // a damaged file; the size in the header is checked before any decoding.
@@ -135,6 +178,7 @@ class HaruCanvas : public Canvas {
   }
 
   std::string save() override {
+    closeText();
     if (HPDF_SaveToStream(doc_) != HPDF_OK) check("Could not finish the PDF");
     HPDF_ResetStream(doc_);
     std::string out(HPDF_GetStreamSize(doc_), '\0');
@@ -151,32 +195,40 @@ class HaruCanvas : public Canvas {
     HPDF_Font font = nullptr;
     double size = -1;
     int grey = 0;  // a new page starts black
+    int strokeGrey = 0;
+    double lineWidth = 1;  // PDF's initial line width
   };
 
   static bool needsEmbedding(const UsedCharacters& used) {
-    for (const auto* set : {&used.regular, &used.bold})
-      for (char32_t cp : *set)
+    for (const auto& set : used.byStyle)
+      for (char32_t cp : set)
         if (!fitsStandardFonts(cp)) return true;
     return false;
   }
 
-  static int slot(Source source, bool bold) {
-    return (source == Source::Fallback ? 2 : 0) + (bold ? 1 : 0);
+  static int slot(Source source, FontStyle style) {
+    return (source == Source::Fallback ? kFontStyles : 0) + static_cast<int>(style);
+  }
+
+  // A style no text used has no face loaded; the probe saw every text, so this is a safeguard.
+  HPDF_Font standardFont() const {
+    HPDF_Font font = fonts_[static_cast<int>(style_)];
+    return font ? font : fonts_[isBold(style_) ? 1 : 0];
   }
 
   // Loads each font of the style that draws one of the characters, reduced to those it draws.
-  void embed(const std::vector<char32_t>& characters, bool bold) {
+  void embed(const std::vector<char32_t>& characters, FontStyle style) {
     std::vector<char32_t> drawn[2];
     for (char32_t cp : characters) {
-      Glyph g = shipped_->glyph(cp, bold);
+      Glyph g = shipped_->glyph(cp, style);
       drawn[g.source == Source::Main ? 0 : 1].push_back(g.drawn);
     }
     for (Source source : {Source::Main, Source::Fallback}) {
       std::vector<char32_t>& set = drawn[source == Source::Main ? 0 : 1];
       if (set.empty()) continue;
-      std::string bytes = shipped_->subset(source, bold, set);
+      std::string bytes = shipped_->subset(source, style, set);
       if (bytes.empty()) throw Error::format("Could not reduce a font to the characters used");
-      fonts_[slot(source, bold)] = loadTrueType(bytes);
+      fonts_[slot(source, style)] = loadTrueType(bytes);
     }
   }
 
@@ -194,6 +246,23 @@ class HaruCanvas : public Canvas {
     HPDF_Font font = HPDF_GetFont(doc_, name, "UTF-8");
     check("Could not load a font");
     return font;
+  }
+
+  // A text object stays open after a text, so that the next piece of its line can join it; any
+  // other drawing, page change or the end closes it.
+  void closeText() {
+    if (openText_ < 0) return;
+    HPDF_Page_EndText(pages_.at(openText_).page);
+    openText_ = -1;
+  }
+
+  // Font (for the standard fonts; embedded runs choose theirs) and fill grey for a text.
+  void penUp(PageState& p) {
+    if (!shipped_) useFont(p, standardFont());
+    if (p.grey != grey_) {
+      HPDF_Page_SetGrayFill(p.page, static_cast<HPDF_REAL>(grey_ / 255.0));
+      p.grey = grey_;
+    }
   }
 
   void useFont(PageState& p, HPDF_Font font) {
@@ -221,8 +290,8 @@ class HaruCanvas : public Canvas {
     for (std::size_t i = 0, len = 0; i < utf8.size(); i += len) {
       char32_t cp = utf8::decodeAt(utf8, i, len);
       if (cp < 0x20) continue;  // a stray carriage return: no width, nothing to draw
-      Glyph g = shipped_->glyph(cp, bold_on_);
-      HPDF_Font font = fonts_[slot(g.source, bold_on_)];
+      Glyph g = shipped_->glyph(cp, style_);
+      HPDF_Font font = fonts_[slot(g.source, style_)];
       if (!font) continue;  // never: the probe saw every character drawn
       if (font != runFont) {
         flush();
@@ -230,7 +299,7 @@ class HaruCanvas : public Canvas {
         runX = cursor;
       }
       utf8::append(run, g.drawn);
-      cursor += charUnits(cp, bold_on_) / 1000.0 * size_;
+      cursor += charUnits(cp, style_) / 1000.0 * size_;
     }
     flush();
   }
@@ -255,11 +324,12 @@ class HaruCanvas : public Canvas {
   HPDF_Doc doc_ = nullptr;
   std::pair<HPDF_STATUS, HPDF_STATUS> lastError_{HPDF_OK, 0};
   const ShippedFonts* shipped_ = nullptr;
-  // Standard: regular, bold. Embedded: main regular, main bold, fallback regular, fallback bold.
-  HPDF_Font fonts_[4] = {};
+  // Standard: by style. Embedded: the main faces by style, then the fallback faces by style.
+  HPDF_Font fonts_[2 * kFontStyles] = {};
   std::vector<PageState> pages_;
   int current_ = -1;
-  bool bold_on_ = false;
+  int openText_ = -1;  // the page whose text object is open
+  FontStyle style_ = FontStyle::Regular;
   double size_ = 12;
   int grey_ = 0;
 };

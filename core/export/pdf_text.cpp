@@ -61,13 +61,109 @@ bool unprintable(char32_t cp) {
          (cp >= 0x7F && cp < 0xA0);
 }
 
-uint16_t unitsOf(char32_t cp, bool bold) {
-  const uint16_t* widths = bold ? kHelveticaBold : kHelvetica;
+uint16_t unitsOf(char32_t cp, FontStyle style) {
+  const uint16_t* widths = isBold(style) ? kHelveticaBold : kHelvetica;
+  if (cp >= 0x20 && cp < 0x7F) return widths[cp - 32];
   if (cp < 0x20) return 0;
   char b = winAnsiByte(cp);
   if (b != '?' || cp == '?') return widths[static_cast<unsigned char>(b) - 32];
-  if (const ShippedFonts* fonts = ShippedFonts::get()) return fonts->glyph(cp, bold).units;
+  if (const ShippedFonts* fonts = ShippedFonts::get()) return fonts->glyph(cp, style).units;
   return widths['?' - 32];
+}
+
+// A character's advance is counted at its last byte, so the width of any run of whole
+// characters is the difference of two entries.
+void prefixUnits(std::string_view text, const std::vector<StyledText::Span>& spans,
+                 std::vector<uint64_t>& out) {
+  out.assign(text.size() + 1, 0);
+  std::size_t span = 0;
+  uint64_t sum = 0;
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
+    while (span + 1 < spans.size() && spans[span + 1].begin <= i) ++span;
+    FontStyle style = spans.empty() ? FontStyle::Regular : spans[span].style;
+    auto byte = static_cast<unsigned char>(text[i]);
+    char32_t cp = byte < 0x80 ? (len = 1, byte) : utf8::decodeAt(text, i, len);
+    for (std::size_t k = 1; k < len; ++k) out[i + k] = sum;
+    sum += unitsOf(cp, style);
+    out[i + len] = sum;
+  }
+}
+
+// Greedy filling over measured text (see wrapText); widths are summed in 1/1000 em, exactly,
+// and compared with the line width in those units. Words are cut only between whole characters.
+std::vector<LineRange> wrapMeasured(std::string_view s, const std::vector<uint64_t>& prefix,
+                                    double limit) {
+  auto units = [&](std::size_t b, std::size_t e) { return prefix[e] - prefix[b]; };
+  auto charEnd = [&](std::size_t at) {
+    std::size_t len;
+    utf8::decodeAt(s, at, len);
+    return at + len;
+  };
+  std::vector<LineRange> lines;
+  std::size_t lineBegin = 0, lineEnd = 0;
+  uint64_t lineUnits = 0;
+  bool lineHasWord = false;
+  std::size_t wordBegin = 0;
+  while (true) {
+    std::size_t sp = s.find(' ', wordBegin);
+    std::size_t wordEnd = sp == std::string_view::npos ? s.size() : sp;
+    uint64_t wordUnits = units(wordBegin, wordEnd);
+    uint64_t space = wordBegin > 0 ? units(wordBegin - 1, wordBegin) : 0;
+    if (wordUnits > limit) {
+      // A word wider than a line: its head fills what is left of the current line (or a whole
+      // line), whole lines follow, and the tail starts the next line.
+      uint64_t used = lineHasWord ? lineUnits + space : 0;
+      std::size_t taken = wordBegin;
+      while (taken < wordEnd) {
+        std::size_t next = charEnd(taken);
+        if (used + units(taken, next) > limit) break;
+        used += units(taken, next);
+        taken = next;
+      }
+      if (taken == wordBegin && !lineHasWord) taken = charEnd(wordBegin);  // always progress
+      if (taken == wordBegin)
+        lines.push_back({lineBegin, lineEnd});
+      else
+        lines.push_back({lineHasWord ? lineBegin : wordBegin, taken});
+      std::size_t rest = taken;
+      while (units(rest, wordEnd) > limit) {
+        std::size_t n = rest;
+        while (n < wordEnd) {
+          std::size_t next = charEnd(n);
+          if (units(rest, next) > limit) break;
+          n = next;
+        }
+        if (n == rest) n = charEnd(rest);
+        lines.push_back({rest, n});
+        rest = n;
+      }
+      lineBegin = rest;
+      lineEnd = wordEnd;
+      lineUnits = units(rest, wordEnd);
+      lineHasWord = true;
+    } else if (!lineHasWord) {
+      lineBegin = wordBegin;
+      lineEnd = wordEnd;
+      lineUnits = wordUnits;
+      lineHasWord = true;
+    } else if (lineUnits + space + wordUnits <= limit) {
+      lineEnd = wordEnd;
+      lineUnits += space + wordUnits;
+    } else {
+      lines.push_back({lineBegin, lineEnd});
+      lineBegin = wordBegin;
+      lineEnd = wordEnd;
+      lineUnits = wordUnits;
+    }
+    if (sp == std::string_view::npos) break;
+    wordBegin = sp + 1;
+  }
+  lines.push_back({lineBegin, lineEnd});
+  return lines;
+}
+
+double limitUnits(double widthMm, double sizePt) {
+  return widthMm * kPointsPerMm * 1000.0 / sizePt;
 }
 
 }  // namespace
@@ -76,6 +172,12 @@ std::string toWinAnsi(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F) {  // the same byte in WinAnsi
+      out += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
     std::size_t len;
     char32_t cp = utf8::decodeAt(text, i, len);
     out += cp == utf8::kInvalid ? '?' : winAnsiByte(cp);
@@ -88,6 +190,12 @@ std::string printable(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F) {  // most text: plain ASCII
+      out += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
     std::size_t len;
     char32_t cp = utf8::decodeAt(text, i, len);
     if (cp == '\t')
@@ -101,119 +209,51 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-uint16_t charUnits(char32_t cp, bool bold) {
-  return unitsOf(cp, bold);
+uint16_t charUnits(char32_t cp, FontStyle style) {
+  return unitsOf(cp, style);
 }
 
 bool fitsStandardFonts(char32_t cp) {
   return cp == '?' || winAnsiByte(cp) != '?';
 }
 
-double textWidthMm(std::string_view text, bool bold, double sizePt) {
+double textWidthMm(std::string_view text, FontStyle style, double sizePt) {
   uint64_t units = 0;
   for (std::size_t i = 0; i < text.size();) {
     std::size_t len;
-    units += unitsOf(utf8::decodeAt(text, i, len), bold);
+    units += unitsOf(utf8::decodeAt(text, i, len), style);
     i += len;
   }
   return static_cast<double>(units) / 1000.0 * sizePt / kPointsPerMm;
 }
 
-}  // namespace velnor::pdf
-
-namespace velnor::pdf {
-
-std::vector<std::string> wrapText(std::string_view text, double widthMm, bool bold, double sizePt) {
-  // Widths are summed in 1/1000 em, exactly, and compared with the line width in those units.
-  // Words are cut only between whole characters.
-  auto charAt = [&](std::string_view s, std::size_t at, std::size_t& len) -> uint64_t {
-    return unitsOf(utf8::decodeAt(s, at, len), bold);
-  };
-  auto units = [&](std::string_view s) {
-    uint64_t u = 0;
-    for (std::size_t at = 0, len = 0; at < s.size(); at += len) u += charAt(s, at, len);
-    return u;
-  };
-  const double limit = widthMm * kPointsPerMm * 1000.0 / sizePt;
-  const uint64_t space = unitsOf(' ', bold);
-
+std::vector<std::string> wrapText(std::string_view text, double widthMm, FontStyle style,
+                                  double sizePt) {
+  const double limit = limitUnits(widthMm, sizePt);
+  const std::vector<StyledText::Span> spans{{0, style}};
+  std::vector<uint64_t> prefix;
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (true) {
     std::size_t lf = text.find('\n', start);
     std::string_view piece = text.substr(start, lf == std::string_view::npos ? lf : lf - start);
     if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-
-    std::string line;
-    uint64_t lineUnits = 0;
-    bool lineHasWord = false;
-    // A word wider than a line: its head fills what is left of the current line (or a whole
-    // line), whole lines follow, and the tail starts the next line.
-    auto placeLongWord = [&](std::string_view word, uint64_t wordUnits) {
-      uint64_t used = lineHasWord ? lineUnits + space : 0;
-      std::size_t taken = 0, len = 0;
-      while (taken < word.size()) {
-        uint64_t u = charAt(word, taken, len);
-        if (used + u > limit) break;
-        used += u;
-        taken += len;
-      }
-      if (taken == 0 && !lineHasWord) charAt(word, 0, taken);  // always progress, even narrow
-      if (taken == 0)
-        lines.push_back(line);
-      else
-        lines.push_back((lineHasWord ? line + " " : std::string()) +
-                        std::string(word.substr(0, taken)));
-      wordUnits -= units(word.substr(0, taken));
-      word.remove_prefix(taken);
-      while (wordUnits > limit) {
-        std::size_t n = 0, len = 0;
-        uint64_t acc = 0;
-        while (n < word.size()) {
-          uint64_t u = charAt(word, n, len);
-          if (acc + u > limit) break;
-          acc += u;
-          n += len;
-        }
-        if (n == 0) acc = charAt(word, 0, n);
-        lines.emplace_back(word.substr(0, n));
-        word.remove_prefix(n);
-        wordUnits -= acc;
-      }
-      line = std::string(word);
-      lineUnits = wordUnits;
-      lineHasWord = true;
-    };
-
-    std::size_t wordStart = 0;
-    while (true) {
-      std::size_t sp = piece.find(' ', wordStart);
-      std::string_view word =
-          piece.substr(wordStart, sp == std::string_view::npos ? sp : sp - wordStart);
-      uint64_t wordUnits = units(word);
-      if (wordUnits > limit) {
-        placeLongWord(word, wordUnits);
-      } else if (!lineHasWord) {
-        line = std::string(word);
-        lineUnits = wordUnits;
-        lineHasWord = true;
-      } else if (lineUnits + space + wordUnits <= limit) {
-        line += ' ';
-        line += word;
-        lineUnits += space + wordUnits;
-      } else {
-        lines.push_back(std::move(line));
-        line = std::string(word);
-        lineUnits = wordUnits;
-      }
-      if (sp == std::string_view::npos) break;
-      wordStart = sp + 1;
-    }
-    lines.push_back(std::move(line));
+    prefixUnits(piece, spans, prefix);
+    for (LineRange r : wrapMeasured(piece, prefix, limit))
+      lines.emplace_back(piece.substr(r.begin, r.end - r.begin));
     if (lf == std::string_view::npos) break;
     start = lf + 1;
   }
   return lines;
+}
+
+void measure(const StyledText& text, std::vector<uint64_t>& units) {
+  prefixUnits(text.text, text.spans, units);
+}
+
+std::vector<LineRange> wrapStyled(const StyledText& text, const std::vector<uint64_t>& units,
+                                  double widthMm, double sizePt) {
+  return wrapMeasured(text.text, units, limitUnits(widthMm, sizePt));
 }
 
 }  // namespace velnor::pdf

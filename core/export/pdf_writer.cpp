@@ -1,6 +1,7 @@
 // The PDF layout: A4, millimetres from the top-left corner, Helvetica. A cover, a title page, a
 // contents page filled in last, then every chapter from a new page with a running header, and
-// page numbers counted from the first chapter page.
+// page numbers counted from the first chapter page. Scene text is the formatted reading of each
+// scene: marks in the four Helvetica styles and drawn lines, lists, quotes, headings and rules.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -10,8 +11,10 @@
 #include "core/export/export.h"
 #include "core/export/outline.h"
 #include "core/export/pdf_layout.h"
+#include "core/export/pdf_recorded_drawing.h"
+#include "core/export/pdf_scene_blocks.h"
 #include "core/export/pdf_text.h"
-#include "core/text/utf8.h"
+#include "core/text/formatted_text.h"
 
 namespace velnor::pdf {
 namespace {
@@ -29,6 +32,22 @@ constexpr double kContentsLimit = kPageHeightMm - kSideMargin - 10;  // 265
 
 double lineHeight(double sizePt) {
   return sizePt * 0.4;
+}
+
+// Scene text.
+constexpr double kBodySize = 11;
+constexpr double kHeadingSizes[3] = {13, 12, 11};  // in-scene headings 1 to 3, in bold
+constexpr double kQuoteIndent = 10;                // each side, per level of quoting
+constexpr double kListIndent = 7;                  // per level of lists: the marker's room
+constexpr double kMarkerGap = 2;                   // between a marker's right edge and the text
+constexpr double kMinTextWidth = 60;               // however deep the nesting
+constexpr double kRuleWidth = 30;
+// Helvetica's underline (0.1 em below the baseline, 0.05 em thick); strike-through at half its
+// x-height.
+constexpr double kUnderlineEm = 0.1, kStrikeEm = 0.26, kDecorationEm = 0.05;
+
+FontStyle styleOf(bool bold) {
+  return bold ? FontStyle::Bold : FontStyle::Regular;
 }
 
 struct ContentsEntry {
@@ -87,10 +106,13 @@ class Layout {
 
  private:
   // Font and grey are pen state shared by every page.
-  void setFont(bool bold, double size) {
-    bold_ = bold;
+  void setFont(FontStyle style, double size) {
+    style_ = style;
     size_ = size;
-    c_.setFont(bold, size);
+    c_.setFont(style, size);
+  }
+  void useFont(FontStyle style, double size) {
+    if (style != style_ || size != size_) setFont(style, size);
   }
   void setGrey(int grey) {
     grey_ = grey;
@@ -99,9 +121,9 @@ class Layout {
 
   void drawTextBlock(const std::string& text, double size, bool bold = false, bool centred = false,
                      int grey = 0) {
-    setFont(bold, size);
+    setFont(styleOf(bold), size);
     setGrey(grey);
-    for (const std::string& line : wrapText(printable(text), kTextWidth, bold, size)) {
+    for (const std::string& line : wrapText(printable(text), kTextWidth, styleOf(bold), size)) {
       if (y_ + lineHeight(size) > kBodyLimit) {
         if (onTitlePages_) {
           c_.addPage();
@@ -128,17 +150,17 @@ class Layout {
 
   void drawPdfHeader() {
     if (!s_.header.enabled) return;
-    bool bold = bold_;
+    FontStyle style = style_;
     double size = size_;
     int grey = grey_;
-    setFont(false, 7.5);
+    setFont(FontStyle::Regular, 7.5);
     setGrey(140);
     if (s_.header.showStoryTitle)
       c_.text(printable(content_.story.title), kSideMargin, kHeaderY, Align::Left);
     std::string genre = textOf(content_.story.genre);
     if (s_.header.showGenre && !genre.empty())
       c_.text(printable(genre), kRightEdge, kHeaderY, Align::Right);
-    setFont(bold, size);
+    setFont(style, size);
     setGrey(grey);
   }
 
@@ -168,11 +190,129 @@ class Layout {
           drawTextBlock("Timeline: " + date, 9, false, false, 100);
         y_ += 2;
       }
-      std::string text = scene->content ? htmlToPlainText(*scene->content) : std::string();
-      if (!text.empty()) drawTextBlock(text, 11);
+      if (scene->content) drawSceneText(readFormattedText(*scene->content));
       y_ += 4;
       drawTextBlock("* * *", 11, false, true);
       y_ += 4;
+    }
+  }
+
+  // A scene's blocks in 11 pt, black, as one text: blocks are separated by one empty line, as
+  // the plain reading's paragraphs are, except that the items of one list follow each other.
+  void drawSceneText(const std::vector<TextBlock>& blocks) {
+    const TextBlock* previous = nullptr;
+    for (const TextBlock& b : blocks) {
+      if (!printed(b)) continue;
+      if (!previous) {
+        setFont(FontStyle::Regular, kBodySize);
+        setGrey(0);
+      } else if (b.outerListId == 0 || b.outerListId != previous->outerListId) {
+        nextLine(kBodySize);
+        c_.text("", kSideMargin, y_, Align::Left);  // an empty line
+        y_ += lineHeight(kBodySize);
+      }
+      drawBlock(b);
+      previous = &b;
+    }
+    if (!previous) return;
+    setGrey(0);
+    y_ += 2;
+  }
+
+  // Makes room for a line of the size: a new content page when it would pass the body limit.
+  void nextLine(double size) {
+    if (y_ + lineHeight(size) > kBodyLimit) startContentPage();
+  }
+
+  void drawBlock(const TextBlock& b) {
+    const bool heading = b.kind == BlockKind::Heading;
+    const double size = heading ? kHeadingSizes[std::clamp(b.headingLevel, 1, 3) - 1] : kBodySize;
+    double leftIndent = kQuoteIndent * b.quoteDepth + kListIndent * b.listLevel;
+    double rightIndent = kQuoteIndent * b.quoteDepth;
+    if (kTextWidth - leftIndent - rightIndent < kMinTextWidth) {
+      double scale = (kTextWidth - kMinTextWidth) / (leftIndent + rightIndent);
+      leftIndent *= scale;
+      rightIndent *= scale;
+    }
+    const double left = kSideMargin + leftIndent;
+    const double width = kTextWidth - leftIndent - rightIndent;
+
+    if (b.kind == BlockKind::Rule) {
+      nextLine(size);
+      double centre = left + width / 2, y = y_ - kStrikeEm * size / kPointsPerMm;
+      c_.line(centre - kRuleWidth / 2, y, centre + kRuleWidth / 2, y, 0.5);
+      y_ += lineHeight(size);
+      return;
+    }
+    bool markerPending = b.kind == BlockKind::ListItem;
+    for (const Piece& piece : piecesOf(b, heading ? FontStyle::Bold : FontStyle::Regular)) {
+      measure(piece.text, units_);
+      for (LineRange range : wrapStyled(piece.text, units_, width, size)) {
+        nextLine(size);
+        if (markerPending) {
+          useFont(FontStyle::Regular, size);
+          c_.text(listMarker(b), left - kMarkerGap, y_, Align::Right);
+          markerPending = false;
+        }
+        drawLine(piece, range, left, width, b.align, size);
+        y_ += lineHeight(size);
+      }
+    }
+  }
+
+  // One wrapped line at the current baseline, span by span, each at the position the widths
+  // before it give.
+  void drawLine(const Piece& piece, LineRange range, double left, double width, TextAlign align,
+                double size) {
+    const StyledText& t = piece.text;
+    if (range.begin == range.end) {
+      c_.text("", left, y_, Align::Left);  // an empty line
+      return;
+    }
+    auto widthMm = [&](std::size_t begin, std::size_t end) {
+      return unitsToMm(units_[end] - units_[begin], size);
+    };
+    double x = left;
+    if (align == TextAlign::Center || align == TextAlign::Right) {
+      double free = width - widthMm(range.begin, range.end);
+      x += align == TextAlign::Center ? free / 2 : free;
+    }
+    // The line's pieces first, then its underlines and strike-throughs, so that the pieces
+    // can be drawn as one text.
+    struct Decoration {
+      double x1, x2;
+      uint8_t marks;
+    };
+    std::vector<Decoration> decorations;
+    bool first = true;
+    // From the span that holds the line's first byte: a long paragraph of many spans stays
+    // linear.
+    auto firstSpan = std::upper_bound(
+        t.spans.begin(), t.spans.end(), range.begin,
+        [](std::size_t at, const StyledText::Span& span) { return at < span.begin; });
+    std::size_t from = static_cast<std::size_t>(firstSpan - t.spans.begin()) - 1;
+    for (std::size_t i = from; i < t.spans.size() && t.spans[i].begin < range.end; ++i) {
+      std::size_t begin = std::max(t.spans[i].begin, range.begin);
+      std::size_t end =
+          std::min(i + 1 < t.spans.size() ? t.spans[i + 1].begin : t.text.size(), range.end);
+      if (begin >= end) continue;
+      useFont(t.spans[i].style, size);
+      std::string_view text = std::string_view(t.text).substr(begin, end - begin);
+      if (first)
+        c_.text(text, x, y_, Align::Left);
+      else
+        c_.continueText(text, x, y_);
+      first = false;
+      double w = widthMm(begin, end);
+      if (piece.decorations[i]) decorations.push_back({x, x + w, piece.decorations[i]});
+      x += w;
+    }
+    const double em = size / kPointsPerMm;
+    for (const Decoration& d : decorations) {
+      if (d.marks & kMarkUnderline)
+        c_.line(d.x1, y_ + kUnderlineEm * em, d.x2, y_ + kUnderlineEm * em, kDecorationEm * size);
+      if (d.marks & kMarkStrike)
+        c_.line(d.x1, y_ - kStrikeEm * em, d.x2, y_ - kStrikeEm * em, kDecorationEm * size);
     }
   }
 
@@ -182,7 +322,7 @@ class Layout {
     bool showAuthor = s_.footer.showAuthorName && !author_.empty();
     for (int p = *firstContentPage_; p <= c_.pageCount(); ++p) {
       c_.setPage(p);
-      setFont(false, 8);
+      setFont(FontStyle::Regular, 8);
       setGrey(140);
       if (showAuthor) c_.text(author, kSideMargin, kFooterY, Align::Left);
       if (s_.footer.showPageNumber)
@@ -192,13 +332,13 @@ class Layout {
 
   void drawContents(int page) {
     c_.setPage(page);
-    setFont(true, 16);
+    setFont(FontStyle::Bold, 16);
     setGrey(0);
     c_.text("Contents", kSideMargin, kContentsTop, Align::Left);
     y_ = kContentsTop + 12;
-    setFont(false, 11);
+    setFont(FontStyle::Regular, 11);
     const std::string dot = ".";
-    const double dotWidth = textWidthMm(dot, false, 11);
+    const double dotWidth = textWidthMm(dot, FontStyle::Regular, 11);
     int contentsPage = page;
     for (const ContentsEntry& e : contents_) {
       if (y_ > kContentsLimit) {
@@ -211,8 +351,8 @@ class Layout {
       std::string label =
           printable(e.partTitle ? *e.partTitle + "  \u00B7  " + e.chapterTitle : e.chapterTitle);
       std::string number = std::to_string(e.page);
-      double labelWidth = textWidthMm(label, false, 11);
-      double numberWidth = textWidthMm(number, false, 11);
+      double labelWidth = textWidthMm(label, FontStyle::Regular, 11);
+      double numberWidth = textWidthMm(number, FontStyle::Regular, 11);
       int dots = std::max(
           3, static_cast<int>(std::floor((kTextWidth - labelWidth - numberWidth - 4) / dotWidth)));
       c_.text(label, kSideMargin, y_, Align::Left);
@@ -230,49 +370,14 @@ class Layout {
   const ExportSettings& s_;
   const std::string& author_;
   double y_ = 0;
-  bool bold_ = false;
+  FontStyle style_ = FontStyle::Regular;
   double size_ = 12;
   int grey_ = 0;
   bool onTitlePages_ = false;
   int contentPages_ = 0;
   std::optional<int> firstContentPage_;
   std::vector<ContentsEntry> contents_;
-};
-
-// Draws nothing; notes which characters each style prints, so that the real document knows its
-// fonts before its first object is made.
-class CharacterProbe : public Canvas {
- public:
-  void addPage() override { ++pages_; }
-  void insertPageBefore(int) override { ++pages_; }
-  void setPage(int) override {}
-  int pageCount() const override { return pages_; }
-  void setFont(bool bold, double) override { bold_ = bold; }
-  void setGrey(int) override {}
-  void text(std::string_view utf8, double, double, Align) override {
-    std::vector<bool>& seen = seen_[bold_ ? 1 : 0];
-    for (std::size_t i = 0, len = 0; i < utf8.size(); i += len) {
-      char32_t cp = utf8::decodeAt(utf8, i, len);
-      if (cp == utf8::kInvalid || cp < 0x20) continue;
-      if (seen.size() <= cp) seen.resize(cp + 1);
-      seen[cp] = true;
-    }
-  }
-  bool image(const std::vector<uint8_t>&, double, double, double, double) override { return true; }
-  std::string save() override { return {}; }
-
-  UsedCharacters used() const {
-    UsedCharacters out;
-    for (int style = 0; style < 2; ++style)
-      for (char32_t cp = 0; cp < seen_[style].size(); ++cp)
-        if (seen_[style][cp]) (style ? out.bold : out.regular).push_back(cp);
-    return out;
-  }
-
- private:
-  int pages_ = 0;
-  bool bold_ = false;
-  std::vector<bool> seen_[2];
+  std::vector<uint64_t> units_;  // the measure of the piece being drawn
 };
 
 }  // namespace
@@ -288,10 +393,11 @@ namespace velnor {
 
 std::string buildPdf(const StoryContent& content, const ExportSettings& settings,
                      const std::string& authorName) {
-  pdf::CharacterProbe probe;
-  pdf::drawStory(probe, content, settings, authorName);
-  std::unique_ptr<pdf::Canvas> canvas = pdf::makeHaruCanvas(probe.used());
-  pdf::drawStory(*canvas, content, settings, authorName);
+  // Drawn once, then played onto the document, which must know its fonts first.
+  pdf::RecordedDrawing drawing;
+  pdf::drawStory(drawing, content, settings, authorName);
+  std::unique_ptr<pdf::Canvas> canvas = pdf::makeHaruCanvas(drawing.used());
+  drawing.replay(*canvas);
   return canvas->save();
 }
 

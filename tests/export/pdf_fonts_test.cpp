@@ -65,19 +65,22 @@ TEST(PdfFonts, ShippedFontsDrawEachCharacterFromTheFirstFontThatHasIt) {
       {U'\u2654', pdf::Source::Fallback, U'\u2654'},  // a chess king
       {U'\u6F22', pdf::Source::Fallback, U'\uFFFD'},  // Han: the replacement mark
   };
-  for (bool bold : {false, true})
+  for (int style = 0; style < pdf::kFontStyles; ++style)
     for (const auto& c : cases) {
       SCOPED_TRACE(static_cast<unsigned>(c.cp));
-      pdf::Glyph g = fonts.glyph(c.cp, bold);
+      pdf::Glyph g = fonts.glyph(c.cp, static_cast<pdf::FontStyle>(style));
       EXPECT_EQ(g.source, c.source);
       EXPECT_EQ(g.drawn, c.drawn);
       EXPECT_GT(g.units, 0);
     }
-  // Liberation Sans keeps Helvetica's widths: accented letters measure as their base letters.
-  for (bool bold : {false, true}) {
-    EXPECT_EQ(pdf::charUnits(U'\u0105', bold), pdf::charUnits(U'a', bold));
-    EXPECT_EQ(pdf::charUnits(U'\u0141', bold), pdf::charUnits(U'L', bold));
-    EXPECT_EQ(pdf::charUnits(U'\u017c', bold), pdf::charUnits(U'z', bold));
+  // Liberation Sans keeps Helvetica's widths in every style: accented letters measure as their
+  // base letters.
+  for (int s = 0; s < pdf::kFontStyles; ++s) {
+    auto style = static_cast<pdf::FontStyle>(s);
+    SCOPED_TRACE(s);
+    EXPECT_EQ(pdf::charUnits(U'\u0105', style), pdf::charUnits(U'a', style));
+    EXPECT_EQ(pdf::charUnits(U'\u0141', style), pdf::charUnits(U'L', style));
+    EXPECT_EQ(pdf::charUnits(U'\u017c', style), pdf::charUnits(U'z', style));
   }
 }
 
@@ -112,6 +115,39 @@ TEST(PdfFonts, OtherScriptsComeBackFromTheEmbeddedSubsetFonts) {
     EXPECT_NE(line.find("yes yes yes"), std::string::npos) << line;
   }
   EXPECT_EQ(out.find("Helvetica"), std::string::npos) << out;
+}
+
+TEST(PdfFonts, ItalicsInOtherScriptsComeFromTheEmbeddedItalicFaces) {
+  ASSERT_TRUE(fontsShipped()) << pdf::ShippedFonts::folder();
+  VELNOR_REQUIRE_TOOL(export_testing::haveTool("qpdf") && export_testing::haveTool("pdftotext") &&
+                          export_testing::haveTool("pdffonts"),
+                      "qpdf, pdftotext or pdffonts");
+  StoryContent story =
+      StoryBuilder("T")
+          .chapter("a", "A", 0)
+          .scene("s", "",
+                 std::string("<p>") + kRussian + "</p><p><em>" + kRussian +
+                     "</em></p><p><strong><em>" + kGreek + " " + kChessKing + "</em></strong></p>")
+          .build();
+  export_testing::TempDir dir;
+  std::string path = (dir / "italics.pdf").string();
+  exportStory(ExportFormat::Pdf, story, export_testing::options(), path);
+  std::string out;
+  EXPECT_EQ(export_testing::runTool("qpdf --check '" + path + "'", out), 0) << out;
+  ASSERT_EQ(export_testing::runTool("pdftotext '" + path + "' -", out), 0) << out;
+  std::size_t first = out.find(kRussian);
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_NE(out.find(kRussian, first + 1), std::string::npos) << out;  // in italics
+  EXPECT_NE(out.find(std::string(kGreek) + " " + kChessKing), std::string::npos) << out;
+  ASSERT_EQ(export_testing::runTool("pdffonts '" + path + "'", out), 0) << out;
+  for (const char* font :
+       {"+LiberationSans-Italic,", "+LiberationSans-BoldItalic,", "+DejaVuSans-BoldOblique,"}) {
+    std::size_t at = out.find(font);
+    ASSERT_NE(at, std::string::npos) << font << "\n" << out;
+    std::string line = out.substr(at, out.find('\n', at) - at);
+    EXPECT_NE(line.find("yes yes yes"), std::string::npos) << line;
+  }
+  EXPECT_EQ(out.find("Oblique "), std::string::npos) << out;  // no standard face is named
 }
 
 TEST(PdfFonts, ALongPolishStoryGrowsByTensOfKilobytes) {

@@ -21,8 +21,8 @@ inline std::vector<ReferencePdf> referencePdfs() {
   ExportSettings off;
   off.includeCoverPage = off.includeTableOfContents = off.showParts = false;
   off.header.enabled = off.sceneDetails.enabled = false;
-  // Long enough for several pages; WinAnsi punctuation, a tab, a control character and a broken
-  // byte, which print as a space and "?".
+  // Long enough for several pages; WinAnsi punctuation, a tab (white space, one with the space
+  // before it as scene text is read), a control character and a broken byte, which print as "?".
   std::string text;
   for (int i = 0; i < 1500; ++i)
     text += (i % 97 == 0 ? "<p>" : "") + std::string("caf\u00e9 \u201cword\u201d \u2014 \u20ac") +

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <regex>
 
 #include "core/export/export.h"
@@ -10,6 +11,7 @@
 #include "core/export/pdf_canvas.h"
 #include "core/export/pdf_fonts.h"
 #include "core/export/pdf_layout.h"
+#include "core/export/pdf_recorded_drawing.h"
 #include "core/export/pdf_text.h"
 #include "core/text/utf8.h"
 #include "tests/export/export_fixtures.h"
@@ -37,22 +39,37 @@ class RecordingCanvas : public pdf::Canvas {
     log("goto " + std::to_string(number));
   }
   int pageCount() const override { return pages_; }
-  void setFont(bool bold, double size) override {
+  void setFont(pdf::FontStyle style, double size) override {
+    static constexpr const char* kNames[] = {"normal", "bold", "italic", "bold-italic"};
     char buf[64];
-    std::snprintf(buf, sizeof buf, "font %s %g", bold ? "bold" : "normal", size);
+    std::snprintf(buf, sizeof buf, "font %s %g", kNames[static_cast<int>(style)], size);
     log(buf);
+    style_ = style;
   }
   void setGrey(int level) override { log("grey " + std::to_string(level)); }
   void text(std::string_view t, double x, double y, pdf::Align align) override {
+    logText("", t, x, y, align);
+  }
+  // Logged as "join text …": the piece of a line that goes on from the one before.
+  void continueText(std::string_view t, double x, double y) override {
+    logText("join ", t, x, y, pdf::Align::Left);
+  }
+  void logText(const char* prefix, std::string_view t, double x, double y, pdf::Align align) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "text %c %.2f %.2f ",
+    std::snprintf(buf, sizeof buf, "%stext %c %.2f %.2f ", prefix,
                   align == pdf::Align::Left     ? 'L'
                   : align == pdf::Align::Center ? 'C'
                                                 : 'R',
                   x, y);
     // The journal keeps the standard fonts' bytes of Latin text, as the reference file holds them.
     log(buf + std::string("|") + pdf::toWinAnsi(t) + "|");
-    texts.push_back({current_, x, y, std::string(t)});
+    texts.push_back({current_, x, y, std::string(t), style_, align});
+  }
+  void line(double x1, double y1, double x2, double y2, double width) override {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "line %.2f %.2f %.2f %.2f %.2f", x1, y1, x2, y2, width);
+    log(buf);
+    lines.push_back({current_, x1, y1, x2, y2});
   }
   bool image(const std::vector<uint8_t>& bytes, double x, double y, double w, double h) override {
     char buf[96];
@@ -68,8 +85,15 @@ class RecordingCanvas : public pdf::Canvas {
     int page;
     double x, y;
     std::string text;
+    pdf::FontStyle style;
+    pdf::Align align;
+  };
+  struct Line {
+    int page;
+    double x1, y1, x2, y2;
   };
   std::vector<Text> texts;
+  std::vector<Line> lines;
   std::string journal;
 
   std::vector<Text> on(int page) const {
@@ -88,6 +112,7 @@ class RecordingCanvas : public pdf::Canvas {
   void log(const std::string& line) { journal += line + "\n"; }
   int pages_ = 0;
   int current_ = 0;
+  pdf::FontStyle style_ = pdf::FontStyle::Regular;
 };
 
 RecordingCanvas draw(const StoryContent& c, const ExportSettings& s = {},
@@ -107,6 +132,32 @@ TEST(PdfLayout, RichStoryMatchesReferenceDrawing) {
   StoryContent c = export_testing::richStory();
   c.story.cover_image = export_testing::pngDataUrl();
   export_testing::expectMatchesReference(draw(c, {}, "Ada O'Neil").journal, "pdf/rich_drawing.txt");
+}
+
+TEST(PdfLayout, FormattedStoryMatchesReferenceDrawing) {
+  export_testing::expectMatchesReference(draw(export_testing::formattedStory(), {}, "Ada").journal,
+                                         "pdf/formatted_drawing.txt");
+}
+
+TEST(PdfLayout, ARecordedDrawingPlaysBackAsDrawnAndKnowsEachStylesCharacters) {
+  StoryContent c = export_testing::formattedStory();
+  c.story.cover_image = export_testing::pngDataUrl();
+  pdf::RecordedDrawing recorded;
+  pdf::drawStory(recorded, c, {}, "Ada");
+  RecordingCanvas replayed;
+  recorded.replay(replayed);
+  EXPECT_EQ(replayed.journal, draw(c, {}, "Ada").journal);
+  EXPECT_EQ(replayed.pageCount(), recorded.pageCount());
+
+  pdf::UsedCharacters used = recorded.used();
+  auto has = [&](pdf::FontStyle style, char32_t cp) {
+    const auto& set = used.of(style);
+    return std::binary_search(set.begin(), set.end(), cp);
+  };
+  EXPECT_TRUE(has(pdf::FontStyle::Italic, U'A'));        // "Argo"
+  EXPECT_FALSE(has(pdf::FontStyle::Italic, U'B'));       // "Bold start" is bold only
+  EXPECT_TRUE(has(pdf::FontStyle::BoldItalic, U'f'));    // "all four"
+  EXPECT_TRUE(has(pdf::FontStyle::Regular, U'\u2022'));  // the bullets
 }
 
 TEST(PdfLayout, WithoutCoverTitleThenContentsThenFirstChapterNumberedOne) {
@@ -165,7 +216,7 @@ TEST(PdfLayout, LongChapterTitleWrapsOntoCentredLines) {
     if (t.text.rfind("word", 0) == 0) {
       ++lines;
       EXPECT_DOUBLE_EQ(t.x, 105);
-      EXPECT_LE(pdf::textWidthMm(t.text, true, 18), 166);
+      EXPECT_LE(pdf::textWidthMm(t.text, pdf::FontStyle::Bold, 18), 166);
     }
   EXPECT_GE(lines, 2);
 }
@@ -270,6 +321,139 @@ TEST(PdfLayout, AuthorNameGoesAtTheLeftOfNumberedFootersWhenAsked) {
   EXPECT_EQ(draw(c, s, "Ada").find("Ada"), nullptr);
 }
 
+// The drawing of one scene alone on a chapter page (header, contents and details off).
+RecordingCanvas drawScene(const std::string& html) {
+  ExportSettings s;
+  s.includeTableOfContents = s.showParts = s.header.enabled = s.sceneDetails.enabled = false;
+  return draw(StoryBuilder("T").chapter("a", "A", 0).scene("s", "", html).build(), s);
+}
+
+constexpr double kEm11 = 11 / pdf::kPointsPerMm;  // one em at 11 pt, in millimetres
+
+TEST(PdfLayout, EachRunIsDrawnInItsStyleWhereThePreviousRunsEndWithItsLines) {
+  RecordingCanvas canvas = drawScene(
+      "<p>The <em>ship</em> <strong><em>was</em></strong> "
+      "<u>under</u> and <s>gone</s></p>");
+  struct Case {
+    const char* text;
+    pdf::FontStyle style;
+    const char* before;  // the text before it on the line, in the regular style
+  } cases[] = {
+      {"The ", pdf::FontStyle::Regular, ""},
+      {"ship", pdf::FontStyle::Italic, "The "},
+      {"was", pdf::FontStyle::BoldItalic, "The ship "},
+      {"under", pdf::FontStyle::Regular, "The ship was "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto* t = canvas.find(c.text);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->style, c.style);
+    // Oblique and upright faces share their widths, and "was" is measured in bold.
+    double before = pdf::textWidthMm(c.before, pdf::FontStyle::Regular, 11);
+    if (std::string(c.text) == "under")
+      before += pdf::textWidthMm("was", pdf::FontStyle::Bold, 11) -
+                pdf::textWidthMm("was", pdf::FontStyle::Regular, 11);
+    EXPECT_NEAR(t->x, 22 + before, 1e-9);
+  }
+  const auto* under = canvas.find("under");
+  const auto* gone = canvas.find("gone");
+  ASSERT_TRUE(under && gone);
+  ASSERT_EQ(canvas.lines.size(), 2u);
+  const auto& underline = canvas.lines[0];
+  EXPECT_NEAR(underline.x1, under->x, 1e-9);
+  EXPECT_NEAR(underline.x2, under->x + pdf::textWidthMm("under", pdf::FontStyle::Regular, 11),
+              1e-9);
+  EXPECT_NEAR(underline.y1, under->y + 0.1 * kEm11, 1e-9);  // below the baseline
+  const auto& strike = canvas.lines[1];
+  EXPECT_NEAR(strike.x1, gone->x, 1e-9);
+  EXPECT_NEAR(strike.y1, gone->y - 0.26 * kEm11, 1e-9);  // through the letters
+}
+
+TEST(PdfLayout, ListItemsCarryTheirMarkersWithAHangingIndent) {
+  // Items of one list follow each other; a wrapped item goes on under its text, not its marker.
+  std::string longItem = longText(40);
+  RecordingCanvas canvas = drawScene("<ol start=\"3\"><li><p>three</p></li><li><p>" + longItem +
+                                     "</p><ul><li><p>nested</p></li></ul></li></ol>"
+                                     "<ol type=\"a\"><li><p>letter</p></li></ol><ol type=\"A\" "
+                                     "start=\"28\"><li><p>AB</p></li></ol>"
+                                     "<ol type=\"i\" start=\"4\"><li><p>roman</p></li></ol>"
+                                     "<ol type=\"I\" start=\"9\"><li><p>ROMAN</p></li></ol>");
+  struct Case {
+    const char* text;
+    const char* marker;
+    double textX;
+  } cases[] = {
+      {"three", "3.", 29}, {"nested", "\u2022", 36}, {"letter", "a.", 29},
+      {"AB", "AB.", 29},   {"roman", "iv.", 29},     {"ROMAN", "IX.", 29},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto* t = canvas.find(c.text);
+    ASSERT_NE(t, nullptr);
+    EXPECT_DOUBLE_EQ(t->x, c.textX);
+    const auto* marker = canvas.find(c.marker);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_DOUBLE_EQ(marker->y, t->y);
+    EXPECT_DOUBLE_EQ(marker->x, c.textX - 2);
+    EXPECT_EQ(marker->align, pdf::Align::Right);
+  }
+  const auto* four = canvas.find("4.");
+  ASSERT_NE(four, nullptr);
+  EXPECT_NEAR(four->y - canvas.find("3.")->y, 4.4, 1e-9);  // no empty line between items
+  int wrapped = 0;
+  for (const auto& t : canvas.texts)
+    if (t.text.rfind("word", 0) == 0) {
+      ++wrapped;
+      EXPECT_DOUBLE_EQ(t.x, 29);
+      EXPECT_LE(pdf::textWidthMm(t.text, pdf::FontStyle::Regular, 11), 166 - 7);
+    }
+  EXPECT_GE(wrapped, 2);
+  EXPECT_NEAR(canvas.find("nested")->y - canvas.find("4.")->y, 4.4 * wrapped, 1e-9);
+  // Separate lists keep the empty line between them.
+  EXPECT_NEAR(canvas.find("letter")->y - canvas.find("nested")->y, 8.8, 1e-9);
+}
+
+TEST(PdfLayout, QuotesAreIndentedOnBothSidesAndHeadingsAreBold) {
+  RecordingCanvas canvas = drawScene("<h1>Big</h1><h3>Small</h3><blockquote><p>" + longText(60) +
+                                     "</p><blockquote><p>deeper</p></blockquote></blockquote>");
+  int lines = 0;
+  for (const auto& t : canvas.texts)
+    if (t.text.rfind("word", 0) == 0) {
+      ++lines;
+      EXPECT_DOUBLE_EQ(t.x, 32);
+      EXPECT_LE(pdf::textWidthMm(t.text, pdf::FontStyle::Regular, 11), 166 - 20);
+    }
+  EXPECT_GE(lines, 3);
+  EXPECT_DOUBLE_EQ(canvas.find("deeper")->x, 42);
+  for (const char* heading : {"Big", "Small"}) {
+    SCOPED_TRACE(heading);
+    EXPECT_EQ(canvas.find(heading)->style, pdf::FontStyle::Bold);
+  }
+  EXPECT_TRUE(std::regex_search(canvas.journal,
+                                std::regex("font bold 13\ntext L 22.00 [0-9.]+ \\|Big\\|")));
+  // The heading's own line height, then the empty line between blocks.
+  EXPECT_NEAR(canvas.find("Small")->y - canvas.find("Big")->y, 13 * 0.4 + 4.4, 1e-9);
+}
+
+TEST(PdfLayout, LineBreaksBreakTheLineAndARuleIsAShortCentredLine) {
+  RecordingCanvas canvas = drawScene("<p><em>across<br>the</em> break<br></p><hr><p>after</p>");
+  const auto* across = canvas.find("across");
+  const auto* the = canvas.find("the");
+  ASSERT_TRUE(across && the);
+  EXPECT_EQ(the->style, pdf::FontStyle::Italic);
+  EXPECT_DOUBLE_EQ(the->x, 22);
+  EXPECT_NEAR(the->y - across->y, 4.4, 1e-9);
+  // The break that ends the paragraph adds no line: an empty line, the rule, an empty line.
+  ASSERT_EQ(canvas.lines.size(), 1u);
+  const auto& rule = canvas.lines[0];
+  EXPECT_DOUBLE_EQ((rule.x1 + rule.x2) / 2, 105);
+  EXPECT_DOUBLE_EQ(rule.x2 - rule.x1, 30);
+  EXPECT_DOUBLE_EQ(rule.y1, rule.y2);
+  EXPECT_NEAR(rule.y1, the->y + 2 * 4.4 - 0.26 * kEm11, 1e-9);
+  EXPECT_NEAR(canvas.find("after")->y - the->y, 4 * 4.4, 1e-9);
+}
+
 // Polish words with the accents removed by hand, so the plain story is an independent fixture.
 constexpr const char* kPolishWords[][2] = {
     {"Za\u017c\u00f3\u0142\u0107", "Zazolc"},
@@ -344,23 +528,65 @@ TEST(PdfText, WrapsGreedilyAndCutsOverlongWords) {
       {"fits on one line", "a b c", 50, {"a b c"}},
       {"greedy fill",
        "aaaa bbbb cccc",
-       pdf::textWidthMm("aaaa bbbb", false, 11),
+       pdf::textWidthMm("aaaa bbbb", pdf::FontStyle::Regular, 11),
        {"aaaa bbbb", "cccc"}},
       {"line feeds cut, carriage returns dropped", "one\r\n\ntwo", 50, {"one", "", "two"}},
       {"overlong word fills the rest of the line",
        "ab cdefghij",
-       pdf::textWidthMm("ab cde", false, 11),
+       pdf::textWidthMm("ab cde", pdf::FontStyle::Regular, 11),
        {"ab cde", "fghij"}},
       {"overlong first word is cut into whole lines",
        "123456789012",
-       pdf::textWidthMm("12345", false, 11),
+       pdf::textWidthMm("12345", pdf::FontStyle::Regular, 11),
        {"12345", "67890", "12"}},
       {"empty text is one empty line", "", 50, {""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(pdf::wrapText(c.text, c.width, false, 11), c.expected);
+    EXPECT_EQ(pdf::wrapText(c.text, c.width, pdf::FontStyle::Regular, 11), c.expected);
   }
+}
+
+TEST(PdfText, StyledTextIsMeasuredInEachSpansStyleAndWrapsWordsAcrossSpans) {
+  auto styled = [](std::string text, std::vector<pdf::StyledText::Span> spans) {
+    return pdf::StyledText{std::move(text), std::move(spans)};
+  };
+  const auto R = pdf::FontStyle::Regular, B = pdf::FontStyle::Bold;
+  // "r" is wider in bold (389) than in the regular face (333).
+  const double regular = pdf::textWidthMm("rrrr rrrr", R, 11);
+  struct Case {
+    const char* name;
+    pdf::StyledText text;
+    double width;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"all regular fits", styled("rrrr rrrr", {{0, R}}), regular, {"rrrr rrrr"}},
+      {"a bold word is wider", styled("rrrr rrrr", {{0, R}, {5, B}}), regular, {"rrrr", "rrrr"}},
+      {"a word made of two spans is one word",
+       styled("rr rrrrrr", {{0, R}, {5, B}}),
+       pdf::textWidthMm("rrrrrrrr", R, 11),
+       {"rr", "rrrrrr"}},
+      {"an overlong word is cut by its styled widths",
+       styled("rrrrrr", {{0, B}}),
+       pdf::textWidthMm("rrrr", R, 11),
+       {"rrr", "rrr"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines;
+    std::vector<uint64_t> units;
+    pdf::measure(c.text, units);
+    for (pdf::LineRange r : pdf::wrapStyled(c.text, units, c.width, 11))
+      lines.push_back(c.text.text.substr(r.begin, r.end - r.begin));
+    EXPECT_EQ(lines, c.expected);
+  }
+  pdf::StyledText mixed = styled("r\u00e9 rr", {{0, R}, {4, B}});
+  std::vector<uint64_t> units;
+  pdf::measure(mixed, units);
+  ASSERT_EQ(units.size(), 7u);
+  EXPECT_EQ(units[6], 333u + 556 + 278 + 2 * 389);
+  EXPECT_EQ(units[2], units[1]);  // inside "\u00e9": nothing yet
+  EXPECT_EQ(units[3] - units[1], 556u);
 }
 
 TEST(PdfText, EncodesWinAnsiAndReplacesWhatItLacks) {
@@ -372,9 +598,11 @@ TEST(PdfText, WidthsAgreeWithTheDrawingLibrary) {
   HPDF_Doc doc = HPDF_New(nullptr, nullptr);
   HPDF_Page page = HPDF_AddPage(doc);
   HPDF_Encoder winAnsi = HPDF_GetEncoder(doc, "WinAnsiEncoding");
-  for (bool bold : {false, true}) {
-    HPDF_Page_SetFontAndSize(
-        page, HPDF_GetFont(doc, bold ? "Helvetica-Bold" : "Helvetica", "WinAnsiEncoding"), 11);
+  const char* const names[] = {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique",
+                               "Helvetica-BoldOblique"};
+  for (int style = 0; style < pdf::kFontStyles; ++style) {
+    SCOPED_TRACE(names[style]);
+    HPDF_Page_SetFontAndSize(page, HPDF_GetFont(doc, names[style], "WinAnsiEncoding"), 11);
     std::string sample, utf8;
     for (int c = 32; c < 256; ++c) {
       char32_t cp = HPDF_Encoder_GetUnicode(winAnsi, static_cast<HPDF_UINT16>(c));
@@ -383,7 +611,7 @@ TEST(PdfText, WidthsAgreeWithTheDrawingLibrary) {
       utf8::append(utf8, cp);
     }
     double expected = HPDF_Page_TextWidth(page, sample.c_str()) / pdf::kPointsPerMm;
-    EXPECT_NEAR(pdf::textWidthMm(utf8, bold, 11), expected, 1e-3);
+    EXPECT_NEAR(pdf::textWidthMm(utf8, static_cast<pdf::FontStyle>(style), 11), expected, 1e-3);
   }
   HPDF_Free(doc);
 }
@@ -407,6 +635,36 @@ TEST(PdfWriter, ProducesAValidDocumentWithTheStoryText) {
   ASSERT_EQ(export_testing::runTool("pdfinfo '" + path + "'", out), 0) << out;
   EXPECT_NE(out.find("Pages:           7"), std::string::npos) << out;
   EXPECT_NE(out.find("595.276 x 841.89 pts (A4)"), std::string::npos) << out;
+}
+
+TEST(PdfWriter, FormattedStoryReadsBackWithItsMarkersInOrderAndTheObliqueFaces) {
+  VELNOR_REQUIRE_TOOL(export_testing::haveTool("qpdf") && export_testing::haveTool("pdftotext") &&
+                          export_testing::haveTool("pdffonts"),
+                      "qpdf, pdftotext or pdffonts");
+  export_testing::TempDir dir;
+  std::string path = (dir / "formatted.pdf").string();
+  exportStory(ExportFormat::Pdf, export_testing::formattedStory(), export_testing::options("Ada"),
+              path);
+  std::string out;
+  EXPECT_EQ(export_testing::runTool("qpdf --check '" + path + "'", out), 0) << out;
+  ASSERT_EQ(export_testing::runTool("pdftotext '" + path + "' -", out), 0) << out;
+  std::size_t at = 0;
+  for (const char* expected :
+       {"The ship was bold and gone.", "1. first", "2. second", "quoted", "all four and under",
+        "across\nthe break", "A heading", "\u2022 right after", "\u2022 nested", "\u2022 bullet",
+        "3. third", "4. fourth", "centred & done", "Plain text, then Argo.", "Small heading"}) {
+    std::size_t found = out.find(expected, at);
+    ASSERT_NE(found, std::string::npos) << expected << " after byte " << at << "\n" << out;
+    at = found + std::strlen(expected);
+  }
+  // The standard oblique faces, named and not embedded (name, type, encoding, emb, sub, uni).
+  ASSERT_EQ(export_testing::runTool("pdffonts '" + path + "'", out), 0) << out;
+  for (const char* font : {"Helvetica-Oblique ", "Helvetica-BoldOblique ", "Helvetica-Bold "}) {
+    std::size_t line = out.find(font);
+    ASSERT_NE(line, std::string::npos) << font << "\n" << out;
+    EXPECT_NE(out.substr(line, out.find('\n', line) - line).find("no  no  no"), std::string::npos)
+        << out;
+  }
 }
 
 TEST(PdfWriter, PngJpegAndWebpCoversAreDrawnOnTheFirstPage) {
