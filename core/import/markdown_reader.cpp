@@ -233,14 +233,51 @@ std::string frontMatterTitle(std::string& text) {
   return "";  // no closing line: not front matter
 }
 
-void MarkdownReader::read(const std::string& source) {
-  std::string text = source;
-  for (std::size_t i = 0; (i = text.find('\r', i)) != std::string::npos;) {
-    if (i + 1 < text.size() && text[i + 1] == '\n')
-      text.erase(i, 1);
-    else
-      text[i] = '\n';
+// Every line end ("\r\n", "\r") as "\n", in one pass.
+std::string withLineFeeds(const std::string& source) {
+  std::string text;
+  text.reserve(source.size());
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    if (source[i] != '\r') {
+      text += source[i];
+    } else {
+      text += '\n';
+      if (i + 1 < source.size() && source[i + 1] == '\n') ++i;
+    }
   }
+  return text;
+}
+
+// The Markdown library keeps every "![" that is never closed and walks them all at each link
+// after it, so a paragraph with thousands of both takes quadratic time. No manuscript has a
+// thousand pictures in one paragraph: past that, a paragraph's "![" are read as text.
+constexpr std::size_t kMaxImageOpenersInParagraph = 1000;
+
+void defuseImageOpeners(std::string& text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\n\n", start);
+    if (end == std::string::npos) end = text.size();
+    std::size_t openers = 0;
+    for (std::size_t i = start; i + 1 < end; ++i)
+      if (text[i] == '!' && text[i + 1] == '[') ++openers;
+    if (openers > kMaxImageOpenersInParagraph) {
+      std::string block;
+      block.reserve(end - start + openers);
+      for (std::size_t i = start; i < end; ++i) {
+        block += text[i];
+        if (text[i] == '!' && i + 1 < end && text[i + 1] == '[') block += '\\';
+      }
+      text.replace(start, end - start, block);
+      end = start + block.size();
+    }
+    start = end + 2;
+  }
+}
+
+void MarkdownReader::read(const std::string& source) {
+  std::string text = withLineFeeds(source);
+  defuseImageOpeners(text);
   out_.title = frontMatterTitle(text);
   int options = CMARK_OPT_DEFAULT | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE;
   std::unique_ptr<cmark_parser, decltype(&cmark_parser_free)> parser(cmark_parser_new(options),

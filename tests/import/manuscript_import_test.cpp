@@ -331,6 +331,31 @@ TEST(ManuscriptStructure, Utf16WithAByteOrderMarkIsReadAsText) {
   }
 }
 
+TEST(ManuscriptStructure, HostileMarkdownReadsInLinearTimeWithTheSameResult) {
+  // Windows line ends read as line feeds do (they were removed one by one, in quadratic time).
+  std::string lf, crlf;
+  for (int i = 0; i < 20000; ++i) {
+    std::string para = "# Chapter " + std::to_string(i) + "\n\nSome *words* here.\n\n";
+    lf += para;
+    for (char c : para) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  ImportedManuscript fromLf = readManuscript(lf, ManuscriptFormat::Markdown);
+  ImportedManuscript fromCrlf = readManuscript(crlf, ManuscriptFormat::Markdown);
+  EXPECT_EQ(outline(fromCrlf), outline(fromLf));
+  EXPECT_EQ(sceneHtml(fromCrlf), sceneHtml(fromLf));
+  EXPECT_EQ(fromCrlf.chapters.size(), 20000u);
+
+  // Thousands of picture openers in one paragraph (quadratic inside the Markdown library) are
+  // read as text; a paragraph with a picture or two still leaves its pictures out.
+  std::string openers;
+  for (int i = 0; i < 160000; ++i) openers += "![[]()";
+  ImportedManuscript hostile =
+      readManuscript("# One\n\n" + openers + "\n\nA ![map](m.png) here.", ManuscriptFormat::Markdown);
+  ASSERT_EQ(sceneHtml(hostile).size(), 1u);
+  EXPECT_EQ(sceneHtml(hostile)[0].rfind("<p>![![![", 0), 0u);  // the empty links are nothing
+  EXPECT_EQ(hostile.leftOut.images, 1);
+}
+
 // ---- bad input ----
 
 TEST(ManuscriptBadInput, EachGivesItsMessage) {
