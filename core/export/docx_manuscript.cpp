@@ -77,9 +77,11 @@ std::string manuscriptWordCount(std::size_t words) {
 }
 
 // "Surname / Short title / ": the last word of the author name and the title's first three.
+// Without an author name the header keeps the placeholder whole ("Author Name"), as the first
+// page does: its last word alone would read as a real surname.
 std::string manuscriptHeaderText(const std::string& authorName, const std::string& title) {
   std::vector<std::string> author = wordsOf(authorName);
-  std::string surname = author.empty() ? "Name" : author.back();
+  std::string surname = author.empty() ? "Author Name" : author.back();
   std::vector<std::string> words = wordsOf(title);
   std::string shortTitle;
   for (std::size_t i = 0; i < words.size() && i < 3; ++i) shortTitle += (i ? " " : "") + words[i];

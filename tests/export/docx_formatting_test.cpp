@@ -299,7 +299,7 @@ TEST(ManuscriptFormatting, TheRunningHeaderIsSurnameShortTitleAndPage) {
     const char* title;
     const char* header;
   } cases[] = {{"Ada O'Neil", "The Formatted Voyage Home", "O'Neil / The Formatted Voyage / "},
-               {"", "Salt", "Name / Salt / "},
+               {"", "Salt", "Author Name / Salt / "},
                {"  Cher ", " A  B ", "Cher / A B / "},
                {"J. R. R. Tolkien", "It", "Tolkien / It / "},
                {"Ada", "", "Ada / "}};

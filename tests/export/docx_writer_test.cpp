@@ -223,7 +223,7 @@ TEST(ManuscriptWriter, EmptyAuthorNamePrintsThePlaceholderAndTitlesAreUpperCased
   std::string doc = entry(zip, "word/document.xml");
   EXPECT_TRUE(contains(doc, ">by Author Name</w:t>"));
   EXPECT_TRUE(contains(doc, ">Author Name</w:t></w:r><w:r><w:tab/>"));  // the contact block's name
-  EXPECT_TRUE(contains(entry(zip, "word/header1.xml"), ">Name / T / </w:t>"));
+  EXPECT_TRUE(contains(entry(zip, "word/header1.xml"), ">Author Name / T / </w:t>"));
   EXPECT_TRUE(contains(doc, ">STRASSE &amp; SEA</w:t>"));
 }
 
