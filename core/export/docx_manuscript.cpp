@@ -148,7 +148,7 @@ std::string buildManuscript(const StoryContent& content, const ExportOptions& op
 
   // Every page after the first: "Surname / Short title / " and the page number.
   std::string header = "<w:p><w:pPr><w:pStyle w:val=\"Header\"/></w:pPr>" +
-                       textRun(docx::manuscriptHeaderText(author, story.title)) +
+                       textRun(docx::manuscriptHeaderText(options.authorName, story.title)) +
                        "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
                        "<w:r><w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r>"
                        "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
