@@ -1,11 +1,13 @@
-// The PDF of a 200,000-word story with italics in every paragraph and a list in every chapter,
-// beside the same words without formatting (the target: 0.5 s, and at most 1.3 times the
-// unformatted time); and the same story denser in marks, with the sample prose's own emphasis
-// (one word in 40 in italics or bold) kept as well.
+// Every formatted writer on a 200,000-word story held in memory (125 chapters of eight 200-word
+// scenes): with italics in every paragraph and a list in every chapter, beside the same words
+// without formatting (the target: 0.5 s each, and at most 1.3 times the unformatted time); and,
+// for the PDF, the same story denser in marks, with the sample prose's own emphasis (one word in
+// 40 in italics or bold) kept as well.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "core/base/clock.h"
 #include "core/export/export.h"
 #include "core/export/sample_library.h"
 #include "core/text/text.h"
@@ -90,25 +92,44 @@ StoryContent story(Marks marks) {
   return c;
 }
 
-void buildPdfOf(benchmark::State& state, Marks marks) {
-  const StoryContent c = story(marks);
-  for (auto _ : state) benchmark::DoNotOptimize(buildPdf(c, ExportSettings{}, "A. Writer"));
+const StoryContent& storyOf(Marks marks) {
+  static const StoryContent none = story(Marks::None);
+  static const StoryContent every = story(Marks::EveryParagraph);
+  static const StoryContent dense = story(Marks::Dense);
+  return marks == Marks::None ? none : marks == Marks::Dense ? dense : every;
+}
+
+void buildOf(benchmark::State& state, ExportFormat format, Marks marks) {
+  const StoryContent& c = storyOf(marks);
+  ExportOptions options;
+  options.authorName = "A. Writer";
+  options.stamp = SystemClock::instance().now();
+  for (auto _ : state) benchmark::DoNotOptimize(buildStory(format, c, options));
   int64_t words = 0;
-  for (const Scene& s : c.scenes) words += countWords(*s.content);
+  for (const Scene& s : c.scenes) words += static_cast<int64_t>(countWords(*s.content));
   state.counters["words"] = static_cast<double>(words);
 }
 
-void BM_BuildPdfUnformatted200k(benchmark::State& state) {
-  buildPdfOf(state, Marks::None);
-}
-void BM_BuildPdfFormatted200k(benchmark::State& state) {
-  buildPdfOf(state, Marks::EveryParagraph);
-}
+#define VELNOR_FORMATTED_BENCH(Name, format)                                          \
+  void BM_Build##Name##Unformatted200k(benchmark::State& state) {                     \
+    buildOf(state, format, Marks::None);                                              \
+  }                                                                                   \
+  void BM_Build##Name##Formatted200k(benchmark::State& state) {                       \
+    buildOf(state, format, Marks::EveryParagraph);                                    \
+  }                                                                                   \
+  BENCHMARK(BM_Build##Name##Unformatted200k)->Unit(benchmark::kMillisecond);          \
+  BENCHMARK(BM_Build##Name##Formatted200k)->Unit(benchmark::kMillisecond)
+
+VELNOR_FORMATTED_BENCH(Docx, ExportFormat::Docx);
+VELNOR_FORMATTED_BENCH(Manuscript, ExportFormat::Manuscript);
+VELNOR_FORMATTED_BENCH(Pdf, ExportFormat::Pdf);
+VELNOR_FORMATTED_BENCH(Epub, ExportFormat::Epub);
+VELNOR_FORMATTED_BENCH(Markdown, ExportFormat::Markdown);
+VELNOR_FORMATTED_BENCH(Odt, ExportFormat::Odt);
+
 void BM_BuildPdfDenselyFormatted200k(benchmark::State& state) {
-  buildPdfOf(state, Marks::Dense);
+  buildOf(state, ExportFormat::Pdf, Marks::Dense);
 }
-BENCHMARK(BM_BuildPdfUnformatted200k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildPdfFormatted200k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildPdfDenselyFormatted200k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
