@@ -69,6 +69,20 @@ describe('updates in the real window', () => {
     }
   });
 
+  it('stays up when the manifest is nested 100,000 deep, and says the manifest is refused', async () => {
+    const deep = '{"a":'.repeat(100_000) + '1' + '}'.repeat(99_999) + ',"b":2}';
+    server.routes[MANIFEST_PATH] = { body: deep };
+    const app = await launchVelnor({ env: updateEnv(server, release) });
+    try {
+      await waitForLog(app, '[updater] check failed: The release manifest is nested deeper than 128 levels');
+      // The window answers after the check, so the process survived it.
+      assert.equal((await app.call('app.info')).name, 'Velnor');
+      assert.equal(app.child.exitCode, null);
+    } finally {
+      await app.close();
+    }
+  });
+
   it('offers a newer version, shows the download, hands over the verified installer and restarts', async () => {
     const held = heldInstaller(release.installer);
     server.routes[MANIFEST_PATH] = manifestFor(server, release.signature);
