@@ -108,11 +108,11 @@ TEST_F(DatabaseTest, ASecondStartAppliesNothing) {
   clock.advance(std::chrono::hours(1));
   Database db(file, clock);
   db.open();
-  EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM schema_migrations"), 2);
+  EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM schema_migrations"), 3);
   EXPECT_EQ(scalarInt(db,
                       "SELECT COUNT(*) FROM schema_migrations WHERE installed_on ="
                       " '2024-03-10T12:00:00.000Z'"),
-            2);
+            3);
   // Migration 2 did not run again over the new row.
   auto q = db.query("SELECT sync_status FROM stories WHERE id = 's'");
   ASSERT_TRUE(q.step());
@@ -152,7 +152,7 @@ TEST_F(DatabaseTest, ADatabaseWithOnlyTheFirstMigrationGetsTheSecondOnce) {
   {
     Database db(file, clock);
     db.open();
-    EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM schema_migrations"), 2);
+    EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM schema_migrations"), 3);
     for (const char* table :
          {"stories", "parts", "chapters", "scenes", "characters", "locations", "world_notes"}) {
       EXPECT_EQ(scalarInt(db, std::string("SELECT COUNT(*) FROM ") + table +
@@ -230,7 +230,7 @@ TEST_F(DatabaseTest, AFailedMigrationIsRolledBackAndLeavesNoLedgerRow) {
   }
   Database check(file, clock);
   check.open();
-  EXPECT_EQ(scalarInt(check, "SELECT COUNT(*) FROM schema_migrations"), 2);
+  EXPECT_EQ(scalarInt(check, "SELECT COUNT(*) FROM schema_migrations"), 3);
   EXPECT_EQ(scalarInt(check, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'extra'"), 0);
 }
 

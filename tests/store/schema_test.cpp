@@ -10,6 +10,7 @@
 
 #include "core/store/database.h"
 #include "core/store/migrations.h"
+#include "core/store/synced_schema.h"
 #include "store/store_fixture.h"
 
 namespace velnor {
@@ -29,6 +30,7 @@ TEST(Schema, MigrationChecksumsArePinned) {
   const std::map<int64_t, std::string> pinned = {
       {1, "3e2e16d190cd3c950f1e229f30f55eef83194e03c1306c2b617a790d5a2bf113"},
       {2, "5c69585765e8d39e28cd8cd7ea43039e83c89685cfae3d93565d876faf763524"},
+      {3, "5f503f9c3f96b5e918f0dca85c1d97b0f9c3c91b5d08240674a06077a5ebb2dd"},
   };
   const auto& list = standardMigrations();
   ASSERT_EQ(list.size(), pinned.size());
@@ -73,7 +75,8 @@ TEST(Schema, EveryTableHasItsColumnsAndEveryIndexItsKeys) {
         "updated_at TEXT NOT NULL",
         "deleted_at TEXT",
         "sync_status TEXT DEFAULT 'synced'",
-        "server_updated_at TEXT"}},
+        "server_updated_at TEXT",
+        "language TEXT DEFAULT ''"}},
       {"parts",
        {"id TEXT PRIMARY KEY",
         "story_id TEXT NOT NULL",
@@ -203,6 +206,43 @@ TEST(Schema, EveryTableHasItsColumnsAndEveryIndexItsKeys) {
     ASSERT_TRUE(q.step()) << name;
     EXPECT_EQ(q.getText(0) + "(" + q.getText(1) + ")", keys) << name;
   }
+}
+
+// The rule for a new synchronised column, checked against the database itself: every column of
+// a synchronised table is in the synced schema (so it is pushed and pulled), and each one added
+// after the first schema has the default listed there and came with a migration that re-arms
+// the full re-pull.
+TEST(Schema, EverySynchronisedColumnIsListedAndEveryLaterOneComesWithADefaultAndARepull) {
+  testing::TempDir dir;
+  FakeClock clock{testing::at("2024-03-10T12:00:00.000Z")};
+  Database db(dir.path() / "velnor.db", clock);
+  db.open();
+  const std::string repull = std::string("DELETE FROM settings WHERE key = '") + kFullRepullFlag + "';";
+  int added = 0;
+  for (const SyncedTable& table : syncedSchema()) {
+    SCOPED_TRACE(table.name);
+    std::map<std::string, std::optional<std::string>> stored;  // name -> declared default
+    auto q = db.query("SELECT name, dflt_value FROM pragma_table_info(?1)");
+    q.bind(1, table.name);
+    while (q.step()) stored[q.getText(0)] = q.getOptText(1);
+    std::map<std::string, std::optional<std::string>> listed;
+    for (const SyncedColumn& c : table.columns) listed[c.name] = std::nullopt;
+    EXPECT_EQ(stored.size(), listed.size());
+    for (const SyncedColumn& c : table.columns) {
+      SCOPED_TRACE(c.name);
+      ASSERT_TRUE(stored.count(c.name));
+      if (c.addedIn == 1) continue;
+      ++added;
+      ASSERT_TRUE(c.addedDefault);
+      EXPECT_EQ(stored[c.name], "'" + *c.addedDefault + "'");
+      const Migration& m = standardMigrations().at(static_cast<size_t>(c.addedIn - 1));
+      EXPECT_EQ(m.version, c.addedIn);
+      EXPECT_NE(m.sql.find("ALTER TABLE " + table.name + " ADD COLUMN " + c.name + " "),
+                std::string::npos);
+      EXPECT_NE(m.sql.find(repull), std::string::npos);
+    }
+  }
+  EXPECT_EQ(added, 1);  // stories.language
 }
 
 }  // namespace
