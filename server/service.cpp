@@ -17,6 +17,9 @@
 namespace velnor::server {
 namespace {
 
+// The header every reply carries when an oldest application version is set.
+constexpr const char* kMinClientVersionHeader = "X-Velnor-Min-Client-Version";
+
 const std::set<std::string> kTables = {"stories",    "parts",     "chapters",   "scenes",
                                        "characters", "locations", "world_notes"};
 
@@ -453,6 +456,8 @@ struct SyncServer::Impl {
       if (const Json* seen = field(*data, "server_updated_at"); seen && seen->is_string())
         p.seenVersion = seen->get<std::string>();
       p.row.data = storedData(*data, p.row.version, room);
+      p.keys.reserve(data->size());
+      for (const auto& [key, value] : data->items()) p.keys.push_back(key);
       rows.push_back(std::move(p));
     }
     Json conflicts = storage.push(owner.accountId, device, rows);
@@ -574,6 +579,14 @@ struct SyncServer::Impl {
     get("/sync/pull", &Impl::pull);
     post("/sync/resolve", &Impl::resolve);
 
+    // Every reply names the oldest application version that may push, so a device learns it at
+    // sign-in and at each cycle.
+    if (!opt.minClientVersion.empty()) {
+      std::string least = opt.minClientVersion;
+      s.set_post_routing_handler([least](const httplib::Request&, httplib::Response& res) {
+        res.set_header(kMinClientVersionHeader, least);
+      });
+    }
     s.set_payload_max_length(opt.maxBodyBytes);
     size_t threads = opt.workerThreads;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
