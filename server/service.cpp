@@ -13,6 +13,7 @@
 #include "core/base/json_text.h"
 #include "core/base/random.h"
 #include "core/store/ids.h"
+#include "core/update/semver.h"
 
 namespace velnor::server {
 namespace {
@@ -428,12 +429,25 @@ struct SyncServer::Impl {
     return id;
   }
 
+  // A push from a version older than --min-client-version (or one that does not say its version,
+  // which is older still) is refused before anything is stored.
+  void refuseOlderClients(const Json& body) const {
+    if (opt.minClientVersion.empty()) return;
+    auto least = update::parseSemVer(opt.minClientVersion);
+    const Json* given = field(body, "client_version");
+    auto own = given && given->is_string() ? update::parseSemVer(given->get<std::string>())
+                                           : std::nullopt;
+    if (least && (!own || update::compareSemVer(*own, *least) < 0))
+      throw ApiError{426, "Update Velnor to keep syncing"};
+  }
+
   void push(const httplib::Request& req, httplib::Response& res) {
     auto owner = authorize(req, false);
     Json b = body(req);
     std::string device = requireText(b, "device_id");
     if (device.empty() || device.size() > 200)
       throw badRequest("'device_id' must be 1 to 200 characters");
+    refuseOlderClients(b);
     Json* changes = b.contains("changes") ? &b["changes"] : nullptr;
     if (!changes || !changes->is_array()) throw badRequest("'changes' must be an array");
     std::vector<PushRow> rows;

@@ -162,7 +162,8 @@ Json SyncClient::send(const std::string& method, const std::string& path,
   }
 }
 
-PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncChange>& changes) {
+PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncChange>& changes,
+                            const std::string& clientVersion) {
   // Written straight to text: a push of thousands of rows is not copied into a JSON tree first.
   size_t room = 64;
   for (const SyncChange& c : changes)
@@ -171,6 +172,8 @@ PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncC
   body.reserve(room);
   body += "{\"device_id\":";
   appendJsonString(body, deviceId);
+  body += ",\"client_version\":";
+  appendJsonString(body, clientVersion);
   body += ",\"changes\":[";
   for (size_t i = 0; i < changes.size(); ++i) {
     const SyncChange& c = changes[i];

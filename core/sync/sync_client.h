@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/app_info.h"
 #include "core/base/json.h"
 #include "core/net/http_transport.h"
 #include "core/sync/client_version.h"
@@ -41,7 +42,9 @@ class SyncClient {
   Json request(const std::string& method, const std::string& path,
                const std::optional<Json>& body = std::nullopt);
 
-  PushResult push(const std::string& deviceId, const std::vector<SyncChange>& changes);
+  // `clientVersion` lets the service refuse a push from a version older than it takes.
+  PushResult push(const std::string& deviceId, const std::vector<SyncChange>& changes,
+                  const std::string& clientVersion = appinfo::kVersion);
   PullResult pull(const std::string& deviceId, const std::string& checkpoint);
   void resolve(const std::vector<ConflictResolution>& resolutions);
   AuthResult login(const std::string& email, const std::string& password);

@@ -144,9 +144,8 @@ CycleResult SyncEngine::sync() {
     std::vector<SyncChange> pending;
     PieceSizer sizer(ctx_.pieceRows);
     if (tooOld) {
-      ctx_.info("[sync-engine] the service asks for Velnor " + ctx_.minimum->value() +
-                " or later; nothing is pushed until this one (" + ctx_.clientVersion +
-                ") is updated");
+      ctx_.info(std::string("[sync-engine] ") + kUpdateToSyncText + ": the service asks for " +
+                ctx_.minimum->value() + " or later; nothing is pushed from " + ctx_.clientVersion);
     } else {
       PendingCursor cursor;
       cursor.leaveOutAddedDefaults = fullPull;
@@ -160,7 +159,7 @@ CycleResult SyncEngine::sync() {
 
     PushResult pushed;
     if (!pending.empty()) {
-      pushed = client_.push(deviceId_, pending);
+      pushed = client_.push(deviceId_, pending, ctx_.clientVersion);
       if (!pushed.failed.empty())
         ctx_.info("[sync] server reported push failures: " + pushed.failed.dump());
     }
@@ -331,7 +330,10 @@ CycleResult SyncEngine::sync() {
     bool offline = (err && err->kind() == Error::Kind::Network) ||
                    (ctx_.platformOffline && ctx_.platformOffline());
     ctx_.info(std::string("[sync-engine] sync failed: ") + e.what());
-    std::string status = offline ? "offline" : "error";
+    // A push the service refused for this version: the refusal announced the minimum.
+    std::string status = offline ? "offline"
+                         : isBelowMinimum(ctx_.clientVersion, ctx_.minimum->value()) ? "update_required"
+                                                                                      : "error";
     try {
       setStatus(status);
     } catch (const std::exception&) {

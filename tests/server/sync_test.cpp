@@ -350,6 +350,21 @@ TEST_P(SyncTest, everyReplyAnnouncesTheOldestVersionThatMayPush) {
   }
   EXPECT_TRUE(pull.success());
   EXPECT_EQ(refused.status, 401);
+  // A push from an older version, or from one that does not say, is refused and stores nothing.
+  auto pushAs = [&](const Json& version) {
+    Json body = {{"device_id", "A"}, {"changes", Json::array({change("stories", "s1", T0)})}};
+    if (!version.is_null()) body["client_version"] = version;
+    return s->post("/sync/push", body, u.access);
+  };
+  for (const Json& old : {Json("0.2.3"), Json(nullptr), Json("not a version")}) {
+    Reply r = pushAs(old);
+    EXPECT_EQ(r.status, 426) << old;
+    EXPECT_EQ(r.error(), "Update Velnor to keep syncing");
+    EXPECT_EQ(r.headers.count("x-velnor-min-client-version"), 1u);
+  }
+  EXPECT_FALSE(s->storage->row(u.id, "stories", "s1"));
+  EXPECT_TRUE(pushAs("0.3.0").success());
+  EXPECT_TRUE(pushAs("1.0.0").success());
   // Without the option nothing is announced.
   auto plain = makeService();
   EXPECT_EQ(plain->get("/auth/me").headers.count("x-velnor-min-client-version"), 0u);
