@@ -119,6 +119,28 @@ TEST_F(DatabaseTest, ASecondStartAppliesNothing) {
   EXPECT_EQ(q.getText(0), "synced");
 }
 
+TEST_F(DatabaseTest, ADatabaseFromBeforeTheLanguageGetsItEmptyAndAnotherFullRepull) {
+  {
+    const auto& all = standardMigrations();
+    Database db(file, clock, {all[0], all[1]});
+    db.open();
+    db.execute(
+        "INSERT INTO stories (id, title, created_at, updated_at, server_updated_at) VALUES"
+        " ('s', 't', 'a', 'a', 'a')");
+    db.execute("INSERT INTO settings (key, value) VALUES ('resync_schema_v3', '1')");
+    db.execute("INSERT INTO settings (key, value) VALUES ('sync_device_id', 'dev')");
+  }
+  Database db(file, clock);
+  db.open();
+  auto q = db.query("SELECT language, sync_status FROM stories WHERE id = 's'");
+  ASSERT_TRUE(q.step());
+  EXPECT_EQ(q.getText(0), "");
+  EXPECT_FALSE(q.isNull(0));
+  EXPECT_EQ(q.getText(1), "synced");  // nothing is pushed again: the service's value is pulled
+  EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM settings WHERE key = 'resync_schema_v3'"), 0);
+  EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM settings WHERE key = 'sync_device_id'"), 1);
+}
+
 TEST_F(DatabaseTest, ADatabaseWithOnlyTheFirstMigrationGetsTheSecondOnce) {
   {
     Database db(file, clock, {standardMigrations()[0]});
