@@ -283,6 +283,24 @@ TEST_F(Pair, AFullPullLeavesALaterColumnAtItsDefaultOutOfThePush) {
   EXPECT_EQ((*pushedRow(pushes(service).back(), plain.id))["language"], "");
 }
 
+TEST_F(Pair, AFullPullThatHadToKeepBackAStoryPullsInFullAgain) {
+  auto here = a.store.library().createStory("Here");
+  service.onPush = [&] {
+    service.onPush = nullptr;
+    a.tick();
+    a.store.library().updateStory(here.id, Json{{"title", "Typed meanwhile"}});
+  };
+  a.signIn();  // a full pull, which meets the story changed during the push
+  EXPECT_EQ(checkpoint(a), "");
+  EXPECT_TRUE(a.logged("[sync-engine] rows changed here during the full pull"));
+  EXPECT_EQ(a.scalar("SELECT title FROM stories WHERE id = ?1", {here.id}), "Typed meanwhile");
+
+  // (This small service takes the re-push for a conflict; the real one knows its own device.)
+  a.cycle();
+  EXPECT_NE(service.transport->requests().back().url.find("since=1970-01-01T00%3A00%3A00.000Z"),
+            std::string::npos);
+}
+
 TEST(SyncAdapter, PendingChangesAndAppliedRows) {
   FakeSyncService service;
   Device d{service.transport};
