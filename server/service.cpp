@@ -435,8 +435,8 @@ struct SyncServer::Impl {
     if (opt.minClientVersion.empty()) return;
     auto least = update::parseSemVer(opt.minClientVersion);
     const Json* given = field(body, "client_version");
-    auto own = given && given->is_string() ? update::parseSemVer(given->get<std::string>())
-                                           : std::nullopt;
+    auto own =
+        given && given->is_string() ? update::parseSemVer(given->get<std::string>()) : std::nullopt;
     if (least && (!own || update::compareSemVer(*own, *least) < 0))
       throw ApiError{426, "Update Velnor to keep syncing"};
   }

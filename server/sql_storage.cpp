@@ -114,7 +114,7 @@ class SqlStorage : public Storage {
       // Several instances may start at once on one PostgreSQL.
       if (c.dialect() == Dialect::Postgres) c.exec("SELECT pg_advisory_xact_lock(73510013)");
       for (const char* s : kSchema) c.exec(s);
-      addCompletedColumn(c);
+      addLaterColumns(c);
     });
   }
 
@@ -273,11 +273,12 @@ class SqlStorage : public Storage {
       std::vector<const PushRow*> conflicting;
       for (const PushRow* p : rows) {
         auto it = existing.find(p->row.table + '\n' + p->row.id);
-        if (it != existing.end() && conflicts_(*p, it->second.version, it->second.device, deviceId)) {
+        if (it != existing.end() &&
+            conflicts_(*p, it->second.version, it->second.device, deviceId)) {
           conflicting.push_back(p);
         } else {
-          Write w{p, ++seq, {}};
-          if (it != existing.end()) w.completedData = completed(c, accountId, *p, it->second.keys);
+          Write w{p, ++seq, keysOf(*p), {}};
+          if (it != existing.end()) complete(c, accountId, it->second.keys, w);
           accepted.push_back(std::move(w));
         }
       }
@@ -352,10 +353,10 @@ class SqlStorage : public Storage {
       // Without a recorded conflict no device owns the new version, so every device receives it.
       std::string device = owner ? *(*owner)[0] : std::string();
       PushRow p{row, std::nullopt, {}};
-      Write w{&p, seq, {}};
+      Write w{&p, seq, keysOf(p), {}};
       auto existing = lookup(c, accountId, {&p});
       if (auto it = existing.begin(); it != existing.end())
-        w.completedData = completed(c, accountId, p, it->second.keys);
+        complete(c, accountId, it->second.keys, w);
       store(c, accountId, device, {w});
       c.exec("DELETE FROM sync_conflicts WHERE account_id = ? AND table_name = ? AND row_id = ?",
              {accountId, row.table, row.id});
@@ -433,12 +434,16 @@ class SqlStorage : public Storage {
     return toInt((*r)[0]);
   }
 
-  // Sync rows gained `completed` after the first release of the service.
-  static void addCompletedColumn(SqlConnection& c) {
-    if (c.dialect() == Dialect::Postgres) {
-      c.exec("ALTER TABLE sync_rows ADD COLUMN IF NOT EXISTS completed INTEGER NOT NULL DEFAULT 0");
-    } else if (!c.one("SELECT 1 FROM pragma_table_info('sync_rows') WHERE name = 'completed'")) {
-      c.exec("ALTER TABLE sync_rows ADD COLUMN completed INTEGER NOT NULL DEFAULT 0");
+  // Sync rows gained `completed` and `data_keys` (the data's keys as a JSON list, so a push need
+  // not parse every stored row to see which keys it lacks) after the first release of the service.
+  static void addLaterColumns(SqlConnection& c) {
+    const std::pair<const char*, const char*> columns[] = {
+        {"completed", "INTEGER NOT NULL DEFAULT 0"}, {"data_keys", "TEXT"}};
+    for (const auto& [name, type] : columns) {
+      if (c.dialect() == Dialect::Postgres)
+        c.exec(std::string("ALTER TABLE sync_rows ADD COLUMN IF NOT EXISTS ") + name + " " + type);
+      else if (!c.one("SELECT 1 FROM pragma_table_info('sync_rows') WHERE name = ?", {name}))
+        c.exec(std::string("ALTER TABLE sync_rows ADD COLUMN ") + name + " " + type);
     }
   }
 
@@ -449,6 +454,7 @@ class SqlStorage : public Storage {
   };
 
   // The stored version, writing device and keys of each pushed row the service already holds.
+  // Rows stored before `data_keys` existed have their keys read from the data.
   static std::unordered_map<std::string, Existing> lookup(SqlConnection& c,
                                                           const std::string& accountId,
                                                           const std::vector<const PushRow*>& rows) {
@@ -460,50 +466,75 @@ class SqlStorage : public Storage {
       Json keys = Json::array();
       for (const PushRow* p : rows) keys.push_back({{"t", p->row.table}, {"i", p->row.id}});
       c.each(
-          "SELECT s.table_name, s.row_id, s.version, s.device_id, (SELECT json_agg(n) FROM "
-          "json_object_keys(s.data::json) AS n) FROM sync_rows s JOIN json_to_recordset(?::json) "
-          "AS k(t text, i text) ON s.table_name = k.t AND s.row_id = k.i WHERE s.account_id = ?",
+          "SELECT s.table_name, s.row_id, s.version, s.device_id, COALESCE(s.data_keys, (SELECT "
+          "json_agg(n) FROM json_object_keys(s.data::json) AS n)::text) FROM sync_rows s JOIN "
+          "json_to_recordset(?::json) AS k(t text, i text) ON s.table_name = k.t AND s.row_id = "
+          "k.i WHERE s.account_id = ?",
           {keys.dump(), accountId}, keep);
     } else {
       for (const PushRow* p : rows)
         c.each(
-            "SELECT table_name, row_id, version, device_id, (SELECT json_group_array(key) FROM "
-            "json_each(data)) FROM sync_rows WHERE account_id = ? AND table_name = ? AND row_id = ?",
+            "SELECT table_name, row_id, version, device_id, COALESCE(data_keys, (SELECT "
+            "json_group_array(key) FROM json_each(data))) FROM sync_rows WHERE account_id = ? AND "
+            "table_name = ? AND row_id = ?",
             {accountId, p->row.table, p->row.id}, keep);
     }
     return found;
   }
 
-  // The pushed row completed with the stored values of the keys it leaves out, or empty when it
-  // leaves out none: a device of an older version must not erase what a newer one stored.
-  static std::string completed(SqlConnection& c, const std::string& accountId, const PushRow& p,
-                               const std::string& storedKeysJson) {
+  // The keys of a pushed row's data as a compact JSON list, in the data's order.
+  static std::string keysOf(const PushRow& p) {
+    std::vector<std::string> names = p.keys;
+    if (names.empty()) {
+      Json data = Json::parse(p.row.data, nullptr, false);
+      if (data.is_object())
+        for (const auto& [k, v] : data.items()) names.push_back(k);
+    }
+    std::string text = "[";
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (i) text += ',';
+      appendJsonString(text, names[i]);
+    }
+    return text + "]";
+  }
+
+  // One accepted row: its change number, its data's keys and, when the service completed it
+  // from the stored copy, the completed data.
+  struct Write {
+    const PushRow* p;
+    int64_t seq;
+    std::string keys;
+    std::string completedData;
+    const std::string& data() const { return completedData.empty() ? p->row.data : completedData; }
+    int64_t completed() const { return completedData.empty() ? 0 : 1; }
+  };
+
+  // Completes the pushed row with the stored values of the keys it leaves out: a device of an
+  // older version must not erase what a newer one stored. Nothing to do when it has them all.
+  static void complete(SqlConnection& c, const std::string& accountId,
+                       const std::string& storedKeysJson, Write& w) {
+    if (storedKeysJson == w.keys) return;  // the usual case: the same columns in the same order
     Json storedKeys = Json::parse(storedKeysJson, nullptr, false);
-    if (!storedKeys.is_array()) return {};
-    std::vector<std::string> pushedKeys = p.keys;
-    Json pushed;
-    auto parsePushed = [&] {
-      if (pushed.is_null()) pushed = Json::parse(p.row.data, nullptr, false);
-      return pushed.is_object();
-    };
-    if (pushedKeys.empty() && parsePushed())
-      for (const auto& [k, v] : pushed.items()) pushedKeys.push_back(k);
+    Json pushedKeys = Json::parse(w.keys, nullptr, false);
+    if (!storedKeys.is_array() || !pushedKeys.is_array()) return;
     bool missing = false;
     for (const auto& k : storedKeys)
-      if (k.is_string() && std::find(pushedKeys.begin(), pushedKeys.end(), k.get<std::string>()) ==
-                               pushedKeys.end())
-        missing = true;
-    if (!missing || !parsePushed()) return {};
-    auto r = c.one("SELECT data FROM sync_rows WHERE account_id = ? AND table_name = ? AND row_id = ?",
-                   {accountId, p.row.table, p.row.id});
-    if (!r || !(*r)[0]) return {};
+      missing = missing || std::find(pushedKeys.begin(), pushedKeys.end(), k) == pushedKeys.end();
+    if (!missing) return;
+    const PushRow& p = *w.p;
+    Json pushed = Json::parse(p.row.data, nullptr, false);
+    auto r =
+        c.one("SELECT data FROM sync_rows WHERE account_id = ? AND table_name = ? AND row_id = ?",
+              {accountId, p.row.table, p.row.id});
+    if (!pushed.is_object() || !r || !(*r)[0]) return;
     Json stored = Json::parse(*(*r)[0], nullptr, false);
-    if (!stored.is_object()) return {};
+    if (!stored.is_object()) return;
     for (auto& [k, v] : stored.items())
       if (!pushed.contains(k)) pushed[k] = std::move(v);
-    std::string text;
-    appendJson(text, pushed);
-    return text;
+    w.completedData.clear();
+    appendJson(w.completedData, pushed);
+    PushRow whole{{p.row.table, p.row.id, p.row.operation, p.row.version, w.completedData}, {}, {}};
+    w.keys = keysOf(whole);
   }
 
   // The conflict rule: versions are compared for equality only, so device clocks never matter.
@@ -514,27 +545,18 @@ class SqlStorage : public Storage {
     return !p.seenVersion || *p.seenVersion != storedVersion;
   }
 
-  // One accepted row: its change number and, when the service completed it from the stored
-  // copy, the completed data.
-  struct Write {
-    const PushRow* p;
-    int64_t seq;
-    std::string completedData;
-    const std::string& data() const { return completedData.empty() ? p->row.data : completedData; }
-    int64_t completed() const { return completedData.empty() ? 0 : 1; }
-  };
-
   static void store(SqlConnection& c, const std::string& accountId, const std::string& deviceId,
                     const std::vector<Write>& rows) {
     if (rows.empty()) return;
     const char* upsert =
         " ON CONFLICT (account_id, table_name, row_id) DO UPDATE SET operation = "
         "excluded.operation, version = excluded.version, device_id = excluded.device_id, seq = "
-        "excluded.seq, data = excluded.data, completed = excluded.completed";
+        "excluded.seq, data = excluded.data, completed = excluded.completed, data_keys = "
+        "excluded.data_keys";
     const std::string insert =
         "INSERT INTO sync_rows (account_id, table_name, row_id, operation, version, device_id, "
-        "seq, data, completed) VALUES ";
-    const char* values = "(?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        "seq, data, completed, data_keys) VALUES ";
+    const char* values = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     if (c.dialect() == Dialect::Postgres) {
       // Many rows per statement, the values as plain parameters (no JSON to build or for the
       // database to parse): a round trip per row would dominate a large push. Statements hold
@@ -545,13 +567,14 @@ class SqlStorage : public Storage {
         while (n > rows.size() - at) n /= 2;
         std::string sql = insert;
         SqlParams params;
-        params.reserve(n * 9);
+        params.reserve(n * 10);
         for (size_t i = 0; i < n; ++i) {
           const Write& w = rows[at + i];
           if (i) sql += ", ";
           sql += values;
-          params.insert(params.end(), {accountId, w.p->row.table, w.p->row.id, w.p->row.operation,
-                                       w.p->row.version, deviceId, w.seq, w.data(), w.completed()});
+          params.insert(params.end(),
+                        {accountId, w.p->row.table, w.p->row.id, w.p->row.operation,
+                         w.p->row.version, deviceId, w.seq, w.data(), w.completed(), w.keys});
         }
         c.exec(sql + upsert, params);
         at += n;
@@ -561,7 +584,7 @@ class SqlStorage : public Storage {
       const std::string one = insert + values + upsert;
       for (const Write& w : rows)
         c.exec(one, {accountId, w.p->row.table, w.p->row.id, w.p->row.operation, w.p->row.version,
-                     deviceId, w.seq, w.data(), w.completed()});
+                     deviceId, w.seq, w.data(), w.completed(), w.keys});
     }
   }
 

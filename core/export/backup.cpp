@@ -223,7 +223,8 @@ class Restorer {
     // A backup made before a column existed lacks its member: the row gets the column's default,
     // as the rows of the database got it when the column was added.
     if (!given) {
-      if (const SyncedColumn* added = addedColumn(table.table, column); added && added->addedDefault)
+      if (const SyncedColumn* added = addedColumn(table.table, column);
+          added && added->addedDefault)
         return *added->addedDefault;
     }
     SqlValue v = sqlValueOf(given);

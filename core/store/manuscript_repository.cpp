@@ -10,8 +10,8 @@
 namespace velnor {
 namespace {
 
-const std::vector<const char*> kStoryKeys = {"title", "genre",       "synopsis", "status",
-                                             "target_words", "tags", "cover_image", "language"};
+const std::vector<const char*> kStoryKeys = {"title",        "genre", "synopsis",    "status",
+                                             "target_words", "tags",  "cover_image", "language"};
 const std::vector<const char*> kPartKeys = {"title"};
 const std::vector<const char*> kChapterKeys = {"title",   "status",   "notes",
                                                "part_id", "position", "word_count"};

@@ -172,7 +172,8 @@ UPDATE world_notes SET sync_status = 'pending_push';
 // The story's language tag; empty means the writer's own languages. Deleting the re-pull flag
 // makes every device pull the whole account once more, so stories it pulled before this column
 // existed get the value another device gave them.
-constexpr const char* kStoryLanguage = R"sql(ALTER TABLE stories ADD COLUMN language TEXT DEFAULT '';
+constexpr const char* kStoryLanguage =
+    R"sql(ALTER TABLE stories ADD COLUMN language TEXT DEFAULT '';
 DELETE FROM settings WHERE key = 'resync_schema_v3';
 )sql";
 

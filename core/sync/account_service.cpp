@@ -22,8 +22,8 @@ std::string withoutSlash(std::string url) {
 }  // namespace
 
 Json AccountService::login(const std::string& email, const std::string& password) {
-  SyncClient client(ctx_.transport, ctx_.baseUrl, [] { return std::optional<std::string>(); },
-                    {}, ctx_.minimum);
+  SyncClient client(
+      ctx_.transport, ctx_.baseUrl, [] { return std::optional<std::string>(); }, {}, ctx_.minimum);
   AuthResult auth = client.login(email, password);
   Json verified = auth.user.value("email_verified", Json(true));
   if (verified.is_boolean() && !verified.get<bool>()) {
@@ -37,8 +37,8 @@ Json AccountService::login(const std::string& email, const std::string& password
 
 void AccountService::registerAccount(const std::string& email, const std::string& password,
                                      const std::string& displayName) {
-  SyncClient client(ctx_.transport, ctx_.baseUrl, [] { return std::optional<std::string>(); },
-                    {}, ctx_.minimum);
+  SyncClient client(
+      ctx_.transport, ctx_.baseUrl, [] { return std::optional<std::string>(); }, {}, ctx_.minimum);
   client.registerAccount(email, password, displayName);
 }
 
@@ -49,7 +49,8 @@ void AccountService::verifyEmailCode(const std::string& code) {
     token = pendingVerification_;
   }
   if (!token) throw Error::invalidArgument("No sign-in is waiting for a verification code");
-  SyncClient client(ctx_.transport, ctx_.baseUrl, [token] { return token; }, {}, ctx_.minimum);
+  SyncClient client(
+      ctx_.transport, ctx_.baseUrl, [token] { return token; }, {}, ctx_.minimum);
   std::string trimmed = code;
   trimmed.erase(0, trimmed.find_first_not_of(" \t\r\n"));
   trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
@@ -65,7 +66,8 @@ void AccountService::resendVerification() {
     token = pendingVerification_;
   }
   if (!token) throw Error::invalidArgument("No sign-in is waiting for a verification code");
-  SyncClient client(ctx_.transport, ctx_.baseUrl, [token] { return token; }, {}, ctx_.minimum);
+  SyncClient client(
+      ctx_.transport, ctx_.baseUrl, [token] { return token; }, {}, ctx_.minimum);
   client.resendVerification();
 }
 

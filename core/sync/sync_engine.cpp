@@ -10,8 +10,8 @@
 #include "core/store/key_value_repository.h"
 #include "core/store/library_store.h"
 #include "core/store/store_context.h"
-#include "core/store/synced_schema.h"
 #include "core/store/sync_store.h"
+#include "core/store/synced_schema.h"
 #include "core/sync/key_value_file.h"
 #include "core/sync/sync_adapter.h"
 
@@ -105,9 +105,10 @@ SyncEngine::SyncEngine(SyncContext& ctx, std::string deviceId, SyncClient::Refre
                        std::atomic<bool>& running)
     : ctx_(ctx),
       deviceId_(std::move(deviceId)),
-      client_(ctx.transport, ctx.baseUrl,
-              [&ctx] { return ctx.onStore([](StoreContext& s) { return s.sync().accessToken(); }); },
-              std::move(refreshAuth), ctx.minimum),
+      client_(
+          ctx.transport, ctx.baseUrl,
+          [&ctx] { return ctx.onStore([](StoreContext& s) { return s.sync().accessToken(); }); },
+          std::move(refreshAuth), ctx.minimum),
       running_(running) {}
 
 void SyncEngine::setStatus(const std::string& status) {
@@ -153,7 +154,8 @@ CycleResult SyncEngine::sync() {
         ctx_.onStore([&](StoreContext&) {
           sizer.run([&] { adapter.collectPending(cursor, pending, sizer.rows()); });
         });
-      ctx_.onStore([&](StoreContext& s) { s.sync().setPendingCount(static_cast<int64_t>(pending.size())); });
+      ctx_.onStore(
+          [&](StoreContext& s) { s.sync().setPendingCount(static_cast<int64_t>(pending.size())); });
     }
     phase("collect");
 
@@ -305,7 +307,8 @@ CycleResult SyncEngine::sync() {
         if (kept.count(c.id) && hasAddedColumns(c.table)) pullAgain = true;
     }
     if (pullAgain)
-      ctx_.info("[sync-engine] rows changed here during the full pull; the next pull is a full one too");
+      ctx_.info(
+          "[sync-engine] rows changed here during the full pull; the next pull is a full one too");
     else
       ctx_.state->set(checkpointKey(deviceId_), pulled.checkpoint);
     phase("acknowledge");
@@ -316,8 +319,10 @@ CycleResult SyncEngine::sync() {
     // What the service announced during this cycle counts too.
     if (isBelowMinimum(ctx_.clientVersion, ctx_.minimum->value())) {
       setStatus("update_required");
-      return {"update_required", static_cast<int>(acknowledged.size()),
-              static_cast<int>(pulledCount), {}};
+      return {"update_required",
+              static_cast<int>(acknowledged.size()),
+              static_cast<int>(pulledCount),
+              {}};
     }
     bool failed = !failedIds.empty();
     setStatus(failed ? "error" : "synced");
@@ -332,8 +337,9 @@ CycleResult SyncEngine::sync() {
     ctx_.info(std::string("[sync-engine] sync failed: ") + e.what());
     // A push the service refused for this version: the refusal announced the minimum.
     std::string status = offline ? "offline"
-                         : isBelowMinimum(ctx_.clientVersion, ctx_.minimum->value()) ? "update_required"
-                                                                                      : "error";
+                         : isBelowMinimum(ctx_.clientVersion, ctx_.minimum->value())
+                             ? "update_required"
+                             : "error";
     try {
       setStatus(status);
     } catch (const std::exception&) {

@@ -389,7 +389,8 @@ TEST_F(BackupStoreTest, FailedRestoresReportWhyAndKeepWhatCameBefore) {
 // language: two stories ("The Harbour" with a genre and tags, "Letters Home" archived), three
 // chapters, four scenes.
 std::string backupBeforeLanguage() {
-  return export_testing::readFile(std::string(VELNOR_TEST_DATA_DIR) + "/backup/before-language.zip");
+  return export_testing::readFile(std::string(VELNOR_TEST_DATA_DIR) +
+                                  "/backup/before-language.zip");
 }
 
 TEST_F(BackupStoreTest, ABackupFromBeforeTheLanguageRestoresWithTheDefault) {

@@ -324,12 +324,12 @@ TEST_P(SyncTest, keepingTheOlderDevicesVersionOfAConflictKeepsTheKeysItLacks) {
   s->push(u, "new", {change("stories", "s1", T1, {{"title", "New's"}, {"language", "fr-CA"}}, T0)});
   Json mine = change("stories", "s1", T2, {{"title", "Old's"}}, T0);
   ASSERT_EQ(s->push(u, "old", mine)["conflicts"], Json::array({"s1"}));
-  Reply r = s->post("/sync/resolve",
-                    {{"resolutions", Json::array({{{"id", "s1"},
-                                                   {"table", "stories"},
-                                                   {"winner", "local"},
-                                                   {"data", mine["data"]}}})}},
-                    u.access);
+  Reply r = s->post(
+      "/sync/resolve",
+      {{"resolutions",
+        Json::array(
+            {{{"id", "s1"}, {"table", "stories"}, {"winner", "local"}, {"data", mine["data"]}}})}},
+      u.access);
   ASSERT_TRUE(r.success()) << r.raw;
   Json data = Json::parse(s->storage->row(u.id, "stories", "s1")->data);
   EXPECT_EQ(data["title"], "Old's");

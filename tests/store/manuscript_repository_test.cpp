@@ -128,10 +128,10 @@ TEST_F(ManuscriptRepositoryTest, AStorysLanguageIsEmptyUntilSetAndOnlyALanguageT
   }
   repo.updateStory(s.id, Json{{"language", "de"}});
   const std::string tooLong = "en-" + std::string(33, 'a');
-  for (const std::string& bad : {std::string("e"), std::string("en_GB"), std::string("en-"),
-                                 std::string("-en"), std::string("en--GB"), std::string("1en"),
-                                 std::string("en GB"), std::string("de-abcdefghi"), tooLong,
-                                 std::string("<x>")}) {
+  for (const std::string& bad :
+       {std::string("e"), std::string("en_GB"), std::string("en-"), std::string("-en"),
+        std::string("en--GB"), std::string("1en"), std::string("en GB"),
+        std::string("de-abcdefghi"), tooLong, std::string("<x>")}) {
     SCOPED_TRACE(bad);
     try {
       repo.updateStory(s.id, Json{{"title", "Changed"}, {"language", bad}});

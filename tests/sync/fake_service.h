@@ -123,8 +123,10 @@ class FakeSyncService {
 
  private:
   net::HttpResult ok(const Json& data) const {
-    net::HttpResult r = net::ScriptedTransport::reply(200, Json{{"success", true}, {"data", data}}.dump());
-    if (!minimumVersion.empty()) r.response->headers.emplace_back("x-velnor-min-client-version", minimumVersion);
+    net::HttpResult r =
+        net::ScriptedTransport::reply(200, Json{{"success", true}, {"data", data}}.dump());
+    if (!minimumVersion.empty())
+      r.response->headers.emplace_back("x-velnor-min-client-version", minimumVersion);
     return r;
   }
   static std::string query(const std::string& path, const std::string& key) {

@@ -1,12 +1,12 @@
 // The client, engine and adapter against the real velnor-sync-server on 127.0.0.1: two data
 // folders converging both ways (moves, deletes, chapter totals), a conflict settled both ways,
 // and an edit made during a push kept and, once settled, present on the other device.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <netinet/in.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -252,8 +252,8 @@ TEST_F(RealService, ALanguageSurvivesAnOlderDeviceAndReachesADataFolderFromBefor
   row["sync_status"] = "pending_push";
   sync::SyncClient older(net::makeCurlTransport(), service.url(),
                          [&] { return b.store.sync().accessToken(); });
-  auto result = older.push("older-device", {{"stories", "update", harbour, row, row["updated_at"]}},
-                           "0.2.3");
+  auto result =
+      older.push("older-device", {{"stories", "update", harbour, row, row["updated_at"]}}, "0.2.3");
   ASSERT_TRUE(result.conflicts.empty());
   ASSERT_EQ(a.cycle().status, "success");
   EXPECT_EQ(a.scalar("SELECT title FROM stories WHERE id = ?1", {harbour}), "The Harbour at Night");
@@ -261,9 +261,9 @@ TEST_F(RealService, ALanguageSurvivesAnOlderDeviceAndReachesADataFolderFromBefor
 
   // A data folder from before the change, which had pulled both stories and is up to date with
   // the service: only the full re-pull its migration arranges brings the language.
-  std::string latest = a.state.get(sync::checkpointKey(
-                                       a.store.keyValue().getSetting("sync_device_id").value()))
-                           .value();
+  std::string latest =
+      a.state.get(sync::checkpointKey(a.store.keyValue().getSetting("sync_device_id").value()))
+          .value();
   auto tc = std::make_shared<HookedTransport>();
   Device c{tc, service.url()};
   {
@@ -283,7 +283,8 @@ TEST_F(RealService, ALanguageSurvivesAnOlderDeviceAndReachesADataFolderFromBefor
   EXPECT_TRUE(c.logged("[sync-engine] schema-alignment re-pull"));
   EXPECT_EQ(language(c, harbour), "en-GB");
   EXPECT_EQ(c.scalar("SELECT title FROM stories WHERE id = ?1", {harbour}), "The Harbour at Night");
-  EXPECT_EQ(c.scalar("SELECT title FROM stories WHERE id = ?1", {letters}), "Letters Home, Revised");
+  EXPECT_EQ(c.scalar("SELECT title FROM stories WHERE id = ?1", {letters}),
+            "Letters Home, Revised");
   EXPECT_EQ(c.store.sync().status(), "synced");
 }
 

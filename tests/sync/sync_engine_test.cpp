@@ -210,7 +210,8 @@ TEST_F(Pair, ACycleDuringACycleIsSkipped) {
 std::vector<Json> pushes(FakeSyncService& service) {
   std::vector<Json> out;
   for (const auto& r : service.transport->requests())
-    if (r.url.find("/sync/push") != std::string::npos && r.body) out.push_back(Json::parse(*r.body));
+    if (r.url.find("/sync/push") != std::string::npos && r.body)
+      out.push_back(Json::parse(*r.body));
   return out;
 }
 
@@ -229,8 +230,11 @@ TEST_F(Pair, ADeviceOlderThanTheServiceAsksForPushesNothingKeepsItsRowsAndStillP
   theirs["title"] = "Theirs";
   theirs["updated_at"] = "2024-03-10T13:00:00.000Z";
   service.store("stories", shared.id, theirs);
-  service.store("stories", "elsewhere", Json{{"id", "elsewhere"}, {"title", "From elsewhere"},
-                                             {"created_at", "x"}, {"updated_at", "y"}});
+  service.store("stories", "elsewhere",
+                Json{{"id", "elsewhere"},
+                     {"title", "From elsewhere"},
+                     {"created_at", "x"},
+                     {"updated_at", "y"}});
   a.tick();
   a.store.library().updateStory(shared.id, Json{{"title", "Mine"}});
   auto fresh = a.store.library().createStory("Fresh");
