@@ -386,8 +386,9 @@ TEST_F(BackupStoreTest, FailedRestoresReportWhyAndKeepWhatCameBefore) {
 }
 
 // tests/data/backup/before-language.zip was written by the version before stories had a
-// language: two stories ("The Harbour" with a genre and tags, "Letters Home" archived), three
-// chapters, four scenes.
+// language (velnor-cli import of two Markdown files, genre, tags and archived set in the
+// database, then velnor-cli backup, at 994bfd9): two stories ("The Harbour" with a genre and
+// tags, "Letters Home" archived), three chapters, four scenes.
 std::string backupBeforeLanguage() {
   return export_testing::readFile(std::string(VELNOR_TEST_DATA_DIR) +
                                   "/backup/before-language.zip");
