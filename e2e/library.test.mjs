@@ -74,6 +74,8 @@ describe('the library', () => {
     await app.page.keyboard.press('Enter');
     await app.page.keyboard.press('Backspace'); // an empty entry: the last tag goes
     await app.page.type(tags, 'Dragons');
+    assert.equal(await app.page.$eval('select[name="language"]', (el) => el.value), '');
+    await app.page.select('[data-testid="story-dialog"] select[name="language"]', 'en-GB');
     await clickButton(app, 'Create story');
     await app.page.waitForSelector('[data-testid="story-dialog"]', { hidden: true });
     await waitForText(app, CARD_TITLES, 'Dragon Song');
@@ -85,6 +87,7 @@ describe('the library', () => {
     assert.equal(story.status, 'drafting');
     assert.deepEqual(story.tags, ['sci-fi', 'dragons']);
     assert.equal(story.target_words, null);
+    assert.equal(story.language, 'en-GB');
   });
 
   it('does not save a blank title, and Cancel saves nothing', async () => {
@@ -120,13 +123,16 @@ describe('the library', () => {
   });
 
   it('edits a story from its card, refilled from the story', async () => {
-    await makeStory(app, { title: 'Night Train', genre: 'Mystery', target: 80000, tags: ['rail'] });
+    const made = await makeStory(app, { title: 'Night Train', genre: 'Mystery', target: 80000, tags: ['rail'] });
+    await app.call('library.updateStory', { id: made.story, fields: { language: 'pt-PT' } });
     await app.call('library.loadStories');
     await waitForText(app, CARD_TITLES, 'Night Train');
     await cardMenu(app, 'Night Train', 'Edit');
     await waitForText(app, '[role="dialog"] h2', 'Edit Story');
     assert.equal(await app.page.$eval('input[name="target"]', (el) => el.value), '80000');
     assert.equal(await app.page.$eval('select[name="genre"]', (el) => el.value), 'Mystery');
+    assert.equal(await app.page.$eval('select[name="language"]', (el) => el.value), 'pt-PT');
+    await app.page.select('select[name="language"]', 'pt-BR');
     await fill(app, 'input[name="title"]', 'Night Train to Lisbon');
     await app.page.select('select[name="genre"]', '');
     await app.page.select('select[name="status"]', 'revising');
@@ -136,6 +142,7 @@ describe('the library', () => {
     assert.equal(story.genre, null);
     assert.equal(story.status, 'revising');
     assert.deepEqual(story.tags, ['rail']);
+    assert.equal(story.language, 'pt-BR');
   });
 
   it('finds "DRA" among unarchived stories, and among archived ones with the toggle on', async () => {

@@ -15,12 +15,12 @@ const serverBinary = path.join(root, process.env.BUILD ?? 'build', 'bin', 'velno
  * The real velnor-sync-server on 127.0.0.1 with a fresh SQLite file, in development mode (codes
  * go to its log). `api` speaks to it as another device would; `signUp` makes a verified account.
  */
-export async function startRealService() {
+export async function startRealService(extraArgs = []) {
   const dir = mkdtempSync(path.join(os.tmpdir(), 'velnor-sync-service-'));
   const port = await freePort();
   const child = spawn(
     serverBinary,
-    ['--listen', `127.0.0.1:${port}`, '--db', `sqlite:${path.join(dir, 'sync.db')}`, '--dev', '--rate-limit-address', '1000'],
+    ['--listen', `127.0.0.1:${port}`, '--db', `sqlite:${path.join(dir, 'sync.db')}`, '--dev', '--rate-limit-address', '1000', ...extraArgs],
     { stdio: ['ignore', 'ignore', 'pipe'] },
   );
   let log = '';

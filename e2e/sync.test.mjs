@@ -162,3 +162,27 @@ describe('a conflict with another device', () => {
     });
   }
 });
+
+describe('a service that asks for a newer version', () => {
+  let strict;
+  let app;
+  before(async () => {
+    strict = await startRealService(['--min-client-version', '99.0.0']);
+  });
+  after(async () => {
+    await app?.close();
+    await strict?.close();
+  });
+
+  it('says "Update Velnor to keep syncing" where sync errors show, and keeps every row pending', async () => {
+    const user = await strict.signUp('older@example.com', PASSWORD);
+    app = await launchVelnor({ env: syncEnv(strict, keyFile) });
+    const { storyId } = await makeStory(app, { title: 'Kept here', scenes: [{ title: 'Dock', content: '<p>mine</p>' }] });
+    await signIn(app, 'older@example.com', PASSWORD);
+    await waitForStatus(app, 'update_required');
+    await waitForText(app, '[data-testid="sync-status"]', 'Update Velnor to keep syncing');
+    const rows = query(databaseFile(app), 'SELECT sync_status FROM stories WHERE id = :id;', { id: storyId });
+    assert.deepEqual(rows.map((r) => r.sync_status), ['pending_push']);
+    assert.equal((await serviceRows(strict, user.access_token)).size, 0);
+  });
+});

@@ -1,6 +1,7 @@
 #include "server/options.h"
 
 #include "core/base/error.h"
+#include "core/update/semver.h"
 
 namespace velnor::server {
 namespace {
@@ -47,6 +48,12 @@ Usage: velnor-sync-server [options]
                             address and window (default 60).
   --rate-limit-account N    The same per account or address being registered (default 10).
   --rate-limit-window SECS  Length of the rate-limit window in seconds (default 900).
+  --min-client-version X.Y.Z
+                            Oldest Velnor version that may push changes, announced on every
+                            reply (header X-Velnor-Min-Client-Version). An older one stops
+                            pushing and tells the writer "Update Velnor to keep syncing"; it
+                            still pulls. Default: none (every version may push; a push that
+                            leaves out a stored key keeps the stored value).
   --help                    Show this text.
 
 The service stops cleanly on SIGTERM or SIGINT. Tokens and passwords are never logged.
@@ -95,6 +102,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       c.options.rateLimits.perAccount = number(a, value(), 1);
     } else if (a == "--rate-limit-window") {
       c.options.rateLimits.windowSeconds = number(a, value(), 1);
+    } else if (a == "--min-client-version") {
+      c.options.minClientVersion = value();
+      if (!c.options.minClientVersion.empty() && !update::parseSemVer(c.options.minClientVersion))
+        throw Error::invalidArgument("--min-client-version needs a version such as 0.3.0");
     } else {
       throw Error::invalidArgument("unknown option " + a + " (see --help)");
     }

@@ -14,9 +14,13 @@
 #include "core/base/json_text.h"
 #include "core/base/random.h"
 #include "core/store/ids.h"
+#include "core/update/semver.h"
 
 namespace velnor::server {
 namespace {
+
+// The header every reply carries when an oldest application version is set.
+constexpr const char* kMinClientVersionHeader = "X-Velnor-Min-Client-Version";
 
 const std::set<std::string> kTables = {"stories",    "parts",     "chapters",   "scenes",
                                        "characters", "locations", "world_notes"};
@@ -430,12 +434,25 @@ struct SyncServer::Impl {
     return id;
   }
 
+  // A push from a version older than --min-client-version (or one that does not say its version,
+  // which is older still) is refused before anything is stored.
+  void refuseOlderClients(const Json& body) const {
+    if (opt.minClientVersion.empty()) return;
+    auto least = update::parseSemVer(opt.minClientVersion);
+    const Json* given = field(body, "client_version");
+    auto own =
+        given && given->is_string() ? update::parseSemVer(given->get<std::string>()) : std::nullopt;
+    if (least && (!own || update::compareSemVer(*own, *least) < 0))
+      throw ApiError{426, "Update Velnor to keep syncing"};
+  }
+
   void push(const httplib::Request& req, httplib::Response& res) {
     auto owner = authorize(req, false);
     Json b = body(req);
     std::string device = requireText(b, "device_id");
     if (device.empty() || device.size() > 200)
       throw badRequest("'device_id' must be 1 to 200 characters");
+    refuseOlderClients(b);
     Json* changes = b.contains("changes") ? &b["changes"] : nullptr;
     if (!changes || !changes->is_array()) throw badRequest("'changes' must be an array");
     std::vector<PushRow> rows;
@@ -458,6 +475,8 @@ struct SyncServer::Impl {
       if (const Json* seen = field(*data, "server_updated_at"); seen && seen->is_string())
         p.seenVersion = seen->get<std::string>();
       p.row.data = storedData(*data, p.row.version, room);
+      p.keys.reserve(data->size());
+      for (const auto& [key, value] : data->items()) p.keys.push_back(key);
       rows.push_back(std::move(p));
     }
     Json conflicts = storage.push(owner.accountId, device, rows);
@@ -579,6 +598,14 @@ struct SyncServer::Impl {
     get("/sync/pull", &Impl::pull);
     post("/sync/resolve", &Impl::resolve);
 
+    // Every reply names the oldest application version that may push, so a device learns it at
+    // sign-in and at each cycle.
+    if (!opt.minClientVersion.empty()) {
+      std::string least = opt.minClientVersion;
+      s.set_post_routing_handler([least](const httplib::Request&, httplib::Response& res) {
+        res.set_header(kMinClientVersionHeader, least);
+      });
+    }
     s.set_payload_max_length(opt.maxBodyBytes);
     size_t threads = opt.workerThreads;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };

@@ -38,6 +38,9 @@ struct ServiceOptions {
   int64_t verificationSeconds = 24 * 3600;
   int maxCodeAttempts = 5;
   size_t workerThreads = 64;
+  // The oldest application version that may push (X.Y.Z), announced on every reply in the
+  // header X-Velnor-Min-Client-Version; empty: none.
+  std::string minClientVersion;
 };
 
 struct ServerEndpoint {

@@ -3,12 +3,14 @@
 // row inside the write's transaction, SQLite takes the file's write lock (BEGIN IMMEDIATE). A
 // change number is therefore never visible before every smaller one of the same account, so a
 // pull that reads the counter and the rows in one snapshot never skips a change.
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <unordered_map>
 
 #include "core/base/error.h"
 #include "core/base/json.h"
+#include "core/base/json_text.h"
 #include "server/sql.h"
 #include "server/storage.h"
 
@@ -112,6 +114,7 @@ class SqlStorage : public Storage {
       // Several instances may start at once on one PostgreSQL.
       if (c.dialect() == Dialect::Postgres) c.exec("SELECT pg_advisory_xact_lock(73510013)");
       for (const char* s : kSchema) c.exec(s);
+      addLaterColumns(c);
     });
   }
 
@@ -266,14 +269,17 @@ class SqlStorage : public Storage {
     write([&](SqlConnection& c) {
       int64_t seq = lockCounter(c, accountId);
       auto existing = lookup(c, accountId, rows);
-      std::vector<std::pair<const PushRow*, int64_t>> accepted;
+      std::vector<Write> accepted;
       std::vector<const PushRow*> conflicting;
       for (const PushRow* p : rows) {
         auto it = existing.find(p->row.table + '\n' + p->row.id);
-        if (it != existing.end() && conflicts_(*p, it->second.first, it->second.second, deviceId)) {
+        if (it != existing.end() &&
+            conflicts_(*p, it->second.version, it->second.device, deviceId)) {
           conflicting.push_back(p);
         } else {
-          accepted.emplace_back(p, ++seq);
+          Write w{p, ++seq, keysOf(*p), {}};
+          if (it != existing.end()) complete(c, accountId, it->second.keys, w);
+          accepted.push_back(std::move(w));
         }
       }
       store(c, accountId, deviceId, accepted);
@@ -318,11 +324,12 @@ class SqlStorage : public Storage {
           "SELECT r.table_name, r.row_id, r.operation, r.version, r.data FROM sync_conflicts k "
           "JOIN sync_rows r ON r.account_id = k.account_id AND r.table_name = k.table_name AND "
           "r.row_id = k.row_id WHERE k.account_id = ? AND k.device_id = ? AND k.delivered = 0 AND "
-          "r.seq <= ? AND r.device_id <> ? ORDER BY r.seq",
+          "r.seq <= ? AND (r.device_id <> ? OR r.completed = 1) ORDER BY r.seq",
           {accountId, deviceId, since, deviceId}, [&](const SqlRow& r) { onRow(toRow(r)); });
+      // A row the service completed from its stored copy goes back to its writer too.
       c->each(
           "SELECT table_name, row_id, operation, version, data FROM sync_rows WHERE account_id = ? "
-          "AND seq > ? AND seq <= ? AND device_id <> ? ORDER BY seq",
+          "AND seq > ? AND seq <= ? AND (device_id <> ? OR completed = 1) ORDER BY seq",
           {accountId, since, checkpoint, deviceId}, [&](const SqlRow& r) { onRow(toRow(r)); });
       t.commit();
     }
@@ -345,8 +352,12 @@ class SqlStorage : public Storage {
           {accountId, row.table, row.id});
       // Without a recorded conflict no device owns the new version, so every device receives it.
       std::string device = owner ? *(*owner)[0] : std::string();
-      PushRow p{row, std::nullopt};
-      store(c, accountId, device, {{&p, seq}});
+      PushRow p{row, std::nullopt, {}};
+      Write w{&p, seq, keysOf(p), {}};
+      auto existing = lookup(c, accountId, {&p});
+      if (auto it = existing.begin(); it != existing.end())
+        complete(c, accountId, it->second.keys, w);
+      store(c, accountId, device, {w});
       c.exec("DELETE FROM sync_conflicts WHERE account_id = ? AND table_name = ? AND row_id = ?",
              {accountId, row.table, row.id});
       c.exec("UPDATE accounts SET change_seq = ? WHERE id = ?", {seq, accountId});
@@ -423,27 +434,107 @@ class SqlStorage : public Storage {
     return toInt((*r)[0]);
   }
 
-  // The stored version and writing device of each pushed row the service already holds.
-  static std::unordered_map<std::string, std::pair<std::string, std::string>> lookup(
-      SqlConnection& c, const std::string& accountId, const std::vector<const PushRow*>& rows) {
-    std::unordered_map<std::string, std::pair<std::string, std::string>> found;
-    auto keep = [&](const SqlRow& r) { found[*r[0] + '\n' + *r[1]] = {*r[2], *r[3]}; };
+  // Sync rows gained `completed` and `data_keys` (the data's keys as a JSON list, so a push need
+  // not parse every stored row to see which keys it lacks) after the first release of the service.
+  static void addLaterColumns(SqlConnection& c) {
+    const std::pair<const char*, const char*> columns[] = {
+        {"completed", "INTEGER NOT NULL DEFAULT 0"}, {"data_keys", "TEXT"}};
+    for (const auto& [name, type] : columns) {
+      if (c.dialect() == Dialect::Postgres)
+        c.exec(std::string("ALTER TABLE sync_rows ADD COLUMN IF NOT EXISTS ") + name + " " + type);
+      else if (!c.one("SELECT 1 FROM pragma_table_info('sync_rows') WHERE name = ?", {name}))
+        c.exec(std::string("ALTER TABLE sync_rows ADD COLUMN ") + name + " " + type);
+    }
+  }
+
+  struct Existing {
+    std::string version;
+    std::string device;
+    std::string keys;  // the stored data's keys, as a JSON list
+  };
+
+  // The stored version, writing device and keys of each pushed row the service already holds.
+  // Rows stored before `data_keys` existed have their keys read from the data.
+  static std::unordered_map<std::string, Existing> lookup(SqlConnection& c,
+                                                          const std::string& accountId,
+                                                          const std::vector<const PushRow*>& rows) {
+    std::unordered_map<std::string, Existing> found;
+    auto keep = [&](const SqlRow& r) {
+      found[*r[0] + '\n' + *r[1]] = {*r[2], *r[3], r[4].value_or("[]")};
+    };
     if (c.dialect() == Dialect::Postgres) {
       Json keys = Json::array();
       for (const PushRow* p : rows) keys.push_back({{"t", p->row.table}, {"i", p->row.id}});
       c.each(
-          "SELECT s.table_name, s.row_id, s.version, s.device_id FROM sync_rows s JOIN "
+          "SELECT s.table_name, s.row_id, s.version, s.device_id, COALESCE(s.data_keys, (SELECT "
+          "json_agg(n) FROM json_object_keys(s.data::json) AS n)::text) FROM sync_rows s JOIN "
           "json_to_recordset(?::json) AS k(t text, i text) ON s.table_name = k.t AND s.row_id = "
           "k.i WHERE s.account_id = ?",
           {keys.dump(), accountId}, keep);
     } else {
       for (const PushRow* p : rows)
         c.each(
-            "SELECT table_name, row_id, version, device_id FROM sync_rows WHERE account_id = ? AND "
+            "SELECT table_name, row_id, version, device_id, COALESCE(data_keys, (SELECT "
+            "json_group_array(key) FROM json_each(data))) FROM sync_rows WHERE account_id = ? AND "
             "table_name = ? AND row_id = ?",
             {accountId, p->row.table, p->row.id}, keep);
     }
     return found;
+  }
+
+  // The keys of a pushed row's data as a compact JSON list, in the data's order.
+  static std::string keysOf(const PushRow& p) {
+    std::vector<std::string> names = p.keys;
+    if (names.empty()) {
+      Json data = Json::parse(p.row.data, nullptr, false);
+      if (data.is_object())
+        for (const auto& [k, v] : data.items()) names.push_back(k);
+    }
+    std::string text = "[";
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (i) text += ',';
+      appendJsonString(text, names[i]);
+    }
+    return text + "]";
+  }
+
+  // One accepted row: its change number, its data's keys and, when the service completed it
+  // from the stored copy, the completed data.
+  struct Write {
+    const PushRow* p;
+    int64_t seq;
+    std::string keys;
+    std::string completedData;
+    const std::string& data() const { return completedData.empty() ? p->row.data : completedData; }
+    int64_t completed() const { return completedData.empty() ? 0 : 1; }
+  };
+
+  // Completes the pushed row with the stored values of the keys it leaves out: a device of an
+  // older version must not erase what a newer one stored. Nothing to do when it has them all.
+  static void complete(SqlConnection& c, const std::string& accountId,
+                       const std::string& storedKeysJson, Write& w) {
+    if (storedKeysJson == w.keys) return;  // the usual case: the same columns in the same order
+    Json storedKeys = Json::parse(storedKeysJson, nullptr, false);
+    Json pushedKeys = Json::parse(w.keys, nullptr, false);
+    if (!storedKeys.is_array() || !pushedKeys.is_array()) return;
+    bool missing = false;
+    for (const auto& k : storedKeys)
+      missing = missing || std::find(pushedKeys.begin(), pushedKeys.end(), k) == pushedKeys.end();
+    if (!missing) return;
+    const PushRow& p = *w.p;
+    Json pushed = Json::parse(p.row.data, nullptr, false);
+    auto r =
+        c.one("SELECT data FROM sync_rows WHERE account_id = ? AND table_name = ? AND row_id = ?",
+              {accountId, p.row.table, p.row.id});
+    if (!pushed.is_object() || !r || !(*r)[0]) return;
+    Json stored = Json::parse(*(*r)[0], nullptr, false);
+    if (!stored.is_object()) return;
+    for (auto& [k, v] : stored.items())
+      if (!pushed.contains(k)) pushed[k] = std::move(v);
+    w.completedData.clear();
+    appendJson(w.completedData, pushed);
+    PushRow whole{{p.row.table, p.row.id, p.row.operation, p.row.version, w.completedData}, {}, {}};
+    w.keys = keysOf(whole);
   }
 
   // The conflict rule: versions are compared for equality only, so device clocks never matter.
@@ -455,16 +546,17 @@ class SqlStorage : public Storage {
   }
 
   static void store(SqlConnection& c, const std::string& accountId, const std::string& deviceId,
-                    const std::vector<std::pair<const PushRow*, int64_t>>& rows) {
+                    const std::vector<Write>& rows) {
     if (rows.empty()) return;
     const char* upsert =
         " ON CONFLICT (account_id, table_name, row_id) DO UPDATE SET operation = "
         "excluded.operation, version = excluded.version, device_id = excluded.device_id, seq = "
-        "excluded.seq, data = excluded.data";
+        "excluded.seq, data = excluded.data, completed = excluded.completed, data_keys = "
+        "excluded.data_keys";
     const std::string insert =
         "INSERT INTO sync_rows (account_id, table_name, row_id, operation, version, device_id, "
-        "seq, data) VALUES ";
-    const char* values = "(?, ?, ?, ?, ?, ?, ?, ?)";
+        "seq, data, completed, data_keys) VALUES ";
+    const char* values = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     if (c.dialect() == Dialect::Postgres) {
       // Many rows per statement, the values as plain parameters (no JSON to build or for the
       // database to parse): a round trip per row would dominate a large push. Statements hold
@@ -475,13 +567,14 @@ class SqlStorage : public Storage {
         while (n > rows.size() - at) n /= 2;
         std::string sql = insert;
         SqlParams params;
-        params.reserve(n * 8);
+        params.reserve(n * 10);
         for (size_t i = 0; i < n; ++i) {
-          const auto& [p, seq] = rows[at + i];
+          const Write& w = rows[at + i];
           if (i) sql += ", ";
           sql += values;
-          params.insert(params.end(), {accountId, p->row.table, p->row.id, p->row.operation,
-                                       p->row.version, deviceId, seq, p->row.data});
+          params.insert(params.end(),
+                        {accountId, w.p->row.table, w.p->row.id, w.p->row.operation,
+                         w.p->row.version, deviceId, w.seq, w.data(), w.completed(), w.keys});
         }
         c.exec(sql + upsert, params);
         at += n;
@@ -489,9 +582,9 @@ class SqlStorage : public Storage {
     } else {
       // SQLite runs in the process: one cached statement per row costs no round trip.
       const std::string one = insert + values + upsert;
-      for (const auto& [p, seq] : rows)
-        c.exec(one, {accountId, p->row.table, p->row.id, p->row.operation, p->row.version,
-                     deviceId, seq, p->row.data});
+      for (const Write& w : rows)
+        c.exec(one, {accountId, w.p->row.table, w.p->row.id, w.p->row.operation, w.p->row.version,
+                     deviceId, w.seq, w.data(), w.completed(), w.keys});
     }
   }
 

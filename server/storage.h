@@ -54,6 +54,8 @@ struct PushRow {
   StoredRow row;
   // The version the pushing device last saw (`server_updated_at` of the pushed row), if any.
   std::optional<std::string> seenVersion;
+  // The keys of `row.data`, when the caller has them at hand (read from the data otherwise).
+  std::vector<std::string> keys;
 };
 
 struct ConflictRef {
@@ -94,16 +96,21 @@ class Storage {
   virtual int64_t countHit(const std::string& key, int64_t now, int64_t windowSeconds) = 0;
 
   // Sync. push stores the rows that do not conflict, all in one transaction, and returns the ids
-  // of those that do (recording them for the device's next pull).
+  // of those that do (recording them for the device's next pull). A stored key that a pushed row
+  // leaves out keeps its stored value (a device of an older version does not know that column);
+  // such a completed row goes to every device's next pull, the pusher's too, since the pusher
+  // holds only what it sent.
   virtual std::vector<std::string> push(const std::string& accountId, const std::string& deviceId,
                                         const std::vector<PushRow>& rows) = 0;
-  // Streams every change after `since` not written by `deviceId`, each row once in its latest
-  // version and in change order, preceded by the rows of the device's pending conflicts.
+  // Streams every change after `since` not written by `deviceId` (or completed from the stored
+  // copy), each row once in its latest version and in change order, preceded by the rows of the
+  // device's pending conflicts.
   // `onCheckpoint` runs first with the change counter the reply covers.
   virtual void pull(const std::string& accountId, const std::string& deviceId, int64_t since,
                     const std::function<void(int64_t)>& onCheckpoint,
                     const std::function<void(const StoredRow&)>& onRow) = 0;
-  // Stores `row` as a new version owned by the device that raised the conflict on it.
+  // Stores `row` as a new version owned by the device that raised the conflict on it (completed
+  // from the stored copy like a pushed row).
   virtual void resolveLocal(const std::string& accountId, const StoredRow& row) = 0;
   virtual void resolveServer(const std::string& accountId, const ConflictRef& ref) = 0;
   // The stored row, for tests and tools.

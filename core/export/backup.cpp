@@ -14,6 +14,7 @@
 #include "core/store/manuscript_repository.h"
 #include "core/store/store_context.h"
 #include "core/store/story_bible_repository.h"
+#include "core/store/synced_schema.h"
 
 namespace velnor {
 namespace {
@@ -104,6 +105,7 @@ const RestoreJson& listOf(const std::optional<RestoreJson>& entry, const char* n
 struct Table {
   const char* file;
   const char* kind;  // for messages
+  const char* table;
   const char* sql;
   std::vector<const char*> columns;  // the record's members, bound ?1… in order
 };
@@ -111,18 +113,21 @@ struct Table {
 const Table kStories{
     "stories.json",
     "story",
+    "stories",
     "INSERT OR IGNORE INTO stories (id, title, genre, status, synopsis, cover_image, "
-    "target_words, tags, archived, created_at, updated_at, sync_status) VALUES "
-    "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10, 'synced')",
-    {"id", "title", "genre", "status", "synopsis", "cover_image", "target_words"}};
+    "target_words, language, tags, archived, created_at, updated_at, sync_status) VALUES "
+    "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?11, 'synced')",
+    {"id", "title", "genre", "status", "synopsis", "cover_image", "target_words", "language"}};
 const Table kParts{"parts.json",
                    "part",
+                   "parts",
                    "INSERT OR IGNORE INTO parts (id, story_id, title, position, created_at, "
                    "updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, ?5, ?5, 'synced')",
                    {"id", "story_id", "title", "position"}};
 const Table kChapters{
     "chapters.json",
     "chapter",
+    "chapters",
     "INSERT OR IGNORE INTO chapters (id, story_id, part_id, title, status, notes, "
     "position, word_count, created_at, updated_at, sync_status) VALUES "
     "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, 'synced')",
@@ -130,6 +135,7 @@ const Table kChapters{
 const Table kScenes{
     "scenes.json",
     "scene",
+    "scenes",
     "INSERT OR IGNORE INTO scenes (id, chapter_id, story_id, title, content, "
     "position, pov_character_id, location_id, mood, timeline_date, notes, "
     "word_count, created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, ?5, "
@@ -138,6 +144,7 @@ const Table kScenes{
      "location_id", "mood", "timeline_date", "notes", "word_count"}};
 const Table kCharacters{"characters.json",
                         "character",
+                        "characters",
                         "INSERT OR IGNORE INTO characters (id, story_id, name, role, description, "
                         "personality, backstory, notes, image, created_at, updated_at, "
                         "sync_status) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10, "
@@ -146,12 +153,14 @@ const Table kCharacters{"characters.json",
                          "backstory", "notes", "image"}};
 const Table kLocations{"locations.json",
                        "location",
+                       "locations",
                        "INSERT OR IGNORE INTO locations (id, story_id, name, type, description, "
                        "notes, image, created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, "
                        "?5, ?6, ?7, ?8, ?8, 'synced')",
                        {"id", "story_id", "name", "type", "description", "notes", "image"}};
 const Table kWorldNotes{"world_notes.json",
                         "world note",
+                        "world_notes",
                         "INSERT OR IGNORE INTO world_notes (id, story_id, title, category, "
                         "content, created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, "
                         "?5, ?6, ?6, 'synced')",
@@ -210,7 +219,15 @@ class Restorer {
 
  private:
   SqlValue valueFor(const Table& table, const RestoreJson& record, const char* column) {
-    SqlValue v = sqlValueOf(member(record, column));
+    const RestoreJson* given = member(record, column);
+    // A backup made before a column existed lacks its member: the row gets the column's default,
+    // as the rows of the database got it when the column was added.
+    if (!given) {
+      if (const SyncedColumn* added = addedColumn(table.table, column);
+          added && added->addedDefault)
+        return *added->addedDefault;
+    }
+    SqlValue v = sqlValueOf(given);
     // A chapter may name a part that exists neither here nor in the archive (older backups
     // carried no parts): it comes back without its part rather than stopping the restore.
     if (&table == &kChapters && std::string_view(column) == "part_id" &&

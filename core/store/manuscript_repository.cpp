@@ -4,13 +4,14 @@
 #include "core/base/numbers.h"
 #include "core/store/database.h"
 #include "core/store/ids.h"
+#include "core/store/language_tag.h"
 #include "core/store/rows.h"
 
 namespace velnor {
 namespace {
 
-const std::vector<const char*> kStoryKeys = {"title",        "genre", "synopsis",   "status",
-                                             "target_words", "tags",  "cover_image"};
+const std::vector<const char*> kStoryKeys = {"title",        "genre", "synopsis",    "status",
+                                             "target_words", "tags",  "cover_image", "language"};
 const std::vector<const char*> kPartKeys = {"title"};
 const std::vector<const char*> kChapterKeys = {"title",   "status",   "notes",
                                                "part_id", "position", "word_count"};
@@ -87,6 +88,8 @@ std::optional<FieldUpdate> ManuscriptRepository::updateStory(const std::string& 
   Json kept = rows::keepAllowed(fields, kStoryKeys);
   if (kept.empty()) return std::nullopt;
   rows::checkTypes<Story>(kept);
+  if (auto language = kept.find("language"); language != kept.end())
+    checkLanguageTag(language->get<std::string>());
   std::string now = nowIso(clock_);
   rows::updateFields(db_, "stories", id, kept, kStoryKeys, now, true);
   return FieldUpdate{std::move(kept), now};

@@ -46,8 +46,9 @@ class ManuscriptRepository {
   std::optional<Story> getStory(const std::string& id);
   Story createStory(const std::string& title, const OptText& genre = std::nullopt,
                     const OptText& synopsis = std::nullopt);
-  // Accepts title, genre, synopsis, status, target_words, tags, cover_image. Nothing is written
-  // (and nullopt returned) when none of them is given.
+  // Accepts title, genre, synopsis, status, target_words, tags, cover_image, language (a language
+  // tag or empty; anything else throws Error::invalidArgument). Nothing is written (and nullopt
+  // returned) when none of them is given.
   std::optional<FieldUpdate> updateStory(const std::string& id, const Json& fields);
   // Soft-deletes the story alone; returns the deletion time.
   std::string deleteStory(const std::string& id);

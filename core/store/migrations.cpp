@@ -169,12 +169,21 @@ UPDATE locations SET sync_status = 'pending_push';
 UPDATE world_notes SET sync_status = 'pending_push';
 )sql";
 
+// The story's language tag; empty means the writer's own languages. Deleting the re-pull flag
+// makes every device pull the whole account once more, so stories it pulled before this column
+// existed get the value another device gave them.
+constexpr const char* kStoryLanguage =
+    R"sql(ALTER TABLE stories ADD COLUMN language TEXT DEFAULT '';
+DELETE FROM settings WHERE key = 'resync_schema_v3';
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& standardMigrations() {
   static const std::vector<Migration> list = {
       {1, "initial_schema", kInitialSchema},
       {2, "force_resync_all_rows", kForceResync},
+      {3, "story_language", kStoryLanguage},
   };
   return list;
 }

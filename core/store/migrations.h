@@ -5,7 +5,8 @@
 // migration is caught) and its execution time in microseconds.
 //
 // A migration's SQL text is part of every existing database's history: never edit one,
-// add a new version instead.
+// add a new version instead. A migration that adds a synchronised column follows the rule in
+// core/store/synced_schema.h (a default, an entry there, the re-pull flag deleted).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ struct Migration {
   std::string sql;  // a whole script, several statements
 };
 
-// The program's migrations: 1 "initial_schema", 2 "force_resync_all_rows".
+// The program's migrations: 1 "initial_schema", 2 "force_resync_all_rows", 3 "story_language".
 const std::vector<Migration>& standardMigrations();
 
 // SHA-256 of the SQL text, as stored in the ledger's `checksum` column.

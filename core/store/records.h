@@ -175,6 +175,8 @@ void visitFields(R& r, F&& f) {
   f("target_words", r.target_words);
   f("tags", r.tags);
   f("archived", r.archived);
+  // Added after the first schema, so the table holds it last; records and the wire list it here.
+  f("language", r.language);
   VELNOR_SYNC_COLUMNS(f, r);
 }
 

@@ -26,7 +26,8 @@ Json SyncStore::snapshot() const {
 }
 
 void SyncStore::setStatus(const std::string& status) {
-  static const char* kStatuses[] = {"idle", "syncing", "synced", "conflict", "error", "offline"};
+  static const char* kStatuses[] = {"idle",  "syncing", "synced",         "conflict",
+                                    "error", "offline", "update_required"};
   bool known = false;
   for (const char* s : kStatuses) known = known || status == s;
   if (!known) throw Error::invalidArgument("Unknown sync status " + status);

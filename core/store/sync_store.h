@@ -25,7 +25,8 @@ class SyncStore {
  public:
   explicit SyncStore(EventSink& events, std::string apiBaseUrl = kDefaultSyncBaseUrl);
 
-  // "idle", "syncing", "synced", "conflict", "error" or "offline".
+  // "idle", "syncing", "synced", "conflict", "error", "offline" or "update_required" (the
+  // service asks for a newer version of the program before it takes this device's changes).
   const std::string& status() const { return status_; }
   const Json& user() const { return user_; }  // null when signed out
   const std::optional<std::string>& accessToken() const { return accessToken_; }
@@ -38,7 +39,7 @@ class SyncStore {
   // Every field except the tokens, as one event payload.
   Json snapshot() const;
 
-  // Throws Error::invalidArgument for a status outside the six.
+  // Throws Error::invalidArgument for a status outside the seven.
   void setStatus(const std::string& status);
   void setUser(const Json& user);
   void setTokens(const std::optional<std::string>& accessToken,

@@ -23,7 +23,8 @@ std::string withoutSlash(std::string url) {
 }  // namespace
 
 Json AccountService::login(const std::string& email, const std::string& password) {
-  SyncClient client(ctx_.transport, ctx_.baseUrl, [] { return std::optional<std::string>(); });
+  SyncClient client(
+      ctx_.transport, ctx_.baseUrl, [] { return std::optional<std::string>(); }, {}, ctx_.minimum);
   AuthResult auth = client.login(email, password);
   Json verified = auth.user.value("email_verified", Json(true));
   if (verified.is_boolean() && !verified.get<bool>()) {
@@ -37,7 +38,8 @@ Json AccountService::login(const std::string& email, const std::string& password
 
 void AccountService::registerAccount(const std::string& email, const std::string& password,
                                      const std::string& displayName) {
-  SyncClient client(ctx_.transport, ctx_.baseUrl, [] { return std::optional<std::string>(); });
+  SyncClient client(
+      ctx_.transport, ctx_.baseUrl, [] { return std::optional<std::string>(); }, {}, ctx_.minimum);
   client.registerAccount(email, password, displayName);
 }
 
@@ -48,7 +50,8 @@ void AccountService::verifyEmailCode(const std::string& code) {
     token = pendingVerification_;
   }
   if (!token) throw Error::invalidArgument("No sign-in is waiting for a verification code");
-  SyncClient client(ctx_.transport, ctx_.baseUrl, [token] { return token; });
+  SyncClient client(
+      ctx_.transport, ctx_.baseUrl, [token] { return token; }, {}, ctx_.minimum);
   std::string trimmed = code;
   trimmed.erase(0, trimmed.find_first_not_of(" \t\r\n"));
   trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
@@ -64,7 +67,8 @@ void AccountService::resendVerification() {
     token = pendingVerification_;
   }
   if (!token) throw Error::invalidArgument("No sign-in is waiting for a verification code");
-  SyncClient client(ctx_.transport, ctx_.baseUrl, [token] { return token; });
+  SyncClient client(
+      ctx_.transport, ctx_.baseUrl, [token] { return token; }, {}, ctx_.minimum);
   client.resendVerification();
 }
 
@@ -157,7 +161,7 @@ void AccountService::restoreSession() {
     if (!user.is_object()) throw Error::format("The stored user is not an object");
     ctx_.onStore([&](StoreContext& s) { s.sync().setUser(user); });
     ctx_.info("[session-restore] attempting token refresh at " + ctx_.baseUrl);
-    RefreshReply reply = postRefresh(*ctx_.transport, ctx_.baseUrl, refresh);
+    RefreshReply reply = postRefresh(*ctx_.transport, ctx_.baseUrl, refresh, ctx_.minimum.get());
     ctx_.info("[session-restore] refresh response status: " + std::to_string(reply.status));
     const Json& body = reply.body;
     if (reply.status >= 200 && reply.status < 300 && body.is_object() &&
@@ -211,7 +215,7 @@ std::optional<std::string> AccountService::refreshOnce() {
       ctx_.onStore([](StoreContext& s) { return s.sync().refreshToken(); });
   if (!refresh || refresh->empty()) return std::nullopt;
   try {
-    RefreshReply reply = postRefresh(*ctx_.transport, ctx_.baseUrl, *refresh);
+    RefreshReply reply = postRefresh(*ctx_.transport, ctx_.baseUrl, *refresh, ctx_.minimum.get());
     if (reply.status == 401) {
       ctx_.info("[sync] refresh token rejected — signing out");
       ctx_.onStore([&](StoreContext& s) { clearStored(s); });

@@ -10,6 +10,7 @@
 #include "core/store/key_value_repository.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/store_context.h"
+#include "core/store/synced_schema.h"
 
 namespace velnor::sync {
 namespace {
@@ -17,34 +18,25 @@ namespace {
 struct TableColumns {
   std::string name;
   std::vector<std::string> columns;
+  // For each column, the default it was added with when it came after the first schema.
+  std::vector<std::optional<std::string>> addedDefaults;
 };
 
-// Every column of each synchronised table; a pulled row may set exactly these.
+// Every column of each synchronised table (core/store/synced_schema.h); a pulled row may set
+// exactly these.
 const std::vector<TableColumns>& tableColumns() {
-  static const std::vector<TableColumns> kTables = {
-      {"stories",
-       {"id", "title", "genre", "status", "synopsis", "cover_image", "target_words", "tags",
-        "archived", "created_at", "updated_at", "deleted_at", "sync_status", "server_updated_at"}},
-      {"parts",
-       {"id", "story_id", "title", "position", "created_at", "updated_at", "deleted_at",
-        "sync_status", "server_updated_at"}},
-      {"chapters",
-       {"id", "story_id", "part_id", "title", "status", "notes", "position", "word_count",
-        "created_at", "updated_at", "deleted_at", "sync_status", "server_updated_at"}},
-      {"scenes",
-       {"id", "chapter_id", "story_id", "title", "content", "position", "word_count",
-        "pov_character_id", "location_id", "mood", "timeline_date", "notes", "created_at",
-        "updated_at", "deleted_at", "sync_status", "server_updated_at"}},
-      {"characters",
-       {"id", "story_id", "name", "role", "description", "personality", "backstory", "notes",
-        "image", "created_at", "updated_at", "deleted_at", "sync_status", "server_updated_at"}},
-      {"locations",
-       {"id", "story_id", "name", "type", "description", "notes", "image", "created_at",
-        "updated_at", "deleted_at", "sync_status", "server_updated_at"}},
-      {"world_notes",
-       {"id", "story_id", "title", "category", "content", "created_at", "updated_at",
-        "deleted_at", "sync_status", "server_updated_at"}},
-  };
+  static const std::vector<TableColumns> kTables = [] {
+    std::vector<TableColumns> out;
+    for (const auto& t : syncedSchema()) {
+      TableColumns c{t.name, {}, {}};
+      for (const auto& col : t.columns) {
+        c.columns.push_back(col.name);
+        c.addedDefaults.push_back(col.addedIn > 1 ? col.addedDefault : std::nullopt);
+      }
+      out.push_back(std::move(c));
+    }
+    return out;
+  }();
   return kTables;
 }
 
@@ -122,7 +114,7 @@ void SyncAdapter::collectPending(PendingCursor& cursor, std::vector<SyncChange>&
     // Each column's key as it is written, and where the columns the cycle reads sit.
     std::vector<std::string> keys;
     for (const auto& column : table.columns) {
-      keys.push_back(keys.empty() ? "{" : ",");
+      keys.emplace_back();
       appendJsonString(keys.back(), column);
       keys.back() += ':';
     }
@@ -156,6 +148,11 @@ void SyncAdapter::collectPending(PendingCursor& cursor, std::vector<SyncChange>&
       text.clear();
       for (size_t i = 0; i < keys.size(); ++i) {
         int col = static_cast<int>(i) + 1;
+        if (cursor.leaveOutAddedDefaults && table.addedDefaults[i] &&
+            (q.isNull(col) || q.getTextView(col) == *table.addedDefaults[i]))
+          continue;
+        // The first key written opens the object, whichever it is.
+        text += text.empty() ? "{" : ",";
         text += keys[i];
         switch (q.columnType(col)) {
           case SQLITE_NULL:

@@ -48,6 +48,10 @@ struct ApplyOutcome {
 struct PendingCursor {
   size_t table = 0;
   int64_t afterRow = 0;
+  // Leave out a column added after the first schema while it holds the default it was added
+  // with: set when the next pull is a full one, which brings the service's value for it (see
+  // core/store/synced_schema.h).
+  bool leaveOutAddedDefaults = false;
   bool done() const;
 };
 

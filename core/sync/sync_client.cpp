@@ -1,5 +1,7 @@
 #include "core/sync/sync_client.h"
 
+#include <cctype>
+
 #include "core/base/error.h"
 #include "core/base/json_parse.h"
 #include "core/base/json_text.h"
@@ -94,12 +96,24 @@ std::string percentEncode(std::string_view text) {
   return out;
 }
 
+void noteMinimum(AnnouncedMinimum* minimum, const net::HttpResponse& reply) {
+  if (!minimum) return;
+  std::string value;
+  std::string name = kMinClientVersionHeader;
+  for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const auto& [key, v] : reply.headers)
+    if (key == name) value = v;
+  minimum->note(value);
+}
+
 SyncClient::SyncClient(std::shared_ptr<net::HttpTransport> transport, std::string baseUrl,
-                       TokenSource accessToken, Refresher refreshAuth)
+                       TokenSource accessToken, Refresher refreshAuth,
+                       std::shared_ptr<AnnouncedMinimum> minimum)
     : transport_(std::move(transport)),
       baseUrl_(std::move(baseUrl)),
       accessToken_(std::move(accessToken)),
-      refreshAuth_(std::move(refreshAuth)) {
+      refreshAuth_(std::move(refreshAuth)),
+      minimum_(std::move(minimum)) {
   while (!baseUrl_.empty() && baseUrl_.back() == '/') baseUrl_.pop_back();
 }
 
@@ -130,6 +144,7 @@ Json SyncClient::send(const std::string& method, const std::string& path,
     net::HttpResult result = transport_->send(req);
     if (!result.ok()) throw Error::network(transportMessage(result));
     const net::HttpResponse& res = *result.response;
+    noteMinimum(minimum_.get(), res);
 
     if (res.status == 401 && !retried && refreshAuth_) {
       std::optional<std::string> renewed = refreshAuth_();
@@ -154,7 +169,8 @@ Json SyncClient::send(const std::string& method, const std::string& path,
   }
 }
 
-PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncChange>& changes) {
+PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncChange>& changes,
+                            const std::string& clientVersion) {
   // Written straight to text: a push of thousands of rows is not copied into a JSON tree first.
   size_t room = 64;
   for (const SyncChange& c : changes)
@@ -163,6 +179,8 @@ PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncC
   body.reserve(room);
   body += "{\"device_id\":";
   appendJsonString(body, deviceId);
+  body += ",\"client_version\":";
+  appendJsonString(body, clientVersion);
   body += ",\"changes\":[";
   for (size_t i = 0; i < changes.size(); ++i) {
     const SyncChange& c = changes[i];
@@ -243,7 +261,7 @@ void SyncClient::resendVerification() {
 }
 
 RefreshReply postRefresh(net::HttpTransport& transport, const std::string& baseUrl,
-                         const std::string& refreshToken) {
+                         const std::string& refreshToken, AnnouncedMinimum* minimum) {
   net::HttpRequest req;
   req.method = "POST";
   std::string base = baseUrl;
@@ -253,6 +271,7 @@ RefreshReply postRefresh(net::HttpTransport& transport, const std::string& baseU
   req.body = Json{{"refresh_token", refreshToken}}.dump();
   net::HttpResult result = transport.send(req);
   if (!result.ok()) throw Error::network(transportMessage(result));
+  noteMinimum(minimum, *result.response);
   return {result.response->status, parseBody(result.response->body)};
 }
 

@@ -16,8 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/app_info.h"
 #include "core/base/json.h"
 #include "core/net/http_transport.h"
+#include "core/sync/client_version.h"
 #include "core/sync/sync_types.h"
 
 namespace velnor::sync {
@@ -31,14 +33,18 @@ class SyncClient {
   // Renews the tokens; returns the new access token, or nothing when that failed.
   using Refresher = std::function<std::optional<std::string>()>;
 
+  // Every reply's announced minimum version goes to `minimum` when one is given.
   SyncClient(std::shared_ptr<net::HttpTransport> transport, std::string baseUrl,
-             TokenSource accessToken, Refresher refreshAuth = {});
+             TokenSource accessToken, Refresher refreshAuth = {},
+             std::shared_ptr<AnnouncedMinimum> minimum = nullptr);
 
   // Sends one request and yields the envelope's `data`.
   Json request(const std::string& method, const std::string& path,
                const std::optional<Json>& body = std::nullopt);
 
-  PushResult push(const std::string& deviceId, const std::vector<SyncChange>& changes);
+  // `clientVersion` lets the service refuse a push from a version older than it takes.
+  PushResult push(const std::string& deviceId, const std::vector<SyncChange>& changes,
+                  const std::string& clientVersion = appinfo::kVersion);
   PullResult pull(const std::string& deviceId, const std::string& checkpoint);
   void resolve(const std::vector<ConflictResolution>& resolutions);
   AuthResult login(const std::string& email, const std::string& password);
@@ -59,7 +65,11 @@ class SyncClient {
   std::string baseUrl_;
   TokenSource accessToken_;
   Refresher refreshAuth_;
+  std::shared_ptr<AnnouncedMinimum> minimum_;
 };
+
+// Notes the minimum version a reply announces (none when it has no such header).
+void noteMinimum(AnnouncedMinimum* minimum, const net::HttpResponse& reply);
 
 // POST /auth/refresh outside `request`, so callers can tell a 401 from other failures. Throws
 // Error::network when no reply came and Error::format when the body is not JSON.
@@ -68,6 +78,6 @@ struct RefreshReply {
   Json body;
 };
 RefreshReply postRefresh(net::HttpTransport& transport, const std::string& baseUrl,
-                         const std::string& refreshToken);
+                         const std::string& refreshToken, AnnouncedMinimum* minimum = nullptr);
 
 }  // namespace velnor::sync

@@ -13,7 +13,9 @@
 #include <string>
 #include <type_traits>
 
+#include "core/base/app_info.h"
 #include "core/net/http_transport.h"
+#include "core/sync/client_version.h"
 
 namespace velnor {
 class StoreContext;
@@ -41,6 +43,9 @@ struct SyncContext {
   std::function<bool()> platformOffline;     // true when the platform reports no network
   std::function<std::set<std::string>()> heldScenes;  // scenes with unconfirmed text
   Logger log;
+  // This program's version, and the minimum the service announced last (every request notes it).
+  std::string clientVersion = appinfo::kVersion;
+  std::shared_ptr<AnnouncedMinimum> minimum = std::make_shared<AnnouncedMinimum>();
   // The most rows in one piece of a cycle's store work. Each piece is one trip onto the store's
   // thread, sized from the last one to take about 10 ms, so the writer's own calls (a save) wait
   // for one piece at most, never for a whole pull.

@@ -11,6 +11,7 @@
 #include "core/store/library_store.h"
 #include "core/store/store_context.h"
 #include "core/store/sync_store.h"
+#include "core/store/synced_schema.h"
 #include "core/sync/key_value_file.h"
 #include "core/sync/sync_adapter.h"
 
@@ -46,6 +47,14 @@ class PieceSizer {
   size_t most_;
   size_t rows_;
 };
+
+bool hasAddedColumns(const std::string& table) {
+  const SyncedTable* t = findSyncedTable(table);
+  if (!t) return false;
+  for (const auto& c : t->columns)
+    if (c.addedIn > 1) return true;
+  return false;
+}
 
 // Held rows sent to the page per trip once a pull is in memory.
 constexpr size_t kPublishedRows = 2000;
@@ -84,9 +93,9 @@ std::string prepareDevice(StoreContext& store, KeyValueFile& state, const Logger
     deviceId = newId(store.random());
     kv.setSetting("sync_device_id", deviceId);
   }
-  if (kv.getSetting("resync_schema_v3").value_or("").empty()) {
+  if (kv.getSetting(kFullRepullFlag).value_or("").empty()) {
     state.remove(checkpointKey(deviceId));
-    kv.setSetting("resync_schema_v3", "1");
+    kv.setSetting(kFullRepullFlag, "1");
     if (log) log("[sync-engine] schema-alignment re-pull: cleared checkpoint for full re-pull");
   }
   return deviceId;
@@ -96,9 +105,10 @@ SyncEngine::SyncEngine(SyncContext& ctx, std::string deviceId, SyncClient::Refre
                        std::atomic<bool>& running)
     : ctx_(ctx),
       deviceId_(std::move(deviceId)),
-      client_(ctx.transport, ctx.baseUrl,
-              [&ctx] { return ctx.onStore([](StoreContext& s) { return s.sync().accessToken(); }); },
-              std::move(refreshAuth)),
+      client_(
+          ctx.transport, ctx.baseUrl,
+          [&ctx] { return ctx.onStore([](StoreContext& s) { return s.sync().accessToken(); }); },
+          std::move(refreshAuth), ctx.minimum),
       running_(running) {}
 
 void SyncEngine::setStatus(const std::string& status) {
@@ -126,18 +136,35 @@ CycleResult SyncEngine::sync() {
     phaseStart = now;
   };
   try {
+    std::optional<std::string> storedCheckpoint = ctx_.state->get(checkpointKey(deviceId_));
+    // A stored checkpoint that is no longer usable means the beginning, as none does.
+    if (storedCheckpoint && usableCheckpoint(*storedCheckpoint) == kEpochCheckpoint)
+      storedCheckpoint.reset();
+    // A full pull brings the service's value of every column, so until then a column this
+    // device may hold only as its default is left out of pushes (core/store/synced_schema.h).
+    const bool fullPull = !storedCheckpoint;
+    // A device older than the service asks for pushes nothing; its rows stay pending.
+    const bool tooOld = isBelowMinimum(ctx_.clientVersion, ctx_.minimum->value());
     std::vector<SyncChange> pending;
     PieceSizer sizer(ctx_.pieceRows);
-    for (PendingCursor cursor; !cursor.done();)
-      ctx_.onStore([&](StoreContext&) {
-        sizer.run([&] { adapter.collectPending(cursor, pending, sizer.rows()); });
-      });
-    ctx_.onStore([&](StoreContext& s) { s.sync().setPendingCount(static_cast<int64_t>(pending.size())); });
+    if (tooOld) {
+      ctx_.info(std::string("[sync-engine] ") + kUpdateToSyncText + ": the service asks for " +
+                ctx_.minimum->value() + " or later; nothing is pushed from " + ctx_.clientVersion);
+    } else {
+      PendingCursor cursor;
+      cursor.leaveOutAddedDefaults = fullPull;
+      while (!cursor.done())
+        ctx_.onStore([&](StoreContext&) {
+          sizer.run([&] { adapter.collectPending(cursor, pending, sizer.rows()); });
+        });
+      ctx_.onStore(
+          [&](StoreContext& s) { s.sync().setPendingCount(static_cast<int64_t>(pending.size())); });
+    }
     phase("collect");
 
     PushResult pushed;
     if (!pending.empty()) {
-      pushed = client_.push(deviceId_, pending);
+      pushed = client_.push(deviceId_, pending, ctx_.clientVersion);
       if (!pushed.failed.empty())
         ctx_.info("[sync] server reported push failures: " + pushed.failed.dump());
     }
@@ -147,8 +174,7 @@ CycleResult SyncEngine::sync() {
     for (const auto& f : pushed.failed)
       if (f.is_object() && f.contains("id") && f["id"].is_string()) failedIds.insert(f["id"].get<std::string>());
 
-    std::string checkpoint =
-        usableCheckpoint(ctx_.state->get(checkpointKey(deviceId_)).value_or(kEpochCheckpoint));
+    std::string checkpoint = storedCheckpoint.value_or(kEpochCheckpoint);
     PullResult pulled = client_.pull(deviceId_, checkpoint);
     phase("pull");
 
@@ -179,8 +205,11 @@ CycleResult SyncEngine::sync() {
       if (!conflictIds.count(c.id)) toApply.push_back(std::move(c));
     const size_t pulledCount = pulled.changes.size();
 
+    // Only rows the service took may be overwritten by what it sends back; a row whose push
+    // failed (or that was never pushed) keeps this device's version and stays pending.
     ApplyGuard guard;
-    for (const auto& c : pending) guard.collected[c.id] = c.updatedAt;
+    for (const auto& c : pending)
+      if (!failedIds.count(c.id)) guard.collected[c.id] = c.updatedAt;
 
     std::map<std::string, PushedRow> acknowledged;
     for (const auto& c : pending)
@@ -272,12 +301,32 @@ CycleResult SyncEngine::sync() {
       auto last = toMark.cbegin() + static_cast<std::ptrdiff_t>(end);
       ctx_.onStore([&](StoreContext&) { sizer.run([&] { adapter.markAsSynced(first, last); }); });
     }
-    ctx_.state->set(checkpointKey(deviceId_), pulled.checkpoint);
+    // A row of a table with later columns that this full pull had to leave alone (changed here
+    // meanwhile) has not received the service's values: the next cycle pulls in full again.
+    bool pullAgain = false;
+    if (fullPull && !tooOld && !outcome.kept.empty()) {
+      std::set<std::string> kept(outcome.kept.begin(), outcome.kept.end());
+      for (const auto& c : toApply)
+        if (kept.count(c.id) && hasAddedColumns(c.table)) pullAgain = true;
+    }
+    if (pullAgain)
+      ctx_.info(
+          "[sync-engine] rows changed here during the full pull; the next pull is a full one too");
+    else
+      ctx_.state->set(checkpointKey(deviceId_), pulled.checkpoint);
     phase("acknowledge");
     if (!pending.empty() || pulledCount > 0)
       ctx_.info("[sync-engine] cycle of " + std::to_string(pending.size()) + " pushed and " +
                 std::to_string(pulledCount) + " pulled: " + phases);
 
+    // What the service announced during this cycle counts too.
+    if (isBelowMinimum(ctx_.clientVersion, ctx_.minimum->value())) {
+      setStatus("update_required");
+      return {"update_required",
+              static_cast<int>(acknowledged.size()),
+              static_cast<int>(pulledCount),
+              {}};
+    }
     bool failed = !failedIds.empty();
     setStatus(failed ? "error" : "synced");
     if (!failed)
@@ -289,7 +338,11 @@ CycleResult SyncEngine::sync() {
     bool offline = (err && err->kind() == Error::Kind::Network) ||
                    (ctx_.platformOffline && ctx_.platformOffline());
     ctx_.info(std::string("[sync-engine] sync failed: ") + e.what());
-    std::string status = offline ? "offline" : "error";
+    // A push the service refused for this version: the refusal announced the minimum.
+    std::string status = offline ? "offline"
+                         : isBelowMinimum(ctx_.clientVersion, ctx_.minimum->value())
+                             ? "update_required"
+                             : "error";
     try {
       setStatus(status);
     } catch (const std::exception&) {

@@ -19,7 +19,9 @@ namespace velnor::sync {
 inline constexpr int kSyncIntervalMs = 30'000;
 
 struct CycleResult {
-  std::string status;  // "syncing" (skipped), "conflict", "success", "error" or "offline"
+  // "syncing" (skipped), "conflict", "success", "error", "offline" or "update_required" (the
+  // service asks for a newer version; nothing was pushed)
+  std::string status;
   int pushed = 0;
   int pulled = 0;
   std::vector<SyncConflict> conflicts;

@@ -67,6 +67,7 @@ export const screens = [
       await app.page.select('[data-testid="story-dialog"] select[name="genre"]', 'Fantasy');
       await app.page.type('[data-testid="story-dialog"] textarea[name="synopsis"]', 'A queen of frost, a thief of fire.');
       await clickButton(app, 'NaNoWriMo');
+      await app.page.select('[data-testid="story-dialog"] select[name="language"]', 'en-GB');
       await app.page.type('[data-testid="tag-field"] input', 'court intrigue,magic,');
       await frames(app);
     },

@@ -43,7 +43,7 @@ async function openDialog(app) {
 
 export const screens = [
   screen('sync-signed-out', async (app) => app.page.waitForSelector('[data-testid="sync-sign-in"]')),
-  ...['idle', 'syncing', 'synced', 'conflict', 'offline', 'error'].map((status) => screen(`sync-status-${status}`, (app) => showStatus(app, status))),
+  ...['idle', 'syncing', 'synced', 'conflict', 'offline', 'error', 'update_required'].map((status) => screen(`sync-status-${status}`, (app) => showStatus(app, status))),
   screen('sync-menu', async (app) => {
     await showStatus(app, 'offline');
     await app.page.click('[data-testid="sync-status"]');

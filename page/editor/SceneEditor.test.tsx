@@ -14,7 +14,7 @@ import { SceneEditor } from './SceneEditor';
 const stamps = { created_at: '2024-03-10T12:00:00.000Z', updated_at: '2024-03-10T12:00:00.000Z', deleted_at: null, sync_status: 'synced' as const, server_updated_at: null };
 
 function makeStory(target: number | null = null): Story {
-  return { id: 'S', title: 'Night Train', genre: null, status: 'drafting', synopsis: null, cover_image: null, target_words: target, tags: [], archived: false, ...stamps };
+  return { id: 'S', title: 'Night Train', genre: null, status: 'drafting', synopsis: null, cover_image: null, target_words: target, tags: [], archived: false, language: '', ...stamps };
 }
 const chapter: Chapter = { id: 'C', story_id: 'S', part_id: null, title: 'One', status: null, notes: null, position: 0, word_count: 1234, ...stamps };
 function makeScene(id: string, title: string, content: string, words: number): Scene {

@@ -24,6 +24,7 @@ const story: Story = {
   target_words: null,
   tags: [],
   archived: false,
+  language: '',
   created_at: '2024-03-10T12:00:00.000Z',
   updated_at: '2024-03-10T12:00:00.000Z',
   deleted_at: null,

@@ -22,6 +22,8 @@ export interface Story extends SyncColumns {
   target_words: number | null;
   tags: string[];
   archived: boolean;
+  /** A language tag ("en-GB", "de", …); empty for the writer's own languages. */
+  language: string;
 }
 
 export interface Part extends SyncColumns {
@@ -107,7 +109,7 @@ export interface WritingSession {
 
 // ---- field maps the update operations accept (others are dropped by the core) ----
 
-export type StoryFields = Partial<Pick<Story, 'title' | 'genre' | 'synopsis' | 'status' | 'target_words' | 'tags' | 'cover_image'>>;
+export type StoryFields = Partial<Pick<Story, 'title' | 'genre' | 'synopsis' | 'status' | 'target_words' | 'tags' | 'cover_image' | 'language'>>;
 export type PartFields = Partial<Pick<Part, 'title'>>;
 export type ChapterFields = Partial<Pick<Chapter, 'title' | 'status' | 'notes' | 'part_id' | 'position' | 'word_count'>>;
 export type SceneFields = Partial<
@@ -198,5 +200,5 @@ export const defaultAppSettings: AppSettings = {
 
 // ---- sync ----
 
-export type SyncStatus = 'idle' | 'syncing' | 'synced' | 'conflict' | 'error' | 'offline';
+export type SyncStatus = 'idle' | 'syncing' | 'synced' | 'conflict' | 'error' | 'offline' | 'update_required';
 

@@ -61,5 +61,6 @@ describe('the sync control', () => {
     const shown = Object.keys(statusLooks).filter((s) => showsEndpointHint(s as keyof typeof statusLooks));
     expect(shown.sort()).toEqual(['error', 'offline']);
     expect(statusLooks.offline.text).toBe('Offline — check API is running');
+    expect(statusLooks.update_required.text).toBe('Update Velnor to keep syncing');
   });
 });

@@ -14,6 +14,8 @@ export const statusLooks: Record<SyncStatus, StatusLook> = {
   conflict: { text: 'Conflict', icon: 'warning', className: 'text-orange-700 dark:text-orange-400' },
   offline: { text: 'Offline — check API is running', icon: 'cloud-off', className: 'text-gray-400 dark:text-gray-500' },
   error: { text: 'Sync error — click to retry', icon: 'warning', className: 'text-red-600 dark:text-red-400' },
+  // The service takes changes only from a newer version; this one's stay pending meanwhile.
+  update_required: { text: 'Update Velnor to keep syncing', icon: 'warning', className: 'text-red-600 dark:text-red-400' },
 };
 
 /** The endpoint hint is shown only while the service cannot be reached or failed. */

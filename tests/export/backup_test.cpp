@@ -385,5 +385,45 @@ TEST_F(BackupStoreTest, FailedRestoresReportWhyAndKeepWhatCameBefore) {
   }
 }
 
+// tests/data/backup/before-language.zip was written by the version before stories had a
+// language (velnor-cli import of two Markdown files, genre, tags and archived set in the
+// database, then velnor-cli backup, at 994bfd9): two stories ("The Harbour" with a genre and
+// tags, "Letters Home" archived), three chapters, four scenes.
+std::string backupBeforeLanguage() {
+  return export_testing::readFile(std::string(VELNOR_TEST_DATA_DIR) +
+                                  "/backup/before-language.zip");
+}
+
+TEST_F(BackupStoreTest, ABackupFromBeforeTheLanguageRestoresWithTheDefault) {
+  RestoreCounts counts = restoreBackup(ctx.database(), clock.now(), backupBeforeLanguage());
+  EXPECT_EQ(counts.stories, 2);
+  EXPECT_EQ(counts.chapters, 3);
+  EXPECT_EQ(counts.scenes, 4);
+  auto stories = ctx.manuscript().getStories();
+  ASSERT_EQ(stories.size(), 2u);
+  for (const Story& s : stories) {
+    SCOPED_TRACE(s.title);
+    EXPECT_EQ(s.language, "");
+    EXPECT_EQ(scalar("SELECT typeof(language) FROM stories WHERE id = ?1", {s.id}), "text");
+    EXPECT_EQ(s.sync_status, "synced");
+  }
+  const Story& harbour = stories[0].title == "The Harbour" ? stories[0] : stories[1];
+  const Story& letters = stories[0].title == "The Harbour" ? stories[1] : stories[0];
+  EXPECT_EQ(harbour.genre, "Literary Fiction");
+  EXPECT_EQ(harbour.tags, (std::vector<std::string>{"sea", "family"}));
+  EXPECT_TRUE(letters.archived);
+
+  // A backup made now carries the language and gives it back.
+  ctx.manuscript().updateStory(harbour.id, Json{{"language", "en-GB"}});
+  std::string zip = buildBackup(readLibrary(ctx), clock.now());
+  export_testing::TempDir other;
+  Database fresh(other / "velnor.db", clock);
+  restoreBackup(fresh, clock.now(), zip);
+  auto q = fresh.query("SELECT language FROM stories WHERE id = ?1");
+  q.bind(1, harbour.id);
+  ASSERT_TRUE(q.step());
+  EXPECT_EQ(q.getText(0), "en-GB");
+}
+
 }  // namespace
 }  // namespace velnor

@@ -228,10 +228,10 @@ TEST_P(AuthTest, tokensAndPasswordsNeverReachTheLog) {
 INSTANTIATE_TEST_SUITE_P(Engines, AuthTest, ::testing::Values("sqlite", "postgres"));
 
 TEST(ServerCommandLine, readsEveryOption) {
-  CommandLine c =
-      parseCommandLine({"--listen", "0.0.0.0:9000", "--db", "postgresql://u@h/db", "--tls-cert",
-                        "c.pem", "--tls-key", "k.pem", "--mail-command", "/usr/sbin/sendmail -t",
-                        "--dev", "--max-body-bytes", "4096", "--rate-limit-account", "3"});
+  CommandLine c = parseCommandLine({"--listen", "0.0.0.0:9000", "--db", "postgresql://u@h/db",
+                                    "--tls-cert", "c.pem", "--tls-key", "k.pem", "--mail-command",
+                                    "/usr/sbin/sendmail -t", "--dev", "--max-body-bytes", "4096",
+                                    "--rate-limit-account", "3", "--min-client-version", "0.3.0"});
   EXPECT_EQ(c.endpoint.host, "0.0.0.0");
   EXPECT_EQ(c.endpoint.port, 9000);
   EXPECT_EQ(c.db, "postgresql://u@h/db");
@@ -240,9 +240,14 @@ TEST(ServerCommandLine, readsEveryOption) {
   EXPECT_TRUE(c.dev);
   EXPECT_EQ(c.options.maxBodyBytes, 4096u);
   EXPECT_EQ(c.options.rateLimits.perAccount, 3);
+  EXPECT_EQ(c.options.minClientVersion, "0.3.0");
+  EXPECT_EQ(parseCommandLine({}).options.minClientVersion, "");
   EXPECT_TRUE(parseCommandLine({"--help"}).help);
-  for (auto bad : std::vector<std::vector<std::string>>{
-           {"--listen", "nowhere"}, {"--bogus"}, {"--max-body-bytes", "lots"}, {"--db"}})
+  for (auto bad : std::vector<std::vector<std::string>>{{"--listen", "nowhere"},
+                                                        {"--bogus"},
+                                                        {"--max-body-bytes", "lots"},
+                                                        {"--db"},
+                                                        {"--min-client-version", "v0.3"}})
     EXPECT_THROW(parseCommandLine(bad), Error) << bad[0];
 }
 

@@ -93,6 +93,11 @@ Reply toReply(const httplib::Result& r) {
   }
   out.status = r->status;
   out.raw = r->body;
+  for (const auto& [name, value] : r->headers) {
+    std::string lower = name;
+    for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    out.headers[lower] = value;
+  }
   out.body = Json::parse(r->body, nullptr, false);
   return out;
 }

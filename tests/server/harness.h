@@ -3,6 +3,7 @@
 // with a recording mailer, a fake clock and captured log lines, and a small JSON client.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -39,6 +40,7 @@ struct Reply {
   int status = 0;
   Json body;
   std::string raw;
+  std::map<std::string, std::string> headers;  // names in lower case
   bool success() const { return body.is_object() && body.value("success", false) == true; }
   std::string error() const;
 };

@@ -277,5 +277,98 @@ TEST_P(SyncTest, concurrentPushesNeverSlipPastAPullersCheckpoint) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, SyncTest, ::testing::Values("sqlite", "postgres"));
 
+// A device of an older version knows fewer columns; what it leaves out must survive its push.
+TEST_P(SyncTest, aStoredKeyThatAPushLeavesOutKeepsItsValueAndReachesThePusherToo) {
+  auto s = makeService();
+  User u = s->signUp("older@example.org");
+  s->push(u, "new", {change("stories", "s1", T0, {{"title", "One"}, {"language", "de"}})});
+  std::string oldSaw = s->pull(u, "old")["checkpoint"];
+  std::string newSaw = s->pull(u, "new")["checkpoint"];
+
+  // The older device edits the title; it has never heard of a language.
+  EXPECT_EQ(s->push(u, "old", {change("stories", "s1", T1, {{"title", "Two"}}, T0)})["conflicts"],
+            Json::array());
+  Json data = Json::parse(s->storage->row(u.id, "stories", "s1")->data);
+  EXPECT_EQ(data["title"], "Two");
+  EXPECT_EQ(data["language"], "de");
+  Json pulledNew = s->pull(u, "new", newSaw);
+  const Json* atNew = find(pulledNew, "s1");
+  ASSERT_NE(atNew, nullptr);
+  EXPECT_EQ((*atNew)["data"]["language"], "de");
+  // The completed row goes back to the older device, which sent only part of it, so a later
+  // version of it (a full pull after its update) has the language...
+  Json pulledOld = s->pull(u, "old", oldSaw);
+  const Json* atOld = find(pulledOld, "s1");
+  ASSERT_NE(atOld, nullptr);
+  EXPECT_EQ((*atOld)["data"]["language"], "de");
+  EXPECT_EQ((*atOld)["updated_at"], T1);
+  Json fullOld = s->pull(u, "old");
+  EXPECT_NE(find(fullOld, "s1"), nullptr);
+
+  // ...while a row it sends whole is again its own and stays out of its pulls.
+  s->push(u, "old", {change("stories", "s1", T2, {{"title", "Three"}, {"language", ""}}, T1)});
+  EXPECT_EQ(Json::parse(s->storage->row(u.id, "stories", "s1")->data)["language"], "");
+  Json laterOld = s->pull(u, "old");
+  EXPECT_EQ(find(laterOld, "s1"), nullptr);
+
+  // A null is a value, not a missing key.
+  s->push(u, "new", {change("stories", "s1", T3, {{"title", "Four"}, {"language", nullptr}}, T2)});
+  EXPECT_TRUE(Json::parse(s->storage->row(u.id, "stories", "s1")->data)["language"].is_null());
+}
+
+TEST_P(SyncTest, keepingTheOlderDevicesVersionOfAConflictKeepsTheKeysItLacks) {
+  auto s = makeService();
+  User u = s->signUp("resolve@example.org");
+  s->push(u, "new", {change("stories", "s1", T0, {{"title", "One"}, {"language", "fr-CA"}})});
+  s->pull(u, "old");
+  s->push(u, "new", {change("stories", "s1", T1, {{"title", "New's"}, {"language", "fr-CA"}}, T0)});
+  Json mine = change("stories", "s1", T2, {{"title", "Old's"}}, T0);
+  ASSERT_EQ(s->push(u, "old", mine)["conflicts"], Json::array({"s1"}));
+  Reply r = s->post(
+      "/sync/resolve",
+      {{"resolutions",
+        Json::array(
+            {{{"id", "s1"}, {"table", "stories"}, {"winner", "local"}, {"data", mine["data"]}}})}},
+      u.access);
+  ASSERT_TRUE(r.success()) << r.raw;
+  Json data = Json::parse(s->storage->row(u.id, "stories", "s1")->data);
+  EXPECT_EQ(data["title"], "Old's");
+  EXPECT_EQ(data["language"], "fr-CA");
+}
+
+TEST_P(SyncTest, everyReplyAnnouncesTheOldestVersionThatMayPush) {
+  ServiceOptions options = testOptions();
+  options.minClientVersion = "0.3.0";
+  auto s = makeService(options);
+  User u = s->signUp("least@example.org");
+  Reply login = s->post("/auth/login", {{"email", u.email}, {"password", "correct horse battery"}});
+  Reply pull = s->get("/sync/pull?device_id=A&since=x", u.access);
+  Reply refused = s->get("/auth/me");
+  for (const Reply* r : {&login, &pull, &refused}) {
+    ASSERT_TRUE(r->headers.count("x-velnor-min-client-version")) << r->raw.substr(0, 200);
+    EXPECT_EQ(r->headers.at("x-velnor-min-client-version"), "0.3.0");
+  }
+  EXPECT_TRUE(pull.success());
+  EXPECT_EQ(refused.status, 401);
+  // A push from an older version, or from one that does not say, is refused and stores nothing.
+  auto pushAs = [&](const Json& version) {
+    Json body = {{"device_id", "A"}, {"changes", Json::array({change("stories", "s1", T0)})}};
+    if (!version.is_null()) body["client_version"] = version;
+    return s->post("/sync/push", body, u.access);
+  };
+  for (const Json& old : {Json("0.2.3"), Json(nullptr), Json("not a version")}) {
+    Reply r = pushAs(old);
+    EXPECT_EQ(r.status, 426) << old;
+    EXPECT_EQ(r.error(), "Update Velnor to keep syncing");
+    EXPECT_EQ(r.headers.count("x-velnor-min-client-version"), 1u);
+  }
+  EXPECT_FALSE(s->storage->row(u.id, "stories", "s1"));
+  EXPECT_TRUE(pushAs("0.3.0").success());
+  EXPECT_TRUE(pushAs("1.0.0").success());
+  // Without the option nothing is announced.
+  auto plain = makeService();
+  EXPECT_EQ(plain->get("/auth/me").headers.count("x-velnor-min-client-version"), 0u);
+}
+
 }  // namespace
 }  // namespace velnor::server::testing

@@ -108,15 +108,37 @@ TEST_F(DatabaseTest, ASecondStartAppliesNothing) {
   clock.advance(std::chrono::hours(1));
   Database db(file, clock);
   db.open();
-  EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM schema_migrations"), 2);
+  EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM schema_migrations"), 3);
   EXPECT_EQ(scalarInt(db,
                       "SELECT COUNT(*) FROM schema_migrations WHERE installed_on ="
                       " '2024-03-10T12:00:00.000Z'"),
-            2);
+            3);
   // Migration 2 did not run again over the new row.
   auto q = db.query("SELECT sync_status FROM stories WHERE id = 's'");
   ASSERT_TRUE(q.step());
   EXPECT_EQ(q.getText(0), "synced");
+}
+
+TEST_F(DatabaseTest, ADatabaseFromBeforeTheLanguageGetsItEmptyAndAnotherFullRepull) {
+  {
+    const auto& all = standardMigrations();
+    Database db(file, clock, {all[0], all[1]});
+    db.open();
+    db.execute(
+        "INSERT INTO stories (id, title, created_at, updated_at, server_updated_at) VALUES"
+        " ('s', 't', 'a', 'a', 'a')");
+    db.execute("INSERT INTO settings (key, value) VALUES ('resync_schema_v3', '1')");
+    db.execute("INSERT INTO settings (key, value) VALUES ('sync_device_id', 'dev')");
+  }
+  Database db(file, clock);
+  db.open();
+  auto q = db.query("SELECT language, sync_status FROM stories WHERE id = 's'");
+  ASSERT_TRUE(q.step());
+  EXPECT_EQ(q.getText(0), "");
+  EXPECT_FALSE(q.isNull(0));
+  EXPECT_EQ(q.getText(1), "synced");  // nothing is pushed again: the service's value is pulled
+  EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM settings WHERE key = 'resync_schema_v3'"), 0);
+  EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM settings WHERE key = 'sync_device_id'"), 1);
 }
 
 TEST_F(DatabaseTest, ADatabaseWithOnlyTheFirstMigrationGetsTheSecondOnce) {
@@ -152,7 +174,7 @@ TEST_F(DatabaseTest, ADatabaseWithOnlyTheFirstMigrationGetsTheSecondOnce) {
   {
     Database db(file, clock);
     db.open();
-    EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM schema_migrations"), 2);
+    EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM schema_migrations"), 3);
     for (const char* table :
          {"stories", "parts", "chapters", "scenes", "characters", "locations", "world_notes"}) {
       EXPECT_EQ(scalarInt(db, std::string("SELECT COUNT(*) FROM ") + table +
@@ -230,7 +252,7 @@ TEST_F(DatabaseTest, AFailedMigrationIsRolledBackAndLeavesNoLedgerRow) {
   }
   Database check(file, clock);
   check.open();
-  EXPECT_EQ(scalarInt(check, "SELECT COUNT(*) FROM schema_migrations"), 2);
+  EXPECT_EQ(scalarInt(check, "SELECT COUNT(*) FROM schema_migrations"), 3);
   EXPECT_EQ(scalarInt(check, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'extra'"), 0);
 }
 

@@ -117,6 +117,34 @@ TEST_F(ManuscriptRepositoryTest, UpdateStoryRefusesAValueOfTheWrongTypeAndWrites
   EXPECT_EQ(repo.getStory(s.id)->title, "Keep");
 }
 
+TEST_F(ManuscriptRepositoryTest, AStorysLanguageIsEmptyUntilSetAndOnlyALanguageTagIsTaken) {
+  Story s = repo.createStory("Abroad");
+  EXPECT_EQ(s.language, "");
+  EXPECT_EQ(scalar("SELECT language FROM stories WHERE id = ?1", {s.id}), "");
+  for (const char* tag : {"en-GB", "de", "fr-CA", "zh-Hans", "nb", "pt-BR", "es-419", ""}) {
+    SCOPED_TRACE(tag);
+    repo.updateStory(s.id, Json{{"language", tag}});
+    EXPECT_EQ(repo.getStory(s.id)->language, tag);
+  }
+  repo.updateStory(s.id, Json{{"language", "de"}});
+  const std::string tooLong = "en-" + std::string(33, 'a');
+  for (const std::string& bad :
+       {std::string("e"), std::string("en_GB"), std::string("en-"), std::string("-en"),
+        std::string("en--GB"), std::string("1en"), std::string("en GB"),
+        std::string("de-abcdefghi"), tooLong, std::string("<x>")}) {
+    SCOPED_TRACE(bad);
+    try {
+      repo.updateStory(s.id, Json{{"title", "Changed"}, {"language", bad}});
+      ADD_FAILURE() << "taken";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("is not a language tag"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(repo.getStory(s.id)->language, "de");
+    EXPECT_EQ(repo.getStory(s.id)->title, "Abroad");
+  }
+  EXPECT_THROW(repo.updateStory(s.id, Json{{"language", nullptr}}), Error);
+}
+
 TEST_F(ManuscriptRepositoryTest, ArchivingLeavesSyncStatusAndTheNextEditCarriesTheFlag) {
   Story s = repo.createStory("S");
   markSynced("stories", s.id);

@@ -10,6 +10,7 @@
 
 #include "core/store/database.h"
 #include "core/store/migrations.h"
+#include "core/store/synced_schema.h"
 #include "store/store_fixture.h"
 
 namespace velnor {
@@ -29,6 +30,7 @@ TEST(Schema, MigrationChecksumsArePinned) {
   const std::map<int64_t, std::string> pinned = {
       {1, "3e2e16d190cd3c950f1e229f30f55eef83194e03c1306c2b617a790d5a2bf113"},
       {2, "5c69585765e8d39e28cd8cd7ea43039e83c89685cfae3d93565d876faf763524"},
+      {3, "5f503f9c3f96b5e918f0dca85c1d97b0f9c3c91b5d08240674a06077a5ebb2dd"},
   };
   const auto& list = standardMigrations();
   ASSERT_EQ(list.size(), pinned.size());
@@ -60,127 +62,54 @@ TEST(Schema, EveryTableHasItsColumnsAndEveryIndexItsKeys) {
   db.open();
   const std::vector<std::pair<std::string, std::vector<std::string>>> tables = {
       {"stories",
-       {"id TEXT PRIMARY KEY",
-        "title TEXT NOT NULL",
-        "genre TEXT",
-        "status TEXT DEFAULT 'drafting'",
-        "synopsis TEXT",
-        "cover_image TEXT",
-        "target_words INTEGER",
-        "tags TEXT DEFAULT '[]'",
-        "archived INTEGER DEFAULT 0",
-        "created_at TEXT NOT NULL",
-        "updated_at TEXT NOT NULL",
-        "deleted_at TEXT",
-        "sync_status TEXT DEFAULT 'synced'",
-        "server_updated_at TEXT"}},
+       {"id TEXT PRIMARY KEY", "title TEXT NOT NULL", "genre TEXT",
+        "status TEXT DEFAULT 'drafting'", "synopsis TEXT", "cover_image TEXT",
+        "target_words INTEGER", "tags TEXT DEFAULT '[]'", "archived INTEGER DEFAULT 0",
+        "created_at TEXT NOT NULL", "updated_at TEXT NOT NULL", "deleted_at TEXT",
+        "sync_status TEXT DEFAULT 'synced'", "server_updated_at TEXT", "language TEXT DEFAULT ''"}},
       {"parts",
-       {"id TEXT PRIMARY KEY",
-        "story_id TEXT NOT NULL",
-        "title TEXT NOT NULL",
-        "position INTEGER NOT NULL DEFAULT 0",
-        "created_at TEXT NOT NULL",
-        "updated_at TEXT NOT NULL",
-        "deleted_at TEXT",
-        "sync_status TEXT DEFAULT 'synced'",
+       {"id TEXT PRIMARY KEY", "story_id TEXT NOT NULL", "title TEXT NOT NULL",
+        "position INTEGER NOT NULL DEFAULT 0", "created_at TEXT NOT NULL",
+        "updated_at TEXT NOT NULL", "deleted_at TEXT", "sync_status TEXT DEFAULT 'synced'",
         "server_updated_at TEXT"}},
       {"chapters",
-       {"id TEXT PRIMARY KEY",
-        "story_id TEXT NOT NULL",
-        "part_id TEXT",
-        "title TEXT NOT NULL",
-        "status TEXT DEFAULT 'not_started'",
-        "notes TEXT",
-        "position INTEGER NOT NULL DEFAULT 0",
-        "word_count INTEGER DEFAULT 0",
-        "created_at TEXT NOT NULL",
-        "updated_at TEXT NOT NULL",
-        "deleted_at TEXT",
-        "sync_status TEXT DEFAULT 'synced'",
-        "server_updated_at TEXT"}},
+       {"id TEXT PRIMARY KEY", "story_id TEXT NOT NULL", "part_id TEXT", "title TEXT NOT NULL",
+        "status TEXT DEFAULT 'not_started'", "notes TEXT", "position INTEGER NOT NULL DEFAULT 0",
+        "word_count INTEGER DEFAULT 0", "created_at TEXT NOT NULL", "updated_at TEXT NOT NULL",
+        "deleted_at TEXT", "sync_status TEXT DEFAULT 'synced'", "server_updated_at TEXT"}},
       {"scenes",
-       {"id TEXT PRIMARY KEY",
-        "chapter_id TEXT NOT NULL",
-        "story_id TEXT NOT NULL",
-        "title TEXT NOT NULL DEFAULT ''",
-        "content TEXT",
-        "position INTEGER NOT NULL DEFAULT 0",
-        "pov_character_id TEXT",
-        "location_id TEXT",
-        "mood TEXT",
-        "timeline_date TEXT",
-        "notes TEXT",
-        "word_count INTEGER DEFAULT 0",
-        "created_at TEXT NOT NULL",
-        "updated_at TEXT NOT NULL",
-        "deleted_at TEXT",
-        "sync_status TEXT DEFAULT 'synced'",
+       {"id TEXT PRIMARY KEY", "chapter_id TEXT NOT NULL", "story_id TEXT NOT NULL",
+        "title TEXT NOT NULL DEFAULT ''", "content TEXT", "position INTEGER NOT NULL DEFAULT 0",
+        "pov_character_id TEXT", "location_id TEXT", "mood TEXT", "timeline_date TEXT",
+        "notes TEXT", "word_count INTEGER DEFAULT 0", "created_at TEXT NOT NULL",
+        "updated_at TEXT NOT NULL", "deleted_at TEXT", "sync_status TEXT DEFAULT 'synced'",
         "server_updated_at TEXT"}},
       {"scene_versions",
-       {"id TEXT PRIMARY KEY",
-        "scene_id TEXT NOT NULL",
-        "content TEXT",
-        "word_count INTEGER",
+       {"id TEXT PRIMARY KEY", "scene_id TEXT NOT NULL", "content TEXT", "word_count INTEGER",
         "saved_at TEXT NOT NULL"}},
       {"characters",
-       {"id TEXT PRIMARY KEY",
-        "story_id TEXT NOT NULL",
-        "name TEXT NOT NULL",
-        "role TEXT",
-        "description TEXT",
-        "personality TEXT",
-        "backstory TEXT",
-        "notes TEXT",
-        "image TEXT",
-        "created_at TEXT NOT NULL",
-        "updated_at TEXT NOT NULL",
-        "deleted_at TEXT",
-        "sync_status TEXT DEFAULT 'synced'",
-        "server_updated_at TEXT"}},
+       {"id TEXT PRIMARY KEY", "story_id TEXT NOT NULL", "name TEXT NOT NULL", "role TEXT",
+        "description TEXT", "personality TEXT", "backstory TEXT", "notes TEXT", "image TEXT",
+        "created_at TEXT NOT NULL", "updated_at TEXT NOT NULL", "deleted_at TEXT",
+        "sync_status TEXT DEFAULT 'synced'", "server_updated_at TEXT"}},
       {"locations",
-       {"id TEXT PRIMARY KEY",
-        "story_id TEXT NOT NULL",
-        "name TEXT NOT NULL",
-        "type TEXT",
-        "description TEXT",
-        "notes TEXT",
-        "image TEXT",
-        "created_at TEXT NOT NULL",
-        "updated_at TEXT NOT NULL",
-        "deleted_at TEXT",
-        "sync_status TEXT DEFAULT 'synced'",
+       {"id TEXT PRIMARY KEY", "story_id TEXT NOT NULL", "name TEXT NOT NULL", "type TEXT",
+        "description TEXT", "notes TEXT", "image TEXT", "created_at TEXT NOT NULL",
+        "updated_at TEXT NOT NULL", "deleted_at TEXT", "sync_status TEXT DEFAULT 'synced'",
         "server_updated_at TEXT"}},
       {"world_notes",
-       {"id TEXT PRIMARY KEY",
-        "story_id TEXT NOT NULL",
-        "title TEXT NOT NULL",
-        "category TEXT",
-        "content TEXT",
-        "created_at TEXT NOT NULL",
-        "updated_at TEXT NOT NULL",
-        "deleted_at TEXT",
-        "sync_status TEXT DEFAULT 'synced'",
-        "server_updated_at TEXT"}},
+       {"id TEXT PRIMARY KEY", "story_id TEXT NOT NULL", "title TEXT NOT NULL", "category TEXT",
+        "content TEXT", "created_at TEXT NOT NULL", "updated_at TEXT NOT NULL", "deleted_at TEXT",
+        "sync_status TEXT DEFAULT 'synced'", "server_updated_at TEXT"}},
       {"writing_sessions",
-       {"id TEXT PRIMARY KEY",
-        "scene_id TEXT NOT NULL",
-        "story_id TEXT NOT NULL",
-        "words_written INTEGER DEFAULT 0",
-        "started_at TEXT NOT NULL",
-        "ended_at TEXT"}},
-      {"settings",
-       {"key TEXT PRIMARY KEY",
-        "value TEXT"}},
-      {"sync_meta",
-       {"key TEXT PRIMARY KEY",
-        "value TEXT"}},
+       {"id TEXT PRIMARY KEY", "scene_id TEXT NOT NULL", "story_id TEXT NOT NULL",
+        "words_written INTEGER DEFAULT 0", "started_at TEXT NOT NULL", "ended_at TEXT"}},
+      {"settings", {"key TEXT PRIMARY KEY", "value TEXT"}},
+      {"sync_meta", {"key TEXT PRIMARY KEY", "value TEXT"}},
       {"schema_migrations",
-       {"version INTEGER PRIMARY KEY",
-        "description TEXT NOT NULL",
+       {"version INTEGER PRIMARY KEY", "description TEXT NOT NULL",
         "installed_on TEXT NOT NULL DEFAULT strftime('%Y-%m-%dT%H:%M:%fZ', 'now')",
-        "success BOOLEAN NOT NULL",
-        "checksum BLOB NOT NULL",
-        "execution_time INTEGER NOT NULL"}},
+        "success BOOLEAN NOT NULL", "checksum BLOB NOT NULL", "execution_time INTEGER NOT NULL"}},
   };
   for (const auto& [table, columns] : tables) {
     SCOPED_TRACE(table);
@@ -203,6 +132,44 @@ TEST(Schema, EveryTableHasItsColumnsAndEveryIndexItsKeys) {
     ASSERT_TRUE(q.step()) << name;
     EXPECT_EQ(q.getText(0) + "(" + q.getText(1) + ")", keys) << name;
   }
+}
+
+// The rule for a new synchronised column, checked against the database itself: every column of
+// a synchronised table is in the synced schema (so it is pushed and pulled), and each one added
+// after the first schema has the default listed there and came with a migration that re-arms
+// the full re-pull.
+TEST(Schema, EverySynchronisedColumnIsListedAndEveryLaterOneComesWithADefaultAndARepull) {
+  testing::TempDir dir;
+  FakeClock clock{testing::at("2024-03-10T12:00:00.000Z")};
+  Database db(dir.path() / "velnor.db", clock);
+  db.open();
+  const std::string repull =
+      std::string("DELETE FROM settings WHERE key = '") + kFullRepullFlag + "';";
+  int added = 0;
+  for (const SyncedTable& table : syncedSchema()) {
+    SCOPED_TRACE(table.name);
+    std::map<std::string, std::optional<std::string>> stored;  // name -> declared default
+    auto q = db.query("SELECT name, dflt_value FROM pragma_table_info(?1)");
+    q.bind(1, table.name);
+    while (q.step()) stored[q.getText(0)] = q.getOptText(1);
+    std::map<std::string, std::optional<std::string>> listed;
+    for (const SyncedColumn& c : table.columns) listed[c.name] = std::nullopt;
+    EXPECT_EQ(stored.size(), listed.size());
+    for (const SyncedColumn& c : table.columns) {
+      SCOPED_TRACE(c.name);
+      ASSERT_TRUE(stored.count(c.name));
+      if (c.addedIn == 1) continue;
+      ++added;
+      ASSERT_TRUE(c.addedDefault);
+      EXPECT_EQ(stored[c.name], "'" + *c.addedDefault + "'");
+      const Migration& m = standardMigrations().at(static_cast<size_t>(c.addedIn - 1));
+      EXPECT_EQ(m.version, c.addedIn);
+      EXPECT_NE(m.sql.find("ALTER TABLE " + table.name + " ADD COLUMN " + c.name + " "),
+                std::string::npos);
+      EXPECT_NE(m.sql.find(repull), std::string::npos);
+    }
+  }
+  EXPECT_EQ(added, 1);  // stories.language
 }
 
 }  // namespace

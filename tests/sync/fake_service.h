@@ -31,6 +31,8 @@ class FakeSyncService {
   // Replies to refuse the next requests with (status, body), in order.
   std::vector<std::pair<int, std::string>> refusals;
   std::string acceptedToken = "access-1";
+  // Announced on every reply when set, as the real service's --min-client-version does.
+  std::string minimumVersion;
 
   struct Row {
     std::string table;
@@ -54,6 +56,12 @@ class FakeSyncService {
       return ok(Json{{"access_token", acceptedToken}, {"refresh_token", "refresh-next"}});
     }
     if (path == "/sync/push") {
+      if (!minimumVersion.empty() && body.value("client_version", "") < minimumVersion) {
+        net::HttpResult r = net::ScriptedTransport::reply(
+            426, R"({"success":false,"error":{"message":"Update Velnor to keep syncing"}})");
+        r.response->headers.emplace_back("x-velnor-min-client-version", minimumVersion);
+        return r;
+      }
       if (onPush) {
         auto hook = onPush;
         lock.unlock();
@@ -114,8 +122,12 @@ class FakeSyncService {
   }
 
  private:
-  static net::HttpResult ok(const Json& data) {
-    return net::ScriptedTransport::reply(200, Json{{"success", true}, {"data", data}}.dump());
+  net::HttpResult ok(const Json& data) const {
+    net::HttpResult r =
+        net::ScriptedTransport::reply(200, Json{{"success", true}, {"data", data}}.dump());
+    if (!minimumVersion.empty())
+      r.response->headers.emplace_back("x-velnor-min-client-version", minimumVersion);
+    return r;
   }
   static std::string query(const std::string& path, const std::string& key) {
     auto at = path.find(key + "=");

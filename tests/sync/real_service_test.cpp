@@ -1,12 +1,12 @@
 // The client, engine and adapter against the real velnor-sync-server on 127.0.0.1: two data
 // folders converging both ways (moves, deletes, chapter totals), a conflict settled both ways,
 // and an edit made during a push kept and, once settled, present on the other device.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <netinet/in.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +15,11 @@
 #include <sstream>
 #include <thread>
 
+#include "core/export/backup.h"
 #include "core/net/http_transport.h"
 #include "core/store/manuscript_repository.h"
+#include "core/store/migrations.h"
+#include "core/sync/sync_client.h"
 #include "tests/sync/sync_fixture.h"
 
 extern char** environ;
@@ -215,6 +218,74 @@ TEST_F(RealService, AnEditDuringAPushIsKeptAndReachesTheOtherDevice) {
   else ASSERT_EQ(next.status, "success");
   ASSERT_EQ(b.cycle().status, "success");
   EXPECT_EQ(text(b, scene.id), "<p>typed meanwhile</p>");
+}
+
+// The stories of a backup made before stories had a language (tests/data/backup/): given a
+// language on one device, edited by a device of the version before the language, and pulled by a
+// data folder from before the change that had pulled them already.
+TEST_F(RealService, ALanguageSurvivesAnOlderDeviceAndReachesADataFolderFromBeforeIt) {
+  restoreBackup(a.store.database(), a.clock.now(),
+                readFile(std::string(VELNOR_TEST_DATA_DIR) + "/backup/before-language.zip"));
+  a.store.library().loadStories();
+  std::string harbour, letters;
+  for (const Story& s : a.store.manuscript().getStories())
+    (s.title == "The Harbour" ? harbour : letters) = s.id;
+  ASSERT_FALSE(harbour.empty());
+  ASSERT_FALSE(letters.empty());
+  EXPECT_EQ(a.scalar("SELECT language FROM stories WHERE id = ?1", {harbour}), "");
+  a.tick();
+  a.store.library().updateStory(harbour, Json{{"language", "en-GB"}});
+  a.store.library().updateStory(letters, Json{{"title", "Letters Home, Revised"}});
+  ASSERT_EQ(a.cycle().status, "success");
+  ASSERT_EQ(b.cycle().status, "success");
+  auto language = [](Device& d, const std::string& id) {
+    return d.scalar("SELECT language FROM stories WHERE id = ?1", {id});
+  };
+  EXPECT_EQ(language(b, harbour), "en-GB");
+  EXPECT_EQ(language(b, letters), "");
+
+  // A device of the version before the language renames the story; its row has no language.
+  Json row = toJson(*b.store.manuscript().getStory(harbour));
+  row.erase("language");
+  row["title"] = "The Harbour at Night";
+  row["updated_at"] = "2024-03-10T13:00:00.000Z";
+  row["sync_status"] = "pending_push";
+  sync::SyncClient older(net::makeCurlTransport(), service.url(),
+                         [&] { return b.store.sync().accessToken(); });
+  auto result =
+      older.push("older-device", {{"stories", "update", harbour, row, row["updated_at"]}}, "0.2.3");
+  ASSERT_TRUE(result.conflicts.empty());
+  ASSERT_EQ(a.cycle().status, "success");
+  EXPECT_EQ(a.scalar("SELECT title FROM stories WHERE id = ?1", {harbour}), "The Harbour at Night");
+  EXPECT_EQ(language(a, harbour), "en-GB");
+
+  // A data folder from before the change, which had pulled both stories and is up to date with
+  // the service: only the full re-pull its migration arranges brings the language.
+  std::string latest =
+      a.state.get(sync::checkpointKey(a.store.keyValue().getSetting("sync_device_id").value()))
+          .value();
+  auto tc = std::make_shared<HookedTransport>();
+  Device c{tc, service.url()};
+  {
+    const auto& all = standardMigrations();
+    Database old(c.dir.path() / "data" / "velnor.db", c.clock, {all[0], all[1]});
+    for (const std::string& id : {harbour, letters})
+      old.execute(
+          "INSERT INTO stories (id, title, created_at, updated_at, sync_status, server_updated_at)"
+          " VALUES (?1, 'as pulled before', 'a', 'a', 'synced', 'a')",
+          {id});
+    old.execute("INSERT INTO settings (key, value) VALUES ('sync_device_id', 'older-folder')");
+    old.execute("INSERT INTO settings (key, value) VALUES ('resync_schema_v3', '1')");
+  }
+  c.state.set(sync::checkpointKey("older-folder"), latest);
+  ASSERT_EQ(c.account->login(email, "correct horse battery")["view"], "signedIn");
+  c.controller->authChanged();
+  EXPECT_TRUE(c.logged("[sync-engine] schema-alignment re-pull"));
+  EXPECT_EQ(language(c, harbour), "en-GB");
+  EXPECT_EQ(c.scalar("SELECT title FROM stories WHERE id = ?1", {harbour}), "The Harbour at Night");
+  EXPECT_EQ(c.scalar("SELECT title FROM stories WHERE id = ?1", {letters}),
+            "Letters Home, Revised");
+  EXPECT_EQ(c.store.sync().status(), "synced");
 }
 
 }  // namespace

@@ -204,5 +204,46 @@ TEST(SyncClient, PushReadsConflictsAndFailures) {
   EXPECT_EQ(sent["changes"][0]["updated_at"], "2024");
 }
 
+TEST(SyncClient, EveryReplyTellsTheOldestVersionThatMayPush) {
+  auto transport = std::make_shared<ScriptedTransport>();
+  auto minimum = std::make_shared<AnnouncedMinimum>();
+  std::string announced;  // what the next reply carries; empty: no header
+  transport->setResponder([&](const HttpRequest& r) {
+    net::HttpResult reply =
+        r.url.find("/auth/login") != std::string::npos
+            ? ScriptedTransport::reply(
+                  200,
+                  R"({"success":true,"data":{"user":{"id":"u"},"access_token":"a","refresh_token":"r"}})")
+        : r.url.find("/auth/refresh") != std::string::npos
+            ? ScriptedTransport::reply(401, R"({"success":false})")
+            : ScriptedTransport::reply(
+                  426, R"({"success":false,"error":{"message":"Update Velnor to keep syncing"}})");
+    if (!announced.empty())
+      reply.response->headers.emplace_back("x-velnor-min-client-version", announced);
+    return reply;
+  });
+  SyncClient client(
+      transport, "https://sync.example", [] { return std::nullopt; }, {}, minimum);
+  announced = "0.3.0";
+  client.login("a@b.c", "pw");
+  EXPECT_EQ(minimum->value(), "0.3.0");
+  announced = "1.0.0";
+  postRefresh(*transport, "https://sync.example", "r", minimum.get());  // a refusal counts too
+  EXPECT_EQ(minimum->value(), "1.0.0");
+  announced = "";
+  EXPECT_THROW(client.push("dev", {}, "0.2.3"), Error);
+  EXPECT_EQ(minimum->value(), "");
+  EXPECT_EQ(Json::parse(*transport->requests().back().body)["client_version"], "0.2.3");
+
+  const std::pair<std::pair<const char*, const char*>, bool> cases[] = {
+      {{"0.2.3", "0.3.0"}, true},      {{"0.3.0", "0.3.0"}, false}, {{"0.10.0", "0.9.9"}, false},
+      {{"0.3.0-rc.1", "0.3.0"}, true}, {{"0.2.3", ""}, false},      {{"0.2.3", "soon"}, false},
+      {{"unknown", "0.1.0"}, true},
+  };
+  for (const auto& [versions, below] : cases)
+    EXPECT_EQ(isBelowMinimum(versions.first, versions.second), below)
+        << versions.first << " against " << versions.second;
+}
+
 }  // namespace
 }  // namespace velnor::sync

@@ -206,6 +206,105 @@ TEST_F(Pair, ACycleDuringACycleIsSkipped) {
   EXPECT_EQ(inner.pushed, 0);
 }
 
+// Pushes that went out, in order, as the service received them.
+std::vector<Json> pushes(FakeSyncService& service) {
+  std::vector<Json> out;
+  for (const auto& r : service.transport->requests())
+    if (r.url.find("/sync/push") != std::string::npos && r.body)
+      out.push_back(Json::parse(*r.body));
+  return out;
+}
+
+const Json* pushedRow(const Json& push, const std::string& id) {
+  for (const auto& c : push["changes"])
+    if (c["id"] == id) return &c["data"];
+  return nullptr;
+}
+
+TEST_F(Pair, ADeviceOlderThanTheServiceAsksForPushesNothingKeepsItsRowsAndStillPulls) {
+  a.signIn();
+  auto shared = a.store.library().createStory("Shared");
+  ASSERT_EQ(a.cycle().status, "success");
+  // Another device edits the shared story; this one edits it too, and makes a new one.
+  Json theirs = service.rows.at(shared.id).data;
+  theirs["title"] = "Theirs";
+  theirs["updated_at"] = "2024-03-10T13:00:00.000Z";
+  service.store("stories", shared.id, theirs);
+  service.store("stories", "elsewhere",
+                Json{{"id", "elsewhere"},
+                     {"title", "From elsewhere"},
+                     {"created_at", "x"},
+                     {"updated_at", "y"}});
+  a.tick();
+  a.store.library().updateStory(shared.id, Json{{"title", "Mine"}});
+  auto fresh = a.store.library().createStory("Fresh");
+  size_t pushedBefore = pushes(service).size();
+
+  // The service now asks for a newer version: it refuses the push, and says so in its reply.
+  service.minimumVersion = "99.0.0";
+  auto r = a.cycle();
+  EXPECT_EQ(r.status, "update_required");
+  ASSERT_EQ(pushes(service).size(), pushedBefore + 1);
+  EXPECT_EQ(pushes(service).back()["client_version"], a.ctx.clientVersion);
+  // From then on nothing is sent, and the pull goes on.
+  r = a.cycle();
+  EXPECT_EQ(r.status, "update_required");
+  EXPECT_EQ(a.store.sync().status(), "update_required");
+  EXPECT_EQ(pushes(service).size(), pushedBefore + 1);
+  EXPECT_EQ(a.scalar("SELECT title FROM stories WHERE id = 'elsewhere'"), "From elsewhere");
+  for (const auto& [id, title] : {std::pair{shared.id, "Mine"}, std::pair{fresh.id, "Fresh"}}) {
+    EXPECT_EQ(a.scalar("SELECT title FROM stories WHERE id = ?1", {id}), title);
+    EXPECT_EQ(a.scalar("SELECT sync_status FROM stories WHERE id = ?1", {id}), "pending_push");
+  }
+  EXPECT_TRUE(a.logged("[sync-engine] Update Velnor to keep syncing"));
+
+  // Once the service asks for no more than this version (heard in the next reply), the rows go
+  // out (the shared one meets the other device's edit as a conflict, as any late edit does).
+  service.minimumVersion = "0.0.1";
+  EXPECT_EQ(a.cycle().status, "success");
+  r = a.cycle();
+  EXPECT_EQ(r.status, "conflict");
+  ASSERT_EQ(pushes(service).size(), pushedBefore + 2);
+  EXPECT_NE(pushedRow(pushes(service).back(), fresh.id), nullptr);
+}
+
+TEST_F(Pair, AFullPullLeavesALaterColumnAtItsDefaultOutOfThePush) {
+  auto plain = a.store.library().createStory("Plain");
+  auto german = a.store.library().createStory("Deutsch");
+  a.store.library().updateStory(german.id, Json{{"language", "de"}});
+  a.signIn();  // no checkpoint yet: this cycle's pull is a full one
+  ASSERT_EQ(pushes(service).size(), 1u);
+  Json first = pushes(service).back();
+  ASSERT_NE(pushedRow(first, plain.id), nullptr);
+  EXPECT_FALSE(pushedRow(first, plain.id)->contains("language"));
+  EXPECT_EQ((*pushedRow(first, german.id))["language"], "de");
+  EXPECT_EQ((*pushedRow(first, plain.id))["title"], "Plain");
+
+  // With a checkpoint the device knows the service's values, and an empty language is a value.
+  a.tick();
+  a.store.library().updateStory(plain.id, Json{{"title", "Still plain"}});
+  ASSERT_EQ(a.cycle().status, "success");
+  EXPECT_EQ((*pushedRow(pushes(service).back(), plain.id))["language"], "");
+}
+
+TEST_F(Pair, AFullPullThatHadToKeepBackAStoryPullsInFullAgain) {
+  auto here = a.store.library().createStory("Here");
+  service.onPush = [&] {
+    service.onPush = nullptr;
+    a.tick();
+    a.store.library().updateStory(here.id, Json{{"title", "Typed meanwhile"}});
+  };
+  a.signIn();  // a full pull, which meets the story changed during the push
+  EXPECT_EQ(checkpoint(a), "");
+  EXPECT_TRUE(a.logged("[sync-engine] rows changed here during the full pull"));
+  EXPECT_EQ(a.scalar("SELECT title FROM stories WHERE id = ?1", {here.id}), "Typed meanwhile");
+
+  // (This small service takes the re-push for a conflict; the real one knows its own device.)
+  a.cycle();
+  EXPECT_NE(service.transport->requests().back().url.find("since=1970-01-01T00%3A00%3A00.000Z"),
+            std::string::npos);
+}
+
 TEST(SyncAdapter, PendingChangesAndAppliedRows) {
   FakeSyncService service;
   Device d{service.transport};

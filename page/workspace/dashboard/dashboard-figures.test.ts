@@ -13,6 +13,7 @@ function story(id: string, updated_at: string, extra: Partial<Story> = {}): Stor
     target_words: null,
     tags: [],
     archived: false,
+    language: '',
     created_at: updated_at,
     updated_at,
     deleted_at: null,

@@ -27,4 +27,19 @@ describe('the story dialog', () => {
     expect(title()!.value).toBe('');
     expect(document.activeElement).toBe(title());
   });
+
+  it("offers the languages and shows the edited story's own", () => {
+    const edited = {
+      id: 'S1', title: 'Heimat', genre: null, status: 'drafting', synopsis: null, cover_image: null, target_words: null,
+      tags: [], archived: false, language: 'de', created_at: 'a', updated_at: 'a', deleted_at: null, sync_status: 'synced' as const,
+      server_updated_at: null,
+    };
+    flushSync(() => view.root.render(<StoryDialog open story={edited} onClose={() => undefined} />));
+    const select = document.querySelector<HTMLSelectElement>('select[name="language"]')!;
+    expect(select.value).toBe('de');
+    const labels = [...select.options].map((o) => o.textContent);
+    expect(labels[0]).toBe("Writer's languages (default)");
+    expect(labels).toContain('German — de');
+    expect(document.querySelector('label[for="' + select.id + '"]')?.textContent ?? select.closest('label')?.textContent).toContain('Language');
+  });
 });

@@ -3,6 +3,7 @@ import type { Story } from '@/lib/records';
 import { library } from '@/lib/stores';
 import { Button, Modal, Select, TextArea, TextField, cx } from '@/ui';
 import { GENRES } from './genres';
+import { languageOptions } from './languages';
 import { STORY_STATUSES } from './story-status';
 import {
   NANOWRIMO_TARGET,
@@ -106,6 +107,13 @@ function StoryDialogForm({ onClose, story }: { onClose: () => void; story: Story
           </p>
         )}
       </div>
+      <Select
+        label="Language"
+        options={languageOptions(form.language)}
+        value={form.language}
+        onChange={(e) => set({ language: e.target.value })}
+        name="language"
+      />
       <TagField
         label="Tags"
         tags={form.tags}

@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { Story } from '@/lib/records';
 import { emptyListText, visibleStories } from './story-list';
 import { emptyStoryForm, storyFormOf, submitStoryForm, targetWords, toggleNanowrimo } from './story-form';
+import { STORY_LANGUAGES, languageOptions } from './languages';
 import { addTag } from './tags';
 import { storyStatus } from './story-status';
 
@@ -16,6 +17,7 @@ function story(title: string, extra: Partial<Story> = {}): Story {
     target_words: null,
     tags: [],
     archived: false,
+    language: '',
     created_at: '2024-01-01T00:00:00.000Z',
     updated_at: '2024-01-01T00:00:00.000Z',
     deleted_at: null,
@@ -110,7 +112,7 @@ describe('saving the story dialog', () => {
     expect(await submitStoryForm(form, null, o)).toBe(true);
     expect(o.calls).toEqual([
       ['createStory', 'Dragon Song', undefined, undefined],
-      ['updateStory', 'N1', { tags: ['epic', 'dragons'], status: 'drafting', target_words: 50000 }],
+      ['updateStory', 'N1', { tags: ['epic', 'dragons'], status: 'drafting', target_words: 50000, language: '' }],
     ]);
   });
 
@@ -118,7 +120,7 @@ describe('saving the story dialog', () => {
     const o = ops();
     await submitStoryForm({ ...emptyStoryForm(), title: 'T', genre: 'Fantasy', synopsis: 'A tale' }, null, o);
     expect(o.calls[0]).toEqual(['createStory', 'T', 'Fantasy', 'A tale']);
-    expect(o.calls[1]).toEqual(['updateStory', 'N1', { tags: [], status: 'drafting', target_words: null }]);
+    expect(o.calls[1]).toEqual(['updateStory', 'N1', { tags: [], status: 'drafting', target_words: null, language: '' }]);
   });
 
   it('does nothing for a blank title', async () => {
@@ -146,7 +148,7 @@ describe('saving the story dialog', () => {
     expect(o.calls.at(-1)).toEqual([
       'updateStory',
       'N1',
-      { title: 'T2', genre: null, synopsis: null, status: 'drafting', target_words: 900, tags: [] },
+      { title: 'T2', genre: null, synopsis: null, status: 'drafting', target_words: 900, language: '', tags: [] },
     ]);
   });
 
@@ -159,9 +161,19 @@ describe('saving the story dialog', () => {
       [
         'updateStory',
         'S1',
-        { title: 'New title', genre: null, synopsis: null, status: 'drafting', target_words: null, tags: ['a'] },
+        { title: 'New title', genre: null, synopsis: null, status: 'drafting', target_words: null, language: '', tags: ['a'] },
       ],
     ]);
+  });
+
+  it('sets the chosen language on a new story and keeps or changes an edited one', async () => {
+    const o = ops();
+    await submitStoryForm({ ...emptyStoryForm(), title: 'Abroad', language: 'fr-CA' }, null, o);
+    expect(o.calls[1]).toEqual(['updateStory', 'N1', { tags: [], status: 'drafting', target_words: null, language: 'fr-CA' }]);
+    const existing = story('Heimat', { id: 'S2', language: 'de' });
+    expect(storyFormOf(existing).language).toBe('de');
+    await submitStoryForm({ ...storyFormOf(existing), language: '' }, existing, o);
+    expect(o.calls.at(-1)?.[2]).toMatchObject({ title: 'Heimat', language: '' });
   });
 
   it('refills the form from a story', () => {
@@ -171,6 +183,7 @@ describe('saving the story dialog', () => {
       status: 'drafting',
       synopsis: '',
       target: '80000',
+      language: '',
       tags: ['x'],
       tagEntry: '',
     });
@@ -183,5 +196,21 @@ describe('story statuses', () => {
     expect(storyStatus('complete').badge).toBe('success');
     expect(storyStatus('lost').label).toBe('');
     expect(storyStatus('lost').dot).toContain('bg-gray-400');
+  });
+});
+
+describe('the story languages', () => {
+  it('offer the writer’s languages first, then tags with readable names, each once and of the shape the core takes', () => {
+    expect(STORY_LANGUAGES[0]).toEqual({ tag: '', name: "Writer's languages (default)" });
+    const tags = STORY_LANGUAGES.map((l) => l.tag);
+    expect(new Set(tags).size).toBe(tags.length);
+    for (const tag of tags.slice(1)) expect(tag).toMatch(/^[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*$/);
+    expect(STORY_LANGUAGES.find((l) => l.tag === 'nb')?.name).toBe('Norwegian Bokmål');
+    expect(languageOptions('en-GB').find((o) => o.value === 'en-GB')?.label).toBe('English (United Kingdom) — en-GB');
+  });
+
+  it('keep a tag the list lacks as it is', () => {
+    expect(languageOptions('gd').at(-1)).toEqual({ value: 'gd', label: 'gd' });
+    expect(languageOptions('').length).toBe(STORY_LANGUAGES.length);
   });
 });

@@ -8,6 +8,8 @@ export interface StoryForm {
   status: string;
   synopsis: string;
   target: string;
+  /** A language tag, or empty for the writer's own languages. */
+  language: string;
   tags: string[];
   /** Text typed into the tag field and not yet entered. */
   tagEntry: string;
@@ -16,7 +18,7 @@ export interface StoryForm {
 export const NANOWRIMO_TARGET = '50000';
 
 export function emptyStoryForm(): StoryForm {
-  return { title: '', genre: '', status: 'drafting', synopsis: '', target: '', tags: [], tagEntry: '' };
+  return { title: '', genre: '', status: 'drafting', synopsis: '', target: '', language: '', tags: [], tagEntry: '' };
 }
 
 export function storyFormOf(story: Story): StoryForm {
@@ -26,6 +28,7 @@ export function storyFormOf(story: Story): StoryForm {
     status: story.status ?? 'drafting',
     synopsis: story.synopsis ?? '',
     target: story.target_words == null ? '' : String(story.target_words),
+    language: story.language ?? '',
     tags: [...story.tags],
     tagEntry: '',
   };
@@ -76,12 +79,13 @@ export async function submitStoryForm(
       synopsis: form.synopsis || null,
       status: form.status,
       target_words,
+      language: form.language,
       tags,
     });
     return true;
   }
   const story = await ops.createStory(title, form.genre || undefined, form.synopsis || undefined);
   attempt.story = story;
-  await ops.updateStory(story.id, { tags, status: form.status, target_words });
+  await ops.updateStory(story.id, { tags, status: form.status, target_words, language: form.language });
   return true;
 }

@@ -1,0 +1,33 @@
+#pragma once
+// The oldest application version the sync service takes pushes from, as it announces it in a
+// header of every reply (sign-in, token refresh, push, pull). A device older than that stops
+// pushing: its rows stay pending, untouched, until it is updated; pulling goes on, so the
+// writer still receives the work of other devices (a pulled row never overwrites a pending one).
+//
+// Thread-safe: requests on any thread note what they heard; the engine reads it.
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace velnor::sync {
+
+inline constexpr const char* kMinClientVersionHeader = "X-Velnor-Min-Client-Version";
+// The sync status the writer sees while the service asks for a newer version.
+inline constexpr const char* kUpdateToSyncText = "Update Velnor to keep syncing";
+
+// True when `version` is older than `minimum`. An empty or unreadable minimum is no minimum; an
+// unreadable own version counts as older than any minimum.
+bool isBelowMinimum(std::string_view version, std::string_view minimum);
+
+class AnnouncedMinimum {
+ public:
+  // A reply's header value; a reply without the header means the service asks for none.
+  void note(std::string minimum);
+  std::string value() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::string minimum_;
+};
+
+}  // namespace velnor::sync
