@@ -36,8 +36,10 @@ constexpr const char* kUsage =
     "  backup OUT                         write a backup archive of the whole library\n"
     "  restore FILE [LIMITS]              add a backup archive's rows to the library\n"
     "  generate --words N [--stories K]   add a sample library of about N words\n"
-    "  import FILE [--title TITLE]        add a .docx, .odt, .md or .txt manuscript as a new "
-    "story\n"
+    "  import FILE [--title TITLE] [--max-file-mb N] [--max-entry-mb N]\n"
+    "                                     add a .docx, .odt, .md or .txt manuscript as a new\n"
+    "                                     story; the file, and what its parts inflate to (each\n"
+    "                                     and together), may be at most 512 MB unless raised\n"
     "\n"
     "Restore limits (raise them for a library larger than they allow):\n"
     "  --max-total-mb N    every entry inflated, together (default 2048)\n"
@@ -152,18 +154,26 @@ int restore(StoreContext& store, const std::vector<std::string>& args) {
 int importCommand(StoreContext& store, const std::vector<std::string>& args) {
   OptText title;
   std::vector<std::string> files;
+  RestoreLimits limits = defaultImportLimits();
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--title") {
       if (i + 1 >= args.size()) throw UsageError{"--title needs a value"};
       title = args[++i];
+    } else if (args[i] == "--max-file-mb" || args[i] == "--max-entry-mb") {
+      if (i + 1 >= args.size()) throw UsageError{args[i] + " needs a value"};
+      const std::string& option = args[i];
+      uint64_t bytes = static_cast<uint64_t>(std::min<int64_t>(parseCount(option, args[++i]),
+                                                               int64_t{1} << 43))
+                       << 20;
+      (option == "--max-file-mb" ? limits.totalBytes : limits.entryBytes) = bytes;
     } else if (args[i].rfind("--", 0) == 0) {
       throw UsageError{"unknown option \"" + args[i] + "\" for import"};
     } else {
       files.push_back(args[i]);
     }
   }
-  expectArgs(files, 1, "import FILE [--title TITLE]");
-  std::cout << importMessage(importManuscript(store, files[0], title)) << '\n';
+  expectArgs(files, 1, "import FILE [--title TITLE] [--max-file-mb N] [--max-entry-mb N]");
+  std::cout << importMessage(importManuscript(store, files[0], title, limits)) << '\n';
   return 0;
 }
 
