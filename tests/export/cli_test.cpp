@@ -86,7 +86,7 @@ TEST_F(CliTest, ImportLimitsCanBeRaised) {
   std::string file = (dir / "long.txt").string();
   {
     std::ofstream out(file);
-    for (int i = 0; i < 40000; ++i) out << "Nine words of a long and rather longer manuscript line.\n\n";
+    for (int i = 0; i < 40000; ++i) out << "Ten words of a long and rather longer manuscript line.\n\n";
   }
   Result refused = cli("import '" + file + "' --max-file-mb 1");
   EXPECT_EQ(refused.status, 1);
@@ -95,7 +95,7 @@ TEST_F(CliTest, ImportLimitsCanBeRaised) {
       << refused.err;
   Result raised = cli("import '" + file + "' --max-file-mb 4");
   EXPECT_EQ(raised.status, 0) << raised.err;
-  EXPECT_EQ(raised.out, "Imported 1 story: 1 chapter, 1 scene, 360,000 words.\n");
+  EXPECT_EQ(raised.out, "Imported 1 story: 1 chapter, 1 scene, 400,000 words.\n");
 }
 
 TEST_F(CliTest, ListPrintsControlCharactersOfATitleAsSpaces) {
