@@ -7,7 +7,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { launchVelnor } from './harness.mjs';
 import { waitFor } from './export-support.mjs';
-import { editorHtml, openScene } from './editor-support.mjs';
+import { editorHtml, makeStory, openScene } from './editor-support.mjs';
 import { openStory, recordedSince } from './library-support.mjs';
 
 const MANUSCRIPT = `---
@@ -77,5 +77,29 @@ describe('importing a manuscript from the library', () => {
     const html = await editorHtml(app);
     assert.match(html, /<em>boat<\/em>.*<strong>late<\/strong>/);
     assert.match(html, /<ul><li><p>a lamp<\/p><\/li>/);
+  });
+
+  it("never holds up the writer's saves, however long the file takes to read", async () => {
+    const { sceneIds } = await makeStory(app, { title: 'Saved meanwhile' });
+    const file = path.join(dir, 'slow.md');
+    writeFileSync(file, '# Long\n\nIt took its time.\n');
+    await app.call('test.scriptAnswers', { answers: [file] });
+    assert.equal(await app.call('dialog.open', { filters: [] }), file);
+    // The worker that reads imports is held, as a long or hostile file would hold it.
+    await app.call('test.holdWorkerOf', { method: 'library.importManuscript' });
+    let imported;
+    try {
+      imported = app.call('library.importManuscript', { path: file });
+      const saved = await Promise.race([
+        app.call('editor.saveScene', { sceneId: sceneIds[0], content: '<p>Still saved.</p>', wordCount: 2 }),
+        new Promise((_, reject) => setTimeout(() => reject(new Error('the save waited behind the import')), 15_000)),
+      ]);
+      assert.equal(saved.chapterWordCount, 2);
+      const titles = (await app.call('library.snapshot')).upsert.stories.map((s) => s.title);
+      assert.ok(!titles.includes('Long'), 'the import is still held');
+    } finally {
+      await app.call('test.releaseWorkers');
+    }
+    assert.equal((await imported).message, 'Imported 1 story: 1 chapter, 1 scene, 4 words.');
   });
 });

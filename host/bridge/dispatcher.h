@@ -33,6 +33,11 @@ class Dispatcher {
   // A handler that runs on another worker (network requests, which must not hold up the core).
   void onWorker(const std::string& method, CoreWorker& worker, Handler handler);
   bool has(const std::string& method) const { return handlers_.count(method) > 0; }
+  // The worker `method` runs on; null for the window's thread or an unknown method.
+  CoreWorker* workerOf(const std::string& method) const {
+    auto it = handlers_.find(method);
+    return it == handlers_.end() ? nullptr : it->second.worker;
+  }
 
   // Handles one `{id, method, params}` text; the answer is sent later, never from inside.
   void dispatch(const std::string& text);

@@ -70,6 +70,8 @@ export interface BridgeMethods {
   'test.scriptAnswers': { params: { answers: Array<boolean | string | null> }; result: null };
   'test.recorded': { params: NoParams; result: Array<{ kind: string; text: string }> };
   'test.advanceClock': { params: { ms: number }; result: string };
+  'test.holdWorkerOf': { params: { method: string }; result: null };
+  'test.releaseWorkers': { params: NoParams; result: null };
   'test.window': {
     params: { width?: number; height?: number };
     result: { title: string; objectName: string; width: number; height: number; minWidth: number; minHeight: number; maxWidth: number; maxHeight: number };
