@@ -28,7 +28,7 @@ void SyncController::authChanged() {
   lastUser_ = v.user;
   lastToken_ = v.token;
 
-  ctx_.info("[sync-engine] effect ran. user: " + v.user.value_or("null") +
+  ctx_.info("[sync-engine] account changed. user: " + v.user.value_or("null") +
             " accessToken: " + describeToken(v.token));
   if (setTimer_) setTimer_(false);
   engine_.reset();
@@ -43,7 +43,7 @@ void SyncController::authChanged() {
     auto engine = std::make_unique<SyncEngine>(
         ctx_, deviceId, [this] { return account_.refreshAuth(); }, running_);
     if (generation != generation_) {
-      ctx_.info("[sync-engine] effect was cancelled before engine could start");
+      ctx_.info("[sync-engine] the account changed again before the engine could start");
       return;
     }
     ctx_.info("[sync-engine] starting engine (deviceId: " + deviceId +
@@ -52,7 +52,7 @@ void SyncController::authChanged() {
     if (setTimer_) setTimer_(true);
     engine_->sync();
   } catch (const std::exception& e) {
-    ctx_.info(std::string("[sync-engine] initEngine threw: ") + e.what());
+    ctx_.info(std::string("[sync-engine] the engine could not start: ") + e.what());
   }
 }
 
@@ -77,7 +77,7 @@ void SyncController::resolveConflict(const std::string& id, const std::string& w
     try {
       resolveConflicts({r});
     } catch (const std::exception& e) {
-      ctx_.info(std::string("[conflict-modal] resolve failed: ") + e.what());
+      ctx_.info(std::string("[sync-conflict] resolve failed: ") + e.what());
       throw;
     }
     return;

@@ -31,7 +31,7 @@ export function ConflictDialog() {
     try {
       await sync.resolveConflict(conflict.id, winner);
     } catch (error) {
-      console.error('[conflict-modal] resolve failed:', (error as Error).message);
+      console.error('[sync-conflict] resolve failed:', (error as Error).message);
     } finally {
       setBusy(false);
     }
