@@ -17,7 +17,7 @@ DEBS=(
   libharfbuzz-dev fonts-liberation2
   libpugixml-dev libcmark-gfm-dev libcmark-gfm-extensions-dev pandoc fonts-dejavu-extra
   lintian
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()

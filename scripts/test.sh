@@ -4,6 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 status=0
+echo "== checks"
+# The page's types.
+npx tsc --noEmit -p . || status=1
 echo "== C++ tests"
 (cd "$BUILD" && ctest --output-on-failure -j2) || status=1
 echo "== page tests"
