@@ -53,12 +53,11 @@ TEST(DocxSceneHeadings, SceneHeadingStylesByIdOrNameComeBackAsHeadingsInsideTheS
             "<h1>One</h1><h2>Two</h2><p>text</p><h3>Three</h3><p>Four</p>");
 }
 
-// What the Word document cannot carry back: the editor's empty marks are not written, and the
-// importer reads no alignment.
+// What the Word document cannot carry back: the editor's empty marks are not written.
 std::string withoutKnownLosses(std::string html) {
-  for (const std::string lost : {"<em></em>", " style=\"text-align: center\""})
-    for (std::size_t at = html.find(lost); at != std::string::npos; at = html.find(lost))
-      html.erase(at, lost.size());
+  const std::string lost = "<em></em>";
+  for (std::size_t at = html.find(lost); at != std::string::npos; at = html.find(lost))
+    html.erase(at, lost.size());
   return html;
 }
 
