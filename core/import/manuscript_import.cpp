@@ -357,7 +357,7 @@ ImportResult writeManuscript(StoreContext& store, const ImportedManuscript& manu
         ++result.scenes;
         result.words += s.words;
       }
-      m.recalcChapterWordCount(chapter.id);
+      if (!c.scenes.empty()) m.recalcChapterWordCount(chapter.id);  // a new chapter counts 0
     }
   });
   return result;
