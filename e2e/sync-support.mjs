@@ -20,7 +20,7 @@ export async function startRealService(extraArgs = []) {
   const port = await freePort();
   const child = spawn(
     serverBinary,
-    ['--listen', `127.0.0.1:${port}`, '--db', `sqlite:${path.join(dir, 'sync.db')}`, '--dev', '--rate-limit-address', '1000', ...extraArgs],
+    ['--listen', `127.0.0.1:${port}`, '--db', `sqlite:${path.join(dir, 'sync.db')}`, '--dev', '--rate-limit-address', '1000', '--rate-limit-account', '1000', ...extraArgs],
     { stdio: ['ignore', 'ignore', 'pipe'] },
   );
   let log = '';

@@ -1,4 +1,5 @@
 // Word documents: word/document.xml with its styles and numbering, read with pugixml.
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -92,6 +93,16 @@ class DocxReader {
 
   void readStyles(const std::string& xml);
   void readNumbering(const std::string& xml);
+  struct StyleKind {
+    int outline = -1;         // through the chain of styles
+    int builtinOutline = -1;  // an undefined "HeadingN" id
+    bool builtinTitle = false;
+    int sceneHeading = 0;
+    bool title = false, subtitle = false, quote = false;
+    std::string numId;
+    int ilvl = 0;
+  };
+  const StyleKind& styleKind(const std::string& id) const;
   ParagraphKind kindOf(const pugi::xml_node& p) const;
   RunStyle charStyle(const std::string& id) const;
   void block(const pugi::xml_node& n, int depth);
@@ -105,7 +116,15 @@ class DocxReader {
   ManuscriptBuilder builder_;
   std::map<std::string, Style> styles_;
   Numbering numbering_;
-  std::vector<bool> fields_;  // open fields: true once past their instructions
+  // Open fields, innermost last: true once past their instructions. `inInstructions_` counts
+  // those still in their instructions, so a run need not look through every open field (a
+  // hostile file opens hundreds of thousands and never closes them).
+  std::vector<bool> fields_;
+  std::size_t inInstructions_ = 0;
+  // Styles resolved through the styles they are based on, once per style id: a long chain
+  // of long ids is walked once, not for every run or paragraph that names it.
+  mutable std::map<std::string, RunStyle, std::less<>> charStyles_;
+  mutable std::map<std::string, StyleKind, std::less<>> styleKinds_;
   bool velnor_ = false;
   pugi::xml_node frontMatterEnd_;
 };
@@ -172,6 +191,15 @@ void DocxReader::readNumbering(const std::string& xml) {
   }
 }
 
+// A paragraph's own alignment (w:jc). Left and start are the default and stored as none.
+TextAlign alignOf(const pugi::xml_node& pPr) {
+  std::string jc = attr(child(pPr, "jc"), "val").value();
+  if (jc == "center") return TextAlign::Center;
+  if (jc == "right" || jc == "end") return TextAlign::Right;
+  if (jc == "both" || jc == "distribute") return TextAlign::Justify;
+  return TextAlign::None;
+}
+
 // "Scene Heading N" (by name, lower case) or "SceneHeadingN" (by id): 1 to 3, else 0.
 int sceneHeadingLevel(const std::string& text, const char* prefix) {
   std::string_view p(prefix);
@@ -180,9 +208,46 @@ int sceneHeadingLevel(const std::string& text, const char* prefix) {
   return digit >= '1' && digit <= '3' ? digit - '0' : 0;
 }
 
-// A heading by its outline level or built-in style, through the styles it is based on. A style
-// id without a definition is taken as the built-in style Word gives that id. The in-scene
-// heading styles Velnor writes are known by id or name and carry no outline level.
+// What a paragraph style says, through the styles it is based on. A style id without a
+// definition is taken as the built-in style Word gives that id. The in-scene heading styles
+// Velnor writes are known by id or name and carry no outline level.
+const DocxReader::StyleKind& DocxReader::styleKind(const std::string& id) const {
+  if (auto known = styleKinds_.find(id); known != styleKinds_.end()) return known->second;
+  StyleKind k;
+  const std::string* at = &id;
+  for (int hop = 0; !at->empty() && hop < 16; ++hop) {
+    if (!k.sceneHeading) k.sceneHeading = sceneHeadingLevel(*at, "SceneHeading");
+    auto it = styles_.find(*at);
+    if (it == styles_.end()) {
+      if (hop == 0) {
+        const std::string& b = *at;
+        if (b.size() == 8 && b.compare(0, 7, "Heading") == 0 && b[7] >= '1' && b[7] <= '9')
+          k.builtinOutline = b[7] - '1';
+        if (b == "Title") k.builtinTitle = true;
+      }
+      break;
+    }
+    const Style& s = it->second;
+    if (k.outline < 0 && s.outline >= 0) k.outline = s.outline;
+    const std::string& name = s.name;
+    if (!k.sceneHeading) k.sceneHeading = sceneHeadingLevel(name, "scene heading ");
+    if (k.outline < 0 && name.size() == 9 && name.compare(0, 8, "heading ") == 0 &&
+        name[8] >= '1' && name[8] <= '9')
+      k.outline = name[8] - '1';
+    if (name == "title") k.title = true;
+    if (name == "subtitle") k.subtitle = true;
+    if (name == "quote" || name == "intense quote" || name == "block text" || name == "quotations")
+      k.quote = true;
+    if (k.numId.empty() && !s.numId.empty()) {
+      k.numId = s.numId;
+      k.ilvl = s.ilvl;
+    }
+    at = &s.basedOn;
+  }
+  return styleKinds_.emplace(id, std::move(k)).first->second;
+}
+
+// A heading by its outline level, stated on the paragraph or by its style.
 ParagraphKind DocxReader::kindOf(const pugi::xml_node& p) const {
   ParagraphKind k;
   pugi::xml_node pPr = child(p, "pPr");
@@ -192,56 +257,43 @@ ParagraphKind DocxReader::kindOf(const pugi::xml_node& p) const {
     k.numId = attr(child(num, "numId"), "val").value();
     k.ilvl = attr(child(num, "ilvl"), "val").as_int(0);
   }
-  std::string id = attr(child(pPr, "pStyle"), "val").value();
-  bool numbered = !k.numId.empty();
-  for (int hop = 0; !id.empty() && hop < 16; ++hop) {
-    if (!k.sceneHeading) k.sceneHeading = sceneHeadingLevel(id, "SceneHeading");
-    auto it = styles_.find(id);
-    if (it == styles_.end()) {
-      if (hop == 0 && outline < 0) {
-        if (id.size() == 8 && id.compare(0, 7, "Heading") == 0 && id[7] >= '1' && id[7] <= '9')
-          outline = id[7] - '1';
-        if (id == "Title") k.title = true;
-      }
-      break;
-    }
-    const Style& s = it->second;
-    if (outline < 0 && s.outline >= 0) outline = s.outline;
-    const std::string& name = s.name;
-    if (!k.sceneHeading) k.sceneHeading = sceneHeadingLevel(name, "scene heading ");
-    if (outline < 0 && name.size() == 9 && name.compare(0, 8, "heading ") == 0 && name[8] >= '1' &&
-        name[8] <= '9')
-      outline = name[8] - '1';
-    if (name == "title") k.title = true;
-    if (name == "subtitle") k.subtitle = true;
-    if (name == "quote" || name == "intense quote" || name == "block text" || name == "quotations")
-      k.quote = true;
-    if (!numbered && !s.numId.empty()) {
-      k.numId = s.numId;
-      k.ilvl = s.ilvl;
-      numbered = true;
-    }
-    id = s.basedOn;
+  const StyleKind& style = styleKind(attr(child(pPr, "pStyle"), "val").value());
+  k.sceneHeading = style.sceneHeading;
+  k.title = style.title;
+  k.subtitle = style.subtitle;
+  k.quote = style.quote;
+  if (outline < 0) {
+    outline = style.builtinOutline >= 0 ? style.builtinOutline : style.outline;
+    k.title |= style.builtinTitle;
+  }
+  if (k.numId.empty() && !style.numId.empty()) {
+    k.numId = style.numId;
+    k.ilvl = style.ilvl;
   }
   if (k.numId == "0") k.numId.clear();
+  // Word has nine list levels; a deeper one would nest the scene's lists without end.
+  k.ilvl = std::clamp(k.ilvl, 0, 8);
   k.level = outline >= 0 && outline < 9 ? outline + 1 : 0;
   return k;
 }
 
 RunStyle DocxReader::charStyle(const std::string& id) const {
+  if (id.empty()) return {};
+  if (auto known = charStyles_.find(id); known != charStyles_.end()) return known->second;
   std::vector<const Style*> chain;
-  std::string at = id;
-  for (int hop = 0; !at.empty() && hop < 16; ++hop) {
-    auto it = styles_.find(at);
+  const std::string* at = &id;
+  for (int hop = 0; !at->empty() && hop < 16; ++hop) {
+    auto it = styles_.find(*at);
     if (it == styles_.end()) break;
     chain.push_back(&it->second);
-    at = it->second.basedOn;
+    at = &it->second.basedOn;
   }
   RunStyle s;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     s.marks = static_cast<uint8_t>((s.marks & ~(*it)->run.set) | (*it)->run.marks);
     s.set |= (*it)->run.set;
   }
+  charStyles_.emplace(id, s);
   return s;
 }
 
@@ -255,9 +307,7 @@ void DocxReader::run(const pugi::xml_node& r, Para& para) {
   bool caps = onOff(child(rPr, "caps"));
   bool coloured = static_cast<bool>(child(rPr, "color"));
   auto addText = [&](std::string_view text) {
-    bool inInstructions = false;
-    for (bool result : fields_) inInstructions |= !result;
-    if (inInstructions) return;
+    if (inInstructions_ > 0) return;
     para.text.text(text, marks);
     if (!trimmed(text).empty()) {
       para.anyText = true;
@@ -280,9 +330,18 @@ void DocxReader::run(const pugi::xml_node& r, Para& para) {
       addText("\u2011");
     } else if (!std::strcmp(n, "fldChar")) {
       std::string type = attr(c, "fldCharType").value();
-      if (type == "begin") fields_.push_back(false);
-      if (type == "separate" && !fields_.empty()) fields_.back() = true;
-      if (type == "end" && !fields_.empty()) fields_.pop_back();
+      if (type == "begin") {
+        fields_.push_back(false);
+        ++inInstructions_;
+      }
+      if (type == "separate" && !fields_.empty() && !fields_.back()) {
+        fields_.back() = true;
+        --inInstructions_;
+      }
+      if (type == "end" && !fields_.empty()) {
+        if (!fields_.back()) --inInstructions_;
+        fields_.pop_back();
+      }
     } else if (!std::strcmp(n, "drawing") || !std::strcmp(n, "object")) {
       ++out_.leftOut.images;
     } else if (!std::strcmp(n, "pict")) {
@@ -334,7 +393,7 @@ void DocxReader::paragraph(const pugi::xml_node& p) {
   // A chapter heading without text is still a chapter (the store names it).
   if (kind.level == 1) return builder_.chapter(text);
   if (kind.sceneHeading && kind.level == 0) {
-    if (!text.empty()) builder_.body().heading(para.text, kind.sceneHeading);
+    if (!text.empty()) builder_.body().heading(para.text, kind.sceneHeading, alignOf(pPr));
     return;
   }
   if (text.empty()) {
@@ -367,7 +426,8 @@ void DocxReader::paragraph(const pugi::xml_node& p) {
     }
   }
   SceneHtml& html = builder_.body();
-  if (kind.level >= 3) return html.heading(para.text);
+  TextAlign align = alignOf(pPr);
+  if (kind.level >= 3) return html.heading(para.text, 3, align);
   if (!kind.numId.empty()) {
     Level level;
     auto num = numbering_.nums.find(kind.numId);
@@ -378,9 +438,9 @@ void DocxReader::paragraph(const pugi::xml_node& p) {
         if (auto l = s->second.find(kind.ilvl); l != s->second.end()) level.start = l->second;
     }
     return html.listItem(para.text, kind.ilvl, level.bullet ? ListKind::Bullet : ListKind::Ordered,
-                         level.start, level.type);
+                         level.start, level.type, align);
   }
-  html.paragraph(para.text, kind.quote);
+  html.paragraph(para.text, kind.quote, align);
 }
 
 void DocxReader::block(const pugi::xml_node& n, int depth) {
@@ -413,6 +473,7 @@ bool DocxReader::velnorFrontMatter(const pugi::xml_node& body) {
     Para para;
     inlines(c, para, 1);
     fields_.clear();
+    inInstructions_ = 0;
     std::string text = trimmed(para.text.plain());
     if (!text.empty()) {
       if (first) {

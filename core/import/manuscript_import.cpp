@@ -336,15 +336,19 @@ ImportResult writeManuscript(StoreContext& store, const ImportedManuscript& manu
       known.emplace(name, id);
       return id;
     };
+    // The story is new and filled in order, so each row's position is known: the store need
+    // not read the rows before it for each one (a million chapters would take hours).
+    int64_t chapterAt = 0;
     for (const ImportedChapter& c : manuscript.chapters) {
       OptText partId;
       if (c.part) partId = partIds.at(*c.part);
       std::string chapterTitle = cleanedTitle(c.title);
-      Chapter chapter = m.createChapter(story.id, partId,
-                                        chapterTitle.empty() ? OptText() : OptText(chapterTitle));
+      Chapter chapter = m.createChapter(
+          story.id, partId, chapterTitle.empty() ? OptText() : OptText(chapterTitle), chapterAt++);
       ++result.chapters;
+      int64_t sceneAt = 0;
       for (const ImportedScene& s : c.scenes) {
-        Scene scene = m.createScene(chapter.id, story.id, cleanedTitle(s.title));
+        Scene scene = m.createScene(chapter.id, story.id, cleanedTitle(s.title), sceneAt++);
         Json fields{{"content", cleanText(s.html)}, {"word_count", s.words}};
         if (s.pov) fields["pov_character_id"] = bibleId(characters, *s.pov, true);
         if (s.location) fields["location_id"] = bibleId(locations, *s.location, false);
@@ -353,7 +357,7 @@ ImportResult writeManuscript(StoreContext& store, const ImportedManuscript& manu
         ++result.scenes;
         result.words += s.words;
       }
-      m.recalcChapterWordCount(chapter.id);
+      if (!c.scenes.empty()) m.recalcChapterWordCount(chapter.id);  // a new chapter counts 0
     }
   });
   return result;
@@ -372,8 +376,9 @@ ImportedManuscript readManuscriptFile(const std::string& path, const RestoreLimi
   if (ec || !std::filesystem::exists(status))
     throw Error::io("The file " + path + " cannot be read: it does not exist.");
   if (!std::filesystem::is_regular_file(status))
-    throw Error::format("This is not a file that can be imported: it is a folder, a device or a "
-                        "pipe.");
+    throw Error::format(
+        "This is not a file that can be imported: it is a folder, a device or a "
+        "pipe.");
   uint64_t size = std::filesystem::file_size(path, ec);
   if (!ec && size > limits.totalBytes)
     throw Error::format("This file is larger than " + megabytes(limits.totalBytes) +

@@ -43,6 +43,22 @@ void appendEscaped(std::string& out, std::string_view text) {
   }
 }
 
+// The attribute the editor writes for a block's alignment.
+const char* alignAttribute(TextAlign align) {
+  switch (align) {
+    case TextAlign::Left:
+      return " style=\"text-align: left\"";
+    case TextAlign::Center:
+      return " style=\"text-align: center\"";
+    case TextAlign::Right:
+      return " style=\"text-align: right\"";
+    case TextAlign::Justify:
+      return " style=\"text-align: justify\"";
+    default:
+      return "";
+  }
+}
+
 }  // namespace
 
 void InlineText::text(std::string_view text, uint8_t marks) {
@@ -149,20 +165,23 @@ void SceneHtml::openQuote(bool quoted) {
   inQuote_ = quoted;
 }
 
-void SceneHtml::paragraph(InlineText& text, bool quoted) {
+void SceneHtml::paragraph(InlineText& text, bool quoted, TextAlign align) {
   endLists();
   openQuote(quoted);
-  html_ += "<p>" + text.html() + "</p>";
+  html_ += "<p";
+  html_ += alignAttribute(align);
+  html_ += ">" + text.html() + "</p>";
 }
 
-void SceneHtml::heading(InlineText& text, int level) {
+void SceneHtml::heading(InlineText& text, int level, TextAlign align) {
   endLists();
   openQuote(false);
   const char* tag = level <= 1 ? "h1" : level == 2 ? "h2" : "h3";
-  html_ += std::string("<") + tag + ">" + text.html() + "</" + tag + ">";
+  html_ += std::string("<") + tag + alignAttribute(align) + ">" + text.html() + "</" + tag + ">";
 }
 
-void SceneHtml::listItem(InlineText& text, int level, ListKind kind, int start, char type) {
+void SceneHtml::listItem(InlineText& text, int level, ListKind kind, int start, char type,
+                         TextAlign align) {
   openQuote(false);
   if (level < 0) level = 0;
   if (static_cast<std::size_t>(level) > lists_.size()) level = static_cast<int>(lists_.size());
@@ -188,7 +207,9 @@ void SceneHtml::listItem(InlineText& text, int level, ListKind kind, int start, 
     lists_.push_back({kind, false});
   }
   if (lists_.back().itemOpen) html_ += "</li>";
-  html_ += "<li><p>" + text.html() + "</p>";
+  html_ += "<li><p";
+  html_ += alignAttribute(align);
+  html_ += ">" + text.html() + "</p>";
   lists_.back().itemOpen = true;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // Scene text in exactly the form the editor stores it (page/editor/content-format.ts): top-level
 // blocks with nothing between them; <p>, <h3>, <blockquote>, <ul>/<ol> with <li> holding a
-// paragraph first, <hr>, <br>; marks nested <strong><em><u><s> from the outside in, a mark shared
-// with the previous run staying open; "&", "<", ">" and the no-break space as entities; white
-// space as the editor's reader leaves it (runs of spaces, tabs and line ends as one space, none
-// at the start or end of a block or after a line break), so that loading the HTML into the editor
-// and writing it back gives the same text.
+// paragraph first, <hr>, <br>; a paragraph's or heading's alignment as
+// ` style="text-align: center"` (left, right, justify), nothing for none; marks nested
+// <strong><em><u><s> from the outside in, a mark shared with the previous run staying open; "&",
+// "<", ">" and the no-break space as entities; white space as the editor's reader leaves it (runs
+// of spaces, tabs and line ends as one space, none at the start or end of a block or after a line
+// break), so that loading the HTML into the editor and writing it back gives the same text.
 //
 // Not thread-safe; one writer per scene.
 #include <cstdint>
@@ -50,10 +51,12 @@ enum class ListKind { Bullet, Ordered };
 // taken as one past them (an item cannot begin inside a list that has no item yet).
 class SceneHtml {
  public:
-  void paragraph(InlineText& text, bool quoted = false);
+  void paragraph(InlineText& text, bool quoted = false, TextAlign align = TextAlign::None);
   // A heading inside the scene, level 1 to 3 (the editor's levels; others are taken as 3).
-  void heading(InlineText& text, int level = 3);
-  void listItem(InlineText& text, int level, ListKind kind, int start = 1, char type = 0);
+  void heading(InlineText& text, int level = 3, TextAlign align = TextAlign::None);
+  // `align` is the alignment of the item's paragraph.
+  void listItem(InlineText& text, int level, ListKind kind, int start = 1, char type = 0,
+                TextAlign align = TextAlign::None);
   void rule();
   // A block already in the stored form (a reader that renders nested blocks itself).
   void raw(const std::string& html);

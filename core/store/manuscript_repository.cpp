@@ -192,18 +192,21 @@ std::optional<Chapter> ManuscriptRepository::getChapter(const std::string& id) {
 }
 
 Chapter ManuscriptRepository::createChapter(const std::string& storyId, const OptText& partId,
-                                            const OptText& title) {
+                                            const OptText& title, std::optional<int64_t> position) {
   std::string id = newId(random_);
   std::string now = nowIso(clock_);
   return db_.transaction([&] {
+    // COALESCE stops at its first value that is not null: with a position given, neither
+    // subquery (each reads every chapter of the story) runs.
     auto q = db_.query(
         "INSERT INTO chapters (id, story_id, part_id, title, status, position, word_count,"
         " created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, COALESCE(?4, 'Chapter ' ||"
-        " (SELECT COUNT(*) + 1 FROM chapters WHERE story_id = ?2 AND deleted_at IS NULL)),"
-        " 'not_started',"
-        " (SELECT COALESCE(MAX(position), -1) + 1 FROM chapters WHERE story_id = ?2"
-        " AND deleted_at IS NULL), 0, ?5, ?5, 'pending_push')");
+        " COALESCE(?6 + 1, (SELECT COUNT(*) + 1 FROM chapters WHERE story_id = ?2"
+        " AND deleted_at IS NULL))), 'not_started',"
+        " COALESCE(?6, (SELECT COALESCE(MAX(position), -1) + 1 FROM chapters WHERE story_id = ?2"
+        " AND deleted_at IS NULL)), 0, ?5, ?5, 'pending_push')");
     q.bind(1, id).bind(2, storyId).bind(3, partId).bind(4, title).bind(5, now);
+    q.bind(6, position);
     q.run();
     return readBack<Chapter>(db_, "chapters", id);
   });
@@ -298,16 +301,17 @@ std::vector<Scene> ManuscriptRepository::getScenesById(const std::vector<std::st
 }
 
 Scene ManuscriptRepository::createScene(const std::string& chapterId, const std::string& storyId,
-                                        const std::string& title) {
+                                        const std::string& title, std::optional<int64_t> position) {
   std::string id = newId(random_);
   std::string now = nowIso(clock_);
   return db_.transaction([&] {
     auto q = db_.query(
         "INSERT INTO scenes (id, chapter_id, story_id, title, content, position, word_count,"
         " created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, '',"
-        " (SELECT COALESCE(MAX(position), -1) + 1 FROM scenes WHERE chapter_id = ?2"
-        " AND deleted_at IS NULL), 0, ?5, ?5, 'pending_push')");
+        " COALESCE(?6, (SELECT COALESCE(MAX(position), -1) + 1 FROM scenes WHERE chapter_id = ?2"
+        " AND deleted_at IS NULL)), 0, ?5, ?5, 'pending_push')");
     q.bind(1, id).bind(2, chapterId).bind(3, storyId).bind(4, title).bind(5, now);
+    q.bind(6, position);
     q.run();
     return readBack<Scene>(db_, "scenes", id);
   });

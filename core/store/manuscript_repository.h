@@ -71,7 +71,11 @@ class ManuscriptRepository {
   std::vector<Chapter> getChapters(const std::string& storyId);
   std::optional<Chapter> getChapter(const std::string& id);
   // With no title the row gets "Chapter N" (N: the story's live chapters, this one included).
-  Chapter createChapter(const std::string& storyId, const OptText& partId, const OptText& title);
+  // `position`, from a caller that knows the story's live chapters are those at 0 to position-1
+  // (a new story filled in order, as an import does): the row's position, and N is position+1,
+  // without reading the story's other chapters for each insert.
+  Chapter createChapter(const std::string& storyId, const OptText& partId, const OptText& title,
+                        std::optional<int64_t> position = std::nullopt);
   // Accepts title, status, notes, part_id, position, word_count.
   std::optional<FieldUpdate> updateChapter(const std::string& id, const Json& fields);
   // Soft-deletes the chapter and its live scenes.
@@ -88,8 +92,9 @@ class ManuscriptRepository {
   // The scenes among `ids` (deleted ones too), in one read and in no particular order; an id with
   // no row is left out.
   std::vector<Scene> getScenesById(const std::vector<std::string>& ids);
+  // `position` as for createChapter: given, it is the row's; otherwise one past the chapter's last.
   Scene createScene(const std::string& chapterId, const std::string& storyId,
-                    const std::string& title = "");
+                    const std::string& title = "", std::optional<int64_t> position = std::nullopt);
   // Accepts title, content, notes, mood, timeline_date, pov_character_id, location_id,
   // word_count, position, chapter_id.
   std::optional<FieldUpdate> updateScene(const std::string& id, const Json& fields);

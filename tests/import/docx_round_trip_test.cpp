@@ -53,12 +53,44 @@ TEST(DocxSceneHeadings, SceneHeadingStylesByIdOrNameComeBackAsHeadingsInsideTheS
             "<h1>One</h1><h2>Two</h2><p>text</p><h3>Three</h3><p>Four</p>");
 }
 
-// What the Word document cannot carry back: the editor's empty marks are not written, and the
-// importer reads no alignment.
+TEST(DocxAlignment, EachJustificationIsStoredAsTheEditorWritesIt) {
+  struct Case {
+    const char* jc;
+    const char* attribute;
+  } cases[] = {
+      {"center", " style=\"text-align: center\""},
+      {"right", " style=\"text-align: right\""},
+      {"end", " style=\"text-align: right\""},
+      {"both", " style=\"text-align: justify\""},
+      {"left", ""},
+      {"start", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.jc);
+    std::string jc = *c.jc ? std::string("<w:jc w:val=\"") + c.jc + "\"/>" : "";
+    auto para = [&](const std::string& props, const std::string& text) {
+      return "<w:p><w:pPr>" + props + jc + "</w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+    };
+    ImportedManuscript m = readManuscript(
+        docxWith(para("", "body") + para("<w:pStyle w:val=\"SceneHeading2\"/>", "heading") +
+                     para("<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>", "item"),
+                 ""),
+        ManuscriptFormat::Docx);
+    ASSERT_EQ(m.chapters.size(), 1u);
+    ASSERT_EQ(m.chapters[0].scenes.size(), 1u);
+    std::string a = c.attribute;
+    EXPECT_EQ(
+        m.chapters[0].scenes[0].html,
+        "<p" + a + ">body</p><h2" + a + ">heading</h2><ul><li><p" + a + ">item</p></li></ul>");
+  }
+}
+
+// What the Word document cannot carry back: the editor's empty marks are not written.
 std::string withoutKnownLosses(std::string html) {
-  for (const std::string lost : {"<em></em>", " style=\"text-align: center\""})
-    for (std::size_t at = html.find(lost); at != std::string::npos; at = html.find(lost))
-      html.erase(at, lost.size());
+  const std::string lost = "<em></em>";
+  for (std::size_t at = html.find(lost); at != std::string::npos; at = html.find(lost))
+    html.erase(at, lost.size());
   return html;
 }
 
