@@ -6,6 +6,7 @@
 
 #include "core/base/error.h"
 #include "core/base/json.h"
+#include "core/base/numbers.h"
 #include "core/import/builder.h"
 #include "core/platform/files.h"
 #include "core/store/database.h"
@@ -343,21 +344,25 @@ ImportResult writeManuscript(StoreContext& store, const ImportedManuscript& manu
       OptText partId;
       if (c.part) partId = partIds.at(*c.part);
       std::string chapterTitle = cleanedTitle(c.title);
-      Chapter chapter = m.createChapter(
-          story.id, partId, chapterTitle.empty() ? OptText() : OptText(chapterTitle), chapterAt++);
+      // A chapter's count is the sum of its scenes', each bounded as the store's recount does.
+      int64_t chapterWords = 0;
+      for (const ImportedScene& s : c.scenes)
+        chapterWords += std::clamp<int64_t>(s.words, 0, kMaxWordCount);
+      std::string chapterId =
+          m.insertChapter(story.id, partId, chapterTitle.empty() ? OptText() : OptText(chapterTitle),
+                          chapterAt++, chapterWords);
       ++result.chapters;
       int64_t sceneAt = 0;
       for (const ImportedScene& s : c.scenes) {
-        Scene scene = m.createScene(chapter.id, story.id, cleanedTitle(s.title), sceneAt++);
-        Json fields{{"content", cleanText(s.html)}, {"word_count", s.words}};
-        if (s.pov) fields["pov_character_id"] = bibleId(characters, *s.pov, true);
-        if (s.location) fields["location_id"] = bibleId(locations, *s.location, false);
-        if (s.timeline) fields["timeline_date"] = cleanedTitle(*s.timeline);
-        m.updateScene(scene.id, fields);
+        ManuscriptRepository::NewScene scene{chapterId, story.id, cleanedTitle(s.title),
+                                             sceneAt++, cleanText(s.html), s.words};
+        if (s.pov) scene.povCharacterId = bibleId(characters, *s.pov, true);
+        if (s.location) scene.locationId = bibleId(locations, *s.location, false);
+        if (s.timeline) scene.timelineDate = cleanedTitle(*s.timeline);
+        m.insertScene(scene);
         ++result.scenes;
         result.words += s.words;
       }
-      if (!c.scenes.empty()) m.recalcChapterWordCount(chapter.id);  // a new chapter counts 0
     }
   });
   return result;

@@ -1,5 +1,7 @@
 #include "core/store/manuscript_repository.h"
 
+#include <algorithm>
+
 #include "core/base/error.h"
 #include "core/base/numbers.h"
 #include "core/store/database.h"
@@ -193,23 +195,31 @@ std::optional<Chapter> ManuscriptRepository::getChapter(const std::string& id) {
 
 Chapter ManuscriptRepository::createChapter(const std::string& storyId, const OptText& partId,
                                             const OptText& title, std::optional<int64_t> position) {
-  std::string id = newId(random_);
-  std::string now = nowIso(clock_);
   return db_.transaction([&] {
-    // COALESCE stops at its first value that is not null: with a position given, neither
-    // subquery (each reads every chapter of the story) runs.
-    auto q = db_.query(
-        "INSERT INTO chapters (id, story_id, part_id, title, status, position, word_count,"
-        " created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, COALESCE(?4, 'Chapter ' ||"
-        " COALESCE(?6 + 1, (SELECT COUNT(*) + 1 FROM chapters WHERE story_id = ?2"
-        " AND deleted_at IS NULL))), 'not_started',"
-        " COALESCE(?6, (SELECT COALESCE(MAX(position), -1) + 1 FROM chapters WHERE story_id = ?2"
-        " AND deleted_at IS NULL)), 0, ?5, ?5, 'pending_push')");
-    q.bind(1, id).bind(2, storyId).bind(3, partId).bind(4, title).bind(5, now);
-    q.bind(6, position);
-    q.run();
+    std::string id = insertChapter(storyId, partId, title, position);
     return readBack<Chapter>(db_, "chapters", id);
   });
+}
+
+std::string ManuscriptRepository::insertChapter(const std::string& storyId, const OptText& partId,
+                                                const OptText& title,
+                                                std::optional<int64_t> position,
+                                                int64_t wordCount) {
+  std::string id = newId(random_);
+  std::string now = nowIso(clock_);
+  // COALESCE stops at its first value that is not null: with a position given, neither
+  // subquery (each reads every chapter of the story) runs.
+  auto q = db_.query(
+      "INSERT INTO chapters (id, story_id, part_id, title, status, position, word_count,"
+      " created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, COALESCE(?4, 'Chapter ' ||"
+      " COALESCE(?6 + 1, (SELECT COUNT(*) + 1 FROM chapters WHERE story_id = ?2"
+      " AND deleted_at IS NULL))), 'not_started',"
+      " COALESCE(?6, (SELECT COALESCE(MAX(position), -1) + 1 FROM chapters WHERE story_id = ?2"
+      " AND deleted_at IS NULL)), ?7, ?5, ?5, 'pending_push')");
+  q.bind(1, id).bind(2, storyId).bind(3, partId).bind(4, title).bind(5, now);
+  q.bind(6, position).bind(7, wordCount);
+  q.run();
+  return id;
 }
 
 std::optional<FieldUpdate> ManuscriptRepository::updateChapter(const std::string& id,
@@ -302,19 +312,26 @@ std::vector<Scene> ManuscriptRepository::getScenesById(const std::vector<std::st
 
 Scene ManuscriptRepository::createScene(const std::string& chapterId, const std::string& storyId,
                                         const std::string& title, std::optional<int64_t> position) {
-  std::string id = newId(random_);
-  std::string now = nowIso(clock_);
   return db_.transaction([&] {
-    auto q = db_.query(
-        "INSERT INTO scenes (id, chapter_id, story_id, title, content, position, word_count,"
-        " created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, '',"
-        " COALESCE(?6, (SELECT COALESCE(MAX(position), -1) + 1 FROM scenes WHERE chapter_id = ?2"
-        " AND deleted_at IS NULL)), 0, ?5, ?5, 'pending_push')");
-    q.bind(1, id).bind(2, chapterId).bind(3, storyId).bind(4, title).bind(5, now);
-    q.bind(6, position);
-    q.run();
+    std::string id = insertScene({chapterId, storyId, title, position});
     return readBack<Scene>(db_, "scenes", id);
   });
+}
+
+std::string ManuscriptRepository::insertScene(const NewScene& scene) {
+  std::string id = newId(random_);
+  std::string now = nowIso(clock_);
+  auto q = db_.query(
+      "INSERT INTO scenes (id, chapter_id, story_id, title, content, position, word_count,"
+      " pov_character_id, location_id, timeline_date, created_at, updated_at, sync_status)"
+      " VALUES (?1, ?2, ?3, ?4, ?7, COALESCE(?6, (SELECT COALESCE(MAX(position), -1) + 1"
+      " FROM scenes WHERE chapter_id = ?2 AND deleted_at IS NULL)), ?8, ?9, ?10, ?11, ?5, ?5,"
+      " 'pending_push')");
+  q.bind(1, id).bind(2, scene.chapterId).bind(3, scene.storyId).bind(4, scene.title).bind(5, now);
+  q.bind(6, scene.position).bind(7, scene.content).bind(8, scene.wordCount);
+  q.bind(9, scene.povCharacterId).bind(10, scene.locationId).bind(11, scene.timelineDate);
+  q.run();
+  return id;
 }
 
 std::optional<FieldUpdate> ManuscriptRepository::updateScene(const std::string& id,

@@ -76,6 +76,12 @@ class ManuscriptRepository {
   // without reading the story's other chapters for each insert.
   Chapter createChapter(const std::string& storyId, const OptText& partId, const OptText& title,
                         std::optional<int64_t> position = std::nullopt);
+  // A new chapter written in one statement, for an import that writes a great many: what
+  // createChapter makes, with its word count already known, without reading the row back.
+  // Returns its id.
+  std::string insertChapter(const std::string& storyId, const OptText& partId,
+                            const OptText& title, std::optional<int64_t> position,
+                            int64_t wordCount = 0);
   // Accepts title, status, notes, part_id, position, word_count.
   std::optional<FieldUpdate> updateChapter(const std::string& id, const Json& fields);
   // Soft-deletes the chapter and its live scenes.
@@ -95,6 +101,16 @@ class ManuscriptRepository {
   // `position` as for createChapter: given, it is the row's; otherwise one past the chapter's last.
   Scene createScene(const std::string& chapterId, const std::string& storyId,
                     const std::string& title = "", std::optional<int64_t> position = std::nullopt);
+  // A new scene written whole in one statement, for an import that writes a great many: what
+  // createScene makes and then updateScene sets, without reading the row back. Returns its id.
+  struct NewScene {
+    std::string chapterId, storyId, title;
+    std::optional<int64_t> position;
+    std::string content;
+    int64_t wordCount = 0;
+    OptText povCharacterId, locationId, timelineDate;
+  };
+  std::string insertScene(const NewScene& scene);
   // Accepts title, content, notes, mood, timeline_date, pov_character_id, location_id,
   // word_count, position, chapter_id.
   std::optional<FieldUpdate> updateScene(const std::string& id, const Json& fields);
