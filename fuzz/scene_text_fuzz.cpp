@@ -1,4 +1,5 @@
 // The scene HTML reader: word counts, plain text and paragraphs of any stored content.
+#include "core/text/formatted_text.h"
 #include "core/text/text.h"
 #include "fuzz/fuzz_support.h"
 
@@ -8,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)velnor::countWords(html);
     std::string plain = velnor::htmlToPlainText(html);
     (void)velnor::countWords(plain);
-    (void)velnor::sceneParagraphs(html);
+    (void)velnor::readFormattedText(html);
     (void)velnor::escapeXml(html);
     (void)velnor::toUpperFull(plain);
     (void)velnor::toLowerFull(plain);

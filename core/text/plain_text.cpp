@@ -146,10 +146,6 @@ std::string_view trimJs(std::string_view s) {
   return s.substr(begin, end - begin);
 }
 
-bool isBlank(std::string_view s) {
-  return trimJs(s).empty();
-}
-
 }  // namespace
 
 std::string htmlToPlainText(std::string_view html) {
@@ -158,26 +154,6 @@ std::string htmlToPlainText(std::string_view html) {
   text = decodeSixEntities(text);
   text = squeezeNewlines(text);
   return std::string(trimJs(text));
-}
-
-std::vector<std::string> sceneParagraphs(std::string_view content) {
-  std::vector<std::string> paragraphs;
-  if (content.empty()) return paragraphs;
-  std::string text = htmlToPlainText(content);
-  std::size_t start = 0;
-  while (true) {
-    std::size_t cut = text.find("\n\n", start);
-    std::string_view piece = std::string_view(text).substr(
-        start, cut == std::string::npos ? std::string::npos : cut - start);
-    if (!isBlank(piece)) {
-      std::string p(piece);
-      std::replace(p.begin(), p.end(), '\n', ' ');
-      paragraphs.push_back(std::move(p));
-    }
-    if (cut == std::string::npos) break;
-    start = cut + 2;
-  }
-  return paragraphs;
 }
 
 std::string escapeXml(std::string_view text) {

@@ -25,11 +25,6 @@ std::size_t countWords(std::string_view html);
 // three or more newlines cut to two, white space trimmed at both ends.
 std::string htmlToPlainText(std::string_view html);
 
-// The paragraphs that the Word, manuscript and EPUB writers emit for a scene's content: the plain
-// text cut at every double newline, blank pieces dropped, single newlines turned into spaces.
-// Empty content gives no paragraphs.
-std::vector<std::string> sceneParagraphs(std::string_view content);
-
 // "&" "<" ">" and the double quote as entities; the apostrophe stays as it is. Characters XML
 // cannot carry (C0 controls other than tab, line feed and carriage return; U+FFFE, U+FFFF) are
 // left out.

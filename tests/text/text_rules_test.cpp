@@ -34,7 +34,7 @@ std::string hex(const std::vector<uint8_t>& bytes) {
 
 TEST(TextRules, TableHoldsEveryRule) {
   for (const char* rule :
-       {"countWords", "htmlToPlainText", "sceneParagraphs", "escapeXml", "parseCoverImage"}) {
+       {"countWords", "htmlToPlainText", "escapeXml", "parseCoverImage"}) {
     ASSERT_TRUE(rules().contains(rule)) << rule;
     EXPECT_FALSE(rules()[rule].empty()) << rule;
   }
@@ -51,14 +51,6 @@ TEST(TextRules, HtmlToPlainTextAgreesWithTheTable) {
   for (const Json& c : rules()["htmlToPlainText"]) {
     SCOPED_TRACE(c["name"].get<std::string>());
     EXPECT_EQ(htmlToPlainText(c["html"].get<std::string>()), c["expected"].get<std::string>());
-  }
-}
-
-TEST(TextRules, SceneParagraphsAgreeWithTheTable) {
-  for (const Json& c : rules()["sceneParagraphs"]) {
-    SCOPED_TRACE(c["name"].get<std::string>());
-    EXPECT_EQ(sceneParagraphs(c["html"].get<std::string>()),
-              c["expected"].get<std::vector<std::string>>());
   }
 }
 
