@@ -233,7 +233,7 @@ TEST_F(BackupStoreTest, TagsAndArchivedAreStoredInTheirRowForms) {
       {{"id", "t3"}, {"title", "False"}, {"archived", false}, {"tags", nullptr}},
       {{"id", "t4"}, {"title", "Zero"}, {"archived", 0}},
       {{"id", "t5"}, {"title", "Missing"}},
-      {{"id", "t6"}, {"title", "Text"}, {"archived", "yes"}, {"tags", "not a list"}},
+      {{"id", "t6"}, {"title", "Text"}, {"archived", "true"}, {"tags", "[\"x\"]"}},
   });
   restoreBackup(ctx.database(), clock.now(), archive({{"stories.json", stories.dump()}}));
   struct Want {
@@ -245,7 +245,7 @@ TEST_F(BackupStoreTest, TagsAndArchivedAreStoredInTheirRowForms) {
                {"t3", "[]", "0"},
                {"t4", "[]", "0"},
                {"t5", "[]", "0"},
-               {"t6", "[]", "1"}};
+               {"t6", "[\"x\"]", "1"}};
   for (const auto& w : wants) {
     SCOPED_TRACE(w.id);
     EXPECT_EQ(scalar("SELECT tags FROM stories WHERE id = ?1", {std::string(w.id)}), w.tags);
