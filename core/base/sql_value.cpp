@@ -21,6 +21,15 @@ template <class J>
   throw Error::invalidArgument(std::string(column) + " must be " + expected + ", not " + shown(v));
 }
 
+// A whole number, as exactly as the JSON gave it. A float counts only up to 2^53, where every
+// whole number is still exact: past it, -2^63 - 1 has already been read as -2^63.
+template <class J>
+std::optional<int64_t> exactWhole(const J& v) {
+  if (v.is_number_float() && !(std::abs(v.template get<double>()) <= 9007199254740992.0))
+    return std::nullopt;
+  return wholeNumber(v);
+}
+
 }  // namespace
 
 template <class J>
@@ -45,7 +54,7 @@ SqlValue toSqlValue(const J& v, SqlKind kind, std::string_view column) {
   switch (kind) {
     case SqlKind::Whole:
       if (v.is_null()) return nullptr;
-      if (std::optional<int64_t> whole = wholeNumber(v)) return *whole;
+      if (std::optional<int64_t> whole = exactWhole(v)) return *whole;
       refuse(v, column, "a whole number within 64 bits");
     case SqlKind::Real:
       if (v.is_null()) return nullptr;
@@ -69,7 +78,7 @@ SqlValue toSqlValue(const J& v, SqlKind kind, std::string_view column) {
   if (v.is_null()) return nullptr;
   if (v.is_boolean()) return int64_t{v.template get<bool>() ? 1 : 0};
   if (v.is_number()) {
-    if (std::optional<int64_t> whole = wholeNumber(v)) return *whole;
+    if (std::optional<int64_t> whole = exactWhole(v)) return *whole;
     if (!v.is_number_float()) refuse(v, column, "a number within 64 bits");
     return v.template get<double>();
   }

@@ -6,16 +6,17 @@
 // it is given is refused with an Error::invalidArgument naming the column and the value; it is
 // never wrapped, truncated or guessed at.
 //
-//   Whole  a whole number within 64 bits (a float without a fraction counts: the page's 3.0);
-//          2^64 − 1, −2^63 − 1, 1.5, "12", true are refused. null stays NULL.
+//   Whole  a whole number within 64 bits (a float without a fraction counts up to 2^53, where it
+//          is still exact: the page's 3.0); 2^64 − 1, −2^63 − 1, 1e19, 1.5, "12", true are
+//          refused. null stays NULL.
 //   Real   any number. null stays NULL.
 //   Text   text. null stays NULL.
 //   Truth  the truth rule below, stored as 1 or 0. null is 0.
 //   List   a list, stored as its JSON text; a text is taken as such a stored list (peers send
 //          the column's text); null is "[]".
 //   Any    for a column whose kind the caller does not know: null, true/false as 1/0, whole
-//          numbers in range, other numbers as reals, text, lists and objects as their JSON text;
-//          a whole number beyond 64 bits is refused.
+//          numbers as for Whole, other numbers as reals, text, lists and objects as their JSON
+//          text; an integer beyond 64 bits is refused.
 //
 // The truth rule: true, 1 (or 1.0) and the texts "true" and "1" are true; false, 0, "false",
 // "0" and null are false. Nothing else is a flag: not 2, not "yes", not "", not a list or an

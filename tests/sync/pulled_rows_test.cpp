@@ -9,6 +9,7 @@
 #include "core/export/export_service.h"
 #include "core/store/story_bible_repository.h"
 #include "core/store/synced_schema.h"
+#include "tests/base/sql_value_cases.h"
 #include "tests/sync/fake_service.h"
 #include "tests/sync/sync_fixture.h"
 
@@ -145,6 +146,39 @@ TEST_F(PulledRows, ARowThatCrossesStoriesOrTakesAnotherTablesIdIsRefusedAndChang
     // The sound chapter of the same pull joins B after what B held.
     EXPECT_EQ(exported(B).substr(0, exportB.size()), exportB);
     if (c.added.empty()) EXPECT_EQ(exported(B), exportB);
+  }
+}
+
+// Every value of the shared table travels in a pulled story: stored as the conversion stores it,
+// or the row is refused and logged with the conversion's message.
+TEST(PulledValues, APulledRowStoresEachValueAsTheConversionDoesOrIsRefused) {
+  FakeSyncService service;
+  Device d{service.transport};
+  const auto& cases = sqlValueCases();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    if (!isStoryKind(cases[i].kind)) continue;
+    Json data = {{"id", "sv" + std::to_string(i)},
+                 {"title", "Values"},
+                 {"created_at", "2024-01-01T00:00:00.000Z"},
+                 {"updated_at", "2024-01-01T00:00:00.000Z"}};
+    data[storyColumnOf(cases[i].kind)] = Json::parse(cases[i].json);
+    service.store("stories", "sv" + std::to_string(i), data);
+  }
+  d.signIn();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const SqlValueCase& c = cases[i];
+    if (!isStoryKind(c.kind)) continue;
+    SCOPED_TRACE(c.json);
+    std::string id = "sv" + std::to_string(i), column = storyColumnOf(c.kind);
+    SqlValue stored = storedValue(d.store.database(), "stories", column, id);
+    if (c.stored) {
+      EXPECT_EQ(stored, *c.stored) << column;
+    } else {
+      EXPECT_EQ(stored, SqlValue(std::string("<no row>"))) << column;
+      EXPECT_TRUE(d.logged("[sync-adapter] failed to apply stories/update " + id + ": " + column +
+                           c.refusal))
+          << column << c.refusal;
+    }
   }
 }
 
