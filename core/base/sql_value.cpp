@@ -86,8 +86,18 @@ SqlValue toSqlValue(const J& v, SqlKind kind, std::string_view column) {
   return v.dump(-1, ' ', false, J::error_handler_t::replace);
 }
 
+template <class J>
+void checkSqlValue(const J& v, SqlKind kind, std::string_view column) {
+  // Text fits every kind that takes text as it is.
+  if (v.is_string() && kind != SqlKind::Whole && kind != SqlKind::Real && kind != SqlKind::Truth)
+    return;
+  toSqlValue(v, kind, column);
+}
+
 template SqlValue toSqlValue(const Json&, SqlKind, std::string_view);
 template SqlValue toSqlValue(const nlohmann::json&, SqlKind, std::string_view);
+template void checkSqlValue(const Json&, SqlKind, std::string_view);
+template void checkSqlValue(const nlohmann::json&, SqlKind, std::string_view);
 template std::optional<bool> truthOf(const Json&);
 template std::optional<bool> truthOf(const nlohmann::json&);
 

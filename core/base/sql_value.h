@@ -43,12 +43,18 @@ enum class SqlKind { Any, Whole, Real, Text, Truth, List };
 template <class J>
 SqlValue toSqlValue(const J& v, SqlKind kind, std::string_view column);
 
+// Throws as toSqlValue would, without building the value (no copy of a long text).
+template <class J>
+void checkSqlValue(const J& v, SqlKind kind, std::string_view column);
+
 // The truth rule; nothing when `v` is not a flag.
 template <class J>
 std::optional<bool> truthOf(const J& v);
 
 extern template SqlValue toSqlValue(const Json&, SqlKind, std::string_view);
 extern template SqlValue toSqlValue(const nlohmann::json&, SqlKind, std::string_view);
+extern template void checkSqlValue(const Json&, SqlKind, std::string_view);
+extern template void checkSqlValue(const nlohmann::json&, SqlKind, std::string_view);
 extern template std::optional<bool> truthOf(const Json&);
 extern template std::optional<bool> truthOf(const nlohmann::json&);
 

@@ -169,9 +169,9 @@ void checkRecords(const Table& table, const RestoreJson& list) {
       SqlKind kind = kindOf(table, column);
       std::string problem;
       try {
-        SqlValue value = toSqlValue(*v, kind, column);
-        if (std::string_view(column) == "word_count" && std::holds_alternative<int64_t>(value)) {
-          int64_t n = std::get<int64_t>(value);
+        checkSqlValue(*v, kind, column);
+        if (std::string_view(column) == "word_count" && !v->is_null()) {
+          int64_t n = std::get<int64_t>(toSqlValue(*v, kind, column));
           if (n < 0 || n > kMaxWordCount) problem = "out of range";
         }
       } catch (const Error& e) {

@@ -18,14 +18,20 @@ void expectCases() {
     J value = J::parse(c.json);
     if (c.stored) {
       EXPECT_EQ(toSqlValue(value, c.kind, storyColumnOf(c.kind)), *c.stored);
+      EXPECT_NO_THROW(checkSqlValue(value, c.kind, storyColumnOf(c.kind)));
       continue;
     }
-    try {
-      toSqlValue(value, c.kind, storyColumnOf(c.kind));
-      ADD_FAILURE() << "accepted";
-    } catch (const Error& e) {
-      EXPECT_EQ(e.kind(), Error::Kind::InvalidArgument);
-      EXPECT_EQ(e.what(), std::string(storyColumnOf(c.kind)) + c.refusal);
+    for (bool build : {true, false}) {
+      try {
+        if (build)
+          toSqlValue(value, c.kind, storyColumnOf(c.kind));
+        else
+          checkSqlValue(value, c.kind, storyColumnOf(c.kind));
+        ADD_FAILURE() << "accepted";
+      } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), Error::Kind::InvalidArgument);
+        EXPECT_EQ(e.what(), std::string(storyColumnOf(c.kind)) + c.refusal);
+      }
     }
   }
 }
