@@ -8,6 +8,7 @@
 #include "core/base/error.h"
 #include "core/base/json.h"
 #include "core/base/numbers.h"
+#include "core/base/sql_value.h"
 #include "core/export/zip_archive.h"
 #include "core/platform/files.h"
 #include "core/store/database.h"
@@ -31,36 +32,10 @@ std::string prettyList(const std::vector<R>& records) {
 // however many it has (the ordered flavour searches linearly, which made parsing quadratic).
 using RestoreJson = nlohmann::json;
 
-// A JSON value as a statement parameter: text as text, numbers as numbers, true/false as 1/0,
-// lists and objects as their JSON text.
-SqlValue sqlValueOf(const RestoreJson* v) {
-  if (!v || v->is_null()) return nullptr;
-  if (v->is_boolean()) return static_cast<int64_t>(v->get<bool>() ? 1 : 0);
-  if (v->is_number_integer()) return v->get<int64_t>();
-  if (v->is_number_unsigned()) return static_cast<int64_t>(v->get<uint64_t>());
-  if (v->is_number_float()) return v->get<double>();
-  if (v->is_string()) return v->get<std::string>();
-  return v->dump(-1, ' ', false, RestoreJson::error_handler_t::replace);
-}
-
 const RestoreJson* member(const RestoreJson& record, const char* key) {
   if (!record.is_object()) return nullptr;
   auto it = record.find(key);
   return it == record.end() ? nullptr : &*it;
-}
-
-// The page's notion of a truthy value.
-bool truthy(const RestoreJson* v) {
-  if (!v || v->is_null()) return false;
-  if (v->is_boolean()) return v->get<bool>();
-  if (v->is_number_integer()) return v->get<int64_t>() != 0;
-  if (v->is_number_unsigned()) return v->get<uint64_t>() != 0;
-  if (v->is_number_float()) {
-    double d = v->get<double>();
-    return d != 0 && d == d;
-  }
-  if (v->is_string()) return !v->get_ref<const std::string&>().empty();
-  return true;  // lists and objects
 }
 
 // One entry of the archive, inflated as it is parsed and held to the limits; nothing when the
@@ -110,6 +85,20 @@ struct Table {
   std::vector<const char*> columns;  // the record's members, bound ?1… in order
 };
 
+// What a member must be to go into its column (core/store/synced_schema.h).
+SqlKind kindOf(const Table& table, const char* column) {
+  const SyncedColumn* c = findSyncedColumn(table.table, column);
+  return c ? c->kind : SqlKind::Any;
+}
+
+// A record without a text id cannot be a row of ours; it is read (and counted) but never
+// becomes a row with an empty key.
+const RestoreJson* idOf(const RestoreJson& record) {
+  const RestoreJson* id = member(record, "id");
+  if (!id || !id->is_string() || id->get_ref<const std::string&>().empty()) return nullptr;
+  return id;
+}
+
 const Table kStories{
     "stories.json",
     "story",
@@ -117,7 +106,8 @@ const Table kStories{
     "INSERT OR IGNORE INTO stories (id, title, genre, status, synopsis, cover_image, "
     "target_words, language, tags, archived, created_at, updated_at, sync_status) VALUES "
     "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?11, 'synced')",
-    {"id", "title", "genre", "status", "synopsis", "cover_image", "target_words", "language"}};
+    {"id", "title", "genre", "status", "synopsis", "cover_image", "target_words", "language",
+     "tags", "archived"}};
 const Table kParts{"parts.json",
                    "part",
                    "parts",
@@ -166,24 +156,39 @@ const Table kWorldNotes{"world_notes.json",
                         "?5, ?6, ?6, 'synced')",
                         {"id", "story_id", "title", "category", "content"}};
 
-// Whole-number columns hold 64-bit integers; a number beyond that range (or a word count no
-// scene can have, which would break the chapter's total) stops the restore before any write.
-void checkNumbers(const Table& table, const RestoreJson& list) {
-  static const char* const kWholeColumns[] = {"position", "word_count", "target_words"};
+// Every member a row takes must fit its column (core/base/sql_value.h), and a word count must
+// be one a scene can have (else the chapter's total breaks): anything else stops the restore
+// before any write.
+void checkRecords(const Table& table, const RestoreJson& list) {
   for (const RestoreJson& record : list) {
-    for (const char* column : kWholeColumns) {
+    const RestoreJson* id = idOf(record);
+    if (!id) continue;
+    for (const char* column : table.columns) {
       const RestoreJson* v = member(record, column);
-      if (!v || !v->is_number()) continue;
-      std::optional<int64_t> whole = wholeNumber(*v);
-      double d = v->get<double>();
-      bool inRange = whole || (std::isfinite(d) && std::abs(d) < 9.2e18);
-      if (inRange && std::string_view(column) == "word_count")
-        inRange = d >= 0 && d <= static_cast<double>(kMaxWordCount);
-      if (inRange) continue;
-      const RestoreJson* id = member(record, "id");
-      std::string name = id && id->is_string() ? " \"" + id->get<std::string>() + "\"" : "";
-      throw Error::format(std::string("The ") + table.kind + name + " in \"" + table.file +
-                          "\" holds a number out of range in \"" + column + "\".");
+      if (!v) continue;
+      SqlKind kind = kindOf(table, column);
+      std::string problem;
+      try {
+        checkSqlValue(*v, kind, column);
+        if (std::string_view(column) == "word_count" && !v->is_null()) {
+          int64_t n = std::get<int64_t>(toSqlValue(*v, kind, column));
+          if (n < 0 || n > kMaxWordCount) problem = "out of range";
+        }
+      } catch (const Error& e) {
+        // A whole number past 64 bits, or a float beyond them, is out of range; the rest is
+        // told as the conversion tells it.
+        bool pastRange =
+            kind == SqlKind::Whole && v->is_number() &&
+            (!v->is_number_float() || std::trunc(v->get<double>()) == v->get<double>() ||
+             !std::isfinite(v->get<double>()));
+        problem = pastRange ? "out of range" : e.what();
+      }
+      if (problem.empty()) continue;
+      std::string where = std::string("The ") + table.kind + " \"" + id->get<std::string>() +
+                          "\" in \"" + table.file + "\" ";
+      if (problem == "out of range")
+        throw Error::format(where + "holds a number out of range in \"" + column + "\".");
+      throw Error::format(where + "cannot be restored: " + problem + ".");
     }
   }
 }
@@ -195,17 +200,11 @@ class Restorer {
   // Inserts every record of `list`; returns how many were read.
   int64_t restore(const Table& table, const RestoreJson& list) {
     for (const RestoreJson& record : list) {
-      // A record without a text id cannot be a row of ours; it is read (and counted) but
-      // never becomes a row with an empty key.
-      const RestoreJson* id = member(record, "id");
-      if (!id || !id->is_string() || id->get_ref<const std::string&>().empty()) continue;
+      const RestoreJson* id = idOf(record);
+      if (!id) continue;
       Query q = db_.query(table.sql);
       int index = 1;
       for (const char* column : table.columns) q.bind(index++, valueFor(table, record, column));
-      if (&table == &kStories) {
-        q.bind(index++, tagsText(member(record, "tags")));
-        q.bind(index++, static_cast<int64_t>(truthy(member(record, "archived")) ? 1 : 0));
-      }
       q.bind(index, now_);
       try {
         q.run();
@@ -227,7 +226,9 @@ class Restorer {
           added && added->addedDefault)
         return *added->addedDefault;
     }
-    SqlValue v = sqlValueOf(given);
+    // Checked before anything was written (checkRecords): this cannot fail.
+    static const RestoreJson kMissing;
+    SqlValue v = toSqlValue(given ? *given : kMissing, kindOf(table, column), column);
     // A chapter may name a part that exists neither here nor in the archive (older backups
     // carried no parts): it comes back without its part rather than stopping the restore.
     if (&table == &kChapters && std::string_view(column) == "part_id" &&
@@ -240,11 +241,6 @@ class Restorer {
     Query q = db_.query("SELECT 1 FROM parts WHERE id = ?1");
     q.bind(1, id);
     return q.step();
-  }
-
-  static std::string tagsText(const RestoreJson* tags) {
-    if (!tags || !tags->is_array()) return "[]";
-    return tags->dump(-1, ' ', false, RestoreJson::error_handler_t::replace);
   }
 
   Database& db_;
@@ -317,7 +313,7 @@ std::vector<std::optional<RestoreJson>> readArchive(const ZipReader& zip,
   for (const Table* t : kTables) {
     entries.push_back(readEntry(zip, t->file, limits, values));
     // An entry that is not a list stops the restore where it is met, as it always has.
-    if (entries.back() && entries.back()->is_array()) checkNumbers(*t, *entries.back());
+    if (entries.back() && entries.back()->is_array()) checkRecords(*t, *entries.back());
   }
   return entries;
 }
@@ -330,7 +326,7 @@ RestoreCounts checkBackup(const std::string& archiveBytes, const RestoreLimits& 
     throw Error::format("The archive is not a Velnor backup.");
   std::vector<std::optional<RestoreJson>> entries = readArchive(zip, limits);
   RestoreCounts counts;
-  int64_t* countOf[] = {&counts.stories,    &counts.parts,     &counts.chapters, &counts.scenes,
+  int64_t* countOf[] = {&counts.stories,    &counts.parts,     &counts.chapters,  &counts.scenes,
                         &counts.characters, &counts.locations, &counts.worldNotes};
   for (std::size_t i = 0; i < std::size(kTables); ++i) {
     if (i == 0 && !entries[0]) throw Error::format("\"stories.json\" cannot be read.");

@@ -24,13 +24,12 @@
 #include <vector>
 
 #include "core/base/json.h"
+#include "core/base/sql_value.h"
 #include "core/store/migrations.h"
 
 namespace velnor {
 
 class Clock;
-
-using SqlValue = std::variant<std::nullptr_t, int64_t, double, std::string>;
 
 // A prepared statement in use. Created by Database::query; resets itself when it goes out of
 // scope so the cached statement can be reused. Columns are read by index from 0.

@@ -2,6 +2,7 @@
 
 #include "core/base/error.h"
 #include "core/base/numbers.h"
+#include "core/base/sql_value.h"
 
 namespace velnor {
 namespace {
@@ -71,15 +72,10 @@ struct JsonReader {
   }
   void operator()(const char* name, bool& out) {
     if (auto* v = find(name)) {
-      if (v->is_boolean()) {
-        out = v->get<bool>();
-      } else if (v->is_number()) {
-        out = v->get<double>() == 1;
-      } else if (v->is_null()) {
-        out = false;
-      } else {
-        wrongType(name, "a boolean");
-      }
+      // The one truth rule (core/base/sql_value.h).
+      std::optional<bool> truth = truthOf(*v);
+      if (!truth) wrongType(name, "true or false");
+      out = *truth;
     }
   }
   void operator()(const char* name, std::vector<std::string>& out) {

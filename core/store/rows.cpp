@@ -4,7 +4,6 @@
 
 #include "core/base/error.h"
 #include "core/base/json_parse.h"
-#include "core/base/numbers.h"
 
 namespace velnor::rows {
 
@@ -29,26 +28,6 @@ std::vector<std::string> parseTags(const std::optional<std::string>& text) {
 
 std::string tagsText(const std::vector<std::string>& tags) {
   return Json(tags).dump();
-}
-
-SqlValue toSql(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::null:
-      return nullptr;
-    case Json::value_t::boolean:
-      return int64_t{v.get<bool>() ? 1 : 0};
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      if (std::optional<int64_t> whole = wholeNumber(v)) return *whole;
-      throw Error::invalidArgument("A number is out of range: " + v.dump());
-    case Json::value_t::number_float:
-      if (std::optional<int64_t> whole = wholeNumber(v)) return *whole;
-      return v.get<double>();
-    case Json::value_t::string:
-      return v.get<std::string>();
-    default:
-      return v.dump();
-  }
 }
 
 Json keepAllowed(const Json& fields, std::span<const char* const> allowed) {
@@ -77,7 +56,7 @@ void updateFields(Database& db, const char* table, const std::string& id, const 
       if (it.key() == name) column = name;
     }
     if (!column) throw Error::invalidArgument("Unknown field " + it.key());
-    values.push_back(toSql(it.value()));
+    values.push_back(toSqlValue(it.value(), SqlKind::Any, it.key()));
     sql += column;
     sql += " = ?" + std::to_string(values.size()) + ", ";
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/base/json.h"
+#include "core/base/sql_value.h"
 #include "core/store/database.h"
 #include "core/store/records.h"
 
@@ -39,16 +40,15 @@ struct ColumnReader {
     out = parseTags(q.getOptText(col++));
   }
   void operator()(const char*, bool& out) {
-    // 1 is true; so is a stored `true` written by another tool. Anything else is false.
+    // The one truth rule (core/base/sql_value.h); a stored value it does not know reads as
+    // false, so the row stays readable.
     int type = q.columnType(col);
-    if (type == SQLITE_INTEGER) {
-      out = q.getInt(col) == 1;
-    } else if (type == SQLITE_TEXT) {
-      auto t = q.getText(col);
-      out = t == "1" || t == "true";
-    } else {
-      out = false;
-    }
+    std::optional<bool> truth;
+    if (type == SQLITE_INTEGER)
+      truth = truthOf(Json(q.getInt(col)));
+    else if (type == SQLITE_TEXT)
+      truth = truthOf(Json(q.getText(col)));
+    out = truth.value_or(false);
     ++col;
   }
 };
@@ -66,9 +66,6 @@ std::vector<R> readAll(Query& q) {
   while (q.step()) out.push_back(read<R>(q));
   return out;
 }
-
-// A JSON field value as a bound value: lists (tags) become their JSON text, booleans 0 or 1.
-SqlValue toSql(const Json& v);
 
 // The keys of `fields` that appear in `allowed`, in the map's order.
 Json keepAllowed(const Json& fields, std::span<const char* const> allowed);

@@ -49,7 +49,7 @@ R StoryBibleRepository::insert(const char* table, const std::string& storyId, co
   for (const char* key : keys) {
     sql += std::string(", ") + key;
     auto it = kept.find(key);
-    values.push_back(it == kept.end() ? SqlValue(nullptr) : rows::toSql(*it));
+    values.push_back(it == kept.end() ? SqlValue(nullptr) : toSqlValue(*it, SqlKind::Any, key));
     params += ", ?" + std::to_string(values.size());
   }
   values.emplace_back(now);

@@ -1,6 +1,7 @@
 #pragma once
 // The synchronised tables and their columns, in one list: what a device pushes, what a pulled
-// row may set, and which columns came after the first schema.
+// row may set, what kind of value each column takes, and which columns came after the first
+// schema.
 //
 // Adding a synchronised column takes three things, all checked by tests/store/schema_test.cpp:
 // a migration that adds it with a default and deletes the re-pull flag (kFullRepullFlag, so
@@ -18,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/sql_value.h"
+
 namespace velnor {
 
 // The settings key that marks the one-time full re-pull as arranged on this database. A
@@ -30,6 +33,8 @@ struct SyncedColumn {
   int64_t addedIn = 1;
   // The value rows got when the column was added (a text); none for first-schema columns.
   std::optional<std::string> addedDefault;
+  // What an outside value must be to go into the column (core/base/sql_value.h).
+  SqlKind kind = SqlKind::Text;
 };
 
 struct SyncedTable {
@@ -42,5 +47,7 @@ const std::vector<SyncedTable>& syncedSchema();
 const SyncedTable* findSyncedTable(std::string_view table);
 // The column when it was added after the first schema; nothing otherwise.
 const SyncedColumn* addedColumn(std::string_view table, std::string_view column);
+// The column of a synchronised table; nothing for an unknown table or column.
+const SyncedColumn* findSyncedColumn(std::string_view table, std::string_view column);
 
 }  // namespace velnor

@@ -5,6 +5,7 @@
 #include "core/base/error.h"
 #include "core/base/json_parse.h"
 #include "core/base/json_text.h"
+#include "core/base/sql_value.h"
 #include "core/store/database.h"
 #include "core/store/ids.h"
 #include "core/store/key_value_repository.h"
@@ -20,6 +21,8 @@ struct TableColumns {
   std::vector<std::string> columns;
   // For each column, the default it was added with when it came after the first schema.
   std::vector<std::optional<std::string>> addedDefaults;
+  // For each column, what a pulled value must be to go into it.
+  std::vector<SqlKind> kinds;
 };
 
 // Every column of each synchronised table (core/store/synced_schema.h); a pulled row may set
@@ -28,10 +31,11 @@ const std::vector<TableColumns>& tableColumns() {
   static const std::vector<TableColumns> kTables = [] {
     std::vector<TableColumns> out;
     for (const auto& t : syncedSchema()) {
-      TableColumns c{t.name, {}, {}};
+      TableColumns c{t.name, {}, {}, {}};
       for (const auto& col : t.columns) {
         c.columns.push_back(col.name);
         c.addedDefaults.push_back(col.addedIn > 1 ? col.addedDefault : std::nullopt);
+        c.kinds.push_back(col.kind);
       }
       out.push_back(std::move(c));
     }
@@ -52,29 +56,76 @@ std::string join(const std::vector<std::string>& parts, const std::string& sep) 
   return out;
 }
 
-void bindJson(Query& q, int index, const Json& v) {
-  if (v.is_null()) q.bind(index, nullptr);
-  else if (v.is_boolean()) q.bind(index, static_cast<int64_t>(v.get<bool>() ? 1 : 0));
-  else if (v.is_number_integer()) q.bind(index, v.get<int64_t>());
-  else if (v.is_number_unsigned()) q.bind(index, static_cast<int64_t>(v.get<uint64_t>()));
-  else if (v.is_number_float()) q.bind(index, v.get<double>());
-  else if (v.is_string()) q.bind(index, v.get_ref<const std::string&>());
-  else q.bind(index, v.dump());  // objects and lists are stored as their JSON text
-}
-
-bool truthy(const Json& v) {
-  if (v.is_boolean()) return v.get<bool>();
-  if (v.is_number()) return v.get<double>() != 0;
-  if (v.is_string()) return !v.get<std::string>().empty();
-  return false;
-}
-
 struct LocalRow {
   bool exists = false;
   std::string syncStatus;
   std::string updatedAt;
+  std::optional<std::string> storyId;
   std::optional<std::string> chapterId;
+  std::optional<std::string> partId;
 };
+
+// The row's parent in its own story: a chapter's part, a scene's chapter.
+struct Parent {
+  const char* table = nullptr;
+  const char* column = nullptr;
+};
+
+Parent parentOf(const std::string& table) {
+  if (table == "chapters") return {"parts", "part_id"};
+  if (table == "scenes") return {"chapters", "chapter_id"};
+  return {};
+}
+
+// A text member of a pulled row; nothing when it is missing or not text.
+std::optional<std::string> textMember(const Json& data, const char* key) {
+  auto it = data.find(key);
+  if (it == data.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::optional<std::string> storyOf(Database& db, const char* table, const std::string& id) {
+  auto q = db.query(std::string("SELECT story_id FROM ") + table + " WHERE id = ?1");
+  q.bind(1, id);
+  if (!q.step()) return std::nullopt;
+  return q.getOptText(0);
+}
+
+// Ids are unique across the synchronised tables: a pulled row that takes the id of a row of
+// another table would make that row's children point at it.
+void checkIdIsFree(Database& db, const std::string& table, const std::string& id) {
+  for (const auto& other : tableColumns()) {
+    if (other.name == table) continue;
+    auto q = db.query("SELECT 1 FROM " + other.name + " WHERE id = ?1");
+    q.bind(1, id);
+    if (q.step()) throw Error::invalidArgument("Its id is already a row of " + other.name);
+  }
+}
+
+// A row stays in its story, and its parent (a chapter's part, a scene's chapter) is in the same
+// story: otherwise the row's text would be read by neither story. The parent is looked up here,
+// where an earlier row of the same pull has already been written.
+void checkStory(Database& db, const std::string& table, const SyncChange& change,
+                const LocalRow& local) {
+  std::optional<std::string> story = textMember(change.data, "story_id");
+  if (!change.data.contains("story_id")) story = local.storyId;
+  if (!story) return;  // the row cannot be written without one
+  if (local.exists && local.storyId && *local.storyId != *story)
+    throw Error::invalidArgument("It belongs to story " + *local.storyId +
+                                 " here and cannot move to story " + *story);
+  Parent parent = parentOf(table);
+  if (!parent.column) return;
+  std::optional<std::string> parentId = change.data.contains(parent.column)
+                                            ? textMember(change.data, parent.column)
+                                        : table == "scenes" ? local.chapterId
+                                                            : local.partId;
+  if (!parentId) return;
+  std::optional<std::string> parentStory = storyOf(db, parent.table, *parentId);
+  if (parentStory && *parentStory != *story)
+    throw Error::invalidArgument(std::string("Its ") + (table == "scenes" ? "chapter " : "part ") +
+                                 *parentId + " belongs to story " + *parentStory + ", not story " +
+                                 *story);
+}
 
 }  // namespace
 
@@ -240,16 +291,25 @@ bool SyncAdapter::applyOne(const SyncChange& change, const ApplyGuard& guard,
   Database& db = store_.database();
   bool isScene = table->name == "scenes";
 
+  bool isStory = table->name == "stories";
+  Parent parent = parentOf(table->name);
+
   LocalRow local;
   {
-    auto q = db.query("SELECT sync_status, updated_at" + std::string(isScene ? ", chapter_id" : "") +
-                      " FROM " + table->name + " WHERE id = ?1");
+    std::string sql = "SELECT sync_status, updated_at";
+    if (!isStory) sql += ", story_id";
+    if (parent.column) sql += std::string(", ") + parent.column;
+    auto q = db.query(sql + " FROM " + table->name + " WHERE id = ?1");
     q.bind(1, change.id);
     if (q.step()) {
       local.exists = true;
       local.syncStatus = q.isNull(0) ? "" : q.getText(0);
       local.updatedAt = q.isNull(1) ? "" : q.getText(1);
-      if (isScene) local.chapterId = q.getOptText(2);
+      if (!isStory) local.storyId = q.getOptText(2);
+      if (isScene)
+        local.chapterId = q.getOptText(3);
+      else if (parent.column)
+        local.partId = q.getOptText(3);
     }
   }
 
@@ -269,33 +329,41 @@ bool SyncAdapter::applyOne(const SyncChange& change, const ApplyGuard& guard,
     if (!local.exists) return true;
     Json at = change.data.value("deleted_at", Json(nullptr));
     std::string deletedAt = at.is_string() ? at.get<std::string>() : nowIso(store_.clock());
-    db.execute("UPDATE " + table->name +
-                   " SET deleted_at = ?2, sync_status = 'synced' WHERE id = ?1",
-               {change.id, deletedAt});
+    db.execute(
+        "UPDATE " + table->name + " SET deleted_at = ?2, sync_status = 'synced' WHERE id = ?1",
+        {change.id, deletedAt});
     if (local.chapterId) chapters.insert(*local.chapterId);
     return true;
   }
 
+  if (!local.exists) checkIdIsFree(db, table->name, change.id);
+  if (!isStory) checkStory(db, table->name, change, local);
+
   // Columns in order: the bookkeeping first, then the row's own keys (which win). Values are
   // bound straight from the pulled row, without copies of the scene text.
-  enum class Source { Plain, Archived, Tags, Synced, ServerAt };
+  enum class Source { Value, Synced, ServerAt };
   struct Column {
     std::string_view name;
     Source source;
     const Json* value = nullptr;
+    SqlKind kind = SqlKind::Text;
   };
-  std::vector<Column> columns{{"sync_status", Source::Synced}, {"server_updated_at", Source::ServerAt}};
+  std::vector<Column> columns{{"sync_status", Source::Synced},
+                              {"server_updated_at", Source::ServerAt}};
   columns.reserve(table->columns.size() + 2);
   for (const auto& [key, value] : change.data.items()) {
     if (key == "id") continue;
     auto col = std::find(table->columns.begin(), table->columns.end(), key);
     if (col == table->columns.end()) continue;
-    Source source = key == "archived" ? Source::Archived : key == "tags" ? Source::Tags : Source::Plain;
+    SqlKind kind = table->kinds[static_cast<size_t>(col - table->columns.begin())];
     // A named copy: structured bindings cannot be captured by every compiler we build with.
     std::string_view name = key;
-    auto same = std::find_if(columns.begin(), columns.end(), [name](const Column& c) { return c.name == name; });
-    if (same != columns.end()) *same = {*col, source, &value};
-    else columns.push_back({*col, source, &value});
+    auto same = std::find_if(columns.begin(), columns.end(),
+                             [name](const Column& c) { return c.name == name; });
+    if (same != columns.end())
+      *same = {*col, Source::Value, &value, kind};
+    else
+      columns.push_back({*col, Source::Value, &value, kind});
   }
 
   std::string sql;
@@ -325,15 +393,13 @@ bool SyncAdapter::applyOne(const SyncChange& change, const ApplyGuard& guard,
       case Source::ServerAt:
         q.bind(index, change.updatedAt);
         break;
-      case Source::Archived:
-        q.bind(index, static_cast<int64_t>(truthy(*c.value) ? 1 : 0));
-        break;
-      case Source::Tags:
-        if (c.value->is_null()) q.bind(index, "[]");
-        else bindJson(q, index, *c.value);
-        break;
-      case Source::Plain:
-        bindJson(q, index, *c.value);
+      case Source::Value:
+        // Text goes into a text or list column as it is: bound by reference, as the
+        // conversion would copy it unchanged.
+        if (c.value->is_string() && (c.kind == SqlKind::Text || c.kind == SqlKind::List))
+          q.bind(index, c.value->get_ref<const std::string&>());
+        else
+          q.bind(index, toSqlValue(*c.value, c.kind, c.name));
         break;
     }
   }
@@ -342,7 +408,8 @@ bool SyncAdapter::applyOne(const SyncChange& change, const ApplyGuard& guard,
   if (isScene) {
     if (local.chapterId) chapters.insert(*local.chapterId);
     auto chapter = change.data.find("chapter_id");
-    if (chapter != change.data.end() && chapter->is_string()) chapters.insert(chapter->get<std::string>());
+    if (chapter != change.data.end() && chapter->is_string())
+      chapters.insert(chapter->get<std::string>());
   } else if (table->name == "chapters") {
     chapters.insert(change.id);
   }

@@ -40,7 +40,7 @@ struct PushedRow {
 struct ApplyOutcome {
   int applied = 0;
   int failed = 0;
-  std::vector<std::string> kept;  // ids left as they were because of the guard
+  std::vector<std::string> kept;   // ids left as they were because of the guard
   std::set<std::string> chapters;  // chapters whose totals pulled scenes changed
 };
 

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/base/error.h"
 #include "core/export/zip_archive.h"
 #include "core/store/library_store.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/story_bible_repository.h"
+#include "tests/base/sql_value_cases.h"
 #include "tests/export/export_fixtures.h"
 #include "tests/store/store_fixture.h"
 
@@ -233,7 +236,7 @@ TEST_F(BackupStoreTest, TagsAndArchivedAreStoredInTheirRowForms) {
       {{"id", "t3"}, {"title", "False"}, {"archived", false}, {"tags", nullptr}},
       {{"id", "t4"}, {"title", "Zero"}, {"archived", 0}},
       {{"id", "t5"}, {"title", "Missing"}},
-      {{"id", "t6"}, {"title", "Text"}, {"archived", "yes"}, {"tags", "not a list"}},
+      {{"id", "t6"}, {"title", "Text"}, {"archived", "true"}, {"tags", "[\"x\"]"}},
   });
   restoreBackup(ctx.database(), clock.now(), archive({{"stories.json", stories.dump()}}));
   struct Want {
@@ -245,12 +248,46 @@ TEST_F(BackupStoreTest, TagsAndArchivedAreStoredInTheirRowForms) {
                {"t3", "[]", "0"},
                {"t4", "[]", "0"},
                {"t5", "[]", "0"},
-               {"t6", "[]", "1"}};
+               {"t6", "[\"x\"]", "1"}};
   for (const auto& w : wants) {
     SCOPED_TRACE(w.id);
     EXPECT_EQ(scalar("SELECT tags FROM stories WHERE id = ?1", {std::string(w.id)}), w.tags);
     EXPECT_EQ(scalar("SELECT archived FROM stories WHERE id = ?1", {std::string(w.id)}),
               w.archived);
+  }
+}
+
+// Every value of the shared table in a backup record: stored as the conversion stores it, or
+// the restore stops on that record before anything is written, with the conversion's message (a
+// number past 64 bits keeps the restore's own sentence).
+TEST_F(BackupStoreTest, ARecordStoresEachValueAsTheConversionDoesOrStopsTheRestore) {
+  const auto& cases = testing::sqlValueCases();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const testing::SqlValueCase& c = cases[i];
+    if (!testing::isStoryKind(c.kind)) continue;
+    SCOPED_TRACE(c.json);
+    std::string id = "rv" + std::to_string(i), column = testing::storyColumnOf(c.kind);
+    // Written as text, so the value arrives exactly as the case spells it.
+    std::string stories =
+        "[{\"id\": \"" + id + "\", \"title\": \"Values\", \"" + column + "\": " + c.json + "}]";
+    std::string bytes = archive({{"stories.json", stories}});
+    if (c.stored) {
+      restoreBackup(ctx.database(), clock.now(), bytes);
+      EXPECT_EQ(testing::storedValue(ctx.database(), "stories", column, id), *c.stored) << column;
+      continue;
+    }
+    Json value = Json::parse(c.json);
+    bool pastRange = c.kind == SqlKind::Whole && value.is_number() &&
+                     value.get<double>() == std::trunc(value.get<double>());
+    std::string where = "The story \"" + id + "\" in \"stories.json\" ";
+    try {
+      restoreBackup(ctx.database(), clock.now(), bytes);
+      ADD_FAILURE() << "restored " << column;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), pastRange ? where + "holds a number out of range in \"" + column + "\"."
+                                    : where + "cannot be restored: " + column + c.refusal + ".");
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM stories WHERE id = ?1", {id}), 0);
   }
 }
 

@@ -57,6 +57,24 @@ TEST_F(ManuscriptRepositoryTest, StoriesListLiveOnesNewestUpdatedFirstArchivedIn
   EXPECT_TRUE(stories[1].archived);
 }
 
+// A flag another tool wrote into the database is read by the one truth rule; a value that is not
+// a flag reads as false, so the story stays readable.
+TEST_F(ManuscriptRepositoryTest, AStoredArchivedFlagIsReadByTheTruthRule) {
+  Story s = repo.createStory("Flags");
+  struct Stored {
+    SqlValue value;
+    bool archived;
+  } cases[] = {{int64_t{1}, true},       {std::string("1"), true}, {std::string("true"), true},
+               {int64_t{0}, false},      {int64_t{2}, false},      {std::string("yes"), false},
+               {std::string(""), false}, {nullptr, false},         {1.0, true}};
+  for (const Stored& c : cases) {
+    ctx.database().execute("UPDATE stories SET archived = ?2 WHERE id = ?1", {s.id, c.value});
+    auto stories = repo.getStories();
+    ASSERT_EQ(stories.size(), 1u);
+    EXPECT_EQ(stories[0].archived, c.archived) << scalar("SELECT quote(archived) FROM stories");
+  }
+}
+
 struct StoredConversion {
   const char* tags;      // SQL literal
   const char* archived;  // SQL literal
