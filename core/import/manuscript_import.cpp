@@ -354,8 +354,13 @@ ImportResult writeManuscript(StoreContext& store, const ImportedManuscript& manu
       ++result.chapters;
       int64_t sceneAt = 0;
       for (const ImportedScene& s : c.scenes) {
-        ManuscriptRepository::NewScene scene{chapterId, story.id, cleanedTitle(s.title),
-                                             sceneAt++, cleanText(s.html), s.words};
+        ManuscriptRepository::NewScene scene;
+        scene.chapterId = chapterId;
+        scene.storyId = story.id;
+        scene.title = cleanedTitle(s.title);
+        scene.position = sceneAt++;
+        scene.content = cleanText(s.html);
+        scene.wordCount = s.words;
         if (s.pov) scene.povCharacterId = bibleId(characters, *s.pov, true);
         if (s.location) scene.locationId = bibleId(locations, *s.location, false);
         if (s.timeline) scene.timelineDate = cleanedTitle(*s.timeline);

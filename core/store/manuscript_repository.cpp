@@ -313,7 +313,12 @@ std::vector<Scene> ManuscriptRepository::getScenesById(const std::vector<std::st
 Scene ManuscriptRepository::createScene(const std::string& chapterId, const std::string& storyId,
                                         const std::string& title, std::optional<int64_t> position) {
   return db_.transaction([&] {
-    std::string id = insertScene({chapterId, storyId, title, position});
+    NewScene scene;
+    scene.chapterId = chapterId;
+    scene.storyId = storyId;
+    scene.title = title;
+    scene.position = position;
+    std::string id = insertScene(scene);
     return readBack<Scene>(db_, "scenes", id);
   });
 }
