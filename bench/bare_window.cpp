@@ -21,8 +21,9 @@ class ConsolePage : public QWebEnginePage {
 // The same host milestones as Velnor's: "[startup] host-<name> <ms since the epoch>".
 void hostMark(const char* name) {
   auto now = std::chrono::system_clock::now().time_since_epoch();
-  std::fprintf(stderr, "[startup] host-%s %lld\n", name,
-               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+  std::fprintf(
+      stderr, "[startup] host-%s %lld\n", name,
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
 }
 }  // namespace
 

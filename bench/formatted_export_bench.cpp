@@ -110,14 +110,14 @@ void buildOf(benchmark::State& state, ExportFormat format, Marks marks) {
   state.counters["words"] = static_cast<double>(words);
 }
 
-#define VELNOR_FORMATTED_BENCH(Name, format)                                          \
-  void BM_Build##Name##Unformatted200k(benchmark::State& state) {                     \
-    buildOf(state, format, Marks::None);                                              \
-  }                                                                                   \
-  void BM_Build##Name##Formatted200k(benchmark::State& state) {                       \
-    buildOf(state, format, Marks::EveryParagraph);                                    \
-  }                                                                                   \
-  BENCHMARK(BM_Build##Name##Unformatted200k)->Unit(benchmark::kMillisecond);          \
+#define VELNOR_FORMATTED_BENCH(Name, format)                                 \
+  void BM_Build##Name##Unformatted200k(benchmark::State& state) {            \
+    buildOf(state, format, Marks::None);                                     \
+  }                                                                          \
+  void BM_Build##Name##Formatted200k(benchmark::State& state) {              \
+    buildOf(state, format, Marks::EveryParagraph);                           \
+  }                                                                          \
+  BENCHMARK(BM_Build##Name##Unformatted200k)->Unit(benchmark::kMillisecond); \
   BENCHMARK(BM_Build##Name##Formatted200k)->Unit(benchmark::kMillisecond)
 
 VELNOR_FORMATTED_BENCH(Docx, ExportFormat::Docx);

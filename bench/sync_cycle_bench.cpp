@@ -64,21 +64,36 @@ std::string pullReply(const std::string& now) {
     data["sync_status"] = "synced";
     data["server_updated_at"] = now;
     std::string id = data["id"];
-    changes.push_back({{"table", table}, {"operation", "insert"}, {"id", id}, {"data", data}, {"updated_at", now}});
+    changes.push_back({{"table", table},
+                       {"operation", "insert"},
+                       {"id", id},
+                       {"data", data},
+                       {"updated_at", now}});
   };
   row("stories", {{"id", "peer-story"}, {"title", "Elsewhere"}, {"tags", "[]"}, {"archived", 0}});
-  row("chapters", {{"id", "peer-chapter"}, {"story_id", "peer-story"}, {"part_id", nullptr}, {"title", "One"}, {"position", 0}, {"word_count", 0}});
+  row("chapters", {{"id", "peer-chapter"},
+                   {"story_id", "peer-story"},
+                   {"part_id", nullptr},
+                   {"title", "One"},
+                   {"position", 0},
+                   {"word_count", 0}});
   std::string text = sceneText();
   for (int i = 0; i < kRows; ++i)
-    row("scenes", {{"id", "peer-scene-" + std::to_string(i)}, {"chapter_id", "peer-chapter"}, {"story_id", "peer-story"},
-                   {"title", "Scene"}, {"content", text}, {"position", i}, {"word_count", 180}});
+    row("scenes", {{"id", "peer-scene-" + std::to_string(i)},
+                   {"chapter_id", "peer-chapter"},
+                   {"story_id", "peer-story"},
+                   {"title", "Scene"},
+                   {"content", text},
+                   {"position", i},
+                   {"word_count", 180}});
   return Json{{"success", true}, {"data", {{"checkpoint", "c1.x.1"}, {"changes", changes}}}}.dump();
 }
 
 void BM_SyncCycleWithoutNetwork(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "velnor-sync-bench-XXXXXX").string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "velnor-sync-bench-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
     std::filesystem::path dir = tmpl;
     {
@@ -131,7 +146,9 @@ void BM_SyncCycleWithoutNetwork(benchmark::State& state) {
           if (line.find(what) != std::string::npos) return t;
         return t1;
       };
-      auto ms = [](Clk::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+      auto ms = [](Clk::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+      };
       auto syncing = at("status → syncing");
       auto push = service->marks.at(0).second, pull = service->marks.at(1).second;
       auto pulled = at("pulled ");

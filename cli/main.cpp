@@ -162,9 +162,9 @@ int importCommand(StoreContext& store, const std::vector<std::string>& args) {
     } else if (args[i] == "--max-file-mb" || args[i] == "--max-entry-mb") {
       if (i + 1 >= args.size()) throw UsageError{args[i] + " needs a value"};
       const std::string& option = args[i];
-      uint64_t bytes = static_cast<uint64_t>(std::min<int64_t>(parseCount(option, args[++i]),
-                                                               int64_t{1} << 43))
-                       << 20;
+      uint64_t bytes =
+          static_cast<uint64_t>(std::min<int64_t>(parseCount(option, args[++i]), int64_t{1} << 43))
+          << 20;
       (option == "--max-file-mb" ? limits.totalBytes : limits.entryBytes) = bytes;
     } else if (args[i].rfind("--", 0) == 0) {
       throw UsageError{"unknown option \"" + args[i] + "\" for import"};

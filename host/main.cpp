@@ -79,8 +79,9 @@ void rollingBackup(StoreContext& store) {
 // "[startup] host-<name> <ms since the epoch>".
 void hostMark(const char* name) {
   auto now = std::chrono::system_clock::now().time_since_epoch();
-  std::fprintf(stderr, "[startup] host-%s %lld\n", name,
-               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+  std::fprintf(
+      stderr, "[startup] host-%s %lld\n", name,
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
 }
 
 bool envFlag(const char* name) {
@@ -120,7 +121,8 @@ QStringList spellCheckLanguages() {
   QStringList languages;
   QString dir = qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH");
   QString own = QLocale::system().bcp47Name();  // e.g. "en-GB"
-  if (own != "en-US" && !dir.isEmpty() && QFile::exists(dir + "/" + own + ".bdic")) languages << own;
+  if (own != "en-US" && !dir.isEmpty() && QFile::exists(dir + "/" + own + ".bdic"))
+    languages << own;
   languages << "en-US";
   return languages;
 }
@@ -193,7 +195,8 @@ int run(int argc, char** argv) {
   CoreWorker worker("velnor-core");
   Dispatcher dispatcher(worker, [&bridge](const QString& text) { emit bridge->message(text); });
   DispatcherEvents events(dispatcher);
-  bridge = new Bridge([&dispatcher](const std::string& text) { dispatcher.dispatch(text); }, &window);
+  bridge =
+      new Bridge([&dispatcher](const std::string& text) { dispatcher.dispatch(text); }, &window);
 
   // The page starts loading before the store opens and the services start: the engine spends a
   // few hundred milliseconds starting the page's process, and the work below fits inside that.
@@ -224,8 +227,10 @@ int run(int argc, char** argv) {
 
   // The updater: its own worker, the core's transport, and an installer recorded under tests.
   std::unique_ptr<update::InstallerLauncher> installer;
-  if (recorder) installer = std::make_unique<RecordingInstaller>(*recorder);
-  else installer = std::make_unique<SystemInstaller>();
+  if (recorder)
+    installer = std::make_unique<RecordingInstaller>(*recorder);
+  else
+    installer = std::make_unique<SystemInstaller>();
   update::UpdateService updates(
       {context.config.updateEndpoints, context.config.updatePubkey, appinfo::kVersion,
        update::currentPlatformKey(), dataDir / "updates"},
@@ -243,8 +248,10 @@ int run(int argc, char** argv) {
   context.restart = [&window, &restartRequested, &context] {
     // Under recorded services (tests) the restart is recorded, not performed: a second
     // process would fight the first for the test's debugging port and database.
-    if (context.recorder) context.recorder->record("restart", "");
-    else restartRequested = true;
+    if (context.recorder)
+      context.recorder->record("restart", "");
+    else
+      restartRequested = true;
     window.close();
   };
   context.closePending = [&window] { window.closePending(); };
@@ -288,10 +295,9 @@ int run(int argc, char** argv) {
 
   QTimer backupTimer;
   backupTimer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kBackupInterval));
-  QObject::connect(&backupTimer, &QTimer::timeout,
-                   [&worker, &store] {
-                     worker.post([&store] { rollingBackup(store); }, "rolling backup");
-                   });
+  QObject::connect(&backupTimer, &QTimer::timeout, [&worker, &store] {
+    worker.post([&store] { rollingBackup(store); }, "rolling backup");
+  });
   backupTimer.start();
 
   int code = app.exec();

@@ -8,6 +8,7 @@
 //                                reached every other device of its account and no other account
 #include <httplib.h>
 #include <sodium.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,8 +19,6 @@
 #include <mutex>
 #include <set>
 #include <thread>
-
-#include <sys/resource.h>
 
 #include "core/base/clock.h"
 #include "core/base/json.h"
@@ -156,7 +155,8 @@ void throughput(const std::string& engine, const std::string& db) {
     if (!r || r->status != 200) throw std::runtime_error("push failed");
     Json reply = Json::parse(r->body);
     if (!reply["data"]["conflicts"].empty()) throw std::runtime_error("the push conflicted");
-    return std::to_string(int(ms(t1 - t0))) + " ms (processor " + std::to_string(int(c1 - c0)) + " ms)";
+    return std::to_string(int(ms(t1 - t0))) + " ms (processor " + std::to_string(int(c1 - c0)) +
+           " ms)";
   };
   std::string inserted = push(formatIso(SystemClock::instance().now()));
   std::string updated = push(formatIso(SystemClock::instance().now() + std::chrono::seconds(1)));

@@ -1,13 +1,15 @@
 #include "core/base/clock.h"
 
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 
 #include "core/base/error.h"
 
 namespace velnor {
 
-TimePoint SystemClock::now() const { return std::chrono::system_clock::now(); }
+TimePoint SystemClock::now() const {
+  return std::chrono::system_clock::now();
+}
 
 int SystemClock::utcOffsetMinutes(TimePoint t) const {
   std::time_t secs = std::chrono::system_clock::to_time_t(t);

@@ -27,7 +27,8 @@ class SystemClock : public Clock {
 // A clock that stands still until moved; for tests.
 class FakeClock : public Clock {
  public:
-  explicit FakeClock(TimePoint start, int offsetMinutes = 0) : now_(start), offset_(offsetMinutes) {}
+  explicit FakeClock(TimePoint start, int offsetMinutes = 0)
+      : now_(start), offset_(offsetMinutes) {}
   TimePoint now() const override { return now_; }
   int utcOffsetMinutes(TimePoint) const override { return offset_; }
   void advance(std::chrono::milliseconds d) { now_ += d; }

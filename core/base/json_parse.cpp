@@ -36,9 +36,9 @@ JsonReading readJson(std::string_view text, int maxDepth) {
   r.tooDeep = true;
   // Containers past the limit are dropped as they start, so nothing deep is ever built.
   auto callback = [&](int depth, Json::parse_event_t event, Json&) {
-    return !((event == Json::parse_event_t::object_start ||
-              event == Json::parse_event_t::array_start) &&
-             depth + 1 > maxDepth);
+    return !(
+        (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+        depth + 1 > maxDepth);
   };
   r.value = Json::parse(text, callback, false);
   return r;

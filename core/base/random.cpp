@@ -6,7 +6,9 @@
 
 namespace velnor {
 
-void SecureRandom::fill(uint8_t* out, size_t n) { randombytes_buf(out, n); }
+void SecureRandom::fill(uint8_t* out, size_t n) {
+  randombytes_buf(out, n);
+}
 
 SecureRandom& SecureRandom::instance() {
   static SecureRandom* source = [] {

@@ -52,8 +52,7 @@ std::vector<RecoveredText> RecoveryFile::read() const {
   std::error_code ec;
   if (!std::filesystem::exists(path_, ec)) return {};
   std::optional<Json> json = tryParseJson(readWholeFile(path_.string()));
-  if (!json)
-    throw Error::format("The recovery file " + path_.string() + " is damaged");
+  if (!json) throw Error::format("The recovery file " + path_.string() + " is damaged");
   return recoveredTextsFromJson(*json);
 }
 

@@ -64,7 +64,8 @@ ExportOptions exportOptionsFrom(const AppSettings& prefs, TimePoint stamp) {
   const std::string& address = prefs.manuscript_address;
   while (from <= address.size() && !address.empty()) {
     std::size_t cut = address.find('\n', from);
-    std::string line = address.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
+    std::string line =
+        address.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) o.addressLines.push_back(std::move(line));
     if (cut == std::string::npos) break;

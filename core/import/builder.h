@@ -86,7 +86,8 @@ std::string toUtf8(const std::string& bytes, bool& windows1252);
 bool looksBinary(std::string_view text);
 
 // Titles (of the story, its parts, chapters and scenes, and bible names) read from outside: one
-// line (a tab or line end is a space, other control characters are left out), trimmed, at most kMaxImportedTitleBytes bytes.
+// line (a tab or line end is a space, other control characters are left out), trimmed, at most
+// kMaxImportedTitleBytes bytes.
 std::string cleanedTitle(std::string_view title);
 
 }  // namespace velnor::import

@@ -348,9 +348,9 @@ ImportResult writeManuscript(StoreContext& store, const ImportedManuscript& manu
       int64_t chapterWords = 0;
       for (const ImportedScene& s : c.scenes)
         chapterWords += std::clamp<int64_t>(s.words, 0, kMaxWordCount);
-      std::string chapterId =
-          m.insertChapter(story.id, partId, chapterTitle.empty() ? OptText() : OptText(chapterTitle),
-                          chapterAt++, chapterWords);
+      std::string chapterId = m.insertChapter(
+          story.id, partId, chapterTitle.empty() ? OptText() : OptText(chapterTitle), chapterAt++,
+          chapterWords);
       ++result.chapters;
       int64_t sceneAt = 0;
       for (const ImportedScene& s : c.scenes) {

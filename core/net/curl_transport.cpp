@@ -38,7 +38,7 @@ bool resolve(void* library, const char* name, F& out) {
 // The library opened and initialised once for the process (it is never closed: libcurl's global
 // state lives until exit); null when it cannot be opened.
 const CurlApi* curlApi() {
-  static const CurlApi* api = [] () -> const CurlApi* {
+  static const CurlApi* api = []() -> const CurlApi* {
     void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
     if (!library) return nullptr;
     static CurlApi loaded;
@@ -122,8 +122,10 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     // The announced length is room made once: a reply of megabytes is not copied as it grows.
     if (t->response.body.empty() && t->contentLength > 0) {
       std::uint64_t room = t->contentLength;
-      if (t->request->maxResponseBytes) room = std::min<std::uint64_t>(room, t->request->maxResponseBytes);
-      t->response.body.reserve(static_cast<size_t>(std::min<std::uint64_t>(room, kMaxReservedBody)));
+      if (t->request->maxResponseBytes)
+        room = std::min<std::uint64_t>(room, t->request->maxResponseBytes);
+      t->response.body.reserve(
+          static_cast<size_t>(std::min<std::uint64_t>(room, kMaxReservedBody)));
     }
     t->response.body.append(data, n);
   }
@@ -136,7 +138,8 @@ class CurlTransport : public HttpTransport {
     HttpResult result;
     if (!isAllowedServiceUrl(request.url)) {
       result.failure = HttpFailure::Other;
-      result.message = "Only HTTPS addresses (or HTTP on this computer) are allowed: " + request.url;
+      result.message =
+          "Only HTTPS addresses (or HTTP on this computer) are allowed: " + request.url;
       return result;
     }
     const CurlApi* api = curlApi();
@@ -158,8 +161,9 @@ class CurlTransport : public HttpTransport {
     // libcurl adds "Expect: 100-continue" to large posts and a default Content-Type to any post;
     // both are switched off so that the headers sent are exactly the ones asked for.
     headers = api->slistAppend(headers, "Expect:");
-    bool hasContentType = std::any_of(request.headers.begin(), request.headers.end(),
-                                      [](const auto& h) { return lower(h.first) == "content-type"; });
+    bool hasContentType =
+        std::any_of(request.headers.begin(), request.headers.end(),
+                    [](const auto& h) { return lower(h.first) == "content-type"; });
     if (!hasContentType) headers = api->slistAppend(headers, "Content-Type:");
 
     api->setopt(curl, CURLOPT_URL, request.url.c_str());
@@ -171,7 +175,8 @@ class CurlTransport : public HttpTransport {
     api->setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     api->setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.idleTimeout.count()));
     // Below the minimum speed for the whole idle period, the request fails.
-    long idleSeconds = std::max<long>(1, static_cast<long>((request.idleTimeout.count() + 999) / 1000));
+    long idleSeconds =
+        std::max<long>(1, static_cast<long>((request.idleTimeout.count() + 999) / 1000));
     api->setopt(curl, CURLOPT_LOW_SPEED_LIMIT,
                 static_cast<long>(std::max<std::uint64_t>(1, request.minBytesPerSecond)));
     api->setopt(curl, CURLOPT_LOW_SPEED_TIME, idleSeconds);
@@ -192,7 +197,7 @@ class CurlTransport : public HttpTransport {
       if (request.body) {
         api->setopt(curl, CURLOPT_POSTFIELDS, request.body->data());
         api->setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.body->size()));
+                    static_cast<curl_off_t>(request.body->size()));
       }
     }
 
@@ -231,7 +236,9 @@ class CurlTransport : public HttpTransport {
 
 }  // namespace
 
-std::shared_ptr<HttpTransport> makeCurlTransport() { return std::make_shared<CurlTransport>(); }
+std::shared_ptr<HttpTransport> makeCurlTransport() {
+  return std::make_shared<CurlTransport>();
+}
 
 bool isAllowedServiceUrl(std::string_view url) {
   auto startsWith = [&](std::string_view p) {

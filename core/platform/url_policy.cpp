@@ -19,8 +19,7 @@ bool startsWithNoCase(const std::string& s, const std::string& prefix) {
 
 // Control characters and spaces never belong in an address we pass to another program.
 bool hasUnsafeCharacters(const std::string& url) {
-  return std::any_of(url.begin(), url.end(),
-                     [](unsigned char c) { return c < 0x21 || c == 0x7f; });
+  return std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x21 || c == 0x7f; });
 }
 
 }  // namespace

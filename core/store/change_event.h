@@ -35,7 +35,8 @@ class ChangeEvent {
     payload_["set"][field] = std::move(value);
     return *this;
   }
-  // Takes the rows upserted into `collection` out of the event (an empty array when there are none).
+  // Takes the rows upserted into `collection` out of the event (an empty array when there are
+  // none).
   Json takeUpserts(const char* collection) {
     Json rows = Json::array();
     auto upsert = payload_.find("upsert");

@@ -79,9 +79,8 @@ class ManuscriptRepository {
   // A new chapter written in one statement, for an import that writes a great many: what
   // createChapter makes, with its word count already known, without reading the row back.
   // Returns its id.
-  std::string insertChapter(const std::string& storyId, const OptText& partId,
-                            const OptText& title, std::optional<int64_t> position,
-                            int64_t wordCount = 0);
+  std::string insertChapter(const std::string& storyId, const OptText& partId, const OptText& title,
+                            std::optional<int64_t> position, int64_t wordCount = 0);
   // Accepts title, status, notes, part_id, position, word_count.
   std::optional<FieldUpdate> updateChapter(const std::string& id, const Json& fields);
   // Soft-deletes the chapter and its live scenes.

@@ -64,8 +64,10 @@ SyncChange changeFromJson(Json&& j) {
   c.table = textOf(j, "table");
   c.operation = textOf(j, "operation");
   c.id = textOf(j, "id");
-  if (auto data = j.find("data"); data != j.end() && data->is_object()) c.data = std::move(*data);
-  else c.data = Json::object();
+  if (auto data = j.find("data"); data != j.end() && data->is_object())
+    c.data = std::move(*data);
+  else
+    c.data = Json::object();
   auto at = j.find("updated_at");
   c.updatedAt = at != j.end() && at->is_string() ? at->get<std::string>() : "";
   return c;

@@ -40,7 +40,7 @@ struct SyncContext {
   KeyValueFile* state = nullptr;  // the checkpoint file
   // The sealing key, made or found on first use (may probe the secret store; sync thread).
   std::function<const CredentialSealer&()> sealer;
-  std::function<bool()> platformOffline;     // true when the platform reports no network
+  std::function<bool()> platformOffline;              // true when the platform reports no network
   std::function<std::set<std::string>()> heldScenes;  // scenes with unconfirmed text
   Logger log;
   // This program's version, and the minimum the service announced last (every request notes it).

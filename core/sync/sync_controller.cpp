@@ -38,8 +38,8 @@ void SyncController::authChanged() {
   }
   try {
     ctx_.info("[sync-engine] initializing engine");
-    std::string deviceId = ctx_.onStore(
-        [&](StoreContext& s) { return prepareDevice(s, *ctx_.state, ctx_.log); });
+    std::string deviceId =
+        ctx_.onStore([&](StoreContext& s) { return prepareDevice(s, *ctx_.state, ctx_.log); });
     auto engine = std::make_unique<SyncEngine>(
         ctx_, deviceId, [this] { return account_.refreshAuth(); }, running_);
     if (generation != generation_) {

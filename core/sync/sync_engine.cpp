@@ -30,14 +30,16 @@ namespace {
 // than they need to be.
 class PieceSizer {
  public:
-  explicit PieceSizer(size_t most) : most_(std::max<size_t>(1, most)), rows_(std::min<size_t>(most_, 64)) {}
+  explicit PieceSizer(size_t most)
+      : most_(std::max<size_t>(1, most)), rows_(std::min<size_t>(most_, 64)) {}
   size_t rows() const { return rows_; }
 
   template <class F>
   void run(F&& piece) {
     auto start = std::chrono::steady_clock::now();
     piece();
-    double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    double took =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     double scale = took > 0 ? std::clamp(kTargetMs / took, 0.25, 4.0) : 4.0;
     rows_ = std::clamp<size_t>(static_cast<size_t>(static_cast<double>(rows_) * scale), 1, most_);
   }
@@ -132,7 +134,9 @@ CycleResult SyncEngine::sync() {
   auto phase = [&](const char* name) {
     auto now = std::chrono::steady_clock::now();
     phases += (phases.empty() ? "" : ", ") + std::string(name) + " " +
-              std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now - phaseStart).count()) + " ms";
+              std::to_string(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(now - phaseStart).count()) +
+              " ms";
     phaseStart = now;
   };
   try {
@@ -172,7 +176,8 @@ CycleResult SyncEngine::sync() {
     std::set<std::string> conflictIds(pushed.conflicts.begin(), pushed.conflicts.end());
     std::set<std::string> failedIds;
     for (const auto& f : pushed.failed)
-      if (f.is_object() && f.contains("id") && f["id"].is_string()) failedIds.insert(f["id"].get<std::string>());
+      if (f.is_object() && f.contains("id") && f["id"].is_string())
+        failedIds.insert(f["id"].get<std::string>());
 
     std::string checkpoint = storedCheckpoint.value_or(kEpochCheckpoint);
     PullResult pulled = client_.pull(deviceId_, checkpoint);
@@ -213,7 +218,8 @@ CycleResult SyncEngine::sync() {
 
     std::map<std::string, PushedRow> acknowledged;
     for (const auto& c : pending)
-      if (!conflictIds.count(c.id) && !failedIds.count(c.id)) acknowledged[c.id] = {c.table, c.updatedAt};
+      if (!conflictIds.count(c.id) && !failedIds.count(c.id))
+        acknowledged[c.id] = {c.table, c.updatedAt};
 
     // The store's work in pieces, each its own transaction and trip onto the store's thread; the
     // writer's calls are served between them. Each piece checks the rows as they are then, so an
@@ -331,8 +337,10 @@ CycleResult SyncEngine::sync() {
     setStatus(failed ? "error" : "synced");
     if (!failed)
       ctx_.onStore([&](StoreContext& s) { s.sync().setLastSyncedAt(nowIso(s.clock())); });
-    return {failed ? "error" : "success", static_cast<int>(acknowledged.size()),
-            static_cast<int>(pulledCount), {}};
+    return {failed ? "error" : "success",
+            static_cast<int>(acknowledged.size()),
+            static_cast<int>(pulledCount),
+            {}};
   } catch (const std::exception& e) {
     const auto* err = dynamic_cast<const Error*>(&e);
     bool offline = (err && err->kind() == Error::Kind::Network) ||
@@ -362,12 +370,14 @@ void SyncEngine::resolveConflicts(const std::vector<ConflictResolution>& resolut
   for (const auto& r : resolutions) {
     // The row as it was when the conflict was found: an edit made while the dialog waited keeps
     // the row pending, and it goes out with the next cycle.
-    std::string sentAt = r.localData.is_object() && r.localData.value("updated_at", Json()).is_string()
-                             ? r.localData["updated_at"].get<std::string>()
-                             : "";
+    std::string sentAt =
+        r.localData.is_object() && r.localData.value("updated_at", Json()).is_string()
+            ? r.localData["updated_at"].get<std::string>()
+            : "";
     if (r.winner == "server" && r.serverData.is_object()) {
       Json at = r.serverData.value("updated_at", Json());
-      serverWins.push_back({r.table, "update", r.id, r.serverData, at.is_string() ? at.get<std::string>() : now});
+      serverWins.push_back(
+          {r.table, "update", r.id, r.serverData, at.is_string() ? at.get<std::string>() : now});
       guard.collected[r.id] = sentAt;
     } else if (r.winner == "local") {
       localWins[r.id] = {r.table, sentAt};

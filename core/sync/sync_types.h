@@ -49,8 +49,8 @@ struct PullResult {
 struct ConflictResolution {
   std::string id;
   std::string table;
-  std::string winner;            // "local" or "server"
-  Json localData = nullptr;      // sent only when the winner is "local"
+  std::string winner;        // "local" or "server"
+  Json localData = nullptr;  // sent only when the winner is "local"
   Json serverData = nullptr;
 };
 

@@ -162,8 +162,8 @@ class Reader {
         if (!lists_.empty()) lists_.pop_back();
       } else {
         char type = 0;
-        if (n == "ol" && tag.type.size() == 1 && std::string_view("1aAiI").find(tag.type[0]) !=
-                                                     std::string_view::npos)
+        if (n == "ol" && tag.type.size() == 1 &&
+            std::string_view("1aAiI").find(tag.type[0]) != std::string_view::npos)
           type = tag.type[0];
         lists_.push_back({n == "ol" ? ListKind::Numbered : ListKind::Bullet,
                           n == "ol" ? startOf(tag.start) : 1, type, ++listCount_});
@@ -269,7 +269,8 @@ class Reader {
 
   void recomputeMarks() {
     uint8_t m = 0;
-    for (const OpenInline& o : inline_) m = static_cast<uint8_t>((m & ~o.change.clear) | o.change.add);
+    for (const OpenInline& o : inline_)
+      m = static_cast<uint8_t>((m & ~o.change.clear) | o.change.add);
     marks_ = m;
   }
 

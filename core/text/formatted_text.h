@@ -49,11 +49,11 @@ struct TextBlock {
   // with a level is a later block of the same item, indented to the item's text, no marker.
   int listLevel = 0;
   ListKind listKind = ListKind::Bullet;  // the innermost list's kind
-  int listStart = 1;   // the innermost list's first number
-  int itemNumber = 1;  // this item's number: the list's start plus the items before it
-  char listType = 0;   // a numbered list's type attribute ('1', 'a', 'A', 'i' or 'I'); 0 unset
-  int listId = 0;      // the innermost list, numbered 1, 2, … in reading order; 0 outside lists
-  int outerListId = 0; // the outermost list holding the block (restarts numbering); 0 outside
+  int listStart = 1;                     // the innermost list's first number
+  int itemNumber = 1;   // this item's number: the list's start plus the items before it
+  char listType = 0;    // a numbered list's type attribute ('1', 'a', 'A', 'i' or 'I'); 0 unset
+  int listId = 0;       // the innermost list, numbered 1, 2, … in reading order; 0 outside lists
+  int outerListId = 0;  // the outermost list holding the block (restarts numbering); 0 outside
   TextAlign align = TextAlign::None;
   std::vector<TextRun> runs;  // neighbouring runs never share the same marks
 

@@ -11,9 +11,9 @@ namespace velnor::html {
 struct Tag {
   std::string name;  // lower case
   bool end = false;
-  std::string style;  // the style attribute, references decoded; empty when absent
-  std::string start;  // the start attribute (ordered lists)
-  std::string type;   // the type attribute (ordered lists)
+  std::string style;     // the style attribute, references decoded; empty when absent
+  std::string start;     // the start attribute (ordered lists)
+  std::string type;      // the type attribute (ordered lists)
   std::size_t next = 0;  // index just past the tag
 };
 

@@ -63,8 +63,8 @@ bool namesVersion(const std::string& file, const std::string& version) {
        at = file.find(version, at + 1)) {
     std::size_t after = at + version.size();
     bool startsWell = at > 0 && (file[at - 1] == '_' || file[at - 1] == '-');
-    bool endsWell = after < file.size() &&
-                    (file[after] == '_' || file[after] == '-' || file[after] == '.');
+    bool endsWell =
+        after < file.size() && (file[after] == '_' || file[after] == '-' || file[after] == '.');
     if (startsWell && endsWell) return true;
   }
   return false;

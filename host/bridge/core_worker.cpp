@@ -14,12 +14,15 @@ CoreWorker::CoreWorker(std::string name) : name_(std::move(name)), context_(new 
   thread_.start();
 }
 
-CoreWorker::~CoreWorker() { stop(); }
+CoreWorker::~CoreWorker() {
+  stop();
+}
 
 void CoreWorker::stop() {
   if (!thread_.isRunning()) return;
   // quit() is queued behind every task already posted, so nothing the page asked for is dropped.
-  QMetaObject::invokeMethod(context_, [this] { thread_.quit(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      context_, [this] { thread_.quit(); }, Qt::QueuedConnection);
   thread_.wait();
 }
 

@@ -51,7 +51,8 @@ void Dispatcher::answer(const Json& id, const Json& message) {
 // Written to text (and to the window's string form) on the calling thread: for a large event
 // that is most of the cost, and it stays off the window's thread.
 void Dispatcher::enqueue(const Json& message) {
-  QString text = QString::fromStdString(message.dump(-1, ' ', false, Json::error_handler_t::replace));
+  QString text =
+      QString::fromStdString(message.dump(-1, ' ', false, Json::error_handler_t::replace));
   std::lock_guard lock(outboxMutex_);
   outbox_.push_back(std::move(text));
   if (draining_) return;

@@ -14,7 +14,7 @@
 namespace velnor {
 class FakeClock;
 class StoreContext;
-}
+}  // namespace velnor
 
 namespace velnor::update {
 class UpdateService;
@@ -31,18 +31,18 @@ struct HostContext {
   PathGrants grants;
   ServiceRecorder* recorder = nullptr;  // set only when services are recorded (tests)
   FixedConfig config;
-  StoreContext* store = nullptr;        // used on the core worker thread only
-  FakeClock* fakeClock = nullptr;       // tests only (VELNOR_FAKE_CLOCK); core worker thread
-  SyncHost* sync = nullptr;             // sync and the account (host/sync/sync_host.h)
-  std::function<void()> restart;        // window thread
+  StoreContext* store = nullptr;             // used on the core worker thread only
+  FakeClock* fakeClock = nullptr;            // tests only (VELNOR_FAKE_CLOCK); core worker thread
+  SyncHost* sync = nullptr;                  // sync and the account (host/sync/sync_host.h)
+  std::function<void()> restart;             // window thread
   update::UpdateService* updates = nullptr;  // used on updateWorker's thread only
   CoreWorker* updateWorker = nullptr;
-  CoreWorker* core = nullptr;          // the core worker, which owns `store`
-  CoreWorker* importWorker = nullptr;  // reads outside files without holding up the core
-  std::function<void()> closeReady;     // window thread
-  std::function<void()> closePending;   // window thread: the page still works on the close
-  std::function<void()> closeCancelled; // window thread: the writer kept the window
-  std::filesystem::path dataDir;        // the database's folder (the recovery file lives there)
+  CoreWorker* core = nullptr;            // the core worker, which owns `store`
+  CoreWorker* importWorker = nullptr;    // reads outside files without holding up the core
+  std::function<void()> closeReady;      // window thread
+  std::function<void()> closePending;    // window thread: the page still works on the close
+  std::function<void()> closeCancelled;  // window thread: the writer kept the window
+  std::filesystem::path dataDir;         // the database's folder (the recovery file lives there)
   // For tests: resizes the window and reports its state (window thread).
   std::function<Json(const Json&)> windowState;
 };

@@ -7,10 +7,6 @@
 #include <future>
 #include <memory>
 
-#include "host/bridge/core_worker.h"
-#include "host/bridge/methods_bible.h"
-#include "host/bridge/params.h"
-
 #include "core/base/app_info.h"
 #include "core/base/base64.h"
 #include "core/base/clock.h"
@@ -31,6 +27,9 @@
 #include "core/store/story_bible_store.h"
 #include "core/store/sync_store.h"
 #include "core/structure/drop_rules.h"
+#include "host/bridge/core_worker.h"
+#include "host/bridge/methods_bible.h"
+#include "host/bridge/params.h"
 
 namespace velnor::host {
 namespace {
@@ -237,8 +236,8 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
     return Json(nullptr);
   });
   d.onCore("library.createPart", [&ctx](const Json& p) {
-    return Json(storeOf(ctx).library().createPart(requireString(p, "storyId"),
-                                                  optionalString(p, "title")));
+    return Json(
+        storeOf(ctx).library().createPart(requireString(p, "storyId"), optionalString(p, "title")));
   });
   d.onCore("library.updatePart", [&ctx](const Json& p) {
     storeOf(ctx).library().updatePart(requireString(p, "id"), requireObject(p, "fields"));
@@ -417,8 +416,8 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
                                        requireInteger(p, "baseline")));
   });
   d.onCore("editor.closeSession", [editorOf](const Json& p) {
-    return Json(editorOf().closeSession(requireString(p, "sessionId"),
-                                        requireInteger(p, "wordCount")));
+    return Json(
+        editorOf().closeSession(requireString(p, "sessionId"), requireInteger(p, "wordCount")));
   });
 
   // --- export and backup --- (files only at paths the writer picked in a save or open dialog)
@@ -427,7 +426,8 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
     if (format == "backup") return Json(backupFileName(storeOf(ctx).clock().now()));
     std::optional<ExportFormat> f = exportFormatFromId(format);
     if (!f) throw Error::invalidArgument("Unknown export format: " + format);
-    return Json(suggestedFileName(loadStoryContent(storeOf(ctx), requireString(p, "storyId")).story, *f));
+    return Json(
+        suggestedFileName(loadStoryContent(storeOf(ctx), requireString(p, "storyId")).story, *f));
   });
   d.onCore("export.run", [&ctx](const Json& p) {
     std::string format = requireString(p, "format");
@@ -469,10 +469,10 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
     StoreContext& store = storeOf(ctx);
     RestoreCounts c = restoreBackup(store, path);
     store.library().loadStories();
-    return Json{{"stories", c.stories},         {"chapters", c.chapters},
-                {"scenes", c.scenes},           {"parts", c.parts},
-                {"characters", c.characters},   {"locations", c.locations},
-                {"worldNotes", c.worldNotes},   {"message", restoreMessage(c)}};
+    return Json{{"stories", c.stories},       {"chapters", c.chapters},
+                {"scenes", c.scenes},         {"parts", c.parts},
+                {"characters", c.characters}, {"locations", c.locations},
+                {"worldNotes", c.worldNotes}, {"message", restoreMessage(c)}};
   });
 }
 

@@ -39,7 +39,8 @@ void registerImportMethods(Dispatcher& d, HostContext& ctx) {
     ImportedManuscript manuscript = readManuscriptFile(path);
     ImportResult r = onCore(ctx, [&] {
       StoreContext& store = storeOf(ctx);
-      ImportResult written = writeManuscript(store, manuscript, std::nullopt, fallbackTitleOf(path));
+      ImportResult written =
+          writeManuscript(store, manuscript, std::nullopt, fallbackTitleOf(path));
       store.library().loadStories();
       return written;
     });

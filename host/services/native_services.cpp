@@ -52,9 +52,8 @@ std::optional<std::string> NativeDialogs::openFile(const std::vector<FileFilter>
 
 std::optional<std::string> NativeDialogs::saveFile(const std::string& suggestedName,
                                                    const std::vector<FileFilter>& filters) {
-  QString path = QFileDialog::getSaveFileName(parent_, QString(),
-                                              QString::fromStdString(suggestedName),
-                                              filterText(filters));
+  QString path = QFileDialog::getSaveFileName(
+      parent_, QString(), QString::fromStdString(suggestedName), filterText(filters));
   if (path.isEmpty()) return std::nullopt;
   return path.toStdString();
 }

@@ -17,9 +17,13 @@ void ServiceRecorder::record(const std::string& kind, const std::string& text) {
   log_.push_back(Json{{"kind", kind}, {"text", text}});
 }
 
-Json ServiceRecorder::recorded() const { return log_; }
+Json ServiceRecorder::recorded() const {
+  return log_;
+}
 
-void RecordingDialogs::alert(const std::string& text) { recorder_.record("alert", text); }
+void RecordingDialogs::alert(const std::string& text) {
+  recorder_.record("alert", text);
+}
 
 bool RecordingDialogs::confirm(const std::string& text) {
   recorder_.record("confirm", text);

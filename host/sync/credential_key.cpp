@@ -1,6 +1,7 @@
 #include "host/sync/credential_key.h"
 
 #include <fcntl.h>
+#include <qt6keychain/keychain.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <qt6keychain/keychain.h>
 
 #include "core/base/app_info.h"
 #include "core/base/base64.h"
@@ -76,10 +76,12 @@ bool keyFromSecretStore(std::string& key) {
 
 std::filesystem::path defaultCredentialKeyFile() {
   std::filesystem::path base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) base = xdg;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    base = xdg;
   else if (const char* home = std::getenv("HOME"); home && *home)
     base = std::filesystem::path(home) / ".local" / "share";
-  else base = std::filesystem::temp_directory_path();
+  else
+    base = std::filesystem::temp_directory_path();
   return base / appinfo::kIdentifier / "credential.key";
 }
 
@@ -121,7 +123,8 @@ std::string loadCredentialKey(const std::function<void(const std::string&)>& log
   key = keyFromFile(file, created);
   if (created && log)
     log("[sync] no secret store answered: the sign-in is sealed with a key file readable only by "
-        "you, " + file.string());
+        "you, " +
+        file.string());
   return key;
 }
 

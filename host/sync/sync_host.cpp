@@ -46,8 +46,8 @@ SyncHost::SyncHost(CoreWorker& core, StoreContext& store, const FixedConfig& con
     return held_;
   };
   account_ = std::make_unique<sync::AccountService>(ctx_);
-  controller_ = std::make_unique<sync::SyncController>(ctx_, *account_,
-                                                       [this](bool on) { setTimer(on); });
+  controller_ =
+      std::make_unique<sync::SyncController>(ctx_, *account_, [this](bool on) { setTimer(on); });
 
   timer_.setInterval(sync::kSyncIntervalMs);
   QObject::connect(&timer_, &QTimer::timeout, [this] { requestCycle(); });
@@ -85,32 +85,36 @@ void SyncHost::start() {
       });
     });
   });
-  network_.post([this] {
-    // The platform's network state, where it can tell (no backend: assume reachable).
-    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-      auto* info = QNetworkInformation::instance();
-      auto update = [this, info] {
-        offline_ = info->reachability() == QNetworkInformation::Reachability::Disconnected;
-      };
-      update();
-      QObject::connect(info, &QNetworkInformation::reachabilityChanged, info, update);
-    }
-    controller_->authChanged();
-    if (!refusal_.empty()) return;
-    try {
-      account_->restoreSession();
-    } catch (const std::exception& e) {
-      // A store that cannot be read (a damaged database) leaves sync in error; the screens
-      // that read the store show its message.
-      log(std::string("[session-restore] failed: ") + e.what());
-      core_.post([this] { store_.sync().setStatus("error"); }, "sync status");
-    }
-  }, "session restore");
+  network_.post(
+      [this] {
+        // The platform's network state, where it can tell (no backend: assume reachable).
+        if (QNetworkInformation::loadBackendByFeatures(
+                QNetworkInformation::Feature::Reachability)) {
+          auto* info = QNetworkInformation::instance();
+          auto update = [this, info] {
+            offline_ = info->reachability() == QNetworkInformation::Reachability::Disconnected;
+          };
+          update();
+          QObject::connect(info, &QNetworkInformation::reachabilityChanged, info, update);
+        }
+        controller_->authChanged();
+        if (!refusal_.empty()) return;
+        try {
+          account_->restoreSession();
+        } catch (const std::exception& e) {
+          // A store that cannot be read (a damaged database) leaves sync in error; the screens
+          // that read the store show its message.
+          log(std::string("[session-restore] failed: ") + e.what());
+          core_.post([this] { store_.sync().setStatus("error"); }, "sync status");
+        }
+      },
+      "session restore");
 }
 
 void SyncHost::stop() {
   stopping_ = true;
-  QMetaObject::invokeMethod(&timer_, [this] { timer_.stop(); }, Qt::AutoConnection);
+  QMetaObject::invokeMethod(
+      &timer_, [this] { timer_.stop(); }, Qt::AutoConnection);
   network_.stop();
 }
 
@@ -118,8 +122,10 @@ void SyncHost::setTimer(bool on) {
   QMetaObject::invokeMethod(
       QCoreApplication::instance(),
       [this, on] {
-        if (on) timer_.start();
-        else timer_.stop();
+        if (on)
+          timer_.start();
+        else
+          timer_.stop();
       },
       Qt::QueuedConnection);
 }

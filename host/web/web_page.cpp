@@ -10,7 +10,9 @@
 namespace velnor::host {
 namespace {
 
-bool isOwnPage(const QUrl& url) { return url.scheme() == kScheme && url.host() == "app"; }
+bool isOwnPage(const QUrl& url) {
+  return url.scheme() == kScheme && url.host() == "app";
+}
 
 // A page that never shows anything: it catches the address a "_blank" link wanted to open.
 class LinkCatcher : public QWebEnginePage {
@@ -53,7 +55,9 @@ QWebEnginePage* WebPage::createWindow(WebWindowType) {
 void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                        int, const QString&) {
   // The page's diagnostic lines carry their own bracketed component prefix.
-  const char* tag = level == ErrorMessageLevel ? "error" : level == WarningMessageLevel ? "warn" : "log";
+  const char* tag = level == ErrorMessageLevel     ? "error"
+                    : level == WarningMessageLevel ? "warn"
+                                                   : "log";
   std::fprintf(stderr, "[page:%s] %s\n", tag, message.toUtf8().constData());
 }
 

@@ -14,7 +14,8 @@ TEST(FixedConfig, AnUpdateKeyGivenAtBuildTimeIsTheOneUsed) {
       std::filesystem::read_symlink("/proc/self/exe").parent_path() / "velnor_config_probe";
   ASSERT_TRUE(std::filesystem::exists(probe)) << probe;
   std::string out;
-  ASSERT_EQ(export_testing::runTool("env -u VELNOR_UPDATE_PUBKEY '" + probe.string() + "'", out), 0);
+  ASSERT_EQ(export_testing::runTool("env -u VELNOR_UPDATE_PUBKEY '" + probe.string() + "'", out),
+            0);
   EXPECT_EQ(out, "key-given-at-build-time\n");
   ASSERT_EQ(export_testing::runTool("VELNOR_UPDATE_PUBKEY=from-env '" + probe.string() + "'", out),
             0);

@@ -86,7 +86,8 @@ TEST_F(CliTest, ImportLimitsCanBeRaised) {
   std::string file = (dir / "long.txt").string();
   {
     std::ofstream out(file);
-    for (int i = 0; i < 40000; ++i) out << "Ten words of a long and rather longer manuscript line.\n\n";
+    for (int i = 0; i < 40000; ++i)
+      out << "Ten words of a long and rather longer manuscript line.\n\n";
   }
   Result refused = cli("import '" + file + "' --max-file-mb 1");
   EXPECT_EQ(refused.status, 1);

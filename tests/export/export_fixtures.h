@@ -285,17 +285,15 @@ inline bool inCi() {
 
 }  // namespace velnor::export_testing
 
-#define VELNOR_REQUIRE_TOOL(present, what)                                         \
-  do {                                                                             \
-    if (!(present)) {                                                              \
-      if (::velnor::export_testing::inCi()) FAIL() << (what) << " is missing";     \
-      GTEST_SKIP() << (what) << " is missing (installed by scripts/setup.sh)";     \
-    }                                                                              \
+#define VELNOR_REQUIRE_TOOL(present, what)                                     \
+  do {                                                                         \
+    if (!(present)) {                                                          \
+      if (::velnor::export_testing::inCi()) FAIL() << (what) << " is missing"; \
+      GTEST_SKIP() << (what) << " is missing (installed by scripts/setup.sh)"; \
+    }                                                                          \
   } while (false)
 
-namespace velnor::export_testing {
-
-}  // namespace velnor::export_testing
+namespace velnor::export_testing {}  // namespace velnor::export_testing
 
 #include <webp/encode.h>
 

@@ -63,11 +63,10 @@ std::string storyWith(const std::string& member) {
 TEST(HostileArchive, AnEntryReadWholeIsHeldToItsDeclaredSize) {
   // A Word document whose relationships declare 100 bytes and inflate to 8 MB: refused as it
   // inflates, by the archive and by the import that reads it.
-  std::string zip =
-      withDeclaredSize(archive({{"[Content_Types].xml", "<Types/>"},
-                                {"_rels/.rels", std::string(8 << 20, ' ')},
-                                {"word/document.xml", "<w:document/>"}}),
-                       100);
+  std::string zip = withDeclaredSize(archive({{"[Content_Types].xml", "<Types/>"},
+                                              {"_rels/.rels", std::string(8 << 20, ' ')},
+                                              {"word/document.xml", "<w:document/>"}}),
+                                     100);
   try {
     ZipReader(zip).read("_rels/.rels");
     ADD_FAILURE() << "read past its declared size";

@@ -1,7 +1,6 @@
 #include "core/import/manuscript_import.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -349,8 +348,8 @@ TEST(ManuscriptStructure, HostileMarkdownReadsInLinearTimeWithTheSameResult) {
   // read as text; a paragraph with a picture or two still leaves its pictures out.
   std::string openers;
   for (int i = 0; i < 160000; ++i) openers += "![[]()";
-  ImportedManuscript hostile =
-      readManuscript("# One\n\n" + openers + "\n\nA ![map](m.png) here.", ManuscriptFormat::Markdown);
+  ImportedManuscript hostile = readManuscript("# One\n\n" + openers + "\n\nA ![map](m.png) here.",
+                                              ManuscriptFormat::Markdown);
   ASSERT_EQ(sceneHtml(hostile).size(), 1u);
   EXPECT_EQ(sceneHtml(hostile)[0].rfind("<p>![![![", 0), 0u);  // the empty links are nothing
   EXPECT_EQ(hostile.leftOut.images, 1);
@@ -484,8 +483,8 @@ TEST_F(ImportStoreTest, WritesOneStoryWithItsTitleCountsAndBible) {
 }
 
 TEST_F(ImportStoreTest, ControlCharactersAreLeftOutAndTitlesAreOneBoundedLine) {
-  ImportedManuscript m =
-      readManuscript("# Bell\x07 chapter\n\n## Esc\x1B[31m\n\nA bell\x07 rang.", ManuscriptFormat::Markdown);
+  ImportedManuscript m = readManuscript("# Bell\x07 chapter\n\n## Esc\x1B[31m\n\nA bell\x07 rang.",
+                                        ManuscriptFormat::Markdown);
   ImportResult r = writeManuscript(ctx, m, std::string("Nul\0Title\twith tab", 19), "x");
   EXPECT_EQ(r.title, "NulTitle with tab");
   EXPECT_EQ(scalar("SELECT title FROM chapters"), "Bell chapter");
@@ -493,7 +492,8 @@ TEST_F(ImportStoreTest, ControlCharactersAreLeftOutAndTitlesAreOneBoundedLine) {
   EXPECT_EQ(scalar("SELECT content FROM scenes"), "<p>A bell rang.</p>");
   std::string longTitle(5000, 'a');
   longTitle += "\u00e9";
-  EXPECT_EQ(writeManuscript(ctx, m, longTitle, "x").title, std::string(kMaxImportedTitleBytes, 'a'));
+  EXPECT_EQ(writeManuscript(ctx, m, longTitle, "x").title,
+            std::string(kMaxImportedTitleBytes, 'a'));
 }
 
 TEST_F(ImportStoreTest, OnlyARegularFileOfAManuscriptsSizeIsRead) {

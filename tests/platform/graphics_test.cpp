@@ -33,8 +33,10 @@ TEST(Graphics, OpenGlIsEmulatedWithoutADeviceNodeOrWhenMesaIsToldSo) {
       fs::create_directories(dir);
       for (const char* node : c.nodes) std::ofstream(dir / node).put('\n');
     }
-    if (c.forcedSoftware) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    else unsetenv("LIBGL_ALWAYS_SOFTWARE");
+    if (c.forcedSoftware)
+      setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    else
+      unsetenv("LIBGL_ALWAYS_SOFTWARE");
     EXPECT_EQ(velnor::platform::openGlIsEmulated(dir), c.emulated);
     unsetenv("LIBGL_ALWAYS_SOFTWARE");
     fs::remove_all(dir);

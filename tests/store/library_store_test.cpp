@@ -309,11 +309,27 @@ TEST_F(LibraryStoreTest, ChapterTotalsFollowMovesAndDeletesOfScenes) {
     int64_t c1, c2;
   };
   std::vector<Step> steps = {
-      {"move a to Two", [&] { lib.updateScene(x.a.id, Json{{"chapter_id", x.c2.id}}); }, 20, 103},
-      {"retitle a", [&] { lib.updateScene(x.a.id, Json{{"title", "A"}}); }, 20, 103},
-      {"count on a", [&] { lib.updateScene(x.a.id, Json{{"word_count", 50}}); }, 20, 53},
+      {"move a to Two",
+       [&] {
+         lib.updateScene(x.a.id, Json{{"chapter_id", x.c2.id}});
+       },
+       20, 103},
+      {"retitle a",
+       [&] {
+         lib.updateScene(x.a.id, Json{{"title", "A"}});
+       },
+       20, 103},
+      {"count on a",
+       [&] {
+         lib.updateScene(x.a.id, Json{{"word_count", 50}});
+       },
+       20, 53},
       {"delete c", [&] { lib.deleteScene(x.c.id); }, 20, 50},
-      {"move a back", [&] { lib.updateScene(x.a.id, Json{{"chapter_id", x.c1.id}}); }, 70, 0},
+      {"move a back",
+       [&] {
+         lib.updateScene(x.a.id, Json{{"chapter_id", x.c1.id}});
+       },
+       70, 0},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);

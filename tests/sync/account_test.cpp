@@ -1,6 +1,5 @@
 // Signing in, session restore, the refresh handler and credentials sealed at rest.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <thread>
@@ -24,7 +23,9 @@ struct AccountTest : ::testing::Test {
   std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
   Device d{transport};
 
-  std::string setting(const char* key) { return d.store.keyValue().getSetting(key).value_or("<none>"); }
+  std::string setting(const char* key) {
+    return d.store.keyValue().getSetting(key).value_or("<none>");
+  }
   void storeSession(const std::string& access, const std::string& refresh, const std::string& user,
                     const std::string& issuer = "https://sync.velnor.app") {
     auto& kv = d.store.keyValue();
@@ -34,7 +35,8 @@ struct AccountTest : ::testing::Test {
     kv.setSetting(sync::kTokenIssuerKey, issuer);
   }
   void reply(int status, std::string body) {
-    transport->setResponder([=](const HttpRequest&) { return ScriptedTransport::reply(status, body); });
+    transport->setResponder(
+        [=](const HttpRequest&) { return ScriptedTransport::reply(status, body); });
   }
 };
 
@@ -60,7 +62,9 @@ TEST_F(AccountTest, ASignInIsStoredSealedAndNeverInTheClear) {
 }
 
 TEST_F(AccountTest, AnUnverifiedLoginWaitsForTheCodeWithNothingStored) {
-  reply(200, R"({"success":true,"data":{"user":{"id":"u1","email_verified":false},"access_token":"pending-tok","refresh_token":"r"}})");
+  reply(
+      200,
+      R"({"success":true,"data":{"user":{"id":"u1","email_verified":false},"access_token":"pending-tok","refresh_token":"r"}})");
   EXPECT_EQ(d.account->login("a@b.c", "pw")["view"], "verify");
   EXPECT_TRUE(d.store.sync().user().is_null());
   EXPECT_EQ(setting("sync_access_token"), "<none>");
@@ -110,13 +114,20 @@ TEST_F(AccountTest, SessionRestoreCases) {
   };
   std::string user = R"({"id":"u1","email":"ann@example.com"})";
   std::vector<Case> cases = {
-      {"empty refresh", "a0", "", user, "", 200, kAuthReply, false, false, false, "", "[session-restore] one or more stored values is empty"},
-      {"refreshed", "a0", "r0", user, "", 200, kAuthReply, false, true, true, "acc-123", "[session-restore] tokens refreshed and persisted"},
-      {"service error", "a0", "r0", user, "", 500, R"({"success":false})", false, true, true, "a0", "[session-restore] refresh returned non-OK"},
-      {"rejected", "a0", "r0", user, "", 401, R"({"success":false})", false, true, true, "a0", "[session-restore] refresh returned non-OK"},
-      {"offline", "a0", "r0", user, "", 0, "", true, true, true, "a0", "[session-restore] refresh threw:"},
-      {"bad user", "a0", "r0", "{not json", "", 200, kAuthReply, false, false, false, "a0", "[session-restore] refresh threw:"},
-      {"other service", "a0", "r0", user, "https://elsewhere.example", 200, kAuthReply, false, false, false, "", "[session-restore] the stored session belongs to another sync service"},
+      {"empty refresh", "a0", "", user, "", 200, kAuthReply, false, false, false, "",
+       "[session-restore] one or more stored values is empty"},
+      {"refreshed", "a0", "r0", user, "", 200, kAuthReply, false, true, true, "acc-123",
+       "[session-restore] tokens refreshed and persisted"},
+      {"service error", "a0", "r0", user, "", 500, R"({"success":false})", false, true, true, "a0",
+       "[session-restore] refresh returned non-OK"},
+      {"rejected", "a0", "r0", user, "", 401, R"({"success":false})", false, true, true, "a0",
+       "[session-restore] refresh returned non-OK"},
+      {"offline", "a0", "r0", user, "", 0, "", true, true, true, "a0",
+       "[session-restore] refresh threw:"},
+      {"bad user", "a0", "r0", "{not json", "", 200, kAuthReply, false, false, false, "a0",
+       "[session-restore] refresh threw:"},
+      {"other service", "a0", "r0", user, "https://elsewhere.example", 200, kAuthReply, false,
+       false, false, "", "[session-restore] the stored session belongs to another sync service"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,11 +139,15 @@ TEST_F(AccountTest, SessionRestoreCases) {
     kv.setSetting("sync_refresh_token", c.refresh.empty() ? "" : dev.sealer.seal(c.refresh));
     kv.setSetting("sync_user", c.user);
     if (!c.issuer.empty()) kv.setSetting(sync::kTokenIssuerKey, c.issuer);
-    if (c.unreachable) t->setResponder([](const HttpRequest&) { return ScriptedTransport::unreachable(); });
-    else t->setResponder([&](const HttpRequest&) { return ScriptedTransport::reply(c.status, c.body); });
+    if (c.unreachable)
+      t->setResponder([](const HttpRequest&) { return ScriptedTransport::unreachable(); });
+    else
+      t->setResponder(
+          [&](const HttpRequest&) { return ScriptedTransport::reply(c.status, c.body); });
 
     dev.account->restoreSession();
-    bool shouldRequest = c.name != "empty refresh" && c.name != "other service" && c.name != "bad user";
+    bool shouldRequest =
+        c.name != "empty refresh" && c.name != "other service" && c.name != "bad user";
     EXPECT_EQ(!t->requests().empty(), shouldRequest);
     EXPECT_EQ(dev.store.sync().user().is_object(), c.signedIn && c.name != "bad user");
     if (!c.token.empty()) EXPECT_EQ(dev.store.sync().accessToken(), c.token);
@@ -189,7 +204,8 @@ TEST_F(AccountTest, OverlappingRefreshesShareOneRequest) {
     ++refreshCalls;
     std::unique_lock lock(m);
     cv.wait(lock, [&] { return release; });
-    return ScriptedTransport::reply(200, R"({"success":true,"data":{"access_token":"acc-9","refresh_token":"ref-9"}})");
+    return ScriptedTransport::reply(
+        200, R"({"success":true,"data":{"access_token":"acc-9","refresh_token":"ref-9"}})");
   });
   // The store is touched from two threads here: serialise it as the core worker would.
   std::mutex storeMutex;

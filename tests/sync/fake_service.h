@@ -74,7 +74,8 @@ class FakeSyncService {
         std::string id = c["id"];
         auto it = rows.find(id);
         Json base = c["data"].value("server_updated_at", Json());
-        if (it != rows.end() && (!base.is_string() || base.get<std::string>() != it->second.version)) {
+        if (it != rows.end() &&
+            (!base.is_string() || base.get<std::string>() != it->second.version)) {
           conflicts.push_back(id);
           conflictsFor[device].insert(id);
           continue;
@@ -97,11 +98,12 @@ class FakeSyncService {
         Json data = row.data;
         data["sync_status"] = "synced";
         data["server_updated_at"] = row.version;
-        changes.push_back(Json{{"table", row.table},
-                               {"operation", data.value("deleted_at", Json()).is_null() ? "update" : "delete"},
-                               {"id", id},
-                               {"data", data},
-                               {"updated_at", row.version}});
+        changes.push_back(
+            Json{{"table", row.table},
+                 {"operation", data.value("deleted_at", Json()).is_null() ? "update" : "delete"},
+                 {"id", id},
+                 {"data", data},
+                 {"updated_at", row.version}});
       }
       return ok(Json{{"changes", changes}, {"checkpoint", std::to_string(sequence_)}});
     }
@@ -113,7 +115,8 @@ class FakeSyncService {
       }
       return ok(nullptr);
     }
-    return net::ScriptedTransport::reply(404, R"({"success":false,"error":{"message":"No such endpoint"}})");
+    return net::ScriptedTransport::reply(
+        404, R"({"success":false,"error":{"message":"No such endpoint"}})");
   }
 
   // Writes a row as if another device had pushed it.
@@ -133,13 +136,16 @@ class FakeSyncService {
     auto at = path.find(key + "=");
     if (at == std::string::npos) return "";
     auto end = path.find('&', at);
-    std::string v = path.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
+    std::string v =
+        path.substr(at + key.size() + 1,
+                    end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
     std::string out;
     for (size_t i = 0; i < v.size(); ++i) {
       if (v[i] == '%' && i + 2 < v.size()) {
         out += static_cast<char>(std::stoi(v.substr(i + 1, 2), nullptr, 16));
         i += 2;
-      } else out += v[i];
+      } else
+        out += v[i];
     }
     return out;
   }

@@ -116,7 +116,8 @@ TEST_F(LibraryReload, SendsOnlyWhatDiffersInSlices) {
     for (const auto& s : sent) upserted.insert(s["id"].get<std::string>());
     for (const auto& id : gone) removed.insert(id.get<std::string>());
   }
-  EXPECT_EQ(upserted, (std::set<std::string>{ids[0], "pulled-0", "pulled-1", "pulled-2", "pulled-3"}));
+  EXPECT_EQ(upserted,
+            (std::set<std::string>{ids[0], "pulled-0", "pulled-1", "pulled-2", "pulled-3"}));
   EXPECT_EQ(removed, std::set<std::string>{ids[1]});
   EXPECT_GE(sink.events.size() - mark, 3u) << "scenes go in slices";
   const Json& first = sink.events[mark].second;
@@ -299,7 +300,8 @@ TEST(LibraryAfterACycle, MatchesAFullReloadAcrossBatches) {
   Copy page = byId(b.store.library().snapshot());
   EXPECT_EQ(b.cycle().status, "success");
   EXPECT_EQ(b.store.library().findChapter(two.id), nullptr);
-  EXPECT_EQ(b.store.library().findChapter(one.id)->word_count, 700);  // 349 of its own and the moved one
+  EXPECT_EQ(b.store.library().findChapter(one.id)->word_count,
+            700);  // 349 of its own and the moved one
   expectAsFullReload(b.store.library(), pageAfter(page, b.sink, mark));
 }
 

@@ -54,8 +54,12 @@ class Service {
   Service() {
     port_ = freePort();
     log_ = dir_.path() / "server.log";
-    std::vector<std::string> args = {VELNOR_SYNC_SERVER, "--listen", "127.0.0.1:" + std::to_string(port_),
-                                     "--db", "sqlite:" + (dir_.path() / "sync.db").string(), "--dev"};
+    std::vector<std::string> args = {VELNOR_SYNC_SERVER,
+                                     "--listen",
+                                     "127.0.0.1:" + std::to_string(port_),
+                                     "--db",
+                                     "sqlite:" + (dir_.path() / "sync.db").string(),
+                                     "--dev"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -214,8 +218,10 @@ TEST_F(RealService, AnEditDuringAPushIsKeptAndReachesTheOtherDevice) {
 
   // However the service judges the second push, the text reaches the other device.
   auto next = a.cycle();
-  if (next.status == "conflict") a.controller->resolveConflict(scene.id, "local");
-  else ASSERT_EQ(next.status, "success");
+  if (next.status == "conflict")
+    a.controller->resolveConflict(scene.id, "local");
+  else
+    ASSERT_EQ(next.status, "success");
   ASSERT_EQ(b.cycle().status, "success");
   EXPECT_EQ(text(b, scene.id), "<p>typed meanwhile</p>");
 }

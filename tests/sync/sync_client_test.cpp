@@ -1,5 +1,7 @@
 // The sync service client against scripted replies: envelope, headers, the pull query, the one
 // refresh-and-retry on 401, and failures told apart.
+#include "core/sync/sync_client.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +11,6 @@
 
 #include "core/base/error.h"
 #include "core/net/scripted_transport.h"
-#include "core/sync/sync_client.h"
 
 namespace velnor::sync {
 namespace {
@@ -33,8 +34,8 @@ TEST(SyncClient, EnvelopeDecidesWhateverTheStatus) {
   struct Case {
     int status;
     std::string body;
-    std::string expectData;       // compact JSON of data, when it succeeds
-    std::string expectError;      // message, when it fails
+    std::string expectData;   // compact JSON of data, when it succeeds
+    std::string expectError;  // message, when it fails
     Error::Kind kind = Error::Kind::Permission;
   };
   std::vector<Case> cases = {
@@ -47,12 +48,14 @@ TEST(SyncClient, EnvelopeDecidesWhateverTheStatus) {
       {200, R"({"success":true,"data":777277e16666666})", "", "", Error::Kind::Format},
       {201, R"({"success":true})", "null", ""},
       // Nested past the limit: refused before it is built, never a crash.
-      {200, R"({"success":true,"data":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
-       "", "The service's reply is nested deeper than 128 levels", Error::Kind::Format},
+      {200,
+       R"({"success":true,"data":)" + std::string(100000, '[') + std::string(100000, ']') + "}", "",
+       "The service's reply is nested deeper than 128 levels", Error::Kind::Format},
   };
   for (const auto& c : cases) {
     Fixture f;
-    f.transport->setResponder([&](const HttpRequest&) { return ScriptedTransport::reply(c.status, c.body); });
+    f.transport->setResponder(
+        [&](const HttpRequest&) { return ScriptedTransport::reply(c.status, c.body); });
     SCOPED_TRACE(c.body);
     if (!c.expectData.empty()) {
       EXPECT_EQ(f.client.request("GET", "/x").dump(), c.expectData);
@@ -70,7 +73,8 @@ TEST(SyncClient, EnvelopeDecidesWhateverTheStatus) {
 
 TEST(SyncClient, TransportFailuresAreNetworkErrors) {
   Fixture f;
-  f.transport->setResponder([](const HttpRequest&) { return ScriptedTransport::unreachable("refused"); });
+  f.transport->setResponder(
+      [](const HttpRequest&) { return ScriptedTransport::unreachable("refused"); });
   try {
     f.client.pull("dev", kEpochCheckpoint);
     FAIL();
@@ -83,9 +87,12 @@ TEST(SyncClient, HeadersAndBodiesPerOperation) {
   Fixture f;
   f.transport->setResponder([](const HttpRequest& r) {
     if (r.url.find("/sync/pull") != std::string::npos)
-      return ScriptedTransport::reply(200, R"({"success":true,"data":{"changes":[],"checkpoint":"c"}})");
+      return ScriptedTransport::reply(200,
+                                      R"({"success":true,"data":{"changes":[],"checkpoint":"c"}})");
     if (r.url.find("/auth/login") != std::string::npos)
-      return ScriptedTransport::reply(200, R"({"success":true,"data":{"user":{"id":"u"},"access_token":"a","refresh_token":"r"}})");
+      return ScriptedTransport::reply(
+          200,
+          R"({"success":true,"data":{"user":{"id":"u"},"access_token":"a","refresh_token":"r"}})");
     return ScriptedTransport::reply(200, R"({"success":true,"data":{"conflicts":[]}})");
   });
   f.client.resendVerification();  // no token: no Authorization at all
@@ -111,7 +118,8 @@ TEST(SyncClient, HeadersAndBodiesPerOperation) {
   EXPECT_FALSE(header(reqs[1], "Authorization"));
   EXPECT_EQ(header(reqs[2], "Authorization"), "Bearer tok");
   EXPECT_EQ(reqs[2].headers.size(), 1u);
-  EXPECT_EQ(reqs[2].url, "https://sync.example/sync/pull?device_id=dev1&since=1970-01-01T00%3A00%3A00.000Z");
+  EXPECT_EQ(reqs[2].url,
+            "https://sync.example/sync/pull?device_id=dev1&since=1970-01-01T00%3A00%3A00.000Z");
 
   Json anonymous = Json::parse(*reqs[3].body);
   EXPECT_FALSE(anonymous.contains("display_name"));
@@ -160,12 +168,13 @@ TEST(SyncClient, A401IsRefreshedAndRetriedExactlyOnce) {
   auto transport = std::make_shared<ScriptedTransport>();
   std::string token = "old";
   int refreshes = 0;
-  SyncClient client(transport, "https://s", [&] { return std::optional<std::string>(token); },
-                    [&]() -> std::optional<std::string> {
-                      ++refreshes;
-                      token = "new";
-                      return token;
-                    });
+  SyncClient client(
+      transport, "https://s", [&] { return std::optional<std::string>(token); },
+      [&]() -> std::optional<std::string> {
+        ++refreshes;
+        token = "new";
+        return token;
+      });
   transport->setResponder([](const HttpRequest&) {
     return ScriptedTransport::reply(401, R"({"success":false,"error":{"message":"Expired"}})");
   });
@@ -183,7 +192,8 @@ TEST(SyncClient, A401IsRefreshedAndRetriedExactlyOnce) {
 
   // A sign-in client has no refresh: its 401 is final, with the service's message.
   auto t2 = std::make_shared<ScriptedTransport>([](const HttpRequest&) {
-    return ScriptedTransport::reply(401, R"({"success":false,"error":{"message":"Wrong password"}})");
+    return ScriptedTransport::reply(401,
+                                    R"({"success":false,"error":{"message":"Wrong password"}})");
   });
   SyncClient signIn(t2, "https://s", [] { return std::optional<std::string>(); });
   EXPECT_THROW(signIn.login("a@b.c", "x"), Error);
@@ -193,7 +203,8 @@ TEST(SyncClient, A401IsRefreshedAndRetriedExactlyOnce) {
 TEST(SyncClient, PushReadsConflictsAndFailures) {
   Fixture f;
   f.transport->setResponder([](const HttpRequest&) {
-    return ScriptedTransport::reply(200, R"({"success":true,"data":{"conflicts":["a"],"failed":[{"id":"b","why":"x"}]}})");
+    return ScriptedTransport::reply(
+        200, R"({"success":true,"data":{"conflicts":["a"],"failed":[{"id":"b","why":"x"}]}})");
   });
   SyncChange c{"scenes", "insert", "a", Json{{"id", "a"}}, "2024"};
   PushResult r = f.client.push("dev", {c});

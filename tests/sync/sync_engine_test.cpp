@@ -84,7 +84,8 @@ TEST_F(Pair, AConflictWaitsForTheWriterAndSettlesEitherWay) {
     b.store.library().updateScene(scene.id, Json{{"content", "<p>from b</p>"}});
     EXPECT_EQ(a.cycle().status, "success");
 
-    std::string checkpoint = *b.state.get(sync::checkpointKey(b.store.keyValue().getSetting("sync_device_id").value()));
+    std::string checkpoint =
+        *b.state.get(sync::checkpointKey(b.store.keyValue().getSetting("sync_device_id").value()));
     auto result = b.cycle();
     ASSERT_EQ(result.status, "conflict");
     ASSERT_EQ(result.conflicts.size(), 1u);
@@ -94,7 +95,9 @@ TEST_F(Pair, AConflictWaitsForTheWriterAndSettlesEitherWay) {
     EXPECT_EQ(result.conflicts[0].serverVersion["content"], "<p>from a</p>");
     // Nothing applied, nothing acknowledged, the checkpoint stays.
     EXPECT_EQ(sceneText(b, scene.id), "<p>from b</p>");
-    EXPECT_EQ(*b.state.get(sync::checkpointKey(b.store.keyValue().getSetting("sync_device_id").value())), checkpoint);
+    EXPECT_EQ(
+        *b.state.get(sync::checkpointKey(b.store.keyValue().getSetting("sync_device_id").value())),
+        checkpoint);
 
     b.controller->resolveConflict(scene.id, winner);
     EXPECT_TRUE(b.store.sync().conflicts().empty());
@@ -180,9 +183,23 @@ TEST_F(Pair, FailuresBecomeOfflineOrErrorAndLeaveRowsPending) {
     std::string status;
   };
   std::vector<Case> cases = {
-      {[&] { service.transport->setResponder([](const net::HttpRequest&) { return net::ScriptedTransport::unreachable(); }); }, "offline"},
-      {[&] { service.transport->setResponder([](const net::HttpRequest&) { return net::ScriptedTransport::reply(502, "<html>down</html>"); }); }, "error"},
-      {[&] { service.transport->setResponder([](const net::HttpRequest&) { return net::ScriptedTransport::reply(200, R"({"success":false})"); }); }, "error"},
+      {[&] {
+         service.transport->setResponder(
+             [](const net::HttpRequest&) { return net::ScriptedTransport::unreachable(); });
+       },
+       "offline"},
+      {[&] {
+         service.transport->setResponder([](const net::HttpRequest&) {
+           return net::ScriptedTransport::reply(502, "<html>down</html>");
+         });
+       },
+       "error"},
+      {[&] {
+         service.transport->setResponder([](const net::HttpRequest&) {
+           return net::ScriptedTransport::reply(200, R"({"success":false})");
+         });
+       },
+       "error"},
   };
   for (const auto& c : cases) {
     a.tick();
@@ -311,7 +328,8 @@ TEST(SyncAdapter, PendingChangesAndAppliedRows) {
   auto& lib = d.store.library();
   auto story = lib.createStory("S");
   auto ch = lib.createChapter(story.id, std::nullopt, "C");
-  d.store.database().execute("UPDATE chapters SET server_updated_at = updated_at WHERE id = ?1", {ch.id});
+  d.store.database().execute("UPDATE chapters SET server_updated_at = updated_at WHERE id = ?1",
+                             {ch.id});
   auto scene = lib.createScene(ch.id, story.id, "Gone");
   lib.deleteScene(scene.id);
   sync::SyncAdapter adapter(d.store, d.ctx.log);
@@ -337,25 +355,40 @@ TEST(SyncAdapter, PendingChangesAndAppliedRows) {
     ASSERT_EQ(out.size(), pending.size());
     for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i].id, pending[i].id);
   }
-  adapter.markAsSynced({{story.id, {"stories", pending[0].updatedAt}}, {ch.id, {"chapters", "stale"}}});
+  adapter.markAsSynced(
+      {{story.id, {"stories", pending[0].updatedAt}}, {ch.id, {"chapters", "stale"}}});
   EXPECT_EQ(d.scalar("SELECT sync_status FROM stories WHERE id = ?1", {story.id}), "synced");
   EXPECT_EQ(d.scalar("SELECT sync_status FROM chapters WHERE id = ?1", {ch.id}), "pending_push");
 
   std::vector<sync::SyncChange> pulled = {
-      {"stories", "insert", "st2", Json{{"id", "ignored"}, {"title", "New"}, {"archived", true}, {"tags", nullptr},
-                                        {"created_at", "2024"}, {"updated_at", "2024"}, {"owner_id", "x"}}, "2024-05"},
+      {"stories", "insert", "st2",
+       Json{{"id", "ignored"},
+            {"title", "New"},
+            {"archived", true},
+            {"tags", nullptr},
+            {"created_at", "2024"},
+            {"updated_at", "2024"},
+            {"owner_id", "x"}},
+       "2024-05"},
       {"widgets", "insert", "w1", Json::object(), "2024"},
-      {"scenes", "insert", "sc9", Json{{"chapter_id", "nowhere"}, {"story_id", "st2"}, {"title", "x"},
-                                       {"created_at", "2024"}, {"updated_at", "2024"}}, "2024"},
+      {"scenes", "insert", "sc9",
+       Json{{"chapter_id", "nowhere"},
+            {"story_id", "st2"},
+            {"title", "x"},
+            {"created_at", "2024"},
+            {"updated_at", "2024"}},
+       "2024"},
       {"stories", "delete", "st2", Json::object(), "2024-06"},
       {"stories", "delete", "unknown", Json::object(), "2024"},
   };
   auto outcome = adapter.applyServerChanges(pulled, {});
   EXPECT_EQ(outcome.applied, 3);
   EXPECT_EQ(outcome.failed, 2);
-  EXPECT_EQ(d.scalar("SELECT archived || tags || sync_status || server_updated_at FROM stories WHERE id = 'st2'"),
+  EXPECT_EQ(d.scalar("SELECT archived || tags || sync_status || server_updated_at FROM stories "
+                     "WHERE id = 'st2'"),
             "1[]synced2024-05");
-  EXPECT_EQ(d.scalar("SELECT deleted_at FROM stories WHERE id = 'st2'"), "2024-03-10T12:00:00.000Z");
+  EXPECT_EQ(d.scalar("SELECT deleted_at FROM stories WHERE id = 'st2'"),
+            "2024-03-10T12:00:00.000Z");
   EXPECT_TRUE(d.logged("[sync-adapter] failed to apply widgets/insert w1"));
   EXPECT_TRUE(d.logged("[sync-adapter] applyServerChanges: 2 of 5 rows failed"));
 }
@@ -369,9 +402,11 @@ TEST_F(Pair, AnEditMadeBetweenTwoPiecesOfAPullIsKeptAndReachesTheOtherDevice) {
     std::string column, local;  // what the edited row holds here afterwards
   };
   std::vector<Case> cases = {
-      {"typed", [](Device& d, const std::string& id) {
+      {"typed",
+       [](Device& d, const std::string& id) {
          d.store.library().updateScene(id, Json{{"content", "<p>typed between pieces</p>"}});
-       }, "content", "<p>typed between pieces</p>"},
+       },
+       "content", "<p>typed between pieces</p>"},
       {"deleted", [](Device& d, const std::string& id) { d.store.library().deleteScene(id); },
        "deleted_at IS NOT NULL", "1"},
   };
@@ -382,14 +417,16 @@ TEST_F(Pair, AnEditMadeBetweenTwoPiecesOfAPullIsKeptAndReachesTheOtherDevice) {
     auto story = b.store.library().createStory("Pieces " + c.name);
     auto chapter = b.store.library().createChapter(story.id, std::nullopt, "One");
     std::vector<std::string> scenes;
-    for (int i = 0; i < 3; ++i) scenes.push_back(b.store.library().createScene(chapter.id, story.id, "S").id);
+    for (int i = 0; i < 3; ++i)
+      scenes.push_back(b.store.library().createScene(chapter.id, story.id, "S").id);
     b.cycle();
     a.cycle();
     ASSERT_EQ(sceneField(a, "sync_status", scenes[2]), "synced");
 
     b.tick();
     for (int i = 0; i < 3; ++i)
-      b.store.library().updateScene(scenes[i], Json{{"content", "<p>from b " + std::to_string(i) + "</p>"}});
+      b.store.library().updateScene(scenes[i],
+                                    Json{{"content", "<p>from b " + std::to_string(i) + "</p>"}});
     b.cycle();
 
     // One row per piece; the writer edits the last pulled scene once the first one is written.

@@ -90,13 +90,15 @@ TEST(FormattedText, ReadsEveryMarkAndBlockOfTheSceneFormat) {
        "<span style=\"font-weight: 700\">w</span><span style=\"font-style: italic\">f</span>"
        "<span style=\"text-decoration: underline line-through\">t</span></p>",
        "p:b(b)i(i)s(dk)b(w)i(f)u(s(t))"},
-      {"a normal weight clears bold", "<p><b style=\"font-weight: normal\">n</b>"
-                                      "<strong>x<span style=\"font-weight:400\">y</span></strong></p>",
+      {"a normal weight clears bold",
+       "<p><b style=\"font-weight: normal\">n</b>"
+       "<strong>x<span style=\"font-weight:400\">y</span></strong></p>",
        "p:nb(x)y"},
       {"source white space collapses as the editor reads it",
        "<p>  a \n\t b  <br>  c  </p>\n<p> </p>", "p:a b /c | p:"},
       {"references are decoded once", "<p>&amp;lt; &lt;b&gt; a&nbsp;b</p>",
-       "p:&lt; <b> a\xC2\xA0" "b"},
+       "p:&lt; <b> a\xC2\xA0"
+       "b"},
       {"text outside any block is a paragraph", "loose <em>text</em><div>in div</div>",
        "p:loose i(text) | p:in div"},
       {"an end tag for a line break breaks", "<p>a</br>b</p>", "p:a/b"},

@@ -33,8 +33,7 @@ std::string hex(const std::vector<uint8_t>& bytes) {
 }
 
 TEST(TextRules, TableHoldsEveryRule) {
-  for (const char* rule :
-       {"countWords", "htmlToPlainText", "escapeXml", "parseCoverImage"}) {
+  for (const char* rule : {"countWords", "htmlToPlainText", "escapeXml", "parseCoverImage"}) {
     ASSERT_TRUE(rules().contains(rule)) << rule;
     EXPECT_FALSE(rules()[rule].empty()) << rule;
   }

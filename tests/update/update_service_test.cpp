@@ -151,7 +151,10 @@ TEST_F(UpdateServiceTest, OffersOnlyANewerVersion) {
 
 TEST_F(UpdateServiceTest, FetchesNothingWithoutAPublicKey) {
   offer("0.2.4", *signature_);
-  UpdateService s({{server_.url("/updater/latest.json")}, "", "0.2.3", "linux-x86_64",
+  UpdateService s({{server_.url("/updater/latest.json")},
+                   "",
+                   "0.2.3",
+                   "linux-x86_64",
                    downloads_.path() / "updates"},
                   net::makeCurlTransport(), launcher_);
   EXPECT_FALSE(s.enabled());
