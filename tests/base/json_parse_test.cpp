@@ -3,18 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/base/error.h"
+#include "tests/support/deep_json.h"
 
 namespace velnor {
 namespace {
 
-// Nested `depth` deep, then a member after the deep one.
-std::string deepMember(int depth) {
-  std::string s;
-  for (int i = 0; i < depth; ++i) s += "{\"a\":";
-  s += "1";
-  for (int i = 0; i < depth - 1; ++i) s += "}";
-  return s + ",\"b\":2}";
-}
+using velnor::testing::deepMember;
 
 TEST(JsonParse, NestingPastTheLimitIsRefusedBeforeItIsBuilt) {
   for (int depth : {100000, 80000, kMaxJsonDepth + 1}) {

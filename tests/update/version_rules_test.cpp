@@ -3,6 +3,7 @@
 
 #include "core/update/manifest.h"
 #include "core/update/semver.h"
+#include "tests/support/deep_json.h"
 
 namespace velnor::update {
 namespace {
@@ -68,15 +69,7 @@ TEST(Manifest, ReadsThePlatformEntryOrTheTopLevelInstaller) {
   EXPECT_FALSE(top.pubDate);
 }
 
-// An object member nested `depth` deep, followed by another member: the shape that exhausted
-// the parser's stack.
-std::string deepMember(int depth) {
-  std::string s;
-  for (int i = 0; i < depth; ++i) s += "{\"a\":";
-  s += "1";
-  for (int i = 0; i < depth - 1; ++i) s += "}";
-  return s + ",\"b\":2}";
-}
+using velnor::testing::deepMember;
 
 TEST(Manifest, RefusesBrokenManifestsWithAReason) {
   struct Case {
