@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/backup/backup.h"
 #include "core/base/clock.h"
 #include "core/base/events.h"
 #include "core/base/random.h"
-#include "core/export/backup.h"
 #include "core/export/export.h"
 #include "core/export/export_service.h"
-#include "core/export/sample_library.h"
+#include "core/sample/sample_library.h"
 #include "core/store/database.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/store_context.h"

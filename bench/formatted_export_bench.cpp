@@ -9,7 +9,7 @@
 
 #include "core/base/clock.h"
 #include "core/export/export.h"
-#include "core/export/sample_library.h"
+#include "core/sample/sample_library.h"
 #include "core/text/text.h"
 
 namespace velnor {

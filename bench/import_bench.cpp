@@ -10,15 +10,15 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/archive/zip_archive.h"
 #include "core/base/clock.h"
 #include "core/base/events.h"
 #include "core/base/random.h"
 #include "core/export/export.h"
 #include "core/export/export_service.h"
-#include "core/export/sample_library.h"
-#include "core/export/zip_archive.h"
 #include "core/import/manuscript_import.h"
 #include "core/platform/files.h"
+#include "core/sample/sample_library.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/store_context.h"
 

@@ -13,7 +13,7 @@
 #include "core/base/clock.h"
 #include "core/base/events.h"
 #include "core/base/random.h"
-#include "core/export/sample_library.h"
+#include "core/sample/sample_library.h"
 #include "core/search/scene_search.h"
 #include "core/store/library_store.h"
 #include "core/store/store_context.h"

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "core/backup/backup.h"
 #include "core/base/clock.h"
 #include "core/base/error.h"
 #include "core/base/events.h"
 #include "core/base/random.h"
-#include "core/export/backup.h"
 #include "core/export/chapter_selection.h"
 #include "core/export/export_service.h"
-#include "core/export/sample_library.h"
 #include "core/import/manuscript_import.h"
 #include "core/platform/data_dir_lock.h"
+#include "core/sample/sample_library.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/store_context.h"
 #include "core/text/text.h"

@@ -1,5 +1,5 @@
 // The backup reader with restore's own checks; limits lowered so that a run stays quick.
-#include "core/export/backup.h"
+#include "core/backup/backup.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

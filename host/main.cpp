@@ -18,12 +18,12 @@
 #include <memory>
 #include <thread>
 
+#include "core/backup/rolling_backup.h"
 #include "core/base/app_info.h"
 #include "core/base/clock.h"
 #include "core/base/config.h"
 #include "core/base/events.h"
 #include "core/base/random.h"
-#include "core/export/rolling_backup.h"
 #include "core/net/http_transport.h"
 #include "core/platform/graphics.h"
 #include "core/platform/url_policy.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/archive/zip_archive.h"
 #include "core/export/docx_ooxml.h"
 #include "core/export/export.h"
 #include "core/export/outline.h"
-#include "core/export/zip_archive.h"
 
 namespace velnor {
 namespace {

@@ -2,11 +2,11 @@
 // readers, one XHTML5 file per chapter (or a title page when there are none).
 #include <string>
 
+#include "core/archive/zip_archive.h"
 #include "core/export/epub_xhtml.h"
 #include "core/export/export.h"
 #include "core/export/images.h"
 #include "core/export/outline.h"
-#include "core/export/zip_archive.h"
 #include "core/text/formatted_text.h"
 
 namespace velnor {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/archive/zip_archive.h"
 #include "core/export/export.h"
 #include "core/export/images.h"
 #include "core/export/odt_styles.h"
 #include "core/export/odt_xml.h"
 #include "core/export/outline.h"
-#include "core/export/zip_archive.h"
 #include "core/text/formatted_text.h"
 
 namespace velnor {

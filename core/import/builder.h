@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/export/backup.h"
-#include "core/export/zip_archive.h"
+#include "core/archive/zip_archive.h"
+#include "core/backup/backup.h"
 #include "core/import/manuscript_import.h"
 #include "core/import/scene_html.h"
 

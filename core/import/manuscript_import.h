@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "core/export/backup.h"
+#include "core/backup/backup.h"
 #include "core/store/records.h"
 
 namespace velnor {

@@ -7,15 +7,15 @@
 #include <future>
 #include <memory>
 
+#include "core/backup/backup.h"
+#include "core/backup/rolling_backup.h"
 #include "core/base/app_info.h"
 #include "core/base/base64.h"
 #include "core/base/clock.h"
 #include "core/base/error.h"
 #include "core/base/numbers.h"
 #include "core/editor/editor_service.h"
-#include "core/export/backup.h"
 #include "core/export/export_service.h"
-#include "core/export/rolling_backup.h"
 #include "core/library/cover_upload.h"
 #include "core/platform/files.h"
 #include "core/platform/url_policy.h"

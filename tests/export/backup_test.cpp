@@ -1,11 +1,11 @@
-#include "core/export/backup.h"
+#include "core/backup/backup.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "core/archive/zip_archive.h"
 #include "core/base/error.h"
-#include "core/export/zip_archive.h"
 #include "core/store/library_store.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/story_bible_repository.h"

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <regex>
 
+#include "core/archive/zip_archive.h"
 #include "core/base/clock.h"
 #include "core/base/events.h"
 #include "core/base/random.h"
-#include "core/export/zip_archive.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/settings_store.h"
 #include "core/store/store_context.h"

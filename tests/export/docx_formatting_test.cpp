@@ -4,9 +4,9 @@
 
 #include <regex>
 
+#include "core/archive/zip_archive.h"
 #include "core/export/docx_ooxml.h"
 #include "core/export/export.h"
-#include "core/export/zip_archive.h"
 #include "tests/export/export_fixtures.h"
 
 namespace velnor {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/archive/zip_archive.h"
 #include "core/base/base64.h"
 #include "core/export/export.h"
-#include "core/export/zip_archive.h"
 #include "tests/export/export_fixtures.h"
 
 namespace velnor {

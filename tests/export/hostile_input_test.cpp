@@ -7,13 +7,13 @@
 #include <regex>
 #include <string>
 
+#include "core/archive/zip_archive.h"
+#include "core/backup/backup.h"
 #include "core/base/base64.h"
 #include "core/base/error.h"
 #include "core/base/numbers.h"
-#include "core/export/backup.h"
 #include "core/export/export.h"
 #include "core/export/images.h"
-#include "core/export/zip_archive.h"
 #include "core/import/manuscript_import.h"
 #include "core/store/manuscript_repository.h"
 #include "tests/export/export_fixtures.h"

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
+#include "core/archive/zip_archive.h"
 #include "core/export/export.h"
-#include "core/export/zip_archive.h"
 #include "tests/export/export_fixtures.h"
 
 namespace velnor {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 
+#include "core/archive/zip_archive.h"
 #include "core/export/export.h"
-#include "core/export/zip_archive.h"
 #include "export/export_fixtures.h"
 
 namespace velnor {

@@ -1,12 +1,12 @@
-#include "core/export/rolling_backup.h"
+#include "core/backup/rolling_backup.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 
+#include "core/backup/backup.h"
 #include "core/base/error.h"
-#include "core/export/backup.h"
 #include "core/platform/files.h"
 #include "core/store/manuscript_repository.h"
 #include "tests/store/store_fixture.h"

@@ -1,4 +1,4 @@
-#include "core/export/sample_library.h"
+#include "core/sample/sample_library.h"
 
 #include <gtest/gtest.h>
 

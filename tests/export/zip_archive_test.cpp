@@ -1,4 +1,4 @@
-#include "core/export/zip_archive.h"
+#include "core/archive/zip_archive.h"
 
 #include <gtest/gtest.h>
 

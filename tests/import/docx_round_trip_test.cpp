@@ -2,8 +2,8 @@
 // fixture holding every mark and block.
 #include <gtest/gtest.h>
 
+#include "core/archive/zip_archive.h"
 #include "core/export/export.h"
-#include "core/export/zip_archive.h"
 #include "core/import/manuscript_import.h"
 #include "core/text/text.h"
 #include "tests/export/export_fixtures.h"

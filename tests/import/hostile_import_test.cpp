@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/export/zip_archive.h"
+#include "core/archive/zip_archive.h"
 #include "core/import/manuscript_import.h"
 #include "core/store/manuscript_repository.h"
 #include "tests/export/export_fixtures.h"

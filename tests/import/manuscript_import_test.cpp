@@ -7,12 +7,12 @@
 #include <fstream>
 #include <map>
 
+#include "core/archive/zip_archive.h"
 #include "core/base/error.h"
 #include "core/base/json.h"
 #include "core/export/export.h"
 #include "core/export/export_service.h"
-#include "core/export/sample_library.h"
-#include "core/export/zip_archive.h"
+#include "core/sample/sample_library.h"
 #include "core/store/manuscript_repository.h"
 #include "core/text/formatted_text.h"
 #include "tests/export/export_fixtures.h"

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "core/export/backup.h"
+#include "core/backup/backup.h"
 #include "core/net/http_transport.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/migrations.h"

@@ -1,15 +1,15 @@
-#include "core/export/backup.h"
+#include "core/backup/backup.h"
 
 #include <cmath>
 #include <exception>
 #include <istream>
 #include <optional>
 
+#include "core/archive/zip_archive.h"
 #include "core/base/error.h"
 #include "core/base/json.h"
 #include "core/base/numbers.h"
 #include "core/base/sql_value.h"
-#include "core/export/zip_archive.h"
 #include "core/platform/files.h"
 #include "core/store/database.h"
 #include "core/store/manuscript_repository.h"

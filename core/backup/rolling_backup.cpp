@@ -1,12 +1,12 @@
-#include "core/export/rolling_backup.h"
+#include "core/backup/rolling_backup.h"
 
 #include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "core/backup/backup.h"
 #include "core/base/error.h"
-#include "core/export/backup.h"
 #include "core/platform/files.h"
 #include "core/store/store_context.h"
 
