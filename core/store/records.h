@@ -6,8 +6,9 @@
 // Records cross the bridge and go into backups as JSON objects keyed by column name, in
 // column order (`to_json` / `from_json`, so `Json j = story;` and `j.get<Story>()` work).
 // `visitFields(record, f)` calls `f(name, field)` for every column in order; the repositories,
-// the JSON conversions and the backup writer all walk records this way, so a column is
-// listed in exactly one place.
+// the JSON conversions and the backup writer all walk records this way. The columns are also
+// listed in the migrations (core/store/migrations.cpp) and, for the synced tables, with their
+// kinds and defaults in core/store/synced_schema.h, which a test checks against the database.
 #include <cstdint>
 #include <optional>
 #include <string>
