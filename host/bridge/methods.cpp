@@ -1,8 +1,7 @@
 // Every method the page may call is registered from here: this file registers the general ones
 // and calls the register function of each family (methods_*.cpp). The page's typed client lists
-// the same names in
-// page/lib/bridge/methods.ts. Params arrive as a JSON object; records travel with their column
-// names as keys.
+// the same names in page/lib/bridge/methods.ts. Params arrive as a JSON object; records travel
+// with their column names as keys.
 #include "host/bridge/methods.h"
 
 #include <cstdio>
