@@ -3,7 +3,7 @@ BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 
 .PHONY: setup configure build run test test-cpp test-page test-e2e test-e2e-repeat bench bench-sync-load screenshots package clean
-.PHONY: test-crash fuzz test-sanitize
+.PHONY: test-crash fuzz test-sanitize test-fresh-debian
 
 setup:
 	@bash scripts/setup.sh
@@ -61,5 +61,10 @@ fuzz: setup
 test-sanitize: setup
 	@bash scripts/test-sanitize.sh
 
+# make test in a fresh Debian 12 root (debootstrap) with the distribution's Node only: long, and
+# never part of `make test`.
+test-fresh-debian:
+	@bash scripts/fresh-debian.sh
+
 clean:
-	rm -rf $(BUILD) build-fuzz build-sanitize page/dist
+	rm -rf $(BUILD) build-fuzz build-sanitize build-fresh page/dist
