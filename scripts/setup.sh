@@ -12,7 +12,7 @@ DEBS=(
   xvfb xauth hunspell-en-us hunspell-en-gb fonts-dejavu-core fonts-noto-color-emoji
   nodejs npm
   qpdf poppler-utils sqlite3 minisign
-  epubcheck default-jre-headless libreoffice-writer-nogui libxml2-dev
+  epubcheck default-jre-headless libreoffice-writer-nogui libxml2-dev libxml2-utils
   libcpp-httplib-dev libpq-dev libssl-dev postgresql openssl curl
   libharfbuzz-dev fonts-liberation2
   libpugixml-dev libcmark-gfm-dev libcmark-gfm-extensions-dev pandoc fonts-dejavu-extra
