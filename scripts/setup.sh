@@ -16,7 +16,7 @@ DEBS=(
   libcpp-httplib-dev libpq-dev libssl-dev postgresql openssl curl
   libharfbuzz-dev fonts-liberation2
   libpugixml-dev libcmark-gfm-dev libcmark-gfm-extensions-dev pandoc fonts-dejavu-extra
-  lintian
+  lintian procps
   clang libclang-rt-14-dev clang-format
 )
 
