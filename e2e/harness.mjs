@@ -44,6 +44,16 @@ async function waitForDevtools(port, child, timeoutMs) {
  * Starts Velnor. Services are recorded (no native dialogs); `dataDir` defaults to a fresh folder.
  * Returns { page, browser, dataDir, logs, call, child, close }.
  */
+/** Whether any process of the process group `pgid` is still running. */
+function groupAlive(pgid) {
+  try {
+    process.kill(-pgid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 export async function launchVelnor({ dataDir, env = {}, width = 1400, height = 900 } = {}) {
   const port = await freePort();
   const ownDir = !dataDir;
@@ -75,6 +85,10 @@ export async function launchVelnor({ dataDir, env = {}, width = 1400, height = 9
       /* already gone */
     }
     await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
+    // xvfb-run may end before the window it started has finished closing (its close-time backup
+    // still writing into the data folder): wait until no process of the group is left.
+    const deadline = Date.now() + 30_000;
+    while (Date.now() < deadline && groupAlive(child.pid)) await new Promise((r) => setTimeout(r, 50));
     if (ownDir) rmSync(dataDir, { recursive: true, force: true });
   };
 
