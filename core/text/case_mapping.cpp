@@ -1,6 +1,11 @@
-#include <algorithm>
-#include <cstdint>
-#include <iterator>
+// Full, locale-independent case mapping as the page's toUpperCase and toLowerCase do it, through
+// ICU (the window's engine uses ICU too): "ß" to "SS", "İ" to "i" and a combining dot, a final
+// capital sigma to "ς". Malformed bytes are carried through unchanged, and ASCII is mapped
+// without a call into ICU, since nearly all text is ASCII.
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <array>
 
 #include "core/text/text.h"
 #include "core/text/utf8.h"
@@ -8,40 +13,39 @@
 namespace velnor {
 namespace {
 
-struct CaseMapping {
-  uint32_t cp;
-  uint8_t length;
-  uint32_t mapped[3];
-};
+// One code point's full mapping, in UTF-16 units; false when ICU cannot map it.
+bool mapOne(char32_t cp, bool lower, std::array<UChar, 8>& out, int32_t& length) {
+  std::array<UChar, 2> in{};
+  int32_t inLength = 0;
+  U16_APPEND_UNSAFE(in.data(), inLength, cp);
+  UErrorCode status = U_ZERO_ERROR;
+  length = lower ? u_strToLower(out.data(), static_cast<int32_t>(out.size()), in.data(), inLength,
+                                "", &status)
+                 : u_strToUpper(out.data(), static_cast<int32_t>(out.size()), in.data(), inLength,
+                                "", &status);
+  return U_SUCCESS(status) && length <= static_cast<int32_t>(out.size());
+}
 
-constexpr CaseMapping kUpper[] = {
-#include "core/text/upper_case_table.inc"
-};
-
-constexpr CaseMapping kLower[] = {
-#include "core/text/lower_case_table.inc"
-};
-
-template <std::size_t N>
-const CaseMapping* findMapping(const CaseMapping (&table)[N], char32_t cp) {
-  auto it = std::lower_bound(std::begin(table), std::end(table), static_cast<uint32_t>(cp),
-                             [](const CaseMapping& m, uint32_t v) { return m.cp < v; });
-  return it != std::end(table) && it->cp == cp ? it : nullptr;
+void appendUtf16(std::string& out, const UChar* units, int32_t length) {
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U16_NEXT(units, i, length, c);
+    utf8::append(out, static_cast<char32_t>(c));
+  }
 }
 
 bool isCased(char32_t cp) {
-  return findMapping(kUpper, cp) || findMapping(kLower, cp);
+  return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_CASED);
 }
 
-// Marks and apostrophes that the final-sigma rule looks through (the common case-ignorables).
 bool isCaseIgnorable(char32_t cp) {
-  return cp == 0x27 || cp == 0x2019 || cp == 0xB7 || (cp >= 0x300 && cp <= 0x36F);
+  return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_CASE_IGNORABLE);
 }
 
 constexpr char32_t kCapitalSigma = 0x3A3;
 
-// A capital sigma ends a word when a cased letter comes before it and none after it; it then
-// lowers to the final form, as the page's toLowerCase does.
+// A capital sigma ends a word when a cased letter comes before it and none after it (case-
+// ignorable marks and apostrophes looked through); it then lowers to the final form.
 bool isFinalSigma(std::string_view text, std::size_t pos, std::size_t len) {
   bool casedBefore = false;
   for (std::size_t i = pos; i > 0;) {
@@ -50,8 +54,8 @@ bool isFinalSigma(std::string_view text, std::size_t pos, std::size_t len) {
     std::size_t n;
     char32_t cp = utf8::decodeAt(text, start, n);
     i = start;
-    if (isCaseIgnorable(cp)) continue;
-    casedBefore = isCased(cp);
+    if (cp != utf8::kInvalid && isCaseIgnorable(cp)) continue;
+    casedBefore = cp != utf8::kInvalid && isCased(cp);
     break;
   }
   if (!casedBefore) return false;
@@ -59,25 +63,34 @@ bool isFinalSigma(std::string_view text, std::size_t pos, std::size_t len) {
     std::size_t n;
     char32_t cp = utf8::decodeAt(text, i, n);
     i += n;
-    if (isCaseIgnorable(cp)) continue;
-    return !isCased(cp);
+    if (cp != utf8::kInvalid && isCaseIgnorable(cp)) continue;
+    return cp == utf8::kInvalid || !isCased(cp);
   }
   return true;
 }
 
-template <std::size_t N>
-std::string mapCase(std::string_view text, const CaseMapping (&table)[N], bool lower) {
+std::string mapCase(std::string_view text, bool lower) {
   std::string out;
   out.reserve(text.size());
+  std::array<UChar, 8> mapped;
   for (std::size_t i = 0; i < text.size();) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      char c = text[i++];
+      if (lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (!lower && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      out += c;
+      continue;
+    }
     std::size_t len;
     char32_t cp = utf8::decodeAt(text, i, len);
+    int32_t length = 0;
     if (cp == utf8::kInvalid) {
       out += text[i];
     } else if (lower && cp == kCapitalSigma && isFinalSigma(text, i, len)) {
       utf8::append(out, 0x3C2);
-    } else if (const CaseMapping* m = findMapping(table, cp)) {
-      for (int k = 0; k < m->length; ++k) utf8::append(out, m->mapped[k]);
+    } else if (mapOne(cp, lower, mapped, length)) {
+      appendUtf16(out, mapped.data(), length);
     } else {
       utf8::append(out, cp);
     }
@@ -89,23 +102,20 @@ std::string mapCase(std::string_view text, const CaseMapping (&table)[N], bool l
 }  // namespace
 
 std::string toUpperFull(std::string_view text) {
-  return mapCase(text, kUpper, false);
+  return mapCase(text, false);
 }
 
 std::string toLowerFull(std::string_view text) {
-  return mapCase(text, kLower, true);
+  return mapCase(text, true);
 }
 
 std::size_t lowerCaseUtf16Length(char32_t cp) {
   if (cp == utf8::kInvalid) return 1;
-  std::size_t units = 0;
-  auto count = [&units](uint32_t c) { units += c >= 0x10000 ? 2 : 1; };
-  if (const CaseMapping* m = findMapping(kLower, cp)) {
-    for (int k = 0; k < m->length; ++k) count(m->mapped[k]);
-  } else {
-    count(cp);
-  }
-  return units;
+  if (cp < 0x80) return 1;
+  std::array<UChar, 8> mapped;
+  int32_t length = 0;
+  if (mapOne(cp, true, mapped, length)) return static_cast<std::size_t>(length);
+  return cp >= 0x10000 ? 2 : 1;
 }
 
 }  // namespace velnor
