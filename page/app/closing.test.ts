@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { SceneSaves, type Timers } from '@/editor/scene-saves';
-import { closeQuestion, putBackRecovered, UNATTENDED_RETRY_MS, WindowCloser, type CloseHook } from './closing';
+import type { CloseHook } from '@/lib/close-hooks';
+import { closeQuestion, putBackRecovered, UNATTENDED_RETRY_MS, WindowCloser } from './closing';
 
 const idleTimers: Timers = { set: () => null, clear: () => undefined };
 

@@ -12,20 +12,8 @@
 import { sceneSaves } from '@/editor/backend';
 import type { SceneSaves, SceneText } from '@/editor/scene-saves';
 import { call, subscribe } from '@/lib/bridge';
+import { closeHooks, type CloseHook } from '@/lib/close-hooks';
 import { libraryMirror } from '@/lib/stores';
-
-/**
- * Work that must finish before the window closes: save what is pending. A hook that rejects
- * counts as a failed save (its message is shown to the writer, who may keep the window).
- */
-export type CloseHook = () => Promise<void> | void;
-const hooks = new Set<CloseHook>();
-
-/** Registers work that must finish before the window closes; returns the unregister function. */
-export function onBeforeClose(hook: CloseHook): () => void {
-  hooks.add(hook);
-  return () => hooks.delete(hook);
-}
 
 /** How often the page tells the host that it still works on the close. */
 export const HEARTBEAT_MS = 1000;
@@ -141,7 +129,7 @@ export function installCloseHandler(): void {
   const closer = new WindowCloser({
     call: call as Call,
     saves: sceneSaves,
-    hooks: () => [...hooks],
+    hooks: closeHooks,
     titleOf: sceneTitle,
   });
   subscribe('app', (payload) => {

@@ -5,7 +5,7 @@ import { Editor } from '@tiptap/core';
 import { EditorContent } from '@tiptap/react';
 import { Minimize2 } from 'lucide-react';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
-import { onBeforeClose } from '@/app/closing';
+import { onBeforeClose } from '@/lib/close-hooks';
 import { bridgeBackend, sceneSaves } from './backend';
 import { openModalCount } from '@/ui';
 import { SceneDetailsPanel } from './details';

@@ -7,10 +7,11 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installTransport, resetBridgeForTests } from '@/lib/bridge';
 import { defaultExportSettings, type Story } from '@/lib/records';
 import { initialSettings, libraryMirror, settingsMirror } from '@/lib/stores';
-import { RestoreButton } from '@/workspace/dashboard';
+import { RestoreButton, setBackupRestorer } from '@/workspace/dashboard';
 import { chapterChoiceStore } from './chapter-choice';
 import { exportDialogStore, openExportDialog } from './dialog-state';
-import { ExportDialogHost } from './ExportDialogHost';
+import { ExportDialog } from './ExportDialog';
+import { restoreFromBackup } from './restore';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -106,11 +107,14 @@ beforeEach(() => {
   host = document.createElement('div');
   document.body.append(host);
   root = createRoot(host);
-  act(() => root.render(<ExportDialogHost />));
+  // As the application root mounts it: the dialog, and the backup import behind the restore button.
+  setBackupRestorer(restoreFromBackup);
+  act(() => root.render(<ExportDialog />));
 });
 
 afterEach(async () => {
   act(() => root.unmount());
+  setBackupRestorer(null);
   await settle();
   host.remove();
   resetBridgeForTests();

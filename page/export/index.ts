@@ -1,7 +1,6 @@
 // Export and backup as the page shows them: the export dialog (opened from the navigator and the
 // story cards), and the backup import behind the dashboard's restore button.
 export { openExportDialog, closeExportDialog, exportDialogStore } from './dialog-state';
-export { ExportDialogHost } from './ExportDialogHost';
 export { ExportDialog } from './ExportDialog';
 export { restoreFromBackup } from './restore';
 export type { RestoreCounts } from './restore';

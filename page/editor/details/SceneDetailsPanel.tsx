@@ -3,7 +3,7 @@
 // stored as nothing. Typing not yet saved is written when the window closes or another scene
 // opens, so it is never dropped.
 import { useEffect, useRef, useState } from 'react';
-import { onBeforeClose } from '@/app/closing';
+import { onBeforeClose } from '@/lib/close-hooks';
 import type { Scene, SceneFields } from '@/lib/records';
 import { library, useBible } from '@/lib/stores';
 import { Select, TextArea, TextField } from '@/ui';

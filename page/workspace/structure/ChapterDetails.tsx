@@ -1,5 +1,5 @@
 import { useEffect, useState, type ReactNode } from 'react';
-import { useCloseHook } from '@/app/use-close-hook';
+import { useCloseHook } from '@/lib/close-hooks';
 import type { Chapter, Part } from '@/lib/records';
 import { library } from '@/lib/stores';
 import { cx } from '@/ui';

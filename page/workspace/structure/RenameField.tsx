@@ -1,5 +1,5 @@
 import { useRef, useState } from 'react';
-import { useCloseHook } from '@/app/use-close-hook';
+import { useCloseHook } from '@/lib/close-hooks';
 import { cx } from '@/ui';
 
 /**

@@ -2,7 +2,7 @@
 // typed in one note is saved even when the writer has moved on to another. Pending saves outlive
 // the panel (switching panels drops its state, not the saves) and run at once when the window
 // closes.
-import { onBeforeClose } from '@/app/closing';
+import { onBeforeClose } from '@/lib/close-hooks';
 import { bible } from '@/lib/stores';
 
 export const NOTE_SAVE_DELAY_MS = 600;

@@ -3,7 +3,7 @@ import type { WorldNote } from '@/lib/records';
 import { createNoteSaver, NOTE_SAVE_DELAY_MS } from './note-saver';
 import { categoriesOf, categoryAfterDeleting, deleteCategoryQuestion, notesIn } from './world-notes-rules';
 
-vi.mock('@/app/closing', () => ({ onBeforeClose: () => () => undefined }));
+vi.mock('@/lib/close-hooks', () => ({ onBeforeClose: () => () => undefined }));
 
 const note = (id: string, category: string | null): WorldNote =>
   ({ id, story_id: 'S', title: id, category, content: '' }) as WorldNote;
