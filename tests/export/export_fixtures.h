@@ -17,6 +17,7 @@
 
 #include "core/base/clock.h"
 #include "core/export/export.h"
+#include "core/text/formatted_text.h"
 
 namespace velnor::export_testing {
 
@@ -171,6 +172,30 @@ inline StoryContent formattedStory() {
       .chapter("ch2", "Open Water", 1, "p1")
       .scene("s21", "", "<p>Plain text, then <em>Argo</em>.</p><h3>Small heading</h3><p>End.</p>")
       .build();
+}
+
+// A scene's formatted reading as one string, for comparing what a writer wrote with what its
+// reader read back: blank paragraphs left out, no alignment (not every format keeps it), and
+// spaces or line breaks without their marks (no reader sees them).
+inline std::string blocksOf(const std::string& html) {
+  std::string out;
+  for (const TextBlock& b : readFormattedText(html)) {
+    if (b.blank() && b.kind != BlockKind::Rule) continue;
+    out += "[" + std::to_string(static_cast<int>(b.kind)) + " h" + std::to_string(b.headingLevel) +
+           " q" + std::to_string(b.quoteDepth) + " l" + std::to_string(b.listLevel);
+    if (b.listLevel > 0)
+      out += (b.listKind == ListKind::Numbered ? " n" : " b") + std::to_string(b.itemNumber);
+    out += "]";
+    int marks = -1;
+    for (const TextRun& r : b.runs) {
+      if (r.lineBreak) out += "\n";
+      for (char ch : r.text) {
+        if (ch != ' ' && r.marks != marks) out += "{" + std::to_string(marks = r.marks) + "}";
+        out += ch;
+      }
+    }
+  }
+  return out;
 }
 
 inline std::string dataPath(const std::string& relative) {

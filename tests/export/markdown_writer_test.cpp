@@ -12,6 +12,7 @@
 namespace velnor {
 namespace {
 
+using export_testing::blocksOf;
 using export_testing::formattedStory;
 using export_testing::options;
 using export_testing::richStory;
@@ -29,29 +30,6 @@ TEST(MarkdownWriter, FrontMatterHoldsTheTitleAndTheAuthorOnlyWhenSet) {
   EXPECT_EQ(buildMarkdown(c, options()), "---\ntitle: 'It''s \"Here\"'\n---\n\n# One\n");
   EXPECT_EQ(buildMarkdown(c, options("Ann")),
             "---\ntitle: 'It''s \"Here\"'\nauthor: 'Ann'\n---\n\n# One\n");
-}
-
-// A scene's formatted reading without what Markdown cannot say (alignment) and what no reader
-// sees (the marks of a space or a line break), as one string.
-std::string blocksOf(const std::string& html) {
-  std::string out;
-  for (const TextBlock& b : readFormattedText(html)) {
-    if (b.blank() && b.kind != BlockKind::Rule) continue;
-    out += "[" + std::to_string(static_cast<int>(b.kind)) + " h" + std::to_string(b.headingLevel) +
-           " q" + std::to_string(b.quoteDepth) + " l" + std::to_string(b.listLevel);
-    if (b.listLevel > 0)
-      out += (b.listKind == ListKind::Numbered ? " n" : " b") + std::to_string(b.itemNumber);
-    out += "]";
-    int marks = -1;
-    for (const TextRun& r : b.runs) {
-      if (r.lineBreak) out += "\n";
-      for (char ch : r.text) {
-        if (ch != ' ' && r.marks != marks) out += "{" + std::to_string(marks = r.marks) + "}";
-        out += ch;
-      }
-    }
-  }
-  return out;
 }
 
 std::string roundTrip(const std::string& html) {

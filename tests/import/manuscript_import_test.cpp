@@ -21,6 +21,7 @@
 namespace velnor {
 namespace {
 
+using export_testing::blocksOf;
 using export_testing::kExportTime;
 using export_testing::richStory;
 
@@ -644,29 +645,6 @@ TEST_F(ImportStoreTest, VelnorWordExportImportsBackWholeWithAnySettings) {
           EXPECT_EQ(after.scenes[i].title.empty(), before.scenes[i].title.empty());
     }
   }
-}
-
-// A scene's formatted reading without alignment (no import keeps it), blank paragraphs left out
-// and spaces or line breaks without their marks (no reader sees them).
-std::string blocksOf(const std::string& html) {
-  std::string out;
-  for (const TextBlock& b : readFormattedText(html)) {
-    if (b.blank() && b.kind != BlockKind::Rule) continue;
-    out += "[" + std::to_string(static_cast<int>(b.kind)) + " h" + std::to_string(b.headingLevel) +
-           " q" + std::to_string(b.quoteDepth) + " l" + std::to_string(b.listLevel);
-    if (b.listLevel > 0)
-      out += (b.listKind == ListKind::Numbered ? " n" : " b") + std::to_string(b.itemNumber);
-    out += "]";
-    int marks = -1;
-    for (const TextRun& r : b.runs) {
-      if (r.lineBreak) out += "\n";
-      for (char ch : r.text) {
-        if (ch != ' ' && r.marks != marks) out += "{" + std::to_string(marks = r.marks) + "}";
-        out += ch;
-      }
-    }
-  }
-  return out;
 }
 
 std::vector<std::string> sceneBlocks(const StoryContent& c) {
