@@ -13,6 +13,8 @@
 namespace velnor {
 namespace {
 
+using export_testing::contains;
+
 using export_testing::formattedStory;
 using export_testing::kExportTime;
 using export_testing::runTool;
@@ -63,10 +65,6 @@ Rendered render(const std::string& file, const TempDir& dir) {
     r.pages.push_back(text);
   }
   return r;
-}
-
-bool contains(const std::string& haystack, const std::string& needle) {
-  return haystack.find(needle) != std::string::npos;
 }
 
 TEST(DocxRealTools, PandocReadsTheFormattingExactlyWhereTheStoryHasIt) {

@@ -7,26 +7,11 @@
 namespace velnor {
 namespace {
 
+using export_testing::contains;
+using export_testing::entry;
+using export_testing::occurrences;
+
 using export_testing::StoryBuilder;
-
-std::string entry(const std::string& zip, const std::string& name) {
-  ZipReader reader(zip);
-  auto text = reader.read(name);
-  EXPECT_TRUE(text.has_value()) << name;
-  return text.value_or("");
-}
-
-bool contains(const std::string& haystack, const std::string& needle) {
-  return haystack.find(needle) != std::string::npos;
-}
-
-std::size_t occurrences(const std::string& haystack, const std::string& needle) {
-  std::size_t n = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + needle.size()))
-    ++n;
-  return n;
-}
 
 ExportSettings allOff() {
   ExportSettings s;

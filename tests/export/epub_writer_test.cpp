@@ -8,17 +8,10 @@
 namespace velnor {
 namespace {
 
+using export_testing::contains;
+using export_testing::entry;
+
 using export_testing::StoryBuilder;
-
-std::string entry(const std::string& zip, const std::string& name) {
-  auto text = ZipReader(zip).read(name);
-  EXPECT_TRUE(text.has_value()) << name;
-  return text.value_or("");
-}
-
-bool contains(const std::string& haystack, const std::string& needle) {
-  return haystack.find(needle) != std::string::npos;
-}
 
 TEST(EpubWriter, MimetypeIsTheFirstEntryStoredUncompressed) {
   std::string zip = buildEpub(export_testing::richStory(), export_testing::options());

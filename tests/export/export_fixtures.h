@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/archive/zip_archive.h"
 #include "core/base/clock.h"
 #include "core/export/export.h"
 #include "core/text/formatted_text.h"
@@ -196,6 +197,25 @@ inline std::string blocksOf(const std::string& html) {
     }
   }
   return out;
+}
+
+// An archive entry's text; a missing entry fails the test and reads as empty.
+inline std::string entry(const std::string& zip, const std::string& name) {
+  std::optional<std::string> text = ZipReader(zip).read(name);
+  EXPECT_TRUE(text.has_value()) << name;
+  return text.value_or("");
+}
+
+inline bool contains(const std::string& haystack, const std::string& needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+inline std::size_t occurrences(const std::string& haystack, const std::string& needle) {
+  std::size_t n = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + needle.size()))
+    ++n;
+  return n;
 }
 
 inline std::string dataPath(const std::string& relative) {
