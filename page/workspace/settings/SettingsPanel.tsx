@@ -43,10 +43,6 @@ export function SettingsPanel({ open, onClose }: { open: boolean; onClose: () =>
   const [goal, setGoal] = useLiveValue(s.daily_word_goal);
   const [autoSave, setAutoSave] = useLiveValue(s.auto_save_interval);
   const [author, setAuthor] = useLiveValue(s.author_name);
-  const [legalName, setLegalName] = useLiveValue(s.manuscript_legal_name ?? '');
-  const [address, setAddress] = useLiveValue(s.manuscript_address ?? '');
-  const [email, setEmail] = useLiveValue(s.manuscript_email ?? '');
-  const [phone, setPhone] = useLiveValue(s.manuscript_phone ?? '');
   const live = <T,>(show: (v: T) => void, store: (v: T) => void) => (v: T) => {
     show(v);
     store(v);
@@ -147,63 +143,67 @@ export function SettingsPanel({ open, onClose }: { open: boolean; onClose: () =>
           <p className="mb-3 mt-0.5 text-xs text-gray-500 dark:text-gray-400">
             Your contact lines at the top of a manuscript&apos;s first page; all optional. Your pen name is the author name above.
           </p>
-          <SettingGroup label="Legal name" htmlFor="setting-legal-name">
-            <input
-              id="setting-legal-name"
-              type="text"
-              value={legalName}
-              autoComplete="name"
-              onChange={(event) => {
-                setLegalName(event.target.value);
-                save({ manuscript_legal_name: event.target.value });
-              }}
-              className={FIELD}
-            />
-          </SettingGroup>
-          <SettingGroup label="Address" htmlFor="setting-address">
-            <textarea
-              id="setting-address"
-              rows={3}
-              value={address}
-              placeholder="One line per address line"
-              autoComplete="street-address"
-              onChange={(event) => {
-                setAddress(event.target.value);
-                save({ manuscript_address: event.target.value });
-              }}
-              className={`${FIELD} resize-none`}
-            />
-          </SettingGroup>
+          <ContactField setting="manuscript_legal_name" id="setting-legal-name" label="Legal name" autoComplete="name" stored={s.manuscript_legal_name} />
+          <ContactField
+            setting="manuscript_address"
+            id="setting-address"
+            label="Address"
+            autoComplete="street-address"
+            placeholder="One line per address line"
+            multiline
+            stored={s.manuscript_address}
+          />
           <div className="grid grid-cols-2 gap-3">
-            <SettingGroup label="E-mail" htmlFor="setting-email">
-              <input
-                id="setting-email"
-                type="email"
-                value={email}
-                autoComplete="email"
-                onChange={(event) => {
-                  setEmail(event.target.value);
-                  save({ manuscript_email: event.target.value });
-                }}
-                className={FIELD}
-              />
-            </SettingGroup>
-            <SettingGroup label="Telephone" htmlFor="setting-phone">
-              <input
-                id="setting-phone"
-                type="tel"
-                value={phone}
-                autoComplete="tel"
-                onChange={(event) => {
-                  setPhone(event.target.value);
-                  save({ manuscript_phone: event.target.value });
-                }}
-                className={FIELD}
-              />
-            </SettingGroup>
+            <ContactField setting="manuscript_email" id="setting-email" label="E-mail" type="email" autoComplete="email" stored={s.manuscript_email} />
+            <ContactField setting="manuscript_phone" id="setting-phone" label="Telephone" type="tel" autoComplete="tel" stored={s.manuscript_phone} />
           </div>
         </section>
       </div>
     </Modal>
+  );
+}
+
+type ContactSetting = 'manuscript_legal_name' | 'manuscript_address' | 'manuscript_email' | 'manuscript_phone';
+
+/** One line of the manuscript's contact block, saved at every keystroke like the author name. */
+function ContactField(props: {
+  setting: ContactSetting;
+  id: string;
+  label: string;
+  stored: string | undefined;
+  autoComplete: string;
+  type?: 'text' | 'email' | 'tel';
+  placeholder?: string;
+  multiline?: boolean;
+}) {
+  const [value, setValue] = useLiveValue(props.stored ?? '');
+  const change = (text: string) => {
+    setValue(text);
+    save({ [props.setting]: text });
+  };
+  return (
+    <SettingGroup label={props.label} htmlFor={props.id}>
+      {props.multiline ? (
+        <textarea
+          id={props.id}
+          rows={3}
+          value={value}
+          placeholder={props.placeholder}
+          autoComplete={props.autoComplete}
+          onChange={(event) => change(event.target.value)}
+          className={`${FIELD} resize-none`}
+        />
+      ) : (
+        <input
+          id={props.id}
+          type={props.type ?? 'text'}
+          value={value}
+          placeholder={props.placeholder}
+          autoComplete={props.autoComplete}
+          onChange={(event) => change(event.target.value)}
+          className={FIELD}
+        />
+      )}
+    </SettingGroup>
   );
 }
