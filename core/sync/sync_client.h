@@ -21,11 +21,9 @@
 #include "core/net/http_transport.h"
 #include "core/sync/client_version.h"
 #include "core/sync/sync_types.h"
+#include "core/sync/wire.h"
 
 namespace velnor::sync {
-
-// Every byte other than letters, digits and - _ . ! ~ * ' ( ) as %XX (upper-case hexadecimal).
-std::string percentEncode(std::string_view text);
 
 class SyncClient {
  public:
@@ -79,5 +77,13 @@ struct RefreshReply {
 };
 RefreshReply postRefresh(net::HttpTransport& transport, const std::string& baseUrl,
                          const std::string& refreshToken, AnnouncedMinimum* minimum = nullptr);
+
+// The pair a refresh reply hands out: only a 2xx reply whose envelope succeeded with both tokens
+// as text; nothing for any other reply.
+struct RenewedTokens {
+  std::string access;
+  std::string refresh;
+};
+std::optional<RenewedTokens> renewedTokens(const RefreshReply& reply);
 
 }  // namespace velnor::sync
