@@ -1,6 +1,7 @@
 #pragma once
-// The one component that talks to the sync service: the reply envelope, the bearer token with
-// one refresh-and-retry on 401, and every endpoint the application calls.
+// The one component that talks to the sync service: the bearer token with one refresh-and-retry
+// on 401, and every endpoint the application calls. What travels, the reply envelope included,
+// is read and written through core/sync/wire.h.
 //
 // Failures throw velnor::Error: Kind::Network when no reply arrived at all (no network, refused,
 // reset, 30 s without progress), Kind::Format when the reply is not JSON, Kind::Permission with
