@@ -4,6 +4,8 @@
 // tables a change may name, and the checkpoints (the epoch a device starts from, the form the
 // service gives them, the form a device accepts). The client (core/sync/sync_client.cpp) and the
 // service (server/) both read and write through these functions, so the two cannot drift apart.
+// The address rule both ends apply to plain HTTP is net::isLoopbackHost (core/net/
+// http_transport.h), beside the transport that the updater shares.
 //
 // Pure functions and constants: any thread. Readers of outside text throw velnor::Error
 // (Kind::Format) with a message naming what is missing; none of them crashes on any input.
