@@ -30,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::refusalsAllowed([&] { (void)client.login("a@b.c", "secret"); });
   fuzz::refusalsAllowed([&] { (void)client.verifyEmailCode("123456"); });
   fuzz::refusalsAllowed([&] { (void)client.getMe(); });
-  fuzz::refusalsAllowed([&] { (void)sync::postRefresh(*transport, "https://sync.invalid", "r"); });
+  fuzz::refusalsAllowed([&] {
+    (void)sync::renewedTokens(sync::postRefresh(*transport, "https://sync.invalid", "r"));
+  });
   return 0;
 }

@@ -28,8 +28,8 @@ const char* helpText() {
 Usage: velnor-sync-server [options]
 
   --listen HOST:PORT        Address to listen on (default 127.0.0.1:8787). Plain HTTP is only
-                            served on a loopback address; anything else needs --tls-cert and
-                            --tls-key. Use [::1]:PORT for IPv6.
+                            served on a loopback address (localhost, 127.x.x.x, ::1); anything
+                            else needs --tls-cert and --tls-key. Use [::1]:PORT for IPv6.
   --db URL                  Storage: sqlite:PATH (default sqlite:velnor-sync.db, one file in WAL
                             mode) or a PostgreSQL connection string postgresql://USER@HOST/DB.
                             Several instances may share one PostgreSQL database.

@@ -52,7 +52,8 @@ struct ServerEndpoint {
 
 class SyncServer {
  public:
-  // Throws Error::invalidArgument for plain HTTP on a non-loopback address or unreadable TLS files.
+  // Throws Error::invalidArgument for plain HTTP on an address that is not loopback
+  // (net::isLoopbackHost) or unreadable TLS files.
   SyncServer(const ServerEndpoint& endpoint, Storage& storage, Mailer& mailer, const Clock& clock,
              ServiceOptions options, LogFn log);
   ~SyncServer();
@@ -67,7 +68,5 @@ class SyncServer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-bool isLoopbackHost(const std::string& host);
 
 }  // namespace velnor::server

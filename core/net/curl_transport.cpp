@@ -240,28 +240,4 @@ std::shared_ptr<HttpTransport> makeCurlTransport() {
   return std::make_shared<CurlTransport>();
 }
 
-bool isAllowedServiceUrl(std::string_view url) {
-  auto startsWith = [&](std::string_view p) {
-    if (url.size() < p.size()) return false;
-    for (size_t i = 0; i < p.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
-    return true;
-  };
-  if (startsWith("https://")) return url.size() > 8;
-  if (!startsWith("http://")) return false;
-  std::string_view rest = url.substr(7);
-  auto end = rest.find_first_of("/?#");
-  std::string_view authority = rest.substr(0, end);
-  if (authority.find('@') != std::string_view::npos) return false;
-  std::string_view host = authority;
-  if (!host.empty() && host.front() == '[') {
-    auto close = host.find(']');
-    if (close == std::string_view::npos) return false;
-    host = host.substr(0, close + 1);
-  } else {
-    host = host.substr(0, host.find(':'));
-  }
-  return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
-}
-
 }  // namespace velnor::net

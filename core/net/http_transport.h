@@ -64,10 +64,17 @@ class HttpTransport {
 };
 
 // The production transport (libcurl). HTTPS certificates are verified against the system's
-// store; plain HTTP is refused except to loopback addresses (tests, local services).
+// store; plain HTTP is refused except to loopback addresses (isLoopbackHost: tests, local
+// services).
 std::shared_ptr<HttpTransport> makeCurlTransport();
 
-// True for "https://…" and for "http://" on 127.0.0.1, ::1 or localhost.
+// The one loopback rule, used by the application for the service's address and by the sync
+// service for the address it may serve plain HTTP on: "localhost" (in any case), an IPv4
+// address of 127.0.0.0/8 written as four decimal numbers, and "::1", bare or in brackets. A name
+// that merely starts like one ("127.example.org") is not loopback: it resolves anywhere.
+bool isLoopbackHost(std::string_view host);
+// True for "https://…" and for "http://" on a loopback host (isLoopbackHost); never for an
+// address carrying user information ("http://127.0.0.1@elsewhere").
 bool isAllowedServiceUrl(std::string_view url);
 
 }  // namespace velnor::net

@@ -163,13 +163,8 @@ void AccountService::restoreSession() {
     ctx_.info("[session-restore] attempting token refresh at " + ctx_.baseUrl);
     RefreshReply reply = postRefresh(*ctx_.transport, ctx_.baseUrl, refresh, ctx_.minimum.get());
     ctx_.info("[session-restore] refresh response status: " + std::to_string(reply.status));
-    const Json& body = reply.body;
-    if (reply.status >= 200 && reply.status < 300 && body.is_object() &&
-        body.value("success", Json(false)) == Json(true) && body.contains("data") &&
-        body["data"].is_object() && body["data"].value("access_token", Json()).is_string() &&
-        body["data"].value("refresh_token", Json()).is_string()) {
-      storeTokens(body["data"]["access_token"].get<std::string>(),
-                  body["data"]["refresh_token"].get<std::string>());
+    if (auto renewed = renewedTokens(reply)) {
+      storeTokens(renewed->access, renewed->refresh);
       ctx_.info("[session-restore] tokens refreshed and persisted");
       return;
     }
@@ -221,16 +216,10 @@ std::optional<std::string> AccountService::refreshOnce() {
       ctx_.onStore([&](StoreContext& s) { clearStored(s); });
       return std::nullopt;
     }
-    if (reply.status < 200 || reply.status >= 300) return std::nullopt;
-    const Json& body = reply.body;
-    if (!body.is_object() || body.value("success", Json(false)) != Json(true) ||
-        !body.contains("data") || !body["data"].is_object())
-      return std::nullopt;
-    Json access = body["data"].value("access_token", Json());
-    Json next = body["data"].value("refresh_token", Json());
-    if (!access.is_string() || !next.is_string()) return std::nullopt;
-    storeTokens(access.get<std::string>(), next.get<std::string>());
-    return access.get<std::string>();
+    auto renewed = renewedTokens(reply);
+    if (!renewed) return std::nullopt;
+    storeTokens(renewed->access, renewed->refresh);
+    return renewed->access;
   } catch (const std::exception& e) {
     ctx_.info(std::string("[sync] token refresh failed: ") + e.what());
     return std::nullopt;

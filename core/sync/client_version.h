@@ -1,8 +1,9 @@
 #pragma once
 // The oldest application version the sync service takes pushes from, as it announces it in a
-// header of every reply (sign-in, token refresh, push, pull). A device older than that stops
-// pushing: its rows stay pending, untouched, until it is updated; pulling goes on, so the
-// writer still receives the work of other devices (a pulled row never overwrites a pending one).
+// header of every reply (kMinClientVersionHeader in core/sync/wire.h: sign-in, token refresh, push,
+// pull). A device older than that stops pushing: its rows stay pending, untouched, until it is
+// updated; pulling goes on, so the writer still receives the work of other devices (a pulled row
+// never overwrites a pending one).
 //
 // Thread-safe: requests on any thread note what they heard; the engine reads it.
 #include <mutex>
@@ -11,7 +12,6 @@
 
 namespace velnor::sync {
 
-inline constexpr const char* kMinClientVersionHeader = "X-Velnor-Min-Client-Version";
 // The sync status the writer sees while the service asks for a newer version.
 inline constexpr const char* kUpdateToSyncText = "Update Velnor to keep syncing";
 

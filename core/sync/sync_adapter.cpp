@@ -12,6 +12,7 @@
 #include "core/store/manuscript_repository.h"
 #include "core/store/store_context.h"
 #include "core/store/synced_schema.h"
+#include "core/sync/wire.h"
 
 namespace velnor::sync {
 namespace {
@@ -193,7 +194,7 @@ void SyncAdapter::collectPending(PendingCursor& cursor, std::vector<SyncChange>&
       if (!isText(idAt)) throw Error::format("A " + table.name + " row has no id");
       c.id = q.getText(idAt);
       c.updatedAt = isText(updatedAt) ? q.getText(updatedAt) : "";
-      c.operation = !q.isNull(deletedAt) ? "delete" : !q.isNull(serverAt) ? "update" : "insert";
+      c.operation = pushedOperation(!q.isNull(deletedAt), !q.isNull(serverAt));
       // Written straight to the text the push sends: no tree per row. Each row is written into
       // the same scratch room and copied out at its own size.
       text.clear();

@@ -36,66 +36,11 @@ AuthResult authFrom(const Json& data) {
 
 }  // namespace
 
-std::string usableCheckpoint(const std::string& checkpoint) {
-  if (checkpoint.empty() || checkpoint.size() > kMaxCheckpointLength) return kEpochCheckpoint;
-  for (char c : checkpoint) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                 c == '.' || c == '_' || c == ':' || c == '-';
-    if (!plain) return kEpochCheckpoint;
-  }
-  return checkpoint;
-}
-
-Json dataOf(const SyncChange& c) {
-  return c.dataText.empty() ? c.data : parseJson(c.dataText, "A row's data");
-}
-
-Json toJson(const SyncChange& c) {
-  return Json{{"table", c.table},
-              {"operation", c.operation},
-              {"id", c.id},
-              {"data", dataOf(c)},
-              {"updated_at", c.updatedAt}};
-}
-
-SyncChange changeFromJson(Json&& j) {
-  if (!j.is_object()) throw Error::format("A pulled change is not an object");
-  SyncChange c;
-  c.table = textOf(j, "table");
-  c.operation = textOf(j, "operation");
-  c.id = textOf(j, "id");
-  if (auto data = j.find("data"); data != j.end() && data->is_object())
-    c.data = std::move(*data);
-  else
-    c.data = Json::object();
-  auto at = j.find("updated_at");
-  c.updatedAt = at != j.end() && at->is_string() ? at->get<std::string>() : "";
-  return c;
-}
-
 Json toJson(const SyncConflict& c) {
   return Json{{"table", c.table},
               {"id", c.id},
               {"localVersion", c.localVersion},
               {"serverVersion", c.serverVersion}};
-}
-
-std::string percentEncode(std::string_view text) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char ch : text) {
-    bool keep = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
-                std::string_view("-_.!~*'()").find(static_cast<char>(ch)) != std::string_view::npos;
-    if (keep) {
-      out += static_cast<char>(ch);
-    } else {
-      out += '%';
-      out += kHex[ch >> 4];
-      out += kHex[ch & 15];
-    }
-  }
-  return out;
 }
 
 void noteMinimum(AnnouncedMinimum* minimum, const net::HttpResponse& reply) {
@@ -153,21 +98,9 @@ Json SyncClient::send(const std::string& method, const std::string& path,
       if (renewed && !renewed->empty()) continue;
     }
 
-    Json envelope = parseBody(res.body);
-    if (!envelope.is_object() || envelope.value("success", Json(false)) != Json(true)) {
-      std::string message = "Request failed";
-      if (envelope.is_object()) {
-        auto err = envelope.find("error");
-        if (err != envelope.end() && err->is_object()) {
-          auto m = err->find("message");
-          if (m != err->end() && m->is_string() && !m->get<std::string>().empty())
-            message = m->get<std::string>();
-        }
-      }
-      throw Error::permission(message);
-    }
-    auto data = envelope.find("data");
-    return data == envelope.end() ? Json(nullptr) : std::move(*data);
+    Envelope envelope = readEnvelope(parseBody(res.body));
+    if (!envelope.success) throw Error::permission(envelope.message);
+    return std::move(envelope.data);
   }
 }
 
@@ -184,26 +117,19 @@ PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncC
   body += ",\"client_version\":";
   appendJsonString(body, clientVersion);
   body += ",\"changes\":[";
+  std::string scratch;
   for (size_t i = 0; i < changes.size(); ++i) {
     const SyncChange& c = changes[i];
     if (i) body += ',';
-    body += "{\"table\":";
-    appendJsonString(body, c.table);
-    body += ",\"operation\":";
-    appendJsonString(body, c.operation);
-    body += ",\"id\":";
-    appendJsonString(body, c.id);
-    body += ",\"data\":";
-    if (c.dataText.empty())
-      appendJson(body, c.data);
-    else
-      body += c.dataText;
-    body += ",\"updated_at\":";
-    appendJsonString(body, c.updatedAt);
-    body += '}';
+    if (c.dataText.empty()) {
+      scratch.clear();
+      appendJson(scratch, c.data);
+    }
+    appendChange(body, c.table, c.operation, c.id, c.dataText.empty() ? scratch : c.dataText,
+                 c.updatedAt);
   }
   body += "]}";
-  Json data = send("POST", "/sync/push", std::move(body));
+  Json data = send("POST", path::kPush, std::move(body));
   if (!data.is_object() || !data.contains("conflicts") || !data["conflicts"].is_array())
     throw Error::format("The push reply has no conflict list");
   PushResult r;
@@ -214,7 +140,7 @@ PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncC
 }
 
 PullResult SyncClient::pull(const std::string& deviceId, const std::string& checkpoint) {
-  Json data = request("GET", "/sync/pull?device_id=" + percentEncode(deviceId) +
+  Json data = request("GET", std::string(path::kPull) + "?device_id=" + percentEncode(deviceId) +
                                  "&since=" + percentEncode(checkpoint));
   if (!data.is_object()) throw Error::format("The pull reply has no changes");
   PullResult r;
@@ -234,11 +160,11 @@ void SyncClient::resolve(const std::vector<ConflictResolution>& resolutions) {
     if (r.winner == "local") item["data"] = r.localData;
     list.push_back(std::move(item));
   }
-  request("POST", "/sync/resolve", Json{{"resolutions", list}});
+  request("POST", path::kResolve, Json{{"resolutions", list}});
 }
 
 AuthResult SyncClient::login(const std::string& email, const std::string& password) {
-  return authFrom(request("POST", "/auth/login", Json{{"email", email}, {"password", password}}));
+  return authFrom(request("POST", path::kLogin, Json{{"email", email}, {"password", password}}));
 }
 
 void SyncClient::registerAccount(const std::string& email, const std::string& password,
@@ -247,19 +173,19 @@ void SyncClient::registerAccount(const std::string& email, const std::string& pa
   if (!displayName.empty()) body["display_name"] = displayName;
   body["terms_accepted"] = true;
   body["terms_version"] = kTermsVersion;
-  request("POST", "/auth/register", body);
+  request("POST", path::kRegister, body);
 }
 
 Json SyncClient::getMe() {
-  return request("GET", "/auth/me");
+  return request("GET", path::kMe);
 }
 
 AuthResult SyncClient::verifyEmailCode(const std::string& code) {
-  return authFrom(request("POST", "/auth/verify-email-code", Json{{"code", code}}));
+  return authFrom(request("POST", path::kVerifyCode, Json{{"code", code}}));
 }
 
 void SyncClient::resendVerification() {
-  request("POST", "/auth/resend-verification");
+  request("POST", path::kResendVerification);
 }
 
 RefreshReply postRefresh(net::HttpTransport& transport, const std::string& baseUrl,
@@ -268,13 +194,23 @@ RefreshReply postRefresh(net::HttpTransport& transport, const std::string& baseU
   req.method = "POST";
   std::string base = baseUrl;
   while (!base.empty() && base.back() == '/') base.pop_back();
-  req.url = base + "/auth/refresh";
+  req.url = base + path::kRefresh;
   req.headers.emplace_back("Content-Type", "application/json");
   req.body = Json{{"refresh_token", refreshToken}}.dump();
   net::HttpResult result = transport.send(req);
   if (!result.ok()) throw Error::network(transportMessage(result));
   noteMinimum(minimum, *result.response);
   return {result.response->status, parseBody(result.response->body)};
+}
+
+std::optional<RenewedTokens> renewedTokens(const RefreshReply& reply) {
+  if (reply.status < 200 || reply.status >= 300) return std::nullopt;
+  Envelope envelope = readEnvelope(Json(reply.body));
+  if (!envelope.success || !envelope.data.is_object()) return std::nullopt;
+  Json access = envelope.data.value("access_token", Json());
+  Json refresh = envelope.data.value("refresh_token", Json());
+  if (!access.is_string() || !refresh.is_string()) return std::nullopt;
+  return RenewedTokens{access.get<std::string>(), refresh.get<std::string>()};
 }
 
 }  // namespace velnor::sync

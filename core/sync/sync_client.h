@@ -1,6 +1,7 @@
 #pragma once
-// The one component that talks to the sync service: the reply envelope, the bearer token with
-// one refresh-and-retry on 401, and every endpoint the application calls.
+// The one component that talks to the sync service: the bearer token with one refresh-and-retry
+// on 401, and every endpoint the application calls. What travels, the reply envelope included,
+// is read and written through core/sync/wire.h.
 //
 // Failures throw velnor::Error: Kind::Network when no reply arrived at all (no network, refused,
 // reset, 30 s without progress), Kind::Format when the reply is not JSON, Kind::Permission with
@@ -21,11 +22,9 @@
 #include "core/net/http_transport.h"
 #include "core/sync/client_version.h"
 #include "core/sync/sync_types.h"
+#include "core/sync/wire.h"
 
 namespace velnor::sync {
-
-// Every byte other than letters, digits and - _ . ! ~ * ' ( ) as %XX (upper-case hexadecimal).
-std::string percentEncode(std::string_view text);
 
 class SyncClient {
  public:
@@ -79,5 +78,13 @@ struct RefreshReply {
 };
 RefreshReply postRefresh(net::HttpTransport& transport, const std::string& baseUrl,
                          const std::string& refreshToken, AnnouncedMinimum* minimum = nullptr);
+
+// The pair a refresh reply hands out: only a 2xx reply whose envelope succeeded with both tokens
+// as text; nothing for any other reply.
+struct RenewedTokens {
+  std::string access;
+  std::string refresh;
+};
+std::optional<RenewedTokens> renewedTokens(const RefreshReply& reply);
 
 }  // namespace velnor::sync

@@ -78,6 +78,53 @@ size_t addLibraryRows(LibraryStore::RowIds& rows, std::vector<SyncChange>::const
   return added;
 }
 
+// Where a cycle's time goes, for the log line of a cycle that moved rows.
+class PhaseLog {
+ public:
+  // Ends the phase called `name`, begun where the last one ended.
+  void end(const char* name) {
+    auto now = std::chrono::steady_clock::now();
+    text_ += (text_.empty() ? "" : ", ") + std::string(name) + " " +
+             std::to_string(
+                 std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count()) +
+             " ms";
+    start_ = now;
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// The library's reloaded rows, held from the page while a cycle applies a pull and released
+// once, at the end or when the cycle fails.
+struct HeldRows {
+  SyncContext& ctx;
+  bool released = false;
+  void release() {
+    if (released) return;
+    released = true;
+    ctx.onStore([](StoreContext& s) { s.library().holdReloadedRows(false); });
+    // A failure leaves the rest held; they go out after the next cycle's pull.
+    for (size_t left = 1; left > 0;)
+      left = ctx.onStore([this](StoreContext& s) -> size_t {
+        try {
+          return s.library().publishHeldRows(kPublishedRows);
+        } catch (const std::exception& e) {
+          ctx.info(std::string("[sync-engine] library reload failed: ") + e.what());
+          return 0;
+        }
+      });
+  }
+  ~HeldRows() {
+    try {
+      release();
+    } catch (const std::exception&) {
+    }
+  }
+};
+
 }  // namespace
 
 void SyncEngine::reloadLibrary(StoreContext& s, const LibraryStore::RowIds& rows) {
@@ -118,6 +165,34 @@ void SyncEngine::setStatus(const std::string& status) {
   ctx_.onStore([&](StoreContext& s) { s.sync().setStatus(status); });
 }
 
+// What the phases of one cycle share, from the checkpoint it starts from to the rows it
+// acknowledges.
+struct SyncEngine::Cycle {
+  explicit Cycle(SyncContext& ctx) : adapter(*ctx.store, ctx.log), sizer(ctx.pieceRows) {}
+
+  SyncAdapter adapter;
+  PieceSizer sizer;
+  PhaseLog phases;
+  // None: this cycle pulls from the epoch.
+  std::optional<std::string> storedCheckpoint;
+  // A full pull brings the service's value of every column, so until then a column this device
+  // may hold only as its default is left out of pushes (core/store/synced_schema.h).
+  bool fullPull = false;
+  // A device older than the service asks for pushes nothing; its rows stay pending.
+  bool tooOld = false;
+  std::vector<SyncChange> pending;
+  PushResult pushed;
+  std::set<std::string> conflictIds;
+  std::set<std::string> failedIds;
+  PullResult pulled;
+  size_t pulledCount = 0;
+  // The pulled changes that are not in conflict, moved out of `pulled`.
+  std::vector<SyncChange> toApply;
+  ApplyOutcome outcome;
+  // The pushed rows the service took.
+  std::map<std::string, PushedRow> acknowledged;
+};
+
 CycleResult SyncEngine::sync() {
   bool expected = false;
   if (!running_.compare_exchange_strong(expected, true)) return {"syncing", 0, 0, {}};
@@ -127,236 +202,228 @@ CycleResult SyncEngine::sync() {
   } release{running_};
 
   setStatus("syncing");
-  SyncAdapter adapter(*ctx_.store, ctx_.log);
-  // Where a cycle's time goes, for the log line of a cycle that moved rows.
-  std::string phases;
-  auto phaseStart = std::chrono::steady_clock::now();
-  auto phase = [&](const char* name) {
-    auto now = std::chrono::steady_clock::now();
-    phases += (phases.empty() ? "" : ", ") + std::string(name) + " " +
-              std::to_string(
-                  std::chrono::duration_cast<std::chrono::milliseconds>(now - phaseStart).count()) +
-              " ms";
-    phaseStart = now;
-  };
+  Cycle cycle(ctx_);
   try {
-    std::optional<std::string> storedCheckpoint = ctx_.state->get(checkpointKey(deviceId_));
-    // A stored checkpoint that is no longer usable means the beginning, as none does.
-    if (storedCheckpoint && usableCheckpoint(*storedCheckpoint) == kEpochCheckpoint)
-      storedCheckpoint.reset();
-    // A full pull brings the service's value of every column, so until then a column this
-    // device may hold only as its default is left out of pushes (core/store/synced_schema.h).
-    const bool fullPull = !storedCheckpoint;
-    // A device older than the service asks for pushes nothing; its rows stay pending.
-    const bool tooOld = isBelowMinimum(ctx_.clientVersion, ctx_.minimum->value());
-    std::vector<SyncChange> pending;
-    PieceSizer sizer(ctx_.pieceRows);
-    if (tooOld) {
-      ctx_.info(std::string("[sync-engine] ") + kUpdateToSyncText + ": the service asks for " +
-                ctx_.minimum->value() + " or later; nothing is pushed from " + ctx_.clientVersion);
-    } else {
-      PendingCursor cursor;
-      cursor.leaveOutAddedDefaults = fullPull;
-      while (!cursor.done())
-        ctx_.onStore([&](StoreContext&) {
-          sizer.run([&] { adapter.collectPending(cursor, pending, sizer.rows()); });
-        });
-      ctx_.onStore(
-          [&](StoreContext& s) { s.sync().setPendingCount(static_cast<int64_t>(pending.size())); });
-    }
-    phase("collect");
-
-    PushResult pushed;
-    if (!pending.empty()) {
-      pushed = client_.push(deviceId_, pending, ctx_.clientVersion);
-      if (!pushed.failed.empty())
-        ctx_.info("[sync] server reported push failures: " + pushed.failed.dump());
-    }
-    phase("push");
-    std::set<std::string> conflictIds(pushed.conflicts.begin(), pushed.conflicts.end());
-    std::set<std::string> failedIds;
-    for (const auto& f : pushed.failed)
-      if (f.is_object() && f.contains("id") && f["id"].is_string())
-        failedIds.insert(f["id"].get<std::string>());
-
-    std::string checkpoint = storedCheckpoint.value_or(kEpochCheckpoint);
-    PullResult pulled = client_.pull(deviceId_, checkpoint);
-    phase("pull");
-
-    std::map<std::string, const SyncChange*> pendingById, pulledById;
-    for (const auto& c : pending) pendingById[c.id] = &c;
-    for (const auto& c : pulled.changes) pulledById[c.id] = &c;
-    std::vector<SyncConflict> conflicts;
-    for (const auto& id : pushed.conflicts) {
-      auto local = pendingById.find(id);
-      auto remote = pulledById.find(id);
-      if (local == pendingById.end() || remote == pulledById.end()) continue;
-      conflicts.push_back({local->second->table, id, dataOf(*local->second), remote->second->data});
-    }
-
-    if (!conflicts.empty()) {
-      setStatus("conflict");
-      Json list = Json::array();
-      for (const auto& c : conflicts) list.push_back(toJson(c));
-      ctx_.onStore([&](StoreContext& s) { s.sync().setConflicts(list); });
-      return {"conflict", static_cast<int>(pending.size()), static_cast<int>(pulled.changes.size()),
-              conflicts};
-    }
-
-    // Moved, not copied: the pairing above is done with the pulled list.
-    std::vector<SyncChange> toApply;
-    toApply.reserve(pulled.changes.size());
-    for (auto& c : pulled.changes)
-      if (!conflictIds.count(c.id)) toApply.push_back(std::move(c));
-    const size_t pulledCount = pulled.changes.size();
-
-    // Only rows the service took may be overwritten by what it sends back; a row whose push
-    // failed (or that was never pushed) keeps this device's version and stays pending.
-    ApplyGuard guard;
-    for (const auto& c : pending)
-      if (!failedIds.count(c.id)) guard.collected[c.id] = c.updatedAt;
-
-    std::map<std::string, PushedRow> acknowledged;
-    for (const auto& c : pending)
-      if (!conflictIds.count(c.id) && !failedIds.count(c.id))
-        acknowledged[c.id] = {c.table, c.updatedAt};
-
-    // The store's work in pieces, each its own transaction and trip onto the store's thread; the
-    // writer's calls are served between them. Each piece checks the rows as they are then, so an
-    // edit made between pieces is kept like one made while the cycle was on the network.
-    // The library follows the pulled rows in batches, each reading only those rows: no trip
-    // reads the whole library. The page hears of them once they are all in memory,
-    // not once per batch (each batch would redraw the library, which competes with the cycle for
-    // the processor); held until the end whatever happens, so the page never misses them.
-    struct HeldRows {
-      SyncContext& ctx;
-      bool released = false;
-      void release() {
-        if (released) return;
-        released = true;
-        ctx.onStore([](StoreContext& s) { s.library().holdReloadedRows(false); });
-        // A failure leaves the rest held; they go out after the next cycle's pull.
-        for (size_t left = 1; left > 0;)
-          left = ctx.onStore([this](StoreContext& s) -> size_t {
-            try {
-              return s.library().publishHeldRows(kPublishedRows);
-            } catch (const std::exception& e) {
-              ctx.info(std::string("[sync-engine] library reload failed: ") + e.what());
-              return 0;
-            }
-          });
-      }
-      ~HeldRows() {
-        try {
-          release();
-        } catch (const std::exception&) {
-        }
-      }
-    } held{ctx_};
-    ctx_.onStore([](StoreContext& s) { s.library().holdReloadedRows(true); });
-    LibraryStore::RowIds batch;
-    size_t batched = 0;
-    auto reloadBatch = [&](StoreContext& s) {
-      reloadLibrary(s, batch);
-      batch = {};
-      batched = 0;
-    };
-    ApplyOutcome outcome;
-    for (size_t at = 0, end; at < toApply.size(); at = end) {
-      if (ctx_.heldScenes) guard.held = ctx_.heldScenes();
-      end = std::min(toApply.size(), at + sizer.rows());
-      auto first = toApply.cbegin() + static_cast<std::ptrdiff_t>(at);
-      auto last = toApply.cbegin() + static_cast<std::ptrdiff_t>(end);
-      int before = outcome.applied;
-      // A full batch is read into the library in the same trip as the piece that filled it: a
-      // trip onto the store's thread waits for that thread, which on a busy machine is not free.
-      ctx_.onStore([&](StoreContext& s) {
-        sizer.run([&] { adapter.applyPiece(first, last, guard, outcome); });
-        if (outcome.applied == before) return;
-        batched += addLibraryRows(batch, first, last);
-        if (batched >= ctx_.libraryBatchRows) reloadBatch(s);
-      });
-    }
-    if (batched > 0) ctx_.onStore([&](StoreContext& s) { reloadBatch(s); });
-    ctx_.onStore([&](StoreContext& s) {
-      adapter.recountChapters(outcome.chapters);
-      adapter.logFailures(outcome, toApply.size());
-      if (!outcome.kept.empty())
-        ctx_.info("[sync-engine] kept " + std::to_string(outcome.kept.size()) +
-                  " rows changed here during the cycle; they go out next cycle");
-      adapter.updateCheckpoint(pulled.checkpoint);
-      if (outcome.applied > 0) {
-        ctx_.info("[sync-engine] pulled " + std::to_string(outcome.applied) +
-                  " changes — refreshing library");
-        LibraryStore::RowIds totals;
-        totals.chapters.assign(outcome.chapters.begin(), outcome.chapters.end());
-        reloadLibrary(s, totals);
-      }
-    });
-    held.release();
-    phase("apply");
-    // Acknowledged in the order the rows were collected (table, then rowid): each piece then
-    // rewrites neighbouring pages once, where id order would scatter it over the whole table.
-    std::vector<std::pair<std::string, PushedRow>> toMark;
-    toMark.reserve(acknowledged.size());
-    for (const auto& c : pending)
-      if (auto it = acknowledged.find(c.id); it != acknowledged.end()) toMark.emplace_back(*it);
-    for (size_t at = 0, end; at < toMark.size(); at = end) {
-      end = std::min(toMark.size(), at + sizer.rows());
-      auto first = toMark.cbegin() + static_cast<std::ptrdiff_t>(at);
-      auto last = toMark.cbegin() + static_cast<std::ptrdiff_t>(end);
-      ctx_.onStore([&](StoreContext&) { sizer.run([&] { adapter.markAsSynced(first, last); }); });
-    }
-    // A row of a table with later columns that this full pull had to leave alone (changed here
-    // meanwhile) has not received the service's values: the next cycle pulls in full again.
-    bool pullAgain = false;
-    if (fullPull && !tooOld && !outcome.kept.empty()) {
-      std::set<std::string> kept(outcome.kept.begin(), outcome.kept.end());
-      for (const auto& c : toApply)
-        if (kept.count(c.id) && hasAddedColumns(c.table)) pullAgain = true;
-    }
-    if (pullAgain)
-      ctx_.info(
-          "[sync-engine] rows changed here during the full pull; the next pull is a full one too");
-    else
-      ctx_.state->set(checkpointKey(deviceId_), pulled.checkpoint);
-    phase("acknowledge");
-    if (!pending.empty() || pulledCount > 0)
-      ctx_.info("[sync-engine] cycle of " + std::to_string(pending.size()) + " pushed and " +
-                std::to_string(pulledCount) + " pulled: " + phases);
-
-    // What the service announced during this cycle counts too.
-    if (isBelowMinimum(ctx_.clientVersion, ctx_.minimum->value())) {
-      setStatus("update_required");
-      return {"update_required",
-              static_cast<int>(acknowledged.size()),
-              static_cast<int>(pulledCount),
-              {}};
-    }
-    bool failed = !failedIds.empty();
-    setStatus(failed ? "error" : "synced");
-    if (!failed)
-      ctx_.onStore([&](StoreContext& s) { s.sync().setLastSyncedAt(nowIso(s.clock())); });
-    return {failed ? "error" : "success",
-            static_cast<int>(acknowledged.size()),
-            static_cast<int>(pulledCount),
-            {}};
+    prepare(cycle);
+    collect(cycle);
+    cycle.phases.end("collect");
+    push(cycle);
+    cycle.phases.end("push");
+    pull(cycle);
+    cycle.phases.end("pull");
+    if (std::vector<SyncConflict> conflicts = pairConflicts(cycle); !conflicts.empty())
+      return stopForConflicts(cycle, std::move(conflicts));
+    apply(cycle);
+    cycle.phases.end("apply");
+    acknowledge(cycle);
+    moveCheckpoint(cycle);
+    cycle.phases.end("acknowledge");
+    return finish(cycle);
   } catch (const std::exception& e) {
-    const auto* err = dynamic_cast<const Error*>(&e);
-    bool offline = (err && err->kind() == Error::Kind::Network) ||
-                   (ctx_.platformOffline && ctx_.platformOffline());
-    ctx_.info(std::string("[sync-engine] sync failed: ") + e.what());
-    // A push the service refused for this version: the refusal announced the minimum.
-    std::string status = offline ? "offline"
-                         : isBelowMinimum(ctx_.clientVersion, ctx_.minimum->value())
-                             ? "update_required"
-                             : "error";
-    try {
-      setStatus(status);
-    } catch (const std::exception&) {
-    }
-    return {status, 0, 0, {}};
+    return failed(e);
   }
+}
+
+void SyncEngine::prepare(Cycle& cycle) {
+  cycle.storedCheckpoint = ctx_.state->get(checkpointKey(deviceId_));
+  // A stored checkpoint that is no longer usable means the beginning, as none does.
+  if (cycle.storedCheckpoint && usableCheckpoint(*cycle.storedCheckpoint) == kEpochCheckpoint)
+    cycle.storedCheckpoint.reset();
+  cycle.fullPull = !cycle.storedCheckpoint;
+  cycle.tooOld = isBelowMinimum(ctx_.clientVersion, ctx_.minimum->value());
+}
+
+void SyncEngine::collect(Cycle& cycle) {
+  if (cycle.tooOld) {
+    ctx_.info(std::string("[sync-engine] ") + kUpdateToSyncText + ": the service asks for " +
+              ctx_.minimum->value() + " or later; nothing is pushed from " + ctx_.clientVersion);
+    return;
+  }
+  PendingCursor cursor;
+  cursor.leaveOutAddedDefaults = cycle.fullPull;
+  while (!cursor.done())
+    ctx_.onStore([&](StoreContext&) {
+      cycle.sizer.run(
+          [&] { cycle.adapter.collectPending(cursor, cycle.pending, cycle.sizer.rows()); });
+    });
+  ctx_.onStore([&](StoreContext& s) {
+    s.sync().setPendingCount(static_cast<int64_t>(cycle.pending.size()));
+  });
+}
+
+void SyncEngine::push(Cycle& cycle) {
+  if (!cycle.pending.empty()) {
+    cycle.pushed = client_.push(deviceId_, cycle.pending, ctx_.clientVersion);
+    if (!cycle.pushed.failed.empty())
+      ctx_.info("[sync] server reported push failures: " + cycle.pushed.failed.dump());
+  }
+  cycle.conflictIds.insert(cycle.pushed.conflicts.begin(), cycle.pushed.conflicts.end());
+  for (const auto& f : cycle.pushed.failed)
+    if (f.is_object() && f.contains("id") && f["id"].is_string())
+      cycle.failedIds.insert(f["id"].get<std::string>());
+}
+
+void SyncEngine::pull(Cycle& cycle) {
+  cycle.pulled = client_.pull(deviceId_, cycle.storedCheckpoint.value_or(kEpochCheckpoint));
+  cycle.pulledCount = cycle.pulled.changes.size();
+}
+
+std::vector<SyncConflict> SyncEngine::pairConflicts(const Cycle& cycle) const {
+  std::map<std::string, const SyncChange*> pendingById, pulledById;
+  for (const auto& c : cycle.pending) pendingById[c.id] = &c;
+  for (const auto& c : cycle.pulled.changes) pulledById[c.id] = &c;
+  std::vector<SyncConflict> conflicts;
+  for (const auto& id : cycle.pushed.conflicts) {
+    auto local = pendingById.find(id);
+    auto remote = pulledById.find(id);
+    if (local == pendingById.end() || remote == pulledById.end()) continue;
+    conflicts.push_back({local->second->table, id, dataOf(*local->second), remote->second->data});
+  }
+  return conflicts;
+}
+
+CycleResult SyncEngine::stopForConflicts(const Cycle& cycle, std::vector<SyncConflict> conflicts) {
+  setStatus("conflict");
+  Json list = Json::array();
+  for (const auto& c : conflicts) list.push_back(toJson(c));
+  ctx_.onStore([&](StoreContext& s) { s.sync().setConflicts(list); });
+  return {"conflict", static_cast<int>(cycle.pending.size()), static_cast<int>(cycle.pulledCount),
+          std::move(conflicts)};
+}
+
+void SyncEngine::apply(Cycle& cycle) {
+  // Moved, not copied: the pairing is done with the pulled list.
+  cycle.toApply.reserve(cycle.pulled.changes.size());
+  for (auto& c : cycle.pulled.changes)
+    if (!cycle.conflictIds.count(c.id)) cycle.toApply.push_back(std::move(c));
+
+  // Only rows the service took may be overwritten by what it sends back; a row whose push
+  // failed (or that was never pushed) keeps this device's version and stays pending.
+  ApplyGuard guard;
+  for (const auto& c : cycle.pending)
+    if (!cycle.failedIds.count(c.id)) guard.collected[c.id] = c.updatedAt;
+
+  // The store's work in pieces, each its own transaction and trip onto the store's thread; the
+  // writer's calls are served between them. Each piece checks the rows as they are then, so an
+  // edit made between pieces is kept like one made while the cycle was on the network.
+  // The library follows the pulled rows in batches, each reading only those rows: no trip
+  // reads the whole library. The page hears of them once they are all in memory, not once per
+  // batch (each batch would redraw the library, which competes with the cycle for the
+  // processor); held until the end whatever happens, so the page never misses them.
+  HeldRows held{ctx_};
+  ctx_.onStore([](StoreContext& s) { s.library().holdReloadedRows(true); });
+  LibraryStore::RowIds batch;
+  size_t batched = 0;
+  auto reloadBatch = [&](StoreContext& s) {
+    reloadLibrary(s, batch);
+    batch = {};
+    batched = 0;
+  };
+  ApplyOutcome& outcome = cycle.outcome;
+  const std::vector<SyncChange>& toApply = cycle.toApply;
+  for (size_t at = 0, end; at < toApply.size(); at = end) {
+    if (ctx_.heldScenes) guard.held = ctx_.heldScenes();
+    end = std::min(toApply.size(), at + cycle.sizer.rows());
+    auto first = toApply.cbegin() + static_cast<std::ptrdiff_t>(at);
+    auto last = toApply.cbegin() + static_cast<std::ptrdiff_t>(end);
+    int before = outcome.applied;
+    // A full batch is read into the library in the same trip as the piece that filled it: a
+    // trip onto the store's thread waits for that thread, which on a busy machine is not free.
+    ctx_.onStore([&](StoreContext& s) {
+      cycle.sizer.run([&] { cycle.adapter.applyPiece(first, last, guard, outcome); });
+      if (outcome.applied == before) return;
+      batched += addLibraryRows(batch, first, last);
+      if (batched >= ctx_.libraryBatchRows) reloadBatch(s);
+    });
+  }
+  if (batched > 0) ctx_.onStore([&](StoreContext& s) { reloadBatch(s); });
+  ctx_.onStore([&](StoreContext& s) {
+    cycle.adapter.recountChapters(outcome.chapters);
+    cycle.adapter.logFailures(outcome, toApply.size());
+    if (!outcome.kept.empty())
+      ctx_.info("[sync-engine] kept " + std::to_string(outcome.kept.size()) +
+                " rows changed here during the cycle; they go out next cycle");
+    cycle.adapter.updateCheckpoint(cycle.pulled.checkpoint);
+    if (outcome.applied > 0) {
+      ctx_.info("[sync-engine] pulled " + std::to_string(outcome.applied) +
+                " changes — refreshing library");
+      LibraryStore::RowIds totals;
+      totals.chapters.assign(outcome.chapters.begin(), outcome.chapters.end());
+      reloadLibrary(s, totals);
+    }
+  });
+  held.release();
+}
+
+void SyncEngine::acknowledge(Cycle& cycle) {
+  for (const auto& c : cycle.pending)
+    if (!cycle.conflictIds.count(c.id) && !cycle.failedIds.count(c.id))
+      cycle.acknowledged[c.id] = {c.table, c.updatedAt};
+  // Acknowledged in the order the rows were collected (table, then rowid): each piece then
+  // rewrites neighbouring pages once, where id order would scatter it over the whole table.
+  std::vector<std::pair<std::string, PushedRow>> toMark;
+  toMark.reserve(cycle.acknowledged.size());
+  for (const auto& c : cycle.pending)
+    if (auto it = cycle.acknowledged.find(c.id); it != cycle.acknowledged.end())
+      toMark.emplace_back(*it);
+  for (size_t at = 0, end; at < toMark.size(); at = end) {
+    end = std::min(toMark.size(), at + cycle.sizer.rows());
+    auto first = toMark.cbegin() + static_cast<std::ptrdiff_t>(at);
+    auto last = toMark.cbegin() + static_cast<std::ptrdiff_t>(end);
+    ctx_.onStore(
+        [&](StoreContext&) { cycle.sizer.run([&] { cycle.adapter.markAsSynced(first, last); }); });
+  }
+}
+
+void SyncEngine::moveCheckpoint(Cycle& cycle) {
+  // A row of a table with later columns that this full pull had to leave alone (changed here
+  // meanwhile) has not received the service's values: the next cycle pulls in full again.
+  bool pullAgain = false;
+  if (cycle.fullPull && !cycle.tooOld && !cycle.outcome.kept.empty()) {
+    std::set<std::string> kept(cycle.outcome.kept.begin(), cycle.outcome.kept.end());
+    for (const auto& c : cycle.toApply)
+      if (kept.count(c.id) && hasAddedColumns(c.table)) pullAgain = true;
+  }
+  if (pullAgain)
+    ctx_.info(
+        "[sync-engine] rows changed here during the full pull; the next pull is a full one too");
+  else
+    ctx_.state->set(checkpointKey(deviceId_), cycle.pulled.checkpoint);
+}
+
+CycleResult SyncEngine::finish(Cycle& cycle) {
+  if (!cycle.pending.empty() || cycle.pulledCount > 0)
+    ctx_.info("[sync-engine] cycle of " + std::to_string(cycle.pending.size()) + " pushed and " +
+              std::to_string(cycle.pulledCount) + " pulled: " + cycle.phases.text());
+  const int acknowledged = static_cast<int>(cycle.acknowledged.size());
+  const int pulled = static_cast<int>(cycle.pulledCount);
+  // What the service announced during this cycle counts too.
+  if (isBelowMinimum(ctx_.clientVersion, ctx_.minimum->value())) {
+    setStatus("update_required");
+    return {"update_required", acknowledged, pulled, {}};
+  }
+  bool someFailed = !cycle.failedIds.empty();
+  setStatus(someFailed ? "error" : "synced");
+  if (!someFailed)
+    ctx_.onStore([&](StoreContext& s) { s.sync().setLastSyncedAt(nowIso(s.clock())); });
+  return {someFailed ? "error" : "success", acknowledged, pulled, {}};
+}
+
+CycleResult SyncEngine::failed(const std::exception& e) {
+  const auto* err = dynamic_cast<const Error*>(&e);
+  bool offline = (err && err->kind() == Error::Kind::Network) ||
+                 (ctx_.platformOffline && ctx_.platformOffline());
+  ctx_.info(std::string("[sync-engine] sync failed: ") + e.what());
+  // A push the service refused for this version: the refusal announced the minimum.
+  std::string status = offline ? "offline"
+                       : isBelowMinimum(ctx_.clientVersion, ctx_.minimum->value())
+                           ? "update_required"
+                           : "error";
+  try {
+    setStatus(status);
+  } catch (const std::exception&) {
+  }
+  return {status, 0, 0, {}};
 }
 
 void SyncEngine::resolveConflicts(const std::vector<ConflictResolution>& resolutions) {

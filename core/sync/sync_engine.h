@@ -6,6 +6,7 @@
 // Threads: `sync` and `resolveConflicts` block on the network; call them from the sync thread.
 // Cycles never overlap: one running mark is shared by every engine of the application.
 #include <atomic>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,29 @@ class SyncEngine {
   const std::string& deviceId() const { return deviceId_; }
 
  private:
+  // One cycle, phase by phase; each phase reads what the earlier ones left in the cycle.
+  struct Cycle;
+  // The checkpoint to pull from, whether that is a full pull, whether pushing is allowed.
+  void prepare(Cycle& cycle);
+  // The pending rows, in pieces on the store's thread (none while the service asks for a newer
+  // version).
+  void collect(Cycle& cycle);
+  // Sends them in one push; notes what the service reported in conflict and failed.
+  void push(Cycle& cycle);
+  void pull(Cycle& cycle);
+  // A conflicting pushed row with its pulled counterpart; the cycle stops when there are any.
+  std::vector<SyncConflict> pairConflicts(const Cycle& cycle) const;
+  CycleResult stopForConflicts(const Cycle& cycle, std::vector<SyncConflict> conflicts);
+  // Writes the pulled rows that are not in conflict, in pieces, and records the checkpoint in
+  // the database.
+  void apply(Cycle& cycle);
+  // Marks "synced" the pushed rows the service took.
+  void acknowledge(Cycle& cycle);
+  // Moves the checkpoint of the next pull, last, unless a full pull must be repeated.
+  void moveCheckpoint(Cycle& cycle);
+  CycleResult finish(Cycle& cycle);
+  CycleResult failed(const std::exception& error);
+
   void setStatus(const std::string& status);
   // Brings the library's memory and the page up to these rows; a failure is logged, not thrown
   // (the rows are written; the next load shows them). Store thread.

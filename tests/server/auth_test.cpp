@@ -2,6 +2,7 @@
 #include <sodium.h>
 
 #include "core/base/error.h"
+#include "core/net/http_transport.h"
 #include "harness.h"
 #include "server/options.h"
 
@@ -251,14 +252,33 @@ TEST(ServerCommandLine, readsEveryOption) {
     EXPECT_THROW(parseCommandLine(bad), Error) << bad[0];
 }
 
+// The same rule as the application's for the address it sends plain HTTP to.
 TEST(ServerCommandLine, plainHttpIsRefusedOffLoopback) {
   RecordingMailer mail;
   auto storage = openStorage("sqlite::memory:");
-  ServerEndpoint e;
-  e.host = "0.0.0.0";
-  EXPECT_THROW(SyncServer(e, *storage, mail, SystemClock::instance(), testOptions(), {}), Error);
-  e.host = "127.0.0.1";
-  EXPECT_NO_THROW(SyncServer(e, *storage, mail, SystemClock::instance(), testOptions(), {}));
+  const std::pair<const char*, bool> cases[] = {
+      {"127.0.0.1", true}, {"127.0.0.2", true},    {"::1", true},
+      {"[::1]", true},     {"localhost", true},    {"0.0.0.0", false},
+      {"::", false},       {"192.168.1.4", false}, {"127.example.org", false},
+  };
+  for (const auto& [host, served] : cases) {
+    ServerEndpoint e;
+    e.host = host;
+    bool constructed = true;
+    try {
+      SyncServer(e, *storage, mail, SystemClock::instance(), testOptions(), {});
+    } catch (const Error& error) {
+      constructed = false;
+      EXPECT_NE(std::string(error.what()).find("plain HTTP is only served on a loopback address"),
+                std::string::npos);
+    }
+    EXPECT_EQ(constructed, served) << host;
+    EXPECT_EQ(net::isLoopbackHost(host), served) << host;
+    std::string bracketed = std::string(host).find(':') != std::string::npos && host[0] != '['
+                                ? "[" + std::string(host) + "]"
+                                : host;
+    EXPECT_EQ(net::isAllowedServiceUrl("http://" + bracketed + ":8787"), served) << host;
+  }
 }
 
 }  // namespace

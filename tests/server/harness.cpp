@@ -6,6 +6,8 @@
 #include <atomic>
 #include <filesystem>
 
+#include "core/sync/wire.h"
+
 namespace velnor::server::testing {
 
 std::string RecordingMailer::lastCode(const std::string& to) {
@@ -157,7 +159,8 @@ Json Service::push(const User& u, const std::string& device, const Json& changes
 }
 
 Json Service::pull(const User& u, const std::string& device, const std::string& since) {
-  Reply r = get("/sync/pull?device_id=" + percentEncode(device) + "&since=" + percentEncode(since),
+  Reply r = get("/sync/pull?device_id=" + sync::percentEncode(device) +
+                    "&since=" + sync::percentEncode(since),
                 u.access);
   EXPECT_EQ(r.status, 200) << r.raw.substr(0, 300);
   EXPECT_TRUE(r.success()) << r.raw.substr(0, 300);
@@ -172,26 +175,9 @@ Json change(const std::string& table, const std::string& id, const std::string& 
   data["deleted_at"] = deletedAt;
   data["sync_status"] = "pending_push";
   data["server_updated_at"] = serverUpdatedAt;
-  std::string op = !deletedAt.is_null()         ? "delete"
-                   : !serverUpdatedAt.is_null() ? "update"
-                                                : "insert";
+  std::string op = sync::pushedOperation(!deletedAt.is_null(), !serverUpdatedAt.is_null());
   return {
       {"table", table}, {"operation", op}, {"id", id}, {"data", data}, {"updated_at", updatedAt}};
-}
-
-std::string percentEncode(const std::string& s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (isalnum(c) || std::strchr("-_.!~*'()", c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
 }
 
 std::string EngineTest::freshDb() {

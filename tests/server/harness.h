@@ -92,12 +92,10 @@ class Service {
 };
 
 // A pushed change built the way the application builds it from a local row: the operation
-// follows from `deleted_at` and `server_updated_at`.
+// follows from `deleted_at` and `server_updated_at` (sync::pushedOperation).
 Json change(const std::string& table, const std::string& id, const std::string& updatedAt,
             Json fields = Json::object(), const Json& serverUpdatedAt = nullptr,
             const Json& deletedAt = nullptr);
-
-std::string percentEncode(const std::string& s);
 
 // Runs each storage test on both engines.
 class EngineTest : public ::testing::TestWithParam<std::string> {

@@ -15,6 +15,7 @@
 
 #include "core/base/json.h"
 #include "core/net/scripted_transport.h"
+#include "core/sync/wire.h"
 
 namespace velnor::testing {
 
@@ -126,8 +127,7 @@ class FakeSyncService {
 
  private:
   net::HttpResult ok(const Json& data) const {
-    net::HttpResult r =
-        net::ScriptedTransport::reply(200, Json{{"success", true}, {"data", data}}.dump());
+    net::HttpResult r = net::ScriptedTransport::reply(200, sync::successReply(data));
     if (!minimumVersion.empty())
       r.response->headers.emplace_back("x-velnor-min-client-version", minimumVersion);
     return r;

@@ -200,6 +200,34 @@ TEST(SyncClient, A401IsRefreshedAndRetriedExactlyOnce) {
   EXPECT_EQ(t2->requests().size(), 1u);
 }
 
+TEST(SyncClient, ARefreshReplyYieldsTokensOnlyWhenWhole) {
+  const std::string good = R"({"success":true,"data":{"access_token":"a2","refresh_token":"r2"}})";
+  struct Case {
+    int status;
+    std::string body;
+    bool renewed;
+  } cases[] = {
+      {200, good, true},
+      {204, good, true},
+      {401, good, false},
+      {500, good, false},
+      {200, R"({"success":false,"data":{"access_token":"a2","refresh_token":"r2"}})", false},
+      {200, R"({"success":true,"data":{"access_token":"a2"}})", false},
+      {200, R"({"success":true,"data":{"access_token":"a2","refresh_token":7}})", false},
+      {200, R"({"success":true,"data":["a2","r2"]})", false},
+      {200, R"([])", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
+    auto renewed = renewedTokens({c.status, Json::parse(c.body)});
+    ASSERT_EQ(renewed.has_value(), c.renewed);
+    if (renewed) {
+      EXPECT_EQ(renewed->access, "a2");
+      EXPECT_EQ(renewed->refresh, "r2");
+    }
+  }
+}
+
 TEST(SyncClient, PushReadsConflictsAndFailures) {
   Fixture f;
   f.transport->setResponder([](const HttpRequest&) {

@@ -1,0 +1,265 @@
+#include "server/account_endpoints.h"
+
+#include <httplib.h>
+#include <sodium.h>
+
+#include <cstring>
+
+#include "core/base/error.h"
+#include "core/base/random.h"
+#include "core/store/ids.h"
+#include "core/sync/wire.h"
+#include "server/http_plumbing.h"
+
+namespace velnor::server {
+namespace {
+
+std::string urlSafe(const unsigned char* bytes, size_t n) {
+  std::string out(sodium_base64_encoded_len(n, sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
+  sodium_bin2base64(out.data(), out.size(), bytes, n, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+  out.resize(out.size() - 1);
+  return out;
+}
+
+std::string randomToken() {
+  unsigned char b[32];
+  randombytes_buf(b, sizeof b);
+  return urlSafe(b, sizeof b);
+}
+
+// The pair that replaces a refresh token is derived from it, so a second use within the grace
+// period can hand out the same pair again without the service keeping any token in the clear.
+std::string derivedToken(const std::string& refreshToken, const char* purpose) {
+  unsigned char out[32];
+  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(purpose),
+                     strlen(purpose), reinterpret_cast<const unsigned char*>(refreshToken.data()),
+                     refreshToken.size());
+  return urlSafe(out, sizeof out);
+}
+
+bool validEmail(const std::string& e) {
+  if (e.size() < 3 || e.size() > 254) return false;
+  auto at = e.find('@');
+  if (at == std::string::npos || at == 0 || at + 1 >= e.size() ||
+      e.find('@', at + 1) != std::string::npos)
+    return false;
+  for (unsigned char c : e)
+    if (c <= 0x20 || c == 0x7f) return false;
+  return e.find('.', at) != std::string::npos;
+}
+
+std::string normalEmail(std::string e) {
+  for (auto& c : e)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return e;
+}
+
+Json userJson(const Account& a) {
+  return Json{{"id", a.id},
+              {"email", a.email},
+              {"display_name", a.displayName ? Json(*a.displayName) : Json(nullptr)},
+              {"email_verified", a.emailVerified},
+              {"created_at", a.createdAt}};
+}
+
+const char* kPageStyle =
+    "<style>body{font-family:system-ui,sans-serif;max-width:32rem;margin:4rem auto;"
+    "padding:0 1rem;color:#222}h1{font-size:1.4rem}</style>";
+
+std::string page(const std::string& title, const std::string& text) {
+  return "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + title +
+         "</title>" + kPageStyle + "</head><body><h1>" + title + "</h1><p>" + text +
+         "</p></body></html>";
+}
+
+}  // namespace
+
+AccountEndpoints::AccountEndpoints(ServiceContext& ctx) : ctx_(ctx) {
+  dummyHash_ = hashPassword("not a password of anyone");
+}
+
+void AccountEndpoints::route(httplib::Server& server) {
+  auto on = [&](Method method, const char* path,
+                void (AccountEndpoints::*fn)(const httplib::Request&, httplib::Response&)) {
+    server::route(
+        server, method, path,
+        [this, fn](const httplib::Request& q, httplib::Response& r) { (this->*fn)(q, r); },
+        ctx_.log);
+  };
+  on(Method::Post, sync::path::kRegister, &AccountEndpoints::registerAccount);
+  on(Method::Post, sync::path::kLogin, &AccountEndpoints::login);
+  on(Method::Post, sync::path::kRefresh, &AccountEndpoints::refresh);
+  on(Method::Post, sync::path::kVerifyCode, &AccountEndpoints::verifyCode);
+  on(Method::Post, sync::path::kResendVerification, &AccountEndpoints::resend);
+  on(Method::Get, sync::path::kMe, &AccountEndpoints::me);
+  on(Method::Get, sync::path::kVerifyLink, &AccountEndpoints::verifyLink);
+}
+
+std::string AccountEndpoints::hashPassword(const std::string& password) const {
+  char out[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str(out, password.data(), password.size(), ctx_.opt.passwordOps,
+                        ctx_.opt.passwordMemory) != 0)
+    throw Error::io("out of memory while hashing a password");
+  return out;
+}
+
+Json AccountEndpoints::issueTokens(const Account& a, const std::string& scope) {
+  std::string session = newId(SecureRandom::instance());
+  ctx_.storage.createSession(session, a.id, scope, ctx_.nowSeconds());
+  std::string access = randomToken(), refresh = randomToken();
+  ctx_.storage.addAccessToken(hexHash(access), session,
+                              ctx_.nowSeconds() + ctx_.opt.accessTokenSeconds);
+  ctx_.storage.addRefreshToken(hexHash(refresh), session,
+                               ctx_.nowSeconds() + ctx_.opt.refreshTokenSeconds);
+  return Json{{"user", userJson(a)}, {"access_token", access}, {"refresh_token", refresh}};
+}
+
+void AccountEndpoints::sendVerification(const Account& a) {
+  char code[7];
+  snprintf(code, sizeof code, "%06u", randombytes_uniform(1000000));
+  std::string link = randomToken();
+  ctx_.storage.setVerification(a.id, hexHash(a.id + ":" + code), hexHash(link),
+                               ctx_.nowSeconds() + ctx_.opt.verificationSeconds);
+  std::string url = ctx_.opt.publicUrl + sync::path::kVerifyLink + "?token=" + link;
+  ctx_.mailer.send({a.email, "Your Velnor verification code",
+                    "Your Velnor verification code is " + std::string(code) +
+                        ".\n\nYou can also verify your address by opening this link:\n" + url +
+                        "\n\nThe code and the link expire in 24 hours. If you did not create a "
+                        "Velnor account, ignore this message.\n",
+                    code});
+}
+
+void AccountEndpoints::registerAccount(const httplib::Request& req, httplib::Response& res) {
+  Json b = readBody(req);
+  std::string email = normalEmail(requireText(b, "email"));
+  std::string password = requireText(b, "password");
+  std::optional<std::string> name;
+  if (const Json* n = field(b, "display_name"); n && !n->is_null()) {
+    if (!n->is_string()) throw badRequest("'display_name' must be text");
+    name = n->get<std::string>();
+    if (name->size() > 200) throw badRequest("The display name is too long");
+  }
+  const Json* terms = field(b, "terms_accepted");
+  if (!terms || !terms->is_boolean()) throw badRequest("'terms_accepted' must be true or false");
+  std::string termsVersion = requireText(b, "terms_version");
+  if (!validEmail(email)) throw badRequest("Please enter a valid email address");
+  if (password.size() < 8) throw badRequest("The password must have at least 8 characters");
+  if (password.size() > 1024) throw badRequest("The password is too long");
+  if (!terms->get<bool>() || termsVersion.empty())
+    throw badRequest("Please accept the Terms of Service and the Privacy Policy");
+  limit(ctx_, "register", req, email);
+
+  // Hash before looking, so a taken address costs the same time as a free one.
+  Account a{newId(SecureRandom::instance()),
+            email,
+            hashPassword(password),
+            name,
+            termsVersion,
+            nowIso(ctx_.clock),
+            false};
+  if (ctx_.storage.createAccount(a)) {
+    sendVerification(a);
+  } else if (auto owner = ctx_.storage.accountByEmail(email)) {
+    // Answer as for a new address; only the owner hears about it.
+    if (owner->emailVerified)
+      ctx_.mailer.send({email, "Someone tried to create a Velnor account with your address",
+                        "Someone tried to create a Velnor account with this address, which already "
+                        "has one. If it was you, sign in instead. Otherwise you can ignore this "
+                        "message; your account is unchanged.\n",
+                        ""});
+    else
+      sendVerification(*owner);
+  }
+  ok(res, nullptr);
+}
+
+void AccountEndpoints::login(const httplib::Request& req, httplib::Response& res) {
+  Json b = readBody(req);
+  std::string email = normalEmail(requireText(b, "email"));
+  std::string password = requireText(b, "password");
+  limit(ctx_, "login", req, email);
+  auto a = ctx_.storage.accountByEmail(email);
+  const std::string& hash = a ? a->passwordHash : dummyHash_;
+  bool good = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+  if (!a || !good) throw badRequest("Invalid email or password");
+  ok(res, issueTokens(*a, a->emailVerified ? "full" : "verify"));
+}
+
+void AccountEndpoints::refresh(const httplib::Request& req, httplib::Response& res) {
+  Json b = readBody(req);
+  std::string token = requireText(b, "refresh_token");
+  auto st = token.size() >= 16 && token.size() <= 64
+                ? ctx_.storage.claimRefreshToken(hexHash(token), ctx_.nowMs())
+                : RefreshState{};
+  if (st.claim == RefreshClaim::Unknown)
+    throw ApiError{401, "The refresh token is invalid or has expired; please sign in again"};
+  if (st.claim == RefreshClaim::AlreadyUsed && ctx_.nowMs() - st.usedAt > ctx_.opt.refreshGraceMs) {
+    ctx_.storage.revokeSession(st.owner.sessionId);
+    ctx_.log("[auth] a refresh token was used again; its session is revoked");
+    throw ApiError{401, "This session has ended; please sign in again"};
+  }
+  std::string access = derivedToken(token, "velnor access"),
+              next = derivedToken(token, "velnor refresh");
+  ctx_.storage.addAccessToken(hexHash(access), st.owner.sessionId,
+                              ctx_.nowSeconds() + ctx_.opt.accessTokenSeconds);
+  ctx_.storage.addRefreshToken(hexHash(next), st.owner.sessionId,
+                               ctx_.nowSeconds() + ctx_.opt.refreshTokenSeconds);
+  ok(res, Json{{"access_token", access}, {"refresh_token", next}});
+}
+
+void AccountEndpoints::me(const httplib::Request& req, httplib::Response& res) {
+  auto owner = authorize(ctx_, req, false);
+  auto a = ctx_.storage.accountById(owner.accountId);
+  if (!a) throw ApiError{401, "The access token is invalid or has expired"};
+  ok(res, userJson(*a));
+}
+
+void AccountEndpoints::verifyCode(const httplib::Request& req, httplib::Response& res) {
+  auto owner = authorize(ctx_, req, true);
+  Json b = readBody(req);
+  std::string code = requireText(b, "code");
+  bool digits = code.size() == 6;
+  for (char c : code) digits = digits && c >= '0' && c <= '9';
+  if (!digits) throw badRequest("The code must be six digits");
+  limit(ctx_, "verify", req, owner.accountId);
+  auto a = ctx_.storage.accountById(owner.accountId);
+  if (!a) throw ApiError{401, "The access token is invalid or has expired"};
+  if (!a->emailVerified) {
+    auto v = ctx_.storage.verification(a->id);
+    if (!v || v->expiresAt <= ctx_.nowSeconds() || v->attempts >= ctx_.opt.maxCodeAttempts)
+      throw badRequest("This code has expired; please ask for a new one");
+    if (v->codeHash != hexHash(a->id + ":" + code)) {
+      ctx_.storage.countVerifyAttempt(a->id);
+      throw badRequest("The verification code is not correct");
+    }
+    ctx_.storage.markVerified(a->id);
+    a->emailVerified = true;
+  }
+  if (owner.scope != "full") ctx_.storage.revokeSession(owner.sessionId);
+  ok(res, issueTokens(*a, "full"));
+}
+
+void AccountEndpoints::resend(const httplib::Request& req, httplib::Response& res) {
+  auto owner = authorize(ctx_, req, true);
+  limit(ctx_, "resend", req, owner.accountId);
+  auto a = ctx_.storage.accountById(owner.accountId);
+  if (a && !a->emailVerified) sendVerification(*a);
+  ok(res, nullptr);
+}
+
+void AccountEndpoints::verifyLink(const httplib::Request& req, httplib::Response& res) {
+  std::string token = req.get_param_value("token");
+  auto id = token.empty() ? std::nullopt
+                          : ctx_.storage.accountByLinkHash(hexHash(token), ctx_.nowSeconds());
+  res.status = id ? 200 : 400;
+  if (id) ctx_.storage.markVerified(*id);
+  res.set_content(id ? page("Email address verified",
+                            "Your email address is verified. You can return to Velnor and "
+                            "sign in.")
+                     : page("Link not valid",
+                            "This verification link is not valid or has expired. Sign in "
+                            "to Velnor to ask for a new code."),
+                  "text/html; charset=utf-8");
+}
+
+}  // namespace velnor::server

@@ -1,0 +1,45 @@
+#pragma once
+// The account endpoints: registration, sign-in, token refresh, the account itself, and e-mail
+// verification by code and by link. Passwords are kept as argon2id hashes, tokens and codes only
+// as digests; a refresh token is single-use, and a second use after the grace period ends its
+// session.
+//
+// Handlers run on the server's worker threads and keep no state between requests. The context
+// and the endpoints must outlive the server they are routed on.
+#include <string>
+
+#include "core/base/json.h"
+#include "server/service_context.h"
+
+namespace httplib {
+struct Request;
+struct Response;
+class Server;
+}  // namespace httplib
+
+namespace velnor::server {
+
+class AccountEndpoints {
+ public:
+  // Hashes a dummy password once (the options' cost), to compare against for unknown addresses.
+  explicit AccountEndpoints(ServiceContext& ctx);
+  void route(httplib::Server& server);
+
+ private:
+  std::string hashPassword(const std::string& password) const;
+  Json issueTokens(const Account& account, const std::string& scope);
+  void sendVerification(const Account& account);
+
+  void registerAccount(const httplib::Request& req, httplib::Response& res);
+  void login(const httplib::Request& req, httplib::Response& res);
+  void refresh(const httplib::Request& req, httplib::Response& res);
+  void me(const httplib::Request& req, httplib::Response& res);
+  void verifyCode(const httplib::Request& req, httplib::Response& res);
+  void resend(const httplib::Request& req, httplib::Response& res);
+  void verifyLink(const httplib::Request& req, httplib::Response& res);
+
+  ServiceContext& ctx_;
+  std::string dummyHash_;  // verified against when the address is unknown, to keep timing even
+};
+
+}  // namespace velnor::server

@@ -1,0 +1,63 @@
+#pragma once
+// The service's HTTP plumbing, shared by the account and sync endpoints: reading a request
+// (its JSON body, its bearer token), the envelope of every reply, refusals as values, rate
+// limiting, and the server-wide settings (limits, worker threads, timeouts, the replies httplib
+// makes itself, the version header, the access log).
+//
+// Handlers run on the server's worker threads; nothing here keeps state between requests.
+// A handler refuses a request by throwing ApiError; `route` turns that into the reply, and any
+// other exception into a 500 with a log line.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/base/json.h"
+#include "server/service_context.h"
+
+namespace httplib {
+struct Request;
+struct Response;
+class Server;
+}  // namespace httplib
+
+namespace velnor::server {
+
+// A refusal with the HTTP status and the message the application shows.
+struct ApiError {
+  int status;
+  std::string message;
+};
+ApiError badRequest(const std::string& message);
+
+// Replies in the envelope (core/sync/wire.h).
+void ok(httplib::Response& res, const Json& data);
+void fail(httplib::Response& res, int status, const std::string& message);
+
+// The body as a JSON object; refuses (400) anything else, and bodies nested too deep.
+Json readBody(const httplib::Request& req);
+const Json* field(const Json& object, const char* key);
+// The text under `key`; refuses (400) when it is missing or not text. `where` prefixes the
+// message ("changes[3]: ").
+std::string requireText(const Json& object, const char* key, const std::string& where = "");
+
+// The hex BLAKE2b digest the storage keeps in place of a token or code.
+std::string hexHash(std::string_view text);
+
+// The owner of the request's bearer token: 401 without a valid one, 403 when the token only
+// allows verifying the address and `verifyScopeAllowed` is false.
+TokenOwner authorize(const ServiceContext& ctx, const httplib::Request& req,
+                     bool verifyScopeAllowed);
+// Counts one attempt at `action` from the request's address and, when given, on `account`;
+// refuses (429) past the limits of the options.
+void limit(const ServiceContext& ctx, const std::string& action, const httplib::Request& req,
+           const std::string& account);
+
+using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+enum class Method { Get, Post };
+// Serves `path` with `handler`, refusals and failures answered as above.
+void route(httplib::Server& server, Method method, const char* path, Handler handler,
+           const LogFn& log);
+// The server-wide settings; call once, before the server listens.
+void configure(httplib::Server& server, const ServiceOptions& options, const LogFn& log);
+
+}  // namespace velnor::server
