@@ -98,3 +98,22 @@ describe('the window and its services', () => {
     assert.deepEqual([grown.width, grown.height], [1400, 900]);
   });
 });
+
+describe('a start outside a test run', () => {
+  let app;
+  before(async () => {
+    // The clock switch too: outside a test run it must change nothing.
+    app = await launchVelnor({ env: { VELNOR_RECORD_SERVICES: '0', VELNOR_FAKE_CLOCK: 'now' } });
+  });
+  after(async () => app?.close());
+
+  it('offers none of the test methods, only the product', async () => {
+    const methods = ['test.scriptAnswers', 'test.recorded', 'test.window', 'test.holdWorkerOf', 'test.releaseWorkers', 'test.advanceClock', 'test.setSyncStatus'];
+    const answers = await app.page.evaluate(
+      (names) => Promise.all(names.map((m) => window.__velnor.call(m, {}).then(() => 'answered', (e) => e.message))),
+      methods,
+    );
+    assert.deepEqual(answers, methods.map((m) => `Unknown method: ${m}`));
+    assert.equal((await app.call('app.info')).name, 'Velnor');
+  });
+});

@@ -1,6 +1,7 @@
 #pragma once
-// Everything the bridge's handlers may use. Owned by the application object in main.cpp and
-// alive for the whole run.
+// Everything the bridge's handlers may use. Owned by the application object
+// (host/app/application.h) and alive for the whole run. Nothing here is for tests only: what a
+// test run changes is in host/app/test_switches.h.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -9,10 +10,8 @@
 #include "core/base/json.h"
 #include "core/platform/path_grants.h"
 #include "host/services/dialogs.h"
-#include "host/services/recording_services.h"
 
 namespace velnor {
-class FakeClock;
 class StoreContext;
 }  // namespace velnor
 
@@ -29,10 +28,8 @@ struct HostContext {
   DialogService* dialogs = nullptr;
   UrlOpener* urls = nullptr;
   PathGrants grants;
-  ServiceRecorder* recorder = nullptr;  // set only when services are recorded (tests)
   FixedConfig config;
   StoreContext* store = nullptr;             // used on the core worker thread only
-  FakeClock* fakeClock = nullptr;            // tests only (VELNOR_FAKE_CLOCK); core worker thread
   SyncHost* sync = nullptr;                  // sync and the account (host/sync/sync_host.h)
   std::function<void()> restart;             // window thread
   update::UpdateService* updates = nullptr;  // used on updateWorker's thread only
@@ -43,8 +40,6 @@ struct HostContext {
   std::function<void()> closePending;    // window thread: the page still works on the close
   std::function<void()> closeCancelled;  // window thread: the writer kept the window
   std::filesystem::path dataDir;         // the database's folder (the recovery file lives there)
-  // For tests: resizes the window and reports its state (window thread).
-  std::function<Json(const Json&)> windowState;
 };
 
 }  // namespace velnor::host

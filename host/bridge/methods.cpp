@@ -5,7 +5,6 @@
 #include "host/bridge/methods.h"
 
 #include <cstdio>
-#include <future>
 #include <memory>
 
 #include "core/backup/backup.h"
@@ -165,39 +164,6 @@ void registerHostServices(Dispatcher& d, HostContext& ctx) {
     if (ctx.restart) ctx.restart();
     return Json(nullptr);
   });
-
-  if (ctx.recorder) {
-    d.onWindow("test.scriptAnswers", [&ctx](const Json& p) {
-      ctx.recorder->script(p.value("answers", Json::array()));
-      return Json(nullptr);
-    });
-    d.onWindow("test.recorded", [&ctx](const Json&) { return ctx.recorder->recorded(); });
-    d.onWindow("test.window", [&ctx](const Json& p) { return ctx.windowState(p); });
-    // Holds the worker a method runs on until test.releaseWorkers, as a long task there would:
-    // what waits behind it, and what does not. Window thread only, like the holds list.
-    auto holds = std::make_shared<std::vector<std::shared_ptr<std::promise<void>>>>();
-    d.onWindow("test.holdWorkerOf", [&d, holds](const Json& p) {
-      CoreWorker* worker = d.workerOf(requireString(p, "method"));
-      if (!worker) throw Error::invalidArgument("That method runs on no worker");
-      auto release = std::make_shared<std::promise<void>>();
-      holds->push_back(release);
-      std::shared_future<void> released = release->get_future().share();
-      worker->post([released] { released.wait(); }, "a test's hold");
-      return Json(nullptr);
-    });
-    d.onWindow("test.releaseWorkers", [holds](const Json&) {
-      for (auto& hold : *holds) hold->set_value();
-      holds->clear();
-      return Json(nullptr);
-    });
-    if (ctx.fakeClock) {
-      // Moves the core's clock; runs on the core thread, where the clock is read.
-      d.onCore("test.advanceClock", [&ctx](const Json& p) {
-        ctx.fakeClock->advance(std::chrono::milliseconds(p.value("ms", 0LL)));
-        return Json(formatIso(ctx.fakeClock->now()));
-      });
-    }
-  }
 }
 
 }  // namespace

@@ -2,10 +2,18 @@
 #include "host/bridge/dispatcher.h"
 #include "host/bridge/host_context.h"
 
+class QWidget;
+
 namespace velnor::host {
+
+class TestSwitches;
 
 // Registers every method the page may call.
 void registerMethods(Dispatcher& dispatcher, HostContext& context);
+// The test.* methods (methods_test.cpp): registered only in a test run, beside the others.
+void registerTestMethods(Dispatcher& dispatcher, HostContext& context, TestSwitches& tests,
+                         QWidget& window);
+
 // The close handshake's further steps and the recovery file (methods_closing.cpp).
 void registerClosingMethods(Dispatcher& dispatcher, HostContext& context);
 

@@ -70,13 +70,6 @@ void registerSyncMethods(Dispatcher& d, HostContext& ctx) {
     syncOf(ctx).holdScenes(std::move(ids));
     return Json(nullptr);
   });
-  // Tests only: shows a status without running a cycle (screenshots of every status).
-  if (ctx.recorder) {
-    d.onCore("test.setSyncStatus", [&ctx](const Json& p) {
-      ctx.store->sync().setStatus(text(p, "status"));
-      return Json(nullptr);
-    });
-  }
   // The maker's legal pages, by name only: the page never hands over an address.
   d.onWindow("sync.openLegalPage", [&ctx](const Json& p) {
     static const char* kPages[] = {"terms", "privacy", "refund", "license"};

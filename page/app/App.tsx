@@ -23,8 +23,8 @@ type View = 'library' | 'story';
 // The library view is in the first chunk; everything else loads when first shown (see
 // `lazyScreen`). A new screen is added here, or beside the component that opens it.
 const StoryView = lazyScreen(() => import('./StoryView').then((m) => m.StoryView));
-const ShortcutsPanel = lazyScreen(() => import('@/workspace/shortcuts/ShortcutsPanel').then((m) => m.ShortcutsPanel));
-const ExportDialog = lazyScreen(() => import('@/export/ExportDialog').then((m) => m.ExportDialog));
+const ShortcutsPanel = lazyScreen(() => import('@/workspace/shortcuts').then((m) => m.ShortcutsPanel));
+const ExportDialog = lazyScreen(() => import('@/export').then((m) => m.ExportDialog));
 
 function quietly(work: Promise<unknown>, component: string) {
   work.catch((error: Error) => console.error(`[${component}]`, error.message));

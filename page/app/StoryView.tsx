@@ -1,6 +1,5 @@
 import { useMemo, useRef } from 'react';
-import { SceneEditor, useEditorStore } from '@/editor';
-import { useActiveStory } from '@/editor/sources';
+import { SceneEditor, useActiveStory, useEditorStore } from '@/editor';
 import { library } from '@/lib/stores';
 import { SceneSearchDialog } from '@/search';
 import { StructureNavigator } from '@/workspace/structure';

@@ -10,7 +10,7 @@
 //   still unconfirmed goes to the recovery file beside the database, and the window closes. The
 //   next start puts that text back into its scenes (`putBackRecovered`).
 import { sceneSaves } from '@/editor/backend';
-import type { SceneSaves, SceneText } from '@/editor/scene-saves';
+import type { SceneSaves, SceneText } from '@/editor';
 import { call, subscribe } from '@/lib/bridge';
 import { closeHooks, type CloseHook } from '@/lib/close-hooks';
 import { libraryMirror } from '@/lib/stores';

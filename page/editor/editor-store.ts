@@ -4,7 +4,7 @@
 // The HTML of a long scene is only built when someone reads `content` (a save, a comparison with
 // stored text): the editor hands over a producer on each change, so typing never pays for
 // serialising the whole document.
-import { useSyncExternalStore } from 'react';
+import { createValueStore, useValueStore } from '@/lib/value-store';
 
 /** The flags and figures screens redraw from; a new object on every change. */
 export interface EditorFlags {
@@ -20,16 +20,15 @@ export interface EditorFlags {
 type ContentSource = string | (() => string);
 
 export class EditorStore {
-  private flags: EditorFlags = {
+  private readonly flags = createValueStore<EditorFlags>({
     isDirty: false,
     isSaving: false,
     wordCount: 0,
     isTypewriterMode: false,
     isFocusMode: false,
     contentRevision: 0,
-  };
+  });
   private source: ContentSource = '';
-  private readonly listeners = new Set<() => void>();
 
   /** The editor's HTML as of the last change. */
   get content(): string {
@@ -37,23 +36,20 @@ export class EditorStore {
     return this.source;
   }
 
-  getState = (): EditorFlags => this.flags;
+  readonly getState: () => EditorFlags = this.flags.get;
 
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
+  readonly subscribe: (listener: () => void) => () => void = this.flags.subscribe;
 
   /** Sets the text (or a producer of it, read at most once) and marks it unsaved. */
   setContent(content: ContentSource): void {
     this.source = content;
-    this.update({ isDirty: true, contentRevision: this.flags.contentRevision + 1 });
+    this.update({ isDirty: true, contentRevision: this.getState().contentRevision + 1 });
   }
 
   /** Sets the text of a freshly loaded scene: nothing is unsaved. */
   loadContent(content: string, wordCount: number): void {
     this.source = content;
-    this.update({ isDirty: false, wordCount, contentRevision: this.flags.contentRevision + 1 });
+    this.update({ isDirty: false, wordCount, contentRevision: this.getState().contentRevision + 1 });
   }
 
   setIsDirty(isDirty: boolean): void {
@@ -69,21 +65,20 @@ export class EditorStore {
   }
 
   toggleTypewriterMode(): void {
-    this.update({ isTypewriterMode: !this.flags.isTypewriterMode });
+    this.update({ isTypewriterMode: !this.getState().isTypewriterMode });
   }
 
   toggleFocusMode(): void {
-    this.update({ isFocusMode: !this.flags.isFocusMode });
+    this.update({ isFocusMode: !this.getState().isFocusMode });
   }
 
   private update(changes: Partial<EditorFlags>): void {
+    const flags = this.getState();
     let changed = false;
     for (const key of Object.keys(changes) as (keyof EditorFlags)[]) {
-      if (this.flags[key] !== changes[key]) changed = true;
+      if (flags[key] !== changes[key]) changed = true;
     }
-    if (!changed) return;
-    this.flags = { ...this.flags, ...changes };
-    for (const listener of [...this.listeners]) listener();
+    if (changed) this.flags.set({ ...flags, ...changes });
   }
 }
 
@@ -92,5 +87,5 @@ export const editorStore = new EditorStore();
 
 /** React hook: a part of the editor state, redrawn when that part changes. */
 export function useEditorStore<T>(select: (state: EditorFlags) => T, store: EditorStore = editorStore): T {
-  return useSyncExternalStore(store.subscribe, () => select(store.getState()));
+  return useValueStore({ get: store.getState, subscribe: store.subscribe }, select);
 }

@@ -8,4 +8,5 @@ export { countWords, countWordsInHtml } from './count-words';
 export { parseContent, serializeContent } from './content-format';
 export { sceneSchema } from './extensions';
 export { sceneSaves } from './backend';
-export type { SceneText } from './scene-saves';
+export type { SceneSaves, SceneText } from './scene-saves';
+export { useActiveStory } from './sources';

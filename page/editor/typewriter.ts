@@ -4,7 +4,7 @@
 // on, the area and its text are also watched: when either changes size (a panel or the toolbar
 // laid out anew, lines wrapped again, the window resized), the line moves, so it is centred again.
 import type { EditorView } from '@tiptap/pm/view';
-import { scrollMotion } from '@/ui/motion';
+import { scrollMotion } from '@/ui';
 
 export interface Frames {
   request(run: () => void): number;

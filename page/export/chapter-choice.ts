@@ -1,34 +1,28 @@
 // Which chapters of each story the writer left out of its exports. Page state only: it lasts until
 // the window closes and is never stored. Kept as the chapters left out, so a chapter made later
 // goes out by default, as every chapter does until the writer says otherwise.
-import { useSyncExternalStore } from 'react';
 import type { ExportChapter } from '@/lib/bridge';
+import { createValueStore, useValueStore } from '@/lib/value-store';
 
 const empty: ReadonlySet<string> = new Set();
-let leftOut = new Map<string, ReadonlySet<string>>();
-const listeners = new Set<() => void>();
+const leftOut = createValueStore<ReadonlyMap<string, ReadonlySet<string>>>(new Map());
 
 function setLeftOut(storyId: string, ids: ReadonlySet<string>) {
-  leftOut = new Map(leftOut).set(storyId, ids);
-  for (const listener of [...listeners]) listener();
+  leftOut.set(new Map(leftOut.get()).set(storyId, ids));
 }
 
 export const chapterChoiceStore = {
-  subscribe(listener: () => void) {
-    listeners.add(listener);
-    return () => listeners.delete(listener);
-  },
-  leftOut: (storyId: string): ReadonlySet<string> => leftOut.get(storyId) ?? empty,
+  subscribe: leftOut.subscribe,
+  leftOut: (storyId: string): ReadonlySet<string> => leftOut.get().get(storyId) ?? empty,
   /** For tests: every story back to all chapters. */
   reset() {
-    leftOut = new Map();
-    for (const listener of [...listeners]) listener();
+    leftOut.set(new Map());
   },
 };
 
 /** The chapters of `storyId` left out of exports (empty when all go out). */
 export function useLeftOutChapters(storyId: string | null): ReadonlySet<string> {
-  return useSyncExternalStore(chapterChoiceStore.subscribe, () => (storyId ? chapterChoiceStore.leftOut(storyId) : empty));
+  return useValueStore(leftOut, (all) => (storyId ? (all.get(storyId) ?? empty) : empty));
 }
 
 export function setChapterChosen(storyId: string, chapterId: string, chosen: boolean): void {

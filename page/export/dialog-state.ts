@@ -1,8 +1,8 @@
 // Whether the export dialog is open, for which story, and which formats are being exported.
 // Kept outside the dialog so that the navigator and the story cards can open it, and so that a
 // row still shows its spinner when the dialog is closed and opened again during an export.
-import { useSyncExternalStore } from 'react';
 import type { Story } from '@/lib/records';
+import { createValueStore, useValueStore } from '@/lib/value-store';
 import type { ExportFormat, ExportFormatId } from './formats';
 import { exportOrReport, type ExportRequest } from './run-export';
 
@@ -14,20 +14,15 @@ export interface ExportDialogState {
 }
 
 const initial: ExportDialogState = { open: false, storyId: null, running: [] };
-let state = initial;
-const listeners = new Set<() => void>();
+const state = createValueStore(initial);
 
 function set(next: Partial<ExportDialogState>) {
-  state = { ...state, ...next };
-  for (const listener of [...listeners]) listener();
+  state.set({ ...state.get(), ...next });
 }
 
 export const exportDialogStore = {
-  get: () => state,
-  subscribe(listener: () => void) {
-    listeners.add(listener);
-    return () => listeners.delete(listener);
-  },
+  get: state.get,
+  subscribe: state.subscribe,
   /** For tests: closed, with nothing running. */
   reset() {
     set(initial);
@@ -35,7 +30,7 @@ export const exportDialogStore = {
 };
 
 export function useExportDialog(): ExportDialogState {
-  return useSyncExternalStore(exportDialogStore.subscribe, exportDialogStore.get);
+  return useValueStore(state);
 }
 
 /** Opens the export dialog for `storyId`, or for the library's active story when none is given. */
@@ -49,11 +44,11 @@ export function closeExportDialog(): void {
 
 /** Runs one row's export; the row shows its spinner until it is over, whatever the outcome. */
 export async function startExport(format: ExportFormat, story: Story | null, request?: ExportRequest): Promise<boolean> {
-  if (state.running.includes(format.id)) return false;
-  set({ running: [...state.running, format.id] });
+  if (state.get().running.includes(format.id)) return false;
+  set({ running: [...state.get().running, format.id] });
   try {
     return await exportOrReport(format, story, request);
   } finally {
-    set({ running: state.running.filter((id) => id !== format.id) });
+    set({ running: state.get().running.filter((id) => id !== format.id) });
   }
 }

@@ -2,8 +2,7 @@
 // Screens read it synchronously (`get`) and subscribe to it; they never change it themselves —
 // they call the store's operations through the bridge and the core's event brings the change.
 import { useSyncExternalStore } from 'react';
-import { callApplying, subscribe as subscribeTopic } from './bridge/client';
-import type { BridgeEvents, BridgeMethods } from './bridge/methods';
+import { callApplying, subscribe as subscribeTopic, type BridgeEvents, type BridgeMethods } from './bridge';
 
 interface WithId {
   id: string;

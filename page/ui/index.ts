@@ -24,4 +24,7 @@ export { formatWordCount } from './format-word-count';
 export { formatReadingTime, readingMinutes } from './format-reading-time';
 export { formatNumber } from './format-number';
 export { scrollMotion } from './motion';
+export { SharedIcon, SharedIconSymbols } from './shared-icon';
+export { useNearScreen } from './near-screen';
+export type { NearScreen } from './near-screen';
 export { tabKeyTarget } from './tab-keys';

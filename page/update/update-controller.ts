@@ -1,7 +1,7 @@
 // The update flow: a check 3 s after start and every 4 hours, the offer, the download with its
 // percentage, the hand-over to the installer and the restart. The host's update service does the
 // network, the signature check and the installer; this keeps the state the banners show.
-import { useSyncExternalStore } from 'react';
+import { createValueStore, useValueStore } from '@/lib/value-store';
 
 export type UpdateStatus = 'idle' | 'checking' | 'available' | 'downloading' | 'error';
 
@@ -57,22 +57,17 @@ function reasonOf(error: unknown): string {
 }
 
 export class UpdateController {
-  private state: UpdateState = { status: 'idle', version: null, error: null, progress: 0 };
+  private readonly state = createValueStore<UpdateState>({ status: 'idle', version: null, error: null, progress: 0 });
   private handle: UpdateDescriptor | null = null;
-  private readonly listeners = new Set<() => void>();
 
   constructor(private readonly host: UpdateHost) {}
 
-  getState = (): UpdateState => this.state;
+  readonly getState: () => UpdateState = this.state.get;
 
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
+  readonly subscribe: (listener: () => void) => () => void = this.state.subscribe;
 
   private set(next: Partial<UpdateState>) {
-    this.state = { ...this.state, ...next };
-    for (const listener of [...this.listeners]) listener();
+    this.state.set({ ...this.state.get(), ...next });
   }
 
   /**
@@ -83,7 +78,7 @@ export class UpdateController {
   start(timers: Timers = browserTimers): () => void {
     let stopped = false;
     const scheduled = () => {
-      if (stopped || this.state.status === 'downloading') return;
+      if (stopped || this.getState().status === 'downloading') return;
       void this.checkNow();
     };
     const first = timers.setTimeout(scheduled, FIRST_CHECK_DELAY_MS);
@@ -145,5 +140,5 @@ export class UpdateController {
 }
 
 export function useUpdateState(controller: UpdateController): UpdateState {
-  return useSyncExternalStore(controller.subscribe, controller.getState);
+  return useValueStore({ get: controller.getState, subscribe: controller.subscribe });
 }

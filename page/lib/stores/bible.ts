@@ -1,6 +1,6 @@
 // The open story's characters, locations and world notes, mirrored from the core's
 // StoryBibleStore through "bible" events.
-import { call } from '../bridge/client';
+import { call } from '../bridge';
 import { createMirror, refreshMirror, useMirror, type Mirror } from '../store-mirror';
 import type { Character, CharacterFields, Location, LocationFields, WorldNote, WorldNoteFields } from '../records';
 

@@ -1,7 +1,7 @@
 // The library as the core holds it: stories, parts, chapters, scenes and the active ids.
 // Screens read `libraryMirror` (or `useLibrary`) and change it only through `library.*` calls;
 // the core's "library" events bring every change back.
-import { call } from '../bridge/client';
+import { call } from '../bridge';
 import { createMirror, refreshMirror, useMirror, type Mirror } from '../store-mirror';
 import type { Chapter, ChapterFields, Part, PartFields, Scene, SceneFields, Story, StoryFields } from '../records';
 

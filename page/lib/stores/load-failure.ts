@@ -1,22 +1,13 @@
 // Why the library could not be read, when it could not (a damaged database): the screens show
 // that message instead of an empty library, so a writer never takes a read failure for lost work.
-import { useSyncExternalStore } from 'react';
+import { createValueStore, useValueStore } from '../value-store';
 
-let failure: string | null = null;
-const listeners = new Set<() => void>();
+const failure = createValueStore<string | null>(null);
 
 export function setLibraryLoadFailure(message: string | null): void {
-  if (failure === message) return;
-  failure = message;
-  listeners.forEach((l) => l());
+  failure.set(message);
 }
 
 export function useLibraryLoadFailure(): string | null {
-  return useSyncExternalStore(
-    (l) => {
-      listeners.add(l);
-      return () => listeners.delete(l);
-    },
-    () => failure,
-  );
+  return useValueStore(failure);
 }

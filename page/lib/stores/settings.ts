@@ -1,6 +1,6 @@
 // The writer's preferences, mirrored from the core's SettingsStore through "settings" events.
 // Until the core has loaded them the defaults are in effect (`loaded` false).
-import { call } from '../bridge/client';
+import { call } from '../bridge';
 import { createMirror, refreshMirror, useMirror, type Mirror } from '../store-mirror';
 import { defaultAppSettings, type AppSettings } from '../records';
 

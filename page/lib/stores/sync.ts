@@ -1,6 +1,6 @@
 // The sync and account state, mirrored from the core's SyncStore through "sync" events.
 // The tokens stay in the core; the page sees whether a user is signed in through `user`.
-import { call } from '../bridge/client';
+import { call } from '../bridge';
 import { createMirror, refreshMirror, useMirror, type Mirror } from '../store-mirror';
 import type { SyncStatus } from '../records';
 

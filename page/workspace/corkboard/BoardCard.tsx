@@ -2,8 +2,7 @@ import { useSortable } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
 import { memo, useMemo } from 'react';
 import type { Scene } from '@/lib/records';
-import { cx, formatWordCount } from '@/ui';
-import { SharedIcon } from '@/ui/shared-icon';
+import { SharedIcon, cx, formatWordCount } from '@/ui';
 import { MOOD_STRIP_CLASS, moodColour } from './corkboard-rules';
 
 /** What a card shows, apart from the drag: the names its ids stand for. */

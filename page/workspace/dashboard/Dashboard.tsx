@@ -9,7 +9,7 @@ import { RestoreButton } from './RestoreButton';
 import { StatCards } from './StatCards';
 import { useWritingFigures } from './use-writing-figures';
 
-const SettingsPanel = lazyScreen(() => import('../settings/SettingsPanel').then((m) => m.SettingsPanel));
+const SettingsPanel = lazyScreen(() => import('../settings').then((m) => m.SettingsPanel));
 
 /** The library view's main area: totals, writing figures, the history and the recent stories. */
 export function Dashboard({ onStorySelect }: { onStorySelect: (id: string) => void }) {

@@ -1,7 +1,6 @@
 // The library's "Import…": the writer picks a manuscript and the core reads it into a new story,
 // whole or not at all.
-import { call } from '@/lib/bridge';
-import type { FileFilter } from '@/lib/bridge/methods';
+import { call, type FileFilter } from '@/lib/bridge';
 
 export const MANUSCRIPT_FILTERS: FileFilter[] = [
   { name: 'Manuscripts (Word, OpenDocument, Markdown, plain text)', extensions: ['docx', 'odt', 'md', 'txt'] },

@@ -2,9 +2,7 @@ import { Clock, MapPin, Users } from 'lucide-react';
 import { memo, useCallback, useMemo, useState } from 'react';
 import type { Scene } from '@/lib/records';
 import { library, useBible, useLibrary } from '@/lib/stores';
-import { cx, formatWordCount, reportFailure } from '@/ui';
-import { useNearScreen } from '@/ui/near-screen';
-import { SharedIcon, SharedIconSymbols } from '@/ui/shared-icon';
+import { SharedIcon, SharedIconSymbols, cx, formatWordCount, reportFailure, useNearScreen } from '@/ui';
 import { markedScenes, timelineScenes } from './timeline-rules';
 
 const selectClass =
