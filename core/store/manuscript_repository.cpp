@@ -8,18 +8,16 @@
 #include "core/store/ids.h"
 #include "core/store/language_tag.h"
 #include "core/store/rows.h"
+#include "core/store/table_catalogue.h"
 
 namespace velnor {
 namespace {
 
-const std::vector<const char*> kStoryKeys = {"title",        "genre", "synopsis",    "status",
-                                             "target_words", "tags",  "cover_image", "language"};
-const std::vector<const char*> kPartKeys = {"title"};
-const std::vector<const char*> kChapterKeys = {"title",   "status",   "notes",
-                                               "part_id", "position", "word_count"};
-const std::vector<const char*> kSceneKeys = {
-    "title",       "content",    "notes",    "mood",      "timeline_date", "pov_character_id",
-    "location_id", "word_count", "position", "chapter_id"};
+// The keys each field update may set are the catalogue's editable columns.
+const std::vector<const char*>& kStoryKeys = catalogueTable("stories").editableKeys;
+const std::vector<const char*>& kPartKeys = catalogueTable("parts").editableKeys;
+const std::vector<const char*>& kChapterKeys = catalogueTable("chapters").editableKeys;
+const std::vector<const char*>& kSceneKeys = catalogueTable("scenes").editableKeys;
 
 template <class R>
 std::string selectFrom(const char* table) {

@@ -4,14 +4,15 @@
 #include "core/store/database.h"
 #include "core/store/ids.h"
 #include "core/store/rows.h"
+#include "core/store/table_catalogue.h"
 
 namespace velnor {
 namespace {
 
-const std::vector<const char*> kCharacterKeys = {"name",      "role",  "description", "personality",
-                                                 "backstory", "notes", "image"};
-const std::vector<const char*> kLocationKeys = {"name", "type", "description", "notes", "image"};
-const std::vector<const char*> kWorldNoteKeys = {"title", "category", "content"};
+// The keys each field update may set are the catalogue's editable columns.
+const std::vector<const char*>& kCharacterKeys = catalogueTable("characters").editableKeys;
+const std::vector<const char*>& kLocationKeys = catalogueTable("locations").editableKeys;
+const std::vector<const char*>& kWorldNoteKeys = catalogueTable("world_notes").editableKeys;
 
 void requireText(const Json& fields, const char* key, const char* what) {
   auto it = fields.find(key);
@@ -46,10 +47,12 @@ R StoryBibleRepository::insert(const char* table, const std::string& storyId, co
   std::string sql = std::string("INSERT INTO ") + table + " (id, story_id";
   std::string params = "?1, ?2";
   std::vector<SqlValue> values{id, storyId};
+  const CatalogueTable& columns = rows::tableOf<R>();
   for (const char* key : keys) {
     sql += std::string(", ") + key;
     auto it = kept.find(key);
-    values.push_back(it == kept.end() ? SqlValue(nullptr) : toSqlValue(*it, SqlKind::Any, key));
+    values.push_back(it == kept.end() ? SqlValue(nullptr)
+                                      : toSqlValue(*it, columns.column(key)->kind, key));
     params += ", ?" + std::to_string(values.size());
   }
   values.emplace_back(now);
