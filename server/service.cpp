@@ -14,6 +14,7 @@
 #include "core/base/json_text.h"
 #include "core/base/random.h"
 #include "core/store/ids.h"
+#include "core/store/synced_schema.h"
 #include "core/update/semver.h"
 
 namespace velnor::server {
@@ -22,8 +23,7 @@ namespace {
 // The header every reply carries when an oldest application version is set.
 constexpr const char* kMinClientVersionHeader = "X-Velnor-Min-Client-Version";
 
-const std::set<std::string> kTables = {"stories",    "parts",     "chapters",   "scenes",
-                                       "characters", "locations", "world_notes"};
+const std::set<std::string> kTables(syncedTableNames().begin(), syncedTableNames().end());
 
 // A refusal with the HTTP status and the message the application shows.
 struct ApiError {
