@@ -40,6 +40,11 @@ const std::string& columnList() {
   return tableOf<R>().columnList;
 }
 
+// The keys a field update of `table` may set: the catalogue's editable columns.
+inline const std::vector<const char*>& editableKeys(const char* table) {
+  return catalogueTable(table).editableKeys;
+}
+
 std::vector<std::string> parseTags(const std::optional<std::string>& text);
 std::string tagsText(const std::vector<std::string>& tags);
 
