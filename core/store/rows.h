@@ -1,10 +1,10 @@
 #pragma once
 // Internal to core/store: turning rows into records and field maps into statements.
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/base/error.h"
 #include "core/base/json.h"
 #include "core/base/sql_value.h"
 #include "core/store/database.h"
@@ -15,7 +15,7 @@ namespace velnor::rows {
 
 // The catalogue's table of a record type. Reading a row walks the record's fields in order, so
 // the first use checks that they are the table's columns in the table's order: a column added to
-// one and not the other stops here rather than filling the wrong fields.
+// one and not the other stops here (Error::database) rather than filling the wrong fields.
 template <class R>
 const CatalogueTable& tableOf() {
   static const CatalogueTable& table = []() -> const CatalogueTable& {
@@ -27,8 +27,8 @@ const CatalogueTable& tableOf() {
       walked += name;
     });
     if (walked != t.columnList)
-      throw std::logic_error("The record of " + t.name + " has the fields " + walked +
-                             ", the table the columns " + t.columnList);
+      throw Error::database("The record of " + t.name + " has the fields " + walked +
+                            ", the table the columns " + t.columnList);
     return t;
   }();
   return table;

@@ -1,6 +1,6 @@
 #include "core/store/table_catalogue.h"
 
-#include <stdexcept>
+#include "core/base/error.h"
 
 namespace velnor {
 namespace {
@@ -142,7 +142,7 @@ std::optional<std::string> CatalogueColumn::defaultSql() const {
     for (char ch : *t) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
     return quoted + "'";
   }
-  throw std::logic_error("The default of " + name + " is neither a number nor a text");
+  throw Error::invalidArgument("The default of " + name + " is neither a number nor a text");
 }
 
 const CatalogueColumn* CatalogueTable::column(std::string_view wanted) const {
@@ -165,7 +165,7 @@ const CatalogueTable* findCatalogueTable(std::string_view name) {
 
 const CatalogueTable& catalogueTable(std::string_view name) {
   if (const CatalogueTable* t = findCatalogueTable(name)) return *t;
-  throw std::logic_error("No table " + std::string(name) + " in the catalogue");
+  throw Error::invalidArgument("No table " + std::string(name) + " in the catalogue");
 }
 
 }  // namespace velnor

@@ -62,8 +62,8 @@ struct CatalogueTable {
 
 // The tables in the order the first migration creates them.
 const std::vector<CatalogueTable>& tableCatalogue();
-// The table named `name`; throws std::logic_error for a name that is not in the catalogue (our
-// own code names tables; an outside name goes through findCatalogueTable).
+// The table named `name`; throws Error::invalidArgument for a name that is not in the catalogue
+// (our own code names tables; an outside name goes through findCatalogueTable).
 const CatalogueTable& catalogueTable(std::string_view name);
 const CatalogueTable* findCatalogueTable(std::string_view name);
 
