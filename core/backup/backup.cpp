@@ -15,7 +15,7 @@
 #include "core/store/manuscript_repository.h"
 #include "core/store/store_context.h"
 #include "core/store/story_bible_repository.h"
-#include "core/store/synced_schema.h"
+#include "core/store/table_catalogue.h"
 
 namespace velnor {
 namespace {
@@ -77,17 +77,36 @@ const RestoreJson& listOf(const std::optional<RestoreJson>& entry, const char* n
   return *entry;
 }
 
+// A table the archive carries, and the statement that restores one of its records.
 struct Table {
   const char* file;
   const char* kind;  // for messages
-  const char* table;
-  const char* sql;
-  std::vector<const char*> columns;  // the record's members, bound ?1… in order
+  const CatalogueTable* columns;
+  std::vector<const char*> members;  // the record's members a row takes, bound ?1… in order
+  std::string sql;
 };
 
-// What a member must be to go into its column (core/store/synced_schema.h).
+// A restored row takes every column from its record but the bookkeeping ones: it is "synced",
+// stamped with the restore time (the last parameter) as both `created_at` and `updated_at`.
+Table restoring(const char* file, const char* kind, const char* table) {
+  Table out{file, kind, &catalogueTable(table), {}, {}};
+  std::string names, marks;
+  for (const CatalogueColumn& c : out.columns->columns) {
+    if (c.bookkeeping) continue;
+    out.members.push_back(c.name.c_str());
+    names += c.name + ", ";
+    marks += "?" + std::to_string(out.members.size()) + ", ";
+  }
+  std::string now = "?" + std::to_string(out.members.size() + 1);
+  out.sql = "INSERT OR IGNORE INTO " + out.columns->name + " (" + names +
+            "created_at, updated_at, sync_status) VALUES (" + marks + now + ", " + now +
+            ", 'synced')";
+  return out;
+}
+
+// What a member must be to go into its column (core/store/table_catalogue.h).
 SqlKind kindOf(const Table& table, const char* column) {
-  const SyncedColumn* c = findSyncedColumn(table.table, column);
+  const CatalogueColumn* c = table.columns->column(column);
   return c ? c->kind : SqlKind::Any;
 }
 
@@ -99,62 +118,13 @@ const RestoreJson* idOf(const RestoreJson& record) {
   return id;
 }
 
-const Table kStories{
-    "stories.json",
-    "story",
-    "stories",
-    "INSERT OR IGNORE INTO stories (id, title, genre, status, synopsis, cover_image, "
-    "target_words, language, tags, archived, created_at, updated_at, sync_status) VALUES "
-    "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?11, 'synced')",
-    {"id", "title", "genre", "status", "synopsis", "cover_image", "target_words", "language",
-     "tags", "archived"}};
-const Table kParts{"parts.json",
-                   "part",
-                   "parts",
-                   "INSERT OR IGNORE INTO parts (id, story_id, title, position, created_at, "
-                   "updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, ?5, ?5, 'synced')",
-                   {"id", "story_id", "title", "position"}};
-const Table kChapters{
-    "chapters.json",
-    "chapter",
-    "chapters",
-    "INSERT OR IGNORE INTO chapters (id, story_id, part_id, title, status, notes, "
-    "position, word_count, created_at, updated_at, sync_status) VALUES "
-    "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, 'synced')",
-    {"id", "story_id", "part_id", "title", "status", "notes", "position", "word_count"}};
-const Table kScenes{
-    "scenes.json",
-    "scene",
-    "scenes",
-    "INSERT OR IGNORE INTO scenes (id, chapter_id, story_id, title, content, "
-    "position, pov_character_id, location_id, mood, timeline_date, notes, "
-    "word_count, created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, ?5, "
-    "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?13, 'synced')",
-    {"id", "chapter_id", "story_id", "title", "content", "position", "pov_character_id",
-     "location_id", "mood", "timeline_date", "notes", "word_count"}};
-const Table kCharacters{"characters.json",
-                        "character",
-                        "characters",
-                        "INSERT OR IGNORE INTO characters (id, story_id, name, role, description, "
-                        "personality, backstory, notes, image, created_at, updated_at, "
-                        "sync_status) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10, "
-                        "'synced')",
-                        {"id", "story_id", "name", "role", "description", "personality",
-                         "backstory", "notes", "image"}};
-const Table kLocations{"locations.json",
-                       "location",
-                       "locations",
-                       "INSERT OR IGNORE INTO locations (id, story_id, name, type, description, "
-                       "notes, image, created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, "
-                       "?5, ?6, ?7, ?8, ?8, 'synced')",
-                       {"id", "story_id", "name", "type", "description", "notes", "image"}};
-const Table kWorldNotes{"world_notes.json",
-                        "world note",
-                        "world_notes",
-                        "INSERT OR IGNORE INTO world_notes (id, story_id, title, category, "
-                        "content, created_at, updated_at, sync_status) VALUES (?1, ?2, ?3, ?4, "
-                        "?5, ?6, ?6, 'synced')",
-                        {"id", "story_id", "title", "category", "content"}};
+const Table kStories = restoring("stories.json", "story", "stories");
+const Table kParts = restoring("parts.json", "part", "parts");
+const Table kChapters = restoring("chapters.json", "chapter", "chapters");
+const Table kScenes = restoring("scenes.json", "scene", "scenes");
+const Table kCharacters = restoring("characters.json", "character", "characters");
+const Table kLocations = restoring("locations.json", "location", "locations");
+const Table kWorldNotes = restoring("world_notes.json", "world note", "world_notes");
 
 // Every member a row takes must fit its column (core/base/sql_value.h), and a word count must
 // be one a scene can have (else the chapter's total breaks): anything else stops the restore
@@ -163,7 +133,7 @@ void checkRecords(const Table& table, const RestoreJson& list) {
   for (const RestoreJson& record : list) {
     const RestoreJson* id = idOf(record);
     if (!id) continue;
-    for (const char* column : table.columns) {
+    for (const char* column : table.members) {
       const RestoreJson* v = member(record, column);
       if (!v) continue;
       SqlKind kind = kindOf(table, column);
@@ -204,7 +174,7 @@ class Restorer {
       if (!id) continue;
       Query q = db_.query(table.sql);
       int index = 1;
-      for (const char* column : table.columns) q.bind(index++, valueFor(table, record, column));
+      for (const char* column : table.members) q.bind(index++, valueFor(table, record, column));
       q.bind(index, now_);
       try {
         q.run();
@@ -222,9 +192,9 @@ class Restorer {
     // A backup made before a column existed lacks its member: the row gets the column's default,
     // as the rows of the database got it when the column was added.
     if (!given) {
-      if (const SyncedColumn* added = addedColumn(table.table, column);
-          added && added->addedDefault)
-        return *added->addedDefault;
+      if (const CatalogueColumn* c = table.columns->column(column);
+          c && c->addedIn > 1 && c->byDefault)
+        return *c->byDefault;
     }
     // Checked before anything was written (checkRecords): this cannot fail.
     static const RestoreJson kMissing;

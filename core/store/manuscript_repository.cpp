@@ -12,15 +12,6 @@
 namespace velnor {
 namespace {
 
-const std::vector<const char*> kStoryKeys = {"title",        "genre", "synopsis",    "status",
-                                             "target_words", "tags",  "cover_image", "language"};
-const std::vector<const char*> kPartKeys = {"title"};
-const std::vector<const char*> kChapterKeys = {"title",   "status",   "notes",
-                                               "part_id", "position", "word_count"};
-const std::vector<const char*> kSceneKeys = {
-    "title",       "content",    "notes",    "mood",      "timeline_date", "pov_character_id",
-    "location_id", "word_count", "position", "chapter_id"};
-
 template <class R>
 std::string selectFrom(const char* table) {
   return "SELECT " + rows::columnList<R>() + " FROM " + table;
@@ -47,13 +38,13 @@ ManuscriptRepository::ManuscriptRepository(Database& db, Clock& clock, RandomSou
     : db_(db), clock_(clock), random_(random) {}
 
 const std::vector<const char*>& ManuscriptRepository::storyFieldKeys() {
-  return kStoryKeys;
+  return rows::editableKeys("stories");
 }
 const std::vector<const char*>& ManuscriptRepository::chapterFieldKeys() {
-  return kChapterKeys;
+  return rows::editableKeys("chapters");
 }
 const std::vector<const char*>& ManuscriptRepository::sceneFieldKeys() {
-  return kSceneKeys;
+  return rows::editableKeys("scenes");
 }
 
 // ---- Stories ----
@@ -87,13 +78,13 @@ Story ManuscriptRepository::createStory(const std::string& title, const OptText&
 
 std::optional<FieldUpdate> ManuscriptRepository::updateStory(const std::string& id,
                                                              const Json& fields) {
-  Json kept = rows::keepAllowed(fields, kStoryKeys);
+  Json kept = rows::keepAllowed(fields, rows::editableKeys("stories"));
   if (kept.empty()) return std::nullopt;
   rows::checkTypes<Story>(kept);
   if (auto language = kept.find("language"); language != kept.end())
     checkLanguageTag(language->get<std::string>());
   std::string now = nowIso(clock_);
-  rows::updateFields(db_, "stories", id, kept, kStoryKeys, now, true);
+  rows::updateFields(db_, "stories", id, kept, rows::editableKeys("stories"), now, true);
   return FieldUpdate{std::move(kept), now};
 }
 
@@ -145,11 +136,11 @@ Part ManuscriptRepository::createPart(const std::string& storyId, const OptText&
 
 std::optional<FieldUpdate> ManuscriptRepository::updatePart(const std::string& id,
                                                             const Json& fields) {
-  Json kept = rows::keepAllowed(fields, kPartKeys);
+  Json kept = rows::keepAllowed(fields, rows::editableKeys("parts"));
   if (kept.empty()) return std::nullopt;
   rows::checkTypes<Part>(kept);
   std::string now = nowIso(clock_);
-  rows::updateFields(db_, "parts", id, kept, kPartKeys, now, false);
+  rows::updateFields(db_, "parts", id, kept, rows::editableKeys("parts"), now, false);
   return FieldUpdate{std::move(kept), now};
 }
 
@@ -224,11 +215,11 @@ std::string ManuscriptRepository::insertChapter(const std::string& storyId, cons
 
 std::optional<FieldUpdate> ManuscriptRepository::updateChapter(const std::string& id,
                                                                const Json& fields) {
-  Json kept = rows::keepAllowed(fields, kChapterKeys);
+  Json kept = rows::keepAllowed(fields, rows::editableKeys("chapters"));
   if (kept.empty()) return std::nullopt;
   rows::checkTypes<Chapter>(kept);
   std::string now = nowIso(clock_);
-  rows::updateFields(db_, "chapters", id, kept, kChapterKeys, now, true);
+  rows::updateFields(db_, "chapters", id, kept, rows::editableKeys("chapters"), now, true);
   return FieldUpdate{std::move(kept), now};
 }
 
@@ -341,11 +332,11 @@ std::string ManuscriptRepository::insertScene(const NewScene& scene) {
 
 std::optional<FieldUpdate> ManuscriptRepository::updateScene(const std::string& id,
                                                              const Json& fields) {
-  Json kept = rows::keepAllowed(fields, kSceneKeys);
+  Json kept = rows::keepAllowed(fields, rows::editableKeys("scenes"));
   if (kept.empty()) return std::nullopt;
   rows::checkTypes<Scene>(kept);
   std::string now = nowIso(clock_);
-  rows::updateFields(db_, "scenes", id, kept, kSceneKeys, now, true);
+  rows::updateFields(db_, "scenes", id, kept, rows::editableKeys("scenes"), now, true);
   return FieldUpdate{std::move(kept), now};
 }
 

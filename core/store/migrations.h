@@ -5,8 +5,10 @@
 // migration is caught) and its execution time in microseconds.
 //
 // A migration's SQL text is part of every existing database's history: never edit one,
-// add a new version instead. A migration that adds a synchronised column follows the rule in
-// core/store/synced_schema.h (a default, an entry there, the re-pull flag deleted).
+// add a new version instead. Every column a migration adds gets its entry in the table
+// catalogue (core/store/table_catalogue.h, checked against a migrated database); one that adds a
+// synchronised column also follows the rule in core/store/synced_schema.h (a default, the re-pull
+// flag deleted).
 #include <cstdint>
 #include <string>
 #include <vector>

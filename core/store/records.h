@@ -6,9 +6,9 @@
 // Records cross the bridge and go into backups as JSON objects keyed by column name, in
 // column order (`to_json` / `from_json`, so `Json j = story;` and `j.get<Story>()` work).
 // `visitFields(record, f)` calls `f(name, field)` for every column in order; the repositories,
-// the JSON conversions and the backup writer all walk records this way. The columns are also
-// listed in the migrations (core/store/migrations.cpp) and, for the synced tables, with their
-// kinds and defaults in core/store/synced_schema.h, which a test checks against the database.
+// the JSON conversions and the backup writer all walk records this way. The columns, their
+// order and their defaults are the catalogue's (core/store/table_catalogue.h, named by
+// `kRecordTable<R>`); a test holds every record's walk to it.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,13 +32,14 @@ struct Story {
   OptInt target_words;
   std::vector<std::string> tags;
   bool archived = false;
-  // A language tag ("en-GB", "de", "fr-CA"…); empty for the writer's own languages.
-  std::string language;
   std::string created_at;
   std::string updated_at;
   OptText deleted_at;
   OptText sync_status = std::string("synced");
   OptText server_updated_at;
+  // A language tag ("en-GB", "de", "fr-CA"…); empty for the writer's own languages. Added after
+  // the first schema, so the table holds it last.
+  std::string language;
   bool operator==(const Story&) const = default;
 };
 
@@ -155,6 +156,28 @@ struct WritingSession {
   OptText ended_at;
 };
 
+// The table each record is a row of.
+template <class R>
+inline constexpr const char* kRecordTable = nullptr;
+template <>
+inline constexpr const char* kRecordTable<Story> = "stories";
+template <>
+inline constexpr const char* kRecordTable<Part> = "parts";
+template <>
+inline constexpr const char* kRecordTable<Chapter> = "chapters";
+template <>
+inline constexpr const char* kRecordTable<Scene> = "scenes";
+template <>
+inline constexpr const char* kRecordTable<SceneVersion> = "scene_versions";
+template <>
+inline constexpr const char* kRecordTable<Character> = "characters";
+template <>
+inline constexpr const char* kRecordTable<Location> = "locations";
+template <>
+inline constexpr const char* kRecordTable<WorldNote> = "world_notes";
+template <>
+inline constexpr const char* kRecordTable<WritingSession> = "writing_sessions";
+
 // ---- Column walks (column order is the table's) ----
 
 #define VELNOR_SYNC_COLUMNS(f, r)  \
@@ -176,9 +199,8 @@ void visitFields(R& r, F&& f) {
   f("target_words", r.target_words);
   f("tags", r.tags);
   f("archived", r.archived);
-  // Added after the first schema, so the table holds it last; records and the wire list it here.
-  f("language", r.language);
   VELNOR_SYNC_COLUMNS(f, r);
+  f("language", r.language);
 }
 
 template <class R, class F>

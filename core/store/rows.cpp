@@ -46,6 +46,7 @@ Json keepAllowed(const Json& fields, std::span<const char* const> allowed) {
 
 void updateFields(Database& db, const char* table, const std::string& id, const Json& fields,
                   std::span<const char* const> allowed, const std::string& now, bool markPending) {
+  const CatalogueTable& columns = catalogueTable(table);
   std::string sql = std::string("UPDATE ") + table + " SET ";
   std::vector<SqlValue> values;
   values.reserve(fields.size() + 2);
@@ -55,8 +56,9 @@ void updateFields(Database& db, const char* table, const std::string& id, const 
     for (const char* name : allowed) {
       if (it.key() == name) column = name;
     }
-    if (!column) throw Error::invalidArgument("Unknown field " + it.key());
-    values.push_back(toSqlValue(it.value(), SqlKind::Any, it.key()));
+    const CatalogueColumn* listed = column ? columns.column(column) : nullptr;
+    if (!listed) throw Error::invalidArgument("Unknown field " + it.key());
+    values.push_back(toSqlValue(it.value(), listed->kind, it.key()));
     sql += column;
     sql += " = ?" + std::to_string(values.size()) + ", ";
   }

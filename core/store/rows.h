@@ -4,26 +4,45 @@
 #include <string>
 #include <vector>
 
+#include "core/base/error.h"
 #include "core/base/json.h"
 #include "core/base/sql_value.h"
 #include "core/store/database.h"
 #include "core/store/records.h"
+#include "core/store/table_catalogue.h"
 
 namespace velnor::rows {
+
+// The catalogue's table of a record type. Reading a row walks the record's fields in order, so
+// the first use checks that they are the table's columns in the table's order: a column added to
+// one and not the other stops here (Error::database) rather than filling the wrong fields.
+template <class R>
+const CatalogueTable& tableOf() {
+  static const CatalogueTable& table = []() -> const CatalogueTable& {
+    const CatalogueTable& t = catalogueTable(kRecordTable<R>);
+    std::string walked;
+    R r{};
+    visitFields(r, [&](const char* name, auto&) {
+      if (!walked.empty()) walked += ", ";
+      walked += name;
+    });
+    if (walked != t.columnList)
+      throw Error::database("The record of " + t.name + " has the fields " + walked +
+                            ", the table the columns " + t.columnList);
+    return t;
+  }();
+  return table;
+}
 
 // "id, title, …" for a record type, in column order.
 template <class R>
 const std::string& columnList() {
-  static const std::string list = [] {
-    std::string s;
-    R r{};
-    visitFields(r, [&](const char* name, auto&) {
-      if (!s.empty()) s += ", ";
-      s += name;
-    });
-    return s;
-  }();
-  return list;
+  return tableOf<R>().columnList;
+}
+
+// The keys a field update of `table` may set: the catalogue's editable columns.
+inline const std::vector<const char*>& editableKeys(const char* table) {
+  return catalogueTable(table).editableKeys;
 }
 
 std::vector<std::string> parseTags(const std::optional<std::string>& text);
@@ -86,8 +105,9 @@ void merge(R& record, const Json& fields) {
 }
 
 // One UPDATE that assigns `fields` (already filtered; keys are matched against `allowed` so the
-// statement text holds only our own column names) as ?2, ?3…, then `updated_at` and, when
-// `markPending`, sync_status "pending_push"; the row id is ?1.
+// statement text holds only our own column names) as ?2, ?3…, each converted for its column's
+// kind in the catalogue, then `updated_at` and, when `markPending`, sync_status "pending_push";
+// the row id is ?1.
 void updateFields(Database& db, const char* table, const std::string& id, const Json& fields,
                   std::span<const char* const> allowed, const std::string& now, bool markPending);
 

@@ -8,11 +8,6 @@
 namespace velnor {
 namespace {
 
-const std::vector<const char*> kCharacterKeys = {"name",      "role",  "description", "personality",
-                                                 "backstory", "notes", "image"};
-const std::vector<const char*> kLocationKeys = {"name", "type", "description", "notes", "image"};
-const std::vector<const char*> kWorldNoteKeys = {"title", "category", "content"};
-
 void requireText(const Json& fields, const char* key, const char* what) {
   auto it = fields.find(key);
   if (it == fields.end() || !it->is_string()) {
@@ -26,13 +21,13 @@ StoryBibleRepository::StoryBibleRepository(Database& db, Clock& clock, RandomSou
     : db_(db), clock_(clock), random_(random) {}
 
 const std::vector<const char*>& StoryBibleRepository::characterFieldKeys() {
-  return kCharacterKeys;
+  return rows::editableKeys("characters");
 }
 const std::vector<const char*>& StoryBibleRepository::locationFieldKeys() {
-  return kLocationKeys;
+  return rows::editableKeys("locations");
 }
 const std::vector<const char*>& StoryBibleRepository::worldNoteFieldKeys() {
-  return kWorldNoteKeys;
+  return rows::editableKeys("world_notes");
 }
 
 template <class R>
@@ -46,10 +41,12 @@ R StoryBibleRepository::insert(const char* table, const std::string& storyId, co
   std::string sql = std::string("INSERT INTO ") + table + " (id, story_id";
   std::string params = "?1, ?2";
   std::vector<SqlValue> values{id, storyId};
+  const CatalogueTable& columns = rows::tableOf<R>();
   for (const char* key : keys) {
     sql += std::string(", ") + key;
     auto it = kept.find(key);
-    values.push_back(it == kept.end() ? SqlValue(nullptr) : toSqlValue(*it, SqlKind::Any, key));
+    values.push_back(it == kept.end() ? SqlValue(nullptr)
+                                      : toSqlValue(*it, columns.column(key)->kind, key));
     params += ", ?" + std::to_string(values.size());
   }
   values.emplace_back(now);
@@ -99,12 +96,12 @@ std::vector<Character> StoryBibleRepository::getCharacters(const std::string& st
 
 Character StoryBibleRepository::createCharacter(const std::string& storyId, const Json& fields) {
   requireText(fields, "name", "character");
-  return insert<Character>("characters", storyId, fields, kCharacterKeys);
+  return insert<Character>("characters", storyId, fields, rows::editableKeys("characters"));
 }
 
 std::optional<FieldUpdate> StoryBibleRepository::updateCharacter(const std::string& id,
                                                                  const Json& fields) {
-  return update<Character>("characters", id, fields, kCharacterKeys);
+  return update<Character>("characters", id, fields, rows::editableKeys("characters"));
 }
 
 std::string StoryBibleRepository::deleteCharacter(const std::string& id) {
@@ -124,12 +121,12 @@ std::vector<Location> StoryBibleRepository::getLocations(const std::string& stor
 
 Location StoryBibleRepository::createLocation(const std::string& storyId, const Json& fields) {
   requireText(fields, "name", "location");
-  return insert<Location>("locations", storyId, fields, kLocationKeys);
+  return insert<Location>("locations", storyId, fields, rows::editableKeys("locations"));
 }
 
 std::optional<FieldUpdate> StoryBibleRepository::updateLocation(const std::string& id,
                                                                 const Json& fields) {
-  return update<Location>("locations", id, fields, kLocationKeys);
+  return update<Location>("locations", id, fields, rows::editableKeys("locations"));
 }
 
 std::string StoryBibleRepository::deleteLocation(const std::string& id) {
@@ -149,15 +146,15 @@ std::vector<WorldNote> StoryBibleRepository::getWorldNotes(const std::string& st
 
 WorldNote StoryBibleRepository::createWorldNote(const std::string& storyId, const Json& fields) {
   requireText(fields, "title", "world note");
-  Json filled = rows::keepAllowed(fields, kWorldNoteKeys);
+  Json filled = rows::keepAllowed(fields, rows::editableKeys("world_notes"));
   if (!filled.contains("category") || filled["category"].is_null()) filled["category"] = "General";
   if (!filled.contains("content") || filled["content"].is_null()) filled["content"] = "";
-  return insert<WorldNote>("world_notes", storyId, filled, kWorldNoteKeys);
+  return insert<WorldNote>("world_notes", storyId, filled, rows::editableKeys("world_notes"));
 }
 
 std::optional<FieldUpdate> StoryBibleRepository::updateWorldNote(const std::string& id,
                                                                  const Json& fields) {
-  return update<WorldNote>("world_notes", id, fields, kWorldNoteKeys);
+  return update<WorldNote>("world_notes", id, fields, rows::editableKeys("world_notes"));
 }
 
 std::string StoryBibleRepository::deleteWorldNote(const std::string& id) {
@@ -171,7 +168,8 @@ std::optional<FieldUpdate> StoryBibleRepository::setWorldNoteCategory(
   std::string now = nowIso(clock_);
   db_.transaction([&] {
     for (const auto& id : ids)
-      rows::updateFields(db_, "world_notes", id, fields, kWorldNoteKeys, now, true);
+      rows::updateFields(db_, "world_notes", id, fields, rows::editableKeys("world_notes"), now,
+                         true);
   });
   return FieldUpdate{std::move(fields), now};
 }

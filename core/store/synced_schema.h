@@ -1,25 +1,22 @@
 #pragma once
-// The synchronised tables and their columns, in one list: what a device pushes, what a pulled
-// row may set, what kind of value each column takes, and which columns came after the first
-// schema.
+// The synchronised tables of the catalogue (core/store/table_catalogue.h): what a device pushes,
+// what a pulled row may set, and the rule for a column added after the first schema.
 //
-// Adding a synchronised column takes three things, all checked by tests/store/schema_test.cpp:
-// a migration that adds it with a default and deletes the re-pull flag (kFullRepullFlag, so
-// every device pulls the whole account once more and rows it pulled before get the service's
-// value), an entry here naming that migration and the default, and the record's field. The rest
-// follows from this list: a device whose next pull is a full one leaves such a column out of a
-// push while it still holds its default (it cannot tell the default from a value it never
-// received, and the service keeps a stored key that a push leaves out), and a restore gives a
-// record of an older backup the default.
+// Adding a synchronised column takes three things, all checked by tests/store: a migration that
+// adds it with a default and deletes the re-pull flag (kFullRepullFlag, so every device pulls the
+// whole account once more and rows it pulled before get the service's value), its entry in the
+// catalogue naming that migration and the default, and the record's field. The rest follows from
+// the catalogue: a device whose next pull is a full one leaves such a column out of a push while
+// it still holds its default (it cannot tell the default from a value it never received, and the
+// service keeps a stored key that a push leaves out), and a restore gives a record of an older
+// backup the default.
 //
-// Immutable after start; any thread may read it.
-#include <cstdint>
-#include <optional>
+// Data only, like the catalogue. Immutable after start; any thread may read it.
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/base/sql_value.h"
+#include "core/store/table_catalogue.h"
 
 namespace velnor {
 
@@ -27,23 +24,13 @@ namespace velnor {
 // migration deletes it to arrange another one.
 inline constexpr const char* kFullRepullFlag = "resync_schema_v3";
 
-struct SyncedColumn {
-  std::string name;
-  // The migration that added the column; 1 for the columns of the first schema.
-  int64_t addedIn = 1;
-  // The value rows got when the column was added (a text); none for first-schema columns.
-  std::optional<std::string> addedDefault;
-  // What an outside value must be to go into the column (core/base/sql_value.h).
-  SqlKind kind = SqlKind::Text;
-};
+using SyncedColumn = CatalogueColumn;
+using SyncedTable = CatalogueTable;
 
-struct SyncedTable {
-  std::string name;
-  std::vector<SyncedColumn> columns;  // id first, the bookkeeping columns last
-};
-
-// The seven tables, in the order pending rows are collected.
+// The seven tables, in the order pending rows are collected (the catalogue's order).
 const std::vector<SyncedTable>& syncedSchema();
+// Their names, in the same order.
+const std::vector<std::string>& syncedTableNames();
 const SyncedTable* findSyncedTable(std::string_view table);
 // The column when it was added after the first schema; nothing otherwise.
 const SyncedColumn* addedColumn(std::string_view table, std::string_view column);

@@ -17,44 +17,15 @@
 namespace velnor::sync {
 namespace {
 
-struct TableColumns {
-  std::string name;
-  std::vector<std::string> columns;
-  // For each column, the default it was added with when it came after the first schema.
-  std::vector<std::optional<std::string>> addedDefaults;
-  // For each column, what a pulled value must be to go into it.
-  std::vector<SqlKind> kinds;
-};
-
-// Every column of each synchronised table (core/store/synced_schema.h); a pulled row may set
-// exactly these.
-const std::vector<TableColumns>& tableColumns() {
-  static const std::vector<TableColumns> kTables = [] {
-    std::vector<TableColumns> out;
-    for (const auto& t : syncedSchema()) {
-      TableColumns c{t.name, {}, {}, {}};
-      for (const auto& col : t.columns) {
-        c.columns.push_back(col.name);
-        c.addedDefaults.push_back(col.addedIn > 1 ? col.addedDefault : std::nullopt);
-        c.kinds.push_back(col.kind);
-      }
-      out.push_back(std::move(c));
-    }
-    return out;
-  }();
-  return kTables;
-}
-
-const TableColumns* findTable(const std::string& name) {
-  for (const auto& t : tableColumns())
-    if (t.name == name) return &t;
-  return nullptr;
-}
-
-std::string join(const std::vector<std::string>& parts, const std::string& sep) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) out += (i ? sep : "") + parts[i];
-  return out;
+// Whether a column still holds the default it was added with (or NULL, which a row written
+// before the column existed may hold).
+bool holdsDefault(const Query& q, int col, const SqlValue& value) {
+  if (q.isNull(col)) return true;
+  if (const auto* text = std::get_if<std::string>(&value))
+    return q.columnType(col) == SQLITE_TEXT && q.getTextView(col) == *text;
+  if (const auto* whole = std::get_if<int64_t>(&value))
+    return q.columnType(col) == SQLITE_INTEGER && q.getInt(col) == *whole;
+  return false;
 }
 
 struct LocalRow {
@@ -95,7 +66,7 @@ std::optional<std::string> storyOf(Database& db, const char* table, const std::s
 // Ids are unique across the synchronised tables: a pulled row that takes the id of a row of
 // another table would make that row's children point at it.
 void checkIdIsFree(Database& db, const std::string& table, const std::string& id) {
-  for (const auto& other : tableColumns()) {
+  for (const auto& other : syncedSchema()) {
     if (other.name == table) continue;
     auto q = db.query("SELECT 1 FROM " + other.name + " WHERE id = ?1");
     q.bind(1, id);
@@ -131,18 +102,13 @@ void checkStory(Database& db, const std::string& table, const SyncChange& change
 }  // namespace
 
 const std::vector<std::string>& syncedTables() {
-  static const std::vector<std::string> kNames = [] {
-    std::vector<std::string> n;
-    for (const auto& t : tableColumns()) n.push_back(t.name);
-    return n;
-  }();
-  return kNames;
+  return syncedTableNames();
 }
 
 SyncAdapter::SyncAdapter(StoreContext& store, Logger log) : store_(store), log_(std::move(log)) {}
 
 bool PendingCursor::done() const {
-  return table >= tableColumns().size();
+  return table >= syncedSchema().size();
 }
 
 std::vector<SyncChange> SyncAdapter::getPendingChanges() {
@@ -158,20 +124,21 @@ void SyncAdapter::collectPending(PendingCursor& cursor, std::vector<SyncChange>&
   Database& db = store_.database();
   size_t taken = 0;
   while (!cursor.done() && taken < maxRows) {
-    const TableColumns& table = tableColumns()[cursor.table];
+    const SyncedTable& table = syncedSchema()[cursor.table];
     // By rowid, so a collection in pieces reads each row once whatever changes between them.
-    auto q = db.query("SELECT rowid, " + join(table.columns, ", ") + " FROM " + table.name +
+    auto q = db.query("SELECT rowid, " + table.columnList + " FROM " + table.name +
                       " WHERE sync_status = 'pending_push' AND rowid > ?1 ORDER BY rowid");
     q.bind(1, cursor.afterRow);
     // Each column's key as it is written, and where the columns the cycle reads sit.
     std::vector<std::string> keys;
     for (const auto& column : table.columns) {
       keys.emplace_back();
-      appendJsonString(keys.back(), column);
+      appendJsonString(keys.back(), column.name);
       keys.back() += ':';
     }
     auto at = [&](std::string_view name) {
-      return static_cast<int>(std::find(table.columns.begin(), table.columns.end(), name) -
+      return static_cast<int>(std::find_if(table.columns.begin(), table.columns.end(),
+                                           [&](const SyncedColumn& c) { return c.name == name; }) -
                               table.columns.begin()) +
              1;
     };
@@ -200,8 +167,9 @@ void SyncAdapter::collectPending(PendingCursor& cursor, std::vector<SyncChange>&
       text.clear();
       for (size_t i = 0; i < keys.size(); ++i) {
         int col = static_cast<int>(i) + 1;
-        if (cursor.leaveOutAddedDefaults && table.addedDefaults[i] &&
-            (q.isNull(col) || q.getTextView(col) == *table.addedDefaults[i]))
+        const SyncedColumn& column = table.columns[i];
+        if (cursor.leaveOutAddedDefaults && column.addedIn > 1 && column.byDefault &&
+            holdsDefault(q, col, *column.byDefault))
           continue;
         // The first key written opens the object, whichever it is.
         text += text.empty() ? "{" : ",";
@@ -287,7 +255,7 @@ void SyncAdapter::logFailures(const ApplyOutcome& outcome, size_t total) {
 bool SyncAdapter::applyOne(const SyncChange& change, const ApplyGuard& guard,
                            ApplyOutcome& outcome) {
   auto& chapters = outcome.chapters;
-  const TableColumns* table = findTable(change.table);
+  const SyncedTable* table = findSyncedTable(change.table);
   if (!table) throw Error::invalidArgument("Not a synchronised table: " + change.table);
   Database& db = store_.database();
   bool isScene = table->name == "scenes";
@@ -354,17 +322,16 @@ bool SyncAdapter::applyOne(const SyncChange& change, const ApplyGuard& guard,
   columns.reserve(table->columns.size() + 2);
   for (const auto& [key, value] : change.data.items()) {
     if (key == "id") continue;
-    auto col = std::find(table->columns.begin(), table->columns.end(), key);
-    if (col == table->columns.end()) continue;
-    SqlKind kind = table->kinds[static_cast<size_t>(col - table->columns.begin())];
+    const SyncedColumn* col = table->column(key);
+    if (!col) continue;
     // A named copy: structured bindings cannot be captured by every compiler we build with.
     std::string_view name = key;
     auto same = std::find_if(columns.begin(), columns.end(),
                              [name](const Column& c) { return c.name == name; });
     if (same != columns.end())
-      *same = {*col, Source::Value, &value, kind};
+      *same = {col->name, Source::Value, &value, col->kind};
     else
-      columns.push_back({*col, Source::Value, &value, kind});
+      columns.push_back({col->name, Source::Value, &value, col->kind});
   }
 
   std::string sql;
@@ -433,7 +400,7 @@ int SyncAdapter::markAsSynced(MarkList::const_iterator first, MarkList::const_it
   std::map<std::string, std::string> pairsByTable;
   for (auto it = first; it != last; ++it) {
     const auto& [id, row] = *it;
-    if (!findTable(row.table)) continue;
+    if (!findSyncedTable(row.table)) continue;
     std::string& pairs = pairsByTable[row.table];
     pairs += pairs.empty() ? "[[" : ",[";
     appendJsonString(pairs, id);

@@ -7,6 +7,10 @@
 // editor holds unconfirmed text for), and a pushed row is acknowledged only while it still holds
 // the `updated_at` that was pushed. Such rows stay "pending_push" and go out with the next cycle.
 //
+// The tables and columns are the catalogue's synchronised ones (core/store/synced_schema.h): a
+// pushed row carries every column of its table, in the table's column order, and a pulled row
+// sets only columns of its table.
+//
 // Not thread-safe: run on the store's thread. The context must outlive the adapter.
 #include <functional>
 #include <map>

@@ -9,6 +9,7 @@
 #include "core/store/library_store.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/story_bible_repository.h"
+#include "core/store/table_catalogue.h"
 #include "tests/base/sql_value_cases.h"
 #include "tests/export/export_fixtures.h"
 #include "tests/store/store_fixture.h"
@@ -227,6 +228,48 @@ TEST_F(BackupStoreTest, RestoringIntoAnEmptyStoreGivesEveryRowSyncedWithTheResto
   ASSERT_TRUE(scene.step());
   EXPECT_EQ(scene.getText(0), "<p>Hello there</p>");
   EXPECT_EQ(scene.getInt(1), 2);
+}
+
+// Every column a row holds travels through the archive and back, but the bookkeeping ones the
+// restore sets itself: a column the writer or the reader leaves out would come back empty.
+TEST_F(BackupStoreTest, ARestoredRowHoldsEveryColumnOfItsRecordButTheBookkeeping) {
+  buildLibrary();
+  const std::vector<std::string> tables = {"stories",    "parts",     "chapters",   "scenes",
+                                           "characters", "locations", "world_notes"};
+  // A value of its own in every column but the keys and the references.
+  for (const std::string& table : tables) {
+    for (const CatalogueColumn& c : catalogueTable(table).columns) {
+      if (c.bookkeeping || c.primaryKey || c.name.ends_with("story_id") || c.name == "part_id" ||
+          c.name == "chapter_id")
+        continue;
+      std::string value = c.kind == SqlKind::List    ? "json_array('" + c.name + "-' || id)"
+                          : c.kind == SqlKind::Truth ? "1"
+                          : c.kind == SqlKind::Whole ? "7"
+                                                     : "'" + c.name + "-' || id";
+      ctx.database().execute("UPDATE " + table + " SET " + c.name + " = " + value);
+    }
+  }
+  std::string zip = buildBackup(readLibrary(ctx), clock.now());
+  export_testing::TempDir other;
+  Database fresh(other / "velnor.db", clock);
+  restoreBackup(fresh, clock.now(), zip);
+
+  auto rowsOf = [](Database& db, const std::string& table) {
+    std::string columns;
+    for (const CatalogueColumn& c : catalogueTable(table).columns)
+      if (!c.bookkeeping) columns += (columns.empty() ? "" : ", ") + c.name;
+    auto q = db.query("SELECT json_array(" + columns + ") FROM " + table +
+                      " WHERE deleted_at IS NULL ORDER BY id");
+    std::vector<std::string> out;
+    while (q.step()) out.push_back(q.getText(0));
+    return out;
+  };
+  for (const std::string& table : tables) {
+    SCOPED_TRACE(table);
+    std::vector<std::string> restored = rowsOf(fresh, table);
+    EXPECT_FALSE(restored.empty());
+    EXPECT_EQ(restored, rowsOf(ctx.database(), table));
+  }
 }
 
 TEST_F(BackupStoreTest, TagsAndArchivedAreStoredInTheirRowForms) {

@@ -160,8 +160,8 @@ TEST(Schema, EverySynchronisedColumnIsListedAndEveryLaterOneComesWithADefaultAnd
       ASSERT_TRUE(stored.count(c.name));
       if (c.addedIn == 1) continue;
       ++added;
-      ASSERT_TRUE(c.addedDefault);
-      EXPECT_EQ(stored[c.name], "'" + *c.addedDefault + "'");
+      ASSERT_TRUE(c.byDefault);
+      EXPECT_EQ(stored[c.name], c.defaultSql());
       const Migration& m = standardMigrations().at(static_cast<size_t>(c.addedIn - 1));
       EXPECT_EQ(m.version, c.addedIn);
       EXPECT_NE(m.sql.find("ALTER TABLE " + table.name + " ADD COLUMN " + c.name + " "),

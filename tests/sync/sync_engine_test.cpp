@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/store/manuscript_repository.h"
+#include "core/store/story_bible_repository.h"
+#include "core/store/synced_schema.h"
 #include "core/sync/sync_adapter.h"
 #include "tests/sync/fake_service.h"
 #include "tests/sync/sync_fixture.h"
@@ -391,6 +393,35 @@ TEST(SyncAdapter, PendingChangesAndAppliedRows) {
             "2024-03-10T12:00:00.000Z");
   EXPECT_TRUE(d.logged("[sync-adapter] failed to apply widgets/insert w1"));
   EXPECT_TRUE(d.logged("[sync-adapter] applyServerChanges: 2 of 5 rows failed"));
+}
+
+// What the service stores is what a device pushes: every column of the row, named and ordered as
+// the database has them, whichever table it is.
+TEST(SyncAdapter, APushedRowCarriesEveryColumnOfItsTableInTheTablesOrder) {
+  FakeSyncService service;
+  Device d{service.transport};
+  ManuscriptRepository& m = d.store.manuscript();
+  StoryBibleRepository& bible = d.store.storyBible();
+  Story story = m.createStory("S", std::nullopt, std::nullopt);
+  Part part = m.createPart(story.id, "P");
+  Chapter chapter = m.createChapter(story.id, part.id, "C");
+  m.createScene(chapter.id, story.id, "Sc");
+  bible.createCharacter(story.id, Json{{"name", "Mara"}});
+  bible.createLocation(story.id, Json{{"name", "Harbour"}});
+  bible.createWorldNote(story.id, Json{{"title", "Tides"}});
+  std::vector<sync::SyncChange> pending = sync::SyncAdapter(d.store, d.ctx.log).getPendingChanges();
+  std::vector<std::string> tables;
+  for (const sync::SyncChange& c : pending) {
+    SCOPED_TRACE(c.table);
+    tables.push_back(c.table);
+    std::vector<std::string> keys, columns;
+    for (const auto& [key, value] : c.data.items()) keys.push_back(key);
+    auto q = d.store.database().query("SELECT name FROM pragma_table_info(?1)");
+    q.bind(1, c.table);
+    while (q.step()) columns.push_back(q.getText(0));
+    EXPECT_EQ(keys, columns);
+  }
+  EXPECT_EQ(tables, syncedTableNames());
 }
 
 // A cycle's store work runs in pieces, one trip onto the store's thread each, and the writer's
