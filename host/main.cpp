@@ -66,9 +66,9 @@ class DispatcherEvents : public EventSink {
 constexpr std::chrono::seconds kCloseBackupWait{120};
 
 // One automatic backup, its outcome in the log. On the thread that owns the store.
-void rollingBackup(StoreContext& store) {
+void rollingBackup(StoreContext& store, Files& files) {
   try {
-    if (auto path = writeRollingBackup(store))
+    if (auto path = writeRollingBackup(store, files))
       std::fprintf(stderr, "[backup] wrote %s\n", path->string().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "[backup] the automatic backup failed: %s\n", e.what());
@@ -180,6 +180,13 @@ int run(int argc, char** argv) {
   }
   context.dialogs = dialogs.get();
   context.urls = urls.get();
+  // Under tests the disk can be made to fail at a chosen step (test.failFiles).
+  std::unique_ptr<FailingFiles> failingFiles;
+  if (context.recorder) {
+    failingFiles = std::make_unique<FailingFiles>();
+    context.files = context.failingFiles = failingFiles.get();
+  }
+  Files& files = *context.files;
 
   // The core's clock: real, or for tests a clock that moves only when told (test.advanceClock).
   std::unique_ptr<FakeClock> fakeClock;
@@ -234,7 +241,7 @@ int run(int argc, char** argv) {
   update::UpdateService updates(
       {context.config.updateEndpoints, context.config.updatePubkey, appinfo::kVersion,
        update::currentPlatformKey(), dataDir / "updates"},
-      net::makeCurlTransport(), *installer);
+      net::makeCurlTransport(), *installer, files);
   CoreWorker updateWorker("velnor-update");
   context.updates = &updates;
   context.updateWorker = &updateWorker;
@@ -295,8 +302,8 @@ int run(int argc, char** argv) {
 
   QTimer backupTimer;
   backupTimer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kBackupInterval));
-  QObject::connect(&backupTimer, &QTimer::timeout, [&worker, &store] {
-    worker.post([&store] { rollingBackup(store); }, "rolling backup");
+  QObject::connect(&backupTimer, &QTimer::timeout, [&worker, &store, &files] {
+    worker.post([&store, &files] { rollingBackup(store, files); }, "rolling backup");
   });
   backupTimer.start();
 
@@ -312,7 +319,7 @@ int run(int argc, char** argv) {
   // The text is safe and the window gone: the close-time backup, for a bounded time. A backup
   // still running then is abandoned with the process; its temporary file never replaces a good
   // archive and is removed by the next backup.
-  std::packaged_task<void()> backup([&store] { rollingBackup(store); });
+  std::packaged_task<void()> backup([&store, &files] { rollingBackup(store, files); });
   std::future<void> backupDone = backup.get_future();
   std::thread backupThread(std::move(backup));
   if (backupDone.wait_for(kCloseBackupWait) != std::future_status::ready) {

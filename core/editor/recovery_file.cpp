@@ -45,8 +45,8 @@ Json recoveredTextsToJson(const std::vector<RecoveredText>& texts) {
   return Json{{"version", 1}, {"scenes", scenes}};
 }
 
-RecoveryFile::RecoveryFile(std::filesystem::path dataDir)
-    : path_(std::move(dataDir) / kRecoveryFileName) {}
+RecoveryFile::RecoveryFile(std::filesystem::path dataDir, Files& files)
+    : path_(std::move(dataDir) / kRecoveryFileName), files_(&files) {}
 
 std::vector<RecoveredText> RecoveryFile::read() const {
   std::error_code ec;
@@ -59,13 +59,12 @@ std::vector<RecoveredText> RecoveryFile::read() const {
 void RecoveryFile::write(const std::vector<RecoveredText>& texts) const {
   if (texts.empty()) return discard();
   writeWholeFile(path_.string(),
-                 recoveredTextsToJson(texts).dump(2, ' ', false, Json::error_handler_t::replace));
+                 recoveredTextsToJson(texts).dump(2, ' ', false, Json::error_handler_t::replace),
+                 *files_);
 }
 
 void RecoveryFile::discard() const {
-  std::error_code ec;
-  std::filesystem::remove(path_, ec);
-  if (ec) throw Error::io("Cannot remove " + path_.string() + ": " + ec.message());
+  files_->remove(path_);
 }
 
 }  // namespace velnor

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/json.h"
+#include "core/platform/file_system.h"
 
 namespace velnor {
 
@@ -29,18 +30,22 @@ Json recoveredTextsToJson(const std::vector<RecoveredText>& texts);
 
 class RecoveryFile {
  public:
-  explicit RecoveryFile(std::filesystem::path dataDir);
+  // Every write and removal goes through `files`, which must outlive this object.
+  explicit RecoveryFile(std::filesystem::path dataDir, Files& files = systemFiles());
 
   std::filesystem::path path() const { return path_; }
   // The texts kept by an earlier run; none when there is no file. Throws Error::format for a
   // file that is not JSON, which is then left in place.
   std::vector<RecoveredText> read() const;
-  // Replaces the file with these texts (written whole, never half); no texts removes it.
+  // Replaces the file with these texts (written whole, never half: a failure leaves the file
+  // as it was, and throws Error::io with the system's reason); no texts removes it.
   void write(const std::vector<RecoveredText>& texts) const;
+  // Removes the file; none is no failure.
   void discard() const;
 
  private:
   std::filesystem::path path_;
+  Files* files_;
 };
 
 }  // namespace velnor

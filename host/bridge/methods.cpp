@@ -22,6 +22,7 @@
 #include "core/platform/url_policy.h"
 #include "core/stats/heatmap.h"
 #include "core/stats/writing_stats.h"
+#include "core/store/database.h"
 #include "core/store/library_store.h"
 #include "core/store/settings_store.h"
 #include "core/store/store_context.h"
@@ -34,6 +35,48 @@
 
 namespace velnor::host {
 namespace {
+
+// ---- a full disk, for tests ----
+
+FileStep fileStepNamed(const std::string& name) {
+  for (FileStep step :
+       {FileStep::Open, FileStep::Write, FileStep::Flush, FileStep::Rename, FileStep::Remove})
+    if (name == fileStepName(step)) return step;
+  throw Error::invalidArgument("No such file step: " + name);
+}
+
+// A full disk where no small file system can be mounted: every whole-file write fails at a
+// chosen step, the database stops growing (SQLite then fails as on a full disk), and the rolling
+// backup runs on request rather than once an hour.
+void registerFullDiskSwitches(Dispatcher& d, HostContext& ctx) {
+  if (ctx.failingFiles) {
+    // {step, errno} arms the failure (ENOSPC unless told); {} clears it.
+    d.onWindow("test.failFiles", [&ctx](const Json& p) {
+      if (!p.contains("step")) {
+        ctx.failingFiles->clear();
+      } else {
+        ctx.failingFiles->failAt(fileStepNamed(requireString(p, "step")), p.value("errno", ENOSPC));
+      }
+      return Json(ctx.failingFiles->failures());
+    });
+  }
+  // {full: true} caps the database at its present size; {full: false} lifts the cap.
+  d.onCore("test.fillDatabase", [&ctx](const Json& p) {
+    Database& db = storeOf(ctx).database();
+    int64_t pages = 4294967294;  // SQLite's own limit
+    if (p.value("full", true)) {
+      Query count = db.query("PRAGMA page_count");
+      if (count.step()) pages = count.getInt(0);
+    }
+    Query cap = db.query("PRAGMA max_page_count = " + std::to_string(pages));
+    cap.step();
+    return Json(nullptr);
+  });
+  d.onCore("test.rollingBackup", [&ctx](const Json&) {
+    std::optional<std::filesystem::path> path = writeRollingBackup(storeOf(ctx), *ctx.files);
+    return path ? Json(path->string()) : Json(nullptr);
+  });
+}
 
 // ---- store arguments ----
 
@@ -143,13 +186,13 @@ void registerHostServices(Dispatcher& d, HostContext& ctx) {
   d.onCore("fs.writeFile", [&ctx](const Json& p) {
     std::string path = requireString(p, "path");
     ctx.grants.require(path);
-    writeWholeFile(path, base64Decode(requireString(p, "base64")));
+    writeWholeFile(path, base64Decode(requireString(p, "base64")), *ctx.files);
     return Json(nullptr);
   });
   d.onCore("fs.writeTextFile", [&ctx](const Json& p) {
     std::string path = requireString(p, "path");
     ctx.grants.require(path);
-    writeWholeFile(path, requireString(p, "text"));
+    writeWholeFile(path, requireString(p, "text"), *ctx.files);
     return Json(nullptr);
   });
 
@@ -197,6 +240,7 @@ void registerHostServices(Dispatcher& d, HostContext& ctx) {
         return Json(formatIso(ctx.fakeClock->now()));
       });
     }
+    registerFullDiskSwitches(d, ctx);
   }
 }
 
@@ -448,7 +492,7 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
         choice.chapterIds->push_back(id.get<std::string>());
       }
     }
-    exportStoryToFile(storeOf(ctx), requireString(p, "storyId"), *f, path, choice);
+    exportStoryToFile(storeOf(ctx), requireString(p, "storyId"), *f, path, choice, *ctx.files);
     return Json(nullptr);
   });
   d.onCore("export.chapters", [&ctx](const Json& p) {
@@ -460,7 +504,7 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
   d.onCore("backup.export", [&ctx](const Json& p) {
     std::string path = requireString(p, "path");
     ctx.grants.require(path);
-    exportBackup(storeOf(ctx), path);
+    exportBackup(storeOf(ctx), path, *ctx.files);
     return Json(nullptr);
   });
   // Restores, then reloads the library so its events reach the page before the result.

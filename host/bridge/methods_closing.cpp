@@ -20,20 +20,20 @@ void registerClosingMethods(Dispatcher& d, HostContext& ctx) {
     return Json(nullptr);
   });
   d.onWindow("recovery.read", [&ctx](const Json&) {
-    return recoveredTextsToJson(RecoveryFile(ctx.dataDir).read())["scenes"];
+    return recoveredTextsToJson(RecoveryFile(ctx.dataDir, *ctx.files).read())["scenes"];
   });
   d.onWindow("recovery.write", [&ctx](const Json& p) {
     if (!p.contains("scenes") || !p["scenes"].is_array())
       throw Error::invalidArgument("Missing parameter: scenes");
     auto texts = recoveredTextsFromJson(p["scenes"]);
-    RecoveryFile file(ctx.dataDir);
+    RecoveryFile file(ctx.dataDir, *ctx.files);
     file.write(texts);
     qWarning("[close] kept %d unsaved scene text(s) in %s", int(texts.size()),
              qPrintable(QString::fromStdString(file.path().string())));
     return Json(nullptr);
   });
   d.onWindow("recovery.discard", [&ctx](const Json&) {
-    RecoveryFile(ctx.dataDir).discard();
+    RecoveryFile(ctx.dataDir, *ctx.files).discard();
     return Json(nullptr);
   });
 }
