@@ -25,6 +25,7 @@
 #include "core/base/events.h"
 #include "core/base/random.h"
 #include "core/net/http_transport.h"
+#include "core/platform/failing_sqlite.h"
 #include "core/platform/graphics.h"
 #include "core/platform/url_policy.h"
 #include "core/store/store_context.h"
@@ -185,6 +186,7 @@ int run(int argc, char** argv) {
   if (context.recorder) {
     failingFiles = std::make_unique<FailingFiles>();
     context.files = context.failingFiles = failingFiles.get();
+    installFailingSqliteFiles(*failingFiles);
   }
   Files& files = *context.files;
 

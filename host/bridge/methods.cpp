@@ -22,7 +22,6 @@
 #include "core/platform/url_policy.h"
 #include "core/stats/heatmap.h"
 #include "core/stats/writing_stats.h"
-#include "core/store/database.h"
 #include "core/store/library_store.h"
 #include "core/store/settings_store.h"
 #include "core/store/store_context.h"
@@ -45,8 +44,8 @@ FileStep fileStepNamed(const std::string& name) {
   throw Error::invalidArgument("No such file step: " + name);
 }
 
-// A full disk where no small file system can be mounted: every whole-file write fails at a
-// chosen step, the database stops growing (SQLite then fails as on a full disk), and the rolling
+// A full disk where no small file system can be mounted: every whole-file write, and the
+// database's own writes, fail at a chosen step (see core/platform/failing_sqlite.h); the rolling
 // backup runs on request rather than once an hour.
 void registerFullDiskSwitches(Dispatcher& d, HostContext& ctx) {
   if (ctx.failingFiles) {
@@ -60,18 +59,6 @@ void registerFullDiskSwitches(Dispatcher& d, HostContext& ctx) {
       return Json(ctx.failingFiles->failures());
     });
   }
-  // {full: true} caps the database at its present size; {full: false} lifts the cap.
-  d.onCore("test.fillDatabase", [&ctx](const Json& p) {
-    Database& db = storeOf(ctx).database();
-    int64_t pages = 4294967294;  // SQLite's own limit
-    if (p.value("full", true)) {
-      Query count = db.query("PRAGMA page_count");
-      if (count.step()) pages = count.getInt(0);
-    }
-    Query cap = db.query("PRAGMA max_page_count = " + std::to_string(pages));
-    cap.step();
-    return Json(nullptr);
-  });
   d.onCore("test.rollingBackup", [&ctx](const Json&) {
     std::optional<std::filesystem::path> path = writeRollingBackup(storeOf(ctx), *ctx.files);
     return path ? Json(path->string()) : Json(nullptr);

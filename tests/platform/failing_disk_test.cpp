@@ -18,6 +18,7 @@
 #include "core/editor/recovery_file.h"
 #include "core/export/export.h"
 #include "core/net/http_transport.h"
+#include "core/platform/failing_sqlite.h"
 #include "core/platform/file_system.h"
 #include "core/platform/files.h"
 #include "core/store/manuscript_repository.h"
@@ -209,6 +210,28 @@ TEST_F(FailingDiskTest, ARemovalThatFailsKeepsTheRecoveryFileAndSaysWhy) {
   files.clear();
   RecoveryFile(out(), files).discard();
   EXPECT_TRUE(RecoveryFile(out()).read().empty());
+}
+
+TEST_F(FailingDiskTest, TheDatabaseFailsAsOnAFullDiskWhileWritesFailAndKeepsWhatItHad) {
+  // Process-wide from here on, and transparent while not armed.
+  static FailingFiles files;
+  installFailingSqliteFiles(files);
+  ctx.database().close();
+  std::string id = ctx.manuscript().createStory("South").id;
+  files.failAt(FileStep::Write, ENOSPC);
+  try {
+    ctx.manuscript().createStory("West");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), Error::Kind::Database);
+    EXPECT_NE(std::string(e.what()).find("database or disk is full"), std::string::npos)
+        << e.what();
+  }
+  files.clear();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stories WHERE title = 'West'"), 0);
+  ctx.manuscript().createStory("West");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stories"), 3);
+  EXPECT_EQ(scalar("SELECT title FROM stories WHERE id = ?1", {id}), "South");
 }
 
 TEST(FailingFiles, FailsOnlyAsOftenAsAskedAndOnlyAtTheArmedStep) {
