@@ -6,11 +6,23 @@
 
 #include "core/base/error.h"
 #include "core/editor/recovery_file.h"
+#include "host/bridge/core_worker.h"
 #include "host/bridge/methods.h"
 
 namespace velnor::host {
 
 void registerClosingMethods(Dispatcher& d, HostContext& ctx) {
+  // The recovery file's room on the disk, set aside once at start, off the window's thread.
+  if (ctx.importWorker)
+    ctx.importWorker->post(
+        [&ctx] {
+          try {
+            RecoveryFile(ctx.dataDir, *ctx.files).keepReserve();
+          } catch (const std::exception& e) {
+            qWarning("[close] no room set aside for the recovery file: %s", e.what());
+          }
+        },
+        "recovery reserve");
   d.onWindow("app.closePending", [&ctx](const Json&) {
     if (ctx.closePending) ctx.closePending();
     return Json(nullptr);

@@ -212,6 +212,21 @@ TEST_F(FailingDiskTest, ARemovalThatFailsKeepsTheRecoveryFileAndSaysWhy) {
   EXPECT_TRUE(RecoveryFile(out()).read().empty());
 }
 
+TEST_F(FailingDiskTest, TheRecoveryFileGivesUpItsReservedRoomWhenTheDiskIsFull) {
+  RecoveryFile file(out());
+  file.keepReserve();
+  EXPECT_EQ(fs::file_size(out() / kRecoveryReserveName), kRecoveryReserveBytes);
+  FailingFiles files;
+  files.failAt(FileStep::Write, ENOSPC, 1);
+  RecoveryFile(out(), files).write({{"s1", "Dusk", "<p>kept</p>", 1}});
+  EXPECT_EQ(file.read().at(0).content, "<p>kept</p>");
+  EXPECT_FALSE(fs::exists(out() / kRecoveryReserveName));
+  // With no room left to give, the failure is the writer's to hear.
+  files.failAt(FileStep::Write, ENOSPC, 1);
+  EXPECT_THROW(RecoveryFile(out(), files).write({{"s1", "Dusk", "<p>newer</p>", 1}}), Error);
+  EXPECT_EQ(file.read().at(0).content, "<p>kept</p>");
+}
+
 TEST_F(FailingDiskTest, TheDatabaseFailsAsOnAFullDiskWhileWritesFailAndKeepsWhatItHad) {
   // Process-wide from here on, and transparent while not armed.
   static FailingFiles files;
