@@ -48,7 +48,12 @@ function tmpfsDisk(mountPoint) {
       unlinkSync(filler);
     },
     dispose() {
-      execFileSync('umount', [mountPoint]);
+      try {
+        execFileSync('umount', [mountPoint]);
+      } catch {
+        // A program of a failed run may still hold a file there: detach it now, gone once closed.
+        execFileSync('umount', ['-l', mountPoint]);
+      }
     },
   };
 }
@@ -71,7 +76,14 @@ function fakeDisk(folder) {
 
 function makeDisk() {
   const folder = mkdtempSync(path.join(os.tmpdir(), 'velnor-e2e-full-'));
-  if (process.getuid?.() === 0 && process.env.VELNOR_FULL_DISK !== 'fake') return tmpfsDisk(folder);
+  if (process.getuid?.() === 0 && process.env.VELNOR_FULL_DISK !== 'fake') {
+    try {
+      return tmpfsDisk(folder);
+    } catch (error) {
+      // Root without the right to mount (a container): the fake, saying why.
+      console.log(`full-disk test: no tmpfs could be mounted (${error.message.split('\n')[0]})`);
+    }
+  }
   return fakeDisk(folder);
 }
 
