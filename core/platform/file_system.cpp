@@ -119,13 +119,6 @@ class SystemFiles : public Files {
     return std::make_unique<SystemNewFile>(folder, forPath);
   }
 
-  void rename(const fs::path& from, const fs::path& to) override {
-    if (::rename(from.c_str(), to.c_str()) != 0) throwFileError("write", to.string(), errno);
-    Fd dir;
-    dir.fd = openFolder(to.parent_path());
-    if (dir.fd < 0 || ::fsync(dir.fd) != 0) throwFileError("write", to.string(), errno);
-  }
-
   void remove(const fs::path& file) override {
     if (::unlink(file.c_str()) != 0 && errno != ENOENT)
       throwFileError("remove", file.string(), errno);
@@ -225,11 +218,6 @@ void FailingFiles::check(FileStep step, const std::string& path) {
 std::unique_ptr<NewFile> FailingFiles::create(const fs::path& folder, const std::string& forPath) {
   check(FileStep::Open, forPath);
   return std::make_unique<FailingNewFile>(*this, real_.create(folder, forPath), forPath);
-}
-
-void FailingFiles::rename(const fs::path& from, const fs::path& to) {
-  check(FileStep::Rename, to.string());
-  real_.rename(from, to);
 }
 
 void FailingFiles::remove(const fs::path& file) {

@@ -16,7 +16,8 @@
 
 namespace velnor {
 
-// The steps a whole-file write goes through, in order; a fake fails at one of them.
+// The steps a whole-file write goes through, in order (Rename is NewFile::commit); a fake fails
+// at one of them. A new file is only ever renamed over its target, so there is no other rename.
 enum class FileStep { Open, Write, Flush, Rename, Remove };
 
 const char* fileStepName(FileStep step);
@@ -30,12 +31,14 @@ class NewFile {
   virtual const std::filesystem::path& path() const = 0;
   // Appends all of `bytes` (a failure may leave some written; the file is then thrown away).
   virtual void write(std::string_view bytes) = 0;
-  // Gives the file the permission bits of an existing regular file at `like`, when there is one.
+  // Gives the file the permission bits of the regular file named `like` in its folder, when
+  // there is one.
   virtual void keepModeOf(const std::string& like) = 0;
   // Puts the bytes on the disk and closes the file; no write may follow.
   virtual void flush() = 0;
   // Renames the flushed file over `name` in its folder (replacing a file or a link there, never
-  // following one) and puts the folder on the disk. After a failure the target is as it was.
+  // following one) and puts the folder on the disk. A failed rename leaves the target as it was;
+  // when only the folder's flush fails, the new file is in place and the error still thrown.
   virtual void commit(const std::string& name) = 0;
 };
 
@@ -46,9 +49,6 @@ class Files {
   // symbolic link. `forPath` names the write in error messages.
   virtual std::unique_ptr<NewFile> create(const std::filesystem::path& folder,
                                           const std::string& forPath) = 0;
-  // Renames a file within one folder, replacing what the new name held, and puts the folder on
-  // the disk.
-  virtual void rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // Removes a file; one that is not there is no failure.
   virtual void remove(const std::filesystem::path& file) = 0;
 };
@@ -70,7 +70,6 @@ class FailingFiles : public Files {
 
   std::unique_ptr<NewFile> create(const std::filesystem::path& folder,
                                   const std::string& forPath) override;
-  void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   void remove(const std::filesystem::path& file) override;
 
   // Throws the error armed for `step` naming `path`, when it is armed; used by the wrapped files.
