@@ -108,7 +108,7 @@ describe('a start outside a test run', () => {
   after(async () => app?.close());
 
   it('offers none of the test methods, only the product', async () => {
-    const methods = ['test.scriptAnswers', 'test.recorded', 'test.window', 'test.holdWorkerOf', 'test.releaseWorkers', 'test.advanceClock', 'test.setSyncStatus'];
+    const methods = ['test.scriptAnswers', 'test.recorded', 'test.window', 'test.holdWorkerOf', 'test.releaseWorkers', 'test.advanceClock', 'test.setSyncStatus', 'test.failFiles', 'test.rollingBackup'];
     const answers = await app.page.evaluate(
       (names) => Promise.all(names.map((m) => window.__velnor.call(m, {}).then(() => 'answered', (e) => e.message))),
       methods,

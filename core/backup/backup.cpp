@@ -258,9 +258,9 @@ std::string backupFileName(TimePoint t) {
   return "velnor-backup-" + formatIso(t).substr(0, 10) + ".zip";
 }
 
-void exportBackup(StoreContext& store, const std::string& path) {
+void exportBackup(StoreContext& store, const std::string& path, Files& files) {
   BackupContent content = readLibrary(store);
-  writeWholeFile(path, buildBackup(content, store.clock().now()));
+  writeWholeFile(path, buildBackup(content, store.clock().now()), files);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/base/clock.h"
+#include "core/platform/file_system.h"
 #include "core/store/records.h"
 
 namespace velnor {
@@ -54,8 +55,9 @@ std::string buildBackup(const BackupContent& content, TimePoint stamp);
 // "velnor-backup-" + the UTC date of `t` as YYYY-MM-DD + ".zip".
 std::string backupFileName(TimePoint t);
 
-// Reads the library, builds the archive with the store's clock and writes it to `path`.
-void exportBackup(StoreContext& store, const std::string& path);
+// Reads the library, builds the archive with the store's clock and writes it whole to `path`
+// through `files`: a failure leaves what the path held and no other file.
+void exportBackup(StoreContext& store, const std::string& path, Files& files = systemFiles());
 
 // What a restore reads at most, so that no archive can exhaust memory or time. Each stays well
 // above what a backup of ours holds (a 50 MB cover is a 67 MB text; a 3,000,000-word library

@@ -16,7 +16,10 @@ namespace {
 
 constexpr std::string_view kPrefix = "velnor-backup-";
 constexpr std::string_view kSuffix = ".zip";
+// What an interrupted write leaves: a temporary file of ours, or an older version's partial name.
 constexpr std::string_view kPartialSuffix = ".partial";
+constexpr std::string_view kTempPrefix = ".velnor-";
+constexpr std::string_view kTempSuffix = ".tmp";
 // "YYYY-MM-DDTHH-MM-SSZ"
 constexpr std::size_t kStampLength = 20;
 
@@ -27,21 +30,35 @@ bool isRollingBackupName(const std::string& name) {
   return name[kPrefix.size() + 10] == 'T' && name[kPrefix.size() + kStampLength - 1] == 'Z';
 }
 
+bool isLeftOver(const std::string& name) {
+  return (name.size() > kPartialSuffix.size() && name.front() == '.' &&
+          name.ends_with(kPartialSuffix)) ||
+         (name.starts_with(kTempPrefix) && name.ends_with(kTempSuffix));
+}
+
+// A file that cannot be removed now is tried again after the next backup; the new one is
+// already safe, so that is no failure of this one.
+void removeIfPossible(Files& files, const std::filesystem::path& file) {
+  try {
+    files.remove(file);
+  } catch (const Error&) {
+  }
+}
+
 // Keeps the kKeptBackups newest rolling backups and removes what an interrupted run left.
-void rotate(const std::filesystem::path& folder) {
+void rotate(const std::filesystem::path& folder, Files& files) {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     std::string name = entry.path().filename().string();
     if (isRollingBackupName(name) && entry.is_regular_file(ec))
       names.push_back(name);
-    else if (name.size() > kPartialSuffix.size() && name.front() == '.' &&
-             name.ends_with(kPartialSuffix))
-      std::filesystem::remove(entry.path(), ec);
+    else if (isLeftOver(name))
+      removeIfPossible(files, entry.path());
   }
   std::sort(names.begin(), names.end(), std::greater<>());
   for (std::size_t i = kKeptBackups; i < names.size(); ++i)
-    std::filesystem::remove(folder / names[i], ec);
+    removeIfPossible(files, folder / names[i]);
 }
 
 }  // namespace
@@ -56,7 +73,7 @@ std::string rollingBackupFileName(TimePoint t) {
   return std::string(kPrefix) + stamp + std::string(kSuffix);
 }
 
-std::optional<std::filesystem::path> writeRollingBackup(StoreContext& store) {
+std::optional<std::filesystem::path> writeRollingBackup(StoreContext& store, Files& files) {
   BackupContent content = readLibrary(store);
   if (content.stories.empty()) return std::nullopt;
   TimePoint now = store.clock().now();
@@ -67,11 +84,13 @@ std::optional<std::filesystem::path> writeRollingBackup(StoreContext& store) {
 
   std::string name = rollingBackupFileName(now);
   std::filesystem::path target = folder / name;
-  std::filesystem::path partial = folder / ("." + name + std::string(kPartialSuffix));
-  writeWholeFile(partial.string(), buildBackup(content, now));
-  try {
+  // Under a temporary name until it has been read back whole; dropped on any failure.
+  std::unique_ptr<NewFile> file = files.create(folder, target.string());
+  file->write(buildBackup(content, now));
+  file->flush();
+  {
     // Read back from the disk, as a restore would read it.
-    RestoreCounts read = checkBackup(readWholeFile(partial.string()));
+    RestoreCounts read = checkBackup(readWholeFile(file->path().string()));
     if (read.stories != static_cast<int64_t>(content.stories.size()) ||
         read.chapters != static_cast<int64_t>(content.chapters.size()) ||
         read.scenes != static_cast<int64_t>(content.scenes.size()) ||
@@ -80,12 +99,9 @@ std::optional<std::filesystem::path> writeRollingBackup(StoreContext& store) {
         read.locations != static_cast<int64_t>(content.locations.size()) ||
         read.worldNotes != static_cast<int64_t>(content.worldNotes.size()))
       throw Error::format("The backup read back does not hold the whole library.");
-    std::filesystem::rename(partial, target);
-  } catch (...) {
-    std::filesystem::remove(partial, ec);
-    throw;
   }
-  rotate(folder);
+  file->commit(name);
+  rotate(folder, files);
   return target;
 }
 

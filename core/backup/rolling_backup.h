@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/base/clock.h"
+#include "core/platform/file_system.h"
 
 namespace velnor {
 
@@ -28,7 +29,9 @@ std::string rollingBackupFileName(TimePoint t);
 // Writes, checks and rotates one backup; returns its path. Nothing when the library holds no
 // story (there is nothing to keep, and an empty archive must not push out a good one). Throws
 // (Error::io, Error::format) when the archive cannot be written or does not read back whole;
-// then no archive in the folder has changed.
-std::optional<std::filesystem::path> writeRollingBackup(StoreContext& store);
+// then no archive in the folder has changed and no temporary file is left. Every file step goes
+// through `files`.
+std::optional<std::filesystem::path> writeRollingBackup(StoreContext& store,
+                                                        Files& files = systemFiles());
 
 }  // namespace velnor

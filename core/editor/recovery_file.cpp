@@ -6,6 +6,7 @@
 
 #include "core/base/error.h"
 #include "core/base/json_parse.h"
+#include "core/base/random.h"
 #include "core/platform/files.h"
 
 namespace velnor {
@@ -45,8 +46,10 @@ Json recoveredTextsToJson(const std::vector<RecoveredText>& texts) {
   return Json{{"version", 1}, {"scenes", scenes}};
 }
 
-RecoveryFile::RecoveryFile(std::filesystem::path dataDir)
-    : path_(std::move(dataDir) / kRecoveryFileName) {}
+RecoveryFile::RecoveryFile(std::filesystem::path dataDir, Files& files)
+    : path_(dataDir / kRecoveryFileName),
+      reserve_(dataDir / kRecoveryReserveName),
+      files_(&files) {}
 
 std::vector<RecoveredText> RecoveryFile::read() const {
   std::error_code ec;
@@ -58,14 +61,30 @@ std::vector<RecoveredText> RecoveryFile::read() const {
 
 void RecoveryFile::write(const std::vector<RecoveredText>& texts) const {
   if (texts.empty()) return discard();
-  writeWholeFile(path_.string(),
-                 recoveredTextsToJson(texts).dump(2, ' ', false, Json::error_handler_t::replace));
+  std::string bytes =
+      recoveredTextsToJson(texts).dump(2, ' ', false, Json::error_handler_t::replace);
+  try {
+    writeWholeFile(path_.string(), bytes, *files_);
+  } catch (const Error& e) {
+    std::error_code ec;
+    if (e.kind() != Error::Kind::Io || !std::filesystem::exists(reserve_, ec)) throw;
+    files_->remove(reserve_);
+    writeWholeFile(path_.string(), bytes, *files_);
+  }
+}
+
+void RecoveryFile::keepReserve() const {
+  std::error_code ec;
+  if (std::filesystem::file_size(reserve_, ec) == kRecoveryReserveBytes && !ec) return;
+  // Real bytes, neither a hole nor anything a compressing file system could shrink: the room
+  // must be taken on the disk.
+  std::string bytes(kRecoveryReserveBytes, '\0');
+  SecureRandom::instance().fill(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
+  writeWholeFile(reserve_.string(), bytes, *files_);
 }
 
 void RecoveryFile::discard() const {
-  std::error_code ec;
-  std::filesystem::remove(path_, ec);
-  if (ec) throw Error::io("Cannot remove " + path_.string() + ": " + ec.message());
+  files_->remove(path_);
 }
 
 }  // namespace velnor

@@ -99,8 +99,8 @@ std::string buildStory(ExportFormat format, const StoryContent& content,
 }
 
 void exportStory(ExportFormat format, const StoryContent& content, const ExportOptions& options,
-                 const std::string& path) {
-  writeWholeFile(path, buildStory(format, content, options));
+                 const std::string& path, Files& files) {
+  writeWholeFile(path, buildStory(format, content, options), files);
 }
 
 }  // namespace velnor

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/base/clock.h"
+#include "core/platform/file_system.h"
 #include "core/store/records.h"
 #include "core/store/settings_store.h"
 #include "core/text/text.h"
@@ -107,8 +108,9 @@ std::string buildOdt(const StoryContent& content, const ExportOptions& options);
 // Builds `format` in memory (each reads only what it uses).
 std::string buildStory(ExportFormat format, const StoryContent& content,
                        const ExportOptions& options);
-// Builds `format` and writes it whole to `path`.
+// Builds `format` and writes it whole to `path` through `files`: a failure leaves what the path
+// held and no other file.
 void exportStory(ExportFormat format, const StoryContent& content, const ExportOptions& options,
-                 const std::string& path);
+                 const std::string& path, Files& files = systemFiles());
 
 }  // namespace velnor

@@ -48,12 +48,12 @@ std::vector<ChapterChoice> exportChapters(StoreContext& store, const std::string
 }
 
 void exportStoryToFile(StoreContext& store, const std::string& storyId, ExportFormat format,
-                       const std::string& path, const ExportChoice& choice) {
+                       const std::string& path, const ExportChoice& choice, Files& files) {
   StoryContent content = loadStoryContent(store, storyId);
   AppSettings prefs = storedPreferences(store);
   if (choice.profile) prefs.exportSettings = findExportProfile(prefs, *choice.profile).settings;
   if (choice.chapterIds) content = selectChapters(content, *choice.chapterIds);
-  exportStory(format, content, exportOptionsFrom(prefs, store.clock().now()), path);
+  exportStory(format, content, exportOptionsFrom(prefs, store.clock().now()), path, files);
 }
 
 }  // namespace velnor

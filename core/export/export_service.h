@@ -44,6 +44,7 @@ std::vector<ChapterChoice> exportChapters(StoreContext& store, const std::string
 
 // Builds the story in `format` with the stored preferences and writes it to `path`.
 void exportStoryToFile(StoreContext& store, const std::string& storyId, ExportFormat format,
-                       const std::string& path, const ExportChoice& choice = {});
+                       const std::string& path, const ExportChoice& choice = {},
+                       Files& files = systemFiles());
 
 }  // namespace velnor

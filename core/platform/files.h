@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "core/platform/file_system.h"
+
 namespace velnor {
 
 std::string readWholeFile(const std::string& path);
@@ -13,8 +15,8 @@ std::string readWholeFile(const std::string& path);
 // disk, renamed over the target and the folder flushed after, so a failed write never leaves a
 // half-written file in place of a good one. An existing target keeps its permission bits. A
 // target that is a symbolic link is replaced, not followed. Refuses (Error::permission) to write
-// onto a file registered with `protectFromWrites`.
-void writeWholeFile(const std::string& path, const std::string& bytes);
+// onto a file registered with `protectFromWrites`. Every step goes through `files`.
+void writeWholeFile(const std::string& path, std::string_view bytes, Files& files = systemFiles());
 
 // Registers the program's own live files (the database and its journal files) that no export,
 // backup or page write may replace. Calls nest: each protect is undone by one release.

@@ -1,7 +1,6 @@
 #include "core/update/update_service.h"
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 
 #include "core/base/error.h"
@@ -26,21 +25,24 @@ bool endsWith(const std::string& s, const std::string& suffix) {
          s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-void removeQuietly(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove(path, ignored);
+void removeQuietly(Files& files, const fs::path& path) {
+  try {
+    files.remove(path);
+  } catch (const Error&) {
+  }
 }
 
 // Removes `path` unless released; keeps every failure path from leaving a file behind.
 class FileGuard {
  public:
-  explicit FileGuard(fs::path path) : path_(std::move(path)) {}
+  FileGuard(Files& files, fs::path path) : files_(files), path_(std::move(path)) {}
   ~FileGuard() {
-    if (!path_.empty()) removeQuietly(path_);
+    if (!path_.empty()) removeQuietly(files_, path_);
   }
   void release() { path_.clear(); }
 
  private:
+  Files& files_;
   fs::path path_;
 };
 
@@ -73,8 +75,11 @@ bool namesVersion(const std::string& file, const std::string& version) {
 }  // namespace
 
 UpdateService::UpdateService(UpdateSettings settings, std::shared_ptr<net::HttpTransport> transport,
-                             InstallerLauncher& launcher)
-    : settings_(std::move(settings)), transport_(std::move(transport)), launcher_(launcher) {}
+                             InstallerLauncher& launcher, Files& files)
+    : settings_(std::move(settings)),
+      transport_(std::move(transport)),
+      launcher_(launcher),
+      files_(files) {}
 
 std::optional<ReleaseManifest> UpdateService::check() {
   auto current = parseSemVer(settings_.currentVersion);
@@ -149,17 +154,15 @@ void UpdateService::downloadAndInstall(const std::string& version,
   fs::create_directories(settings_.downloadDir, ec);
   if (ec) throw Error::io("Could not create the download folder: " + ec.message());
   for (const auto& entry : fs::directory_iterator(settings_.downloadDir, ec))
-    if (entry.is_regular_file()) removeQuietly(entry.path());
+    if (entry.is_regular_file()) removeQuietly(files_, entry.path());
 
   fs::path target = installerPath(*release);
-  fs::path partial = target;
-  partial += ".part";
-  FileGuard partialGuard(partial);
-  std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-  if (!out) throw Error::io("Could not write to the download folder");
+  // Under a temporary name until verified; dropped on every failure.
+  std::unique_ptr<NewFile> partial = files_.create(settings_.downloadDir, target.string());
 
   std::uint64_t announced = 0, received = 0, unreported = 0, step = progressStep;
-  bool overAnnounced = false, writeFailed = false;
+  bool overAnnounced = false;
+  std::optional<Error> writeFailure;
   net::HttpRequest request;
   request.url = release->url;
   request.maxResponseBytes = kMaxInstallerBytes;
@@ -175,9 +178,10 @@ void UpdateService::downloadAndInstall(const std::string& version,
       overAnnounced = true;
       return false;
     }
-    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    if (!out) {
-      writeFailed = true;
+    try {
+      partial->write(chunk);
+    } catch (const Error& e) {
+      writeFailure = e;
       return false;
     }
     unreported += chunk.size();
@@ -188,13 +192,12 @@ void UpdateService::downloadAndInstall(const std::string& version,
     return true;
   };
   net::HttpResult result = transport_->send(request);
-  out.close();
 
   if (overAnnounced)
     throw Error::format("The installer is larger than announced (" + std::to_string(announced) +
                         " bytes)");
-  if (writeFailed || (result.ok() && !out))
-    throw Error::io("Could not write the installer to disk");
+  if (writeFailure)
+    throw Error::io(std::string("Could not write the installer to disk: ") + writeFailure->what());
   if (!result.ok()) {
     if (result.failure == net::HttpFailure::TooLarge)
       throw Error::format("The installer is larger than " + std::to_string(kMaxInstallerBytes) +
@@ -208,10 +211,15 @@ void UpdateService::downloadAndInstall(const std::string& version,
     throw Error::format("The installer was cut short (" + std::to_string(received) + " of " +
                         std::to_string(announced) + " bytes)");
   if (received == 0) throw Error::format("The installer is empty");
+  try {
+    partial->flush();
+  } catch (const Error& e) {
+    throw Error::io(std::string("Could not write the installer to disk: ") + e.what());
+  }
   if (unreported) onEvent({DownloadEvent::Kind::Progress, unreported});
   onEvent({DownloadEvent::Kind::Finished, 0});
 
-  std::string trusted = verifyMinisignFile(partial, release->signature, key);
+  std::string trusted = verifyMinisignFile(partial->path(), release->signature, key);
   // The signature is genuine, but it may be an older release's, replayed under a newer version
   // number: the file it was made for must be the offered version's.
   std::string signedFile = signedFileName(trusted);
@@ -222,10 +230,12 @@ void UpdateService::downloadAndInstall(const std::string& version,
                   release->version
             : "The installer's signature is for " + signedFile + ", not for version " +
                   release->version);
-  fs::rename(partial, target, ec);
-  if (ec) throw Error::io("Could not keep the downloaded installer: " + ec.message());
-  partialGuard.release();
-  FileGuard installerGuard(target);
+  try {
+    partial->commit(target.filename().string());
+  } catch (const Error& e) {
+    throw Error::io(std::string("Could not keep the downloaded installer: ") + e.what());
+  }
+  FileGuard installerGuard(files_, target);
   launcher_.launch(target);
   installerGuard.release();
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/file_system.h"
 #include "core/update/manifest.h"
 
 namespace velnor::net {
@@ -55,8 +56,9 @@ inline constexpr std::chrono::milliseconds kManifestIdleTimeout{10'000};
 
 class UpdateService {
  public:
+  // The download's file steps go through `files`, which must outlive the service.
   UpdateService(UpdateSettings settings, std::shared_ptr<net::HttpTransport> transport,
-                InstallerLauncher& launcher);
+                InstallerLauncher& launcher, Files& files = systemFiles());
 
   // False when the build has no public key: nothing could be verified, so nothing is fetched.
   bool enabled() const { return !settings_.pubkey.empty(); }
@@ -69,7 +71,8 @@ class UpdateService {
   // and hands it to the launcher. Progress chunks are gathered into events of at least
   // `progressStep` bytes, or 1/500 of a known size when that is more (the last one may be
   // smaller); their lengths add up to the file's size.
-  // On any failure nothing is started and no partial file is left behind.
+  // On any failure nothing is started and no partial file is left behind; a failure of the disk
+  // throws Error::io with the system's reason.
   void downloadAndInstall(const std::string& version,
                           const std::function<void(const DownloadEvent&)>& onEvent);
 
@@ -86,6 +89,7 @@ class UpdateService {
   UpdateSettings settings_;
   std::shared_ptr<net::HttpTransport> transport_;
   InstallerLauncher& launcher_;
+  Files& files_;
   std::atomic<bool> cancelled_{false};
   std::mutex mutex_;
   std::optional<ReleaseManifest> offer_;

@@ -22,6 +22,7 @@
 #include "core/base/random.h"
 #include "core/net/http_transport.h"
 #include "core/platform/data_dir_lock.h"
+#include "core/platform/failing_sqlite.h"
 #include "core/platform/url_policy.h"
 #include "core/store/store_context.h"
 #include "core/update/update_service.h"
@@ -61,9 +62,9 @@ class DispatcherEvents : public EventSink {
 constexpr std::chrono::seconds kCloseBackupWait{120};
 
 // One automatic backup, its outcome in the log. On the thread that owns the store.
-void rollingBackup(StoreContext& store) {
+void rollingBackup(StoreContext& store, Files& files) {
   try {
-    if (auto path = writeRollingBackup(store))
+    if (auto path = writeRollingBackup(store, files))
       std::fprintf(stderr, "[backup] wrote %s\n", path->string().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "[backup] the automatic backup failed: %s\n", e.what());
@@ -149,6 +150,10 @@ void Application::makeWindowAndPage() {
     tests_ = std::make_unique<TestSwitches>(options_.fakeClockStart);
     dialogs_ = tests_->makeDialogs();
     urls_ = tests_->makeUrlOpener();
+    // Under tests the disk can be made to fail at a chosen step (test.failFiles), the
+    // database's own writes included.
+    context_.files = &tests_->files();
+    installFailingSqliteFiles(tests_->files());
   } else {
     dialogs_ = std::make_unique<NativeDialogs>(window_.get());
     urls_ = std::make_unique<NativeUrlOpener>();
@@ -207,7 +212,7 @@ void Application::startServices() {
       update::UpdateSettings{context_.config.updateEndpoints, context_.config.updatePubkey,
                              appinfo::kVersion, update::currentPlatformKey(),
                              options_.dataDir / "updates"},
-      net::makeCurlTransport(), *installer_);
+      net::makeCurlTransport(), *installer_, *context_.files);
   updateWorker_ = std::make_unique<CoreWorker>("velnor-update");
   importWorker_ = std::make_unique<CoreWorker>("velnor-import");
   context_.updates = updates_.get();
@@ -263,7 +268,8 @@ void Application::showWindow() {
   backupTimer_->setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kBackupInterval));
   QObject::connect(backupTimer_.get(), &QTimer::timeout, [this] {
     StoreContext* store = store_.get();
-    core_->post([store] { rollingBackup(*store); }, "rolling backup");
+    Files* files = context_.files;
+    core_->post([store, files] { rollingBackup(*store, *files); }, "rolling backup");
   });
   backupTimer_->start();
 }
@@ -281,7 +287,8 @@ int Application::shutDown(int code) {
   // still running then is abandoned with the process; its temporary file never replaces a good
   // archive and is removed by the next backup.
   StoreContext* store = store_.get();
-  std::packaged_task<void()> backup([store] { rollingBackup(*store); });
+  Files* files = context_.files;
+  std::packaged_task<void()> backup([store, files] { rollingBackup(*store, *files); });
   std::future<void> backupDone = backup.get_future();
   std::thread backupThread(std::move(backup));
   if (backupDone.wait_for(kCloseBackupWait) != std::future_status::ready) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/base/clock.h"
+#include "core/platform/file_system.h"
 #include "core/update/update_service.h"
 #include "host/services/dialogs.h"
 #include "host/services/recording_services.h"
@@ -27,6 +28,9 @@ class TestSwitches {
   ServiceRecorder& recorder() { return recorder_; }
   // The core's clock for this run; null when it is the real one.
   FakeClock* clock() { return clock_.get(); }
+  // The disk of this run: the real one until test.failFiles makes a chosen step fail. Every
+  // whole-file write and the database's own file layer go through it.
+  FailingFiles& files() { return files_; }
 
   std::unique_ptr<DialogService> makeDialogs();
   std::unique_ptr<UrlOpener> makeUrlOpener();
@@ -39,6 +43,7 @@ class TestSwitches {
  private:
   ServiceRecorder recorder_;
   std::unique_ptr<FakeClock> clock_;
+  FailingFiles files_;
 };
 
 }  // namespace velnor::host

@@ -8,6 +8,7 @@
 
 #include "core/base/config.h"
 #include "core/base/json.h"
+#include "core/platform/file_system.h"
 #include "core/platform/path_grants.h"
 #include "host/services/dialogs.h"
 
@@ -40,6 +41,7 @@ struct HostContext {
   std::function<void()> closePending;    // window thread: the page still works on the close
   std::function<void()> closeCancelled;  // window thread: the writer kept the window
   std::filesystem::path dataDir;         // the database's folder (the recovery file lives there)
+  Files* files = &systemFiles();         // every whole-file write goes through it; any thread
 };
 
 }  // namespace velnor::host

@@ -142,13 +142,13 @@ void registerHostServices(Dispatcher& d, HostContext& ctx) {
   d.onCore("fs.writeFile", [&ctx](const Json& p) {
     std::string path = requireString(p, "path");
     ctx.grants.require(path);
-    writeWholeFile(path, base64Decode(requireString(p, "base64")));
+    writeWholeFile(path, base64Decode(requireString(p, "base64")), *ctx.files);
     return Json(nullptr);
   });
   d.onCore("fs.writeTextFile", [&ctx](const Json& p) {
     std::string path = requireString(p, "path");
     ctx.grants.require(path);
-    writeWholeFile(path, requireString(p, "text"));
+    writeWholeFile(path, requireString(p, "text"), *ctx.files);
     return Json(nullptr);
   });
 
@@ -414,7 +414,7 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
         choice.chapterIds->push_back(id.get<std::string>());
       }
     }
-    exportStoryToFile(storeOf(ctx), requireString(p, "storyId"), *f, path, choice);
+    exportStoryToFile(storeOf(ctx), requireString(p, "storyId"), *f, path, choice, *ctx.files);
     return Json(nullptr);
   });
   d.onCore("export.chapters", [&ctx](const Json& p) {
@@ -426,7 +426,7 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
   d.onCore("backup.export", [&ctx](const Json& p) {
     std::string path = requireString(p, "path");
     ctx.grants.require(path);
-    exportBackup(storeOf(ctx), path);
+    exportBackup(storeOf(ctx), path, *ctx.files);
     return Json(nullptr);
   });
   // Restores, then reloads the library so its events reach the page before the result.

@@ -8,13 +8,25 @@
 #include <memory>
 #include <vector>
 
+#include "core/backup/rolling_backup.h"
 #include "core/base/clock.h"
+#include "core/platform/file_system.h"
 #include "core/store/sync_store.h"
 #include "host/app/test_switches.h"
 #include "host/bridge/core_worker.h"
 #include "host/bridge/params.h"
 
 namespace velnor::host {
+namespace {
+
+FileStep fileStepNamed(const std::string& name) {
+  for (FileStep step :
+       {FileStep::Open, FileStep::Write, FileStep::Flush, FileStep::Rename, FileStep::Remove})
+    if (name == fileStepName(step)) return step;
+  throw Error::invalidArgument("No such file step: " + name);
+}
+
+}  // namespace
 
 void registerTestMethods(Dispatcher& d, HostContext& ctx, TestSwitches& tests, QWidget& window) {
   ServiceRecorder& recorder = tests.recorder();
@@ -61,6 +73,23 @@ void registerTestMethods(Dispatcher& d, HostContext& ctx, TestSwitches& tests, Q
       return Json(formatIso(clock->now()));
     });
   }
+  // A full disk where no small file system can be mounted: every whole-file write, and the
+  // database's own writes, fail at a chosen step (see core/platform/failing_sqlite.h).
+  // {step, errno} arms the failure (ENOSPC unless told); {} clears it.
+  FailingFiles& files = tests.files();
+  d.onWindow("test.failFiles", [&files](const Json& p) {
+    if (!p.contains("step")) {
+      files.clear();
+    } else {
+      files.failAt(fileStepNamed(requireString(p, "step")), p.value("errno", ENOSPC));
+    }
+    return Json(files.failures());
+  });
+  // One rolling backup now, as the hourly timer would write it.
+  d.onCore("test.rollingBackup", [&ctx](const Json&) {
+    std::optional<std::filesystem::path> path = writeRollingBackup(storeOf(ctx), *ctx.files);
+    return path ? Json(path->string()) : Json(nullptr);
+  });
   if (ctx.sync) {
     // Shows a sync status without running a cycle (screenshots of every status).
     d.onCore("test.setSyncStatus", [&ctx](const Json& p) {

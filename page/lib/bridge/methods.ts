@@ -72,6 +72,9 @@ export interface BridgeMethods {
   'test.advanceClock': { params: { ms: number }; result: string };
   'test.holdWorkerOf': { params: { method: string }; result: null };
   'test.releaseWorkers': { params: NoParams; result: null };
+  /** Every file write fails at `step` with `errno` (ENOSPC unless given); no step clears it. Answers the failures so far. */
+  'test.failFiles': { params: { step?: 'open' | 'write' | 'flush' | 'rename' | 'remove'; errno?: number }; result: number };
+  'test.rollingBackup': { params: NoParams; result: string | null };
   'test.window': {
     params: { width?: number; height?: number };
     result: { title: string; objectName: string; width: number; height: number; minWidth: number; minHeight: number; maxWidth: number; maxHeight: number };
