@@ -137,7 +137,7 @@ describe('the scene editor', () => {
     assert.match(await editorHtml(app), /<p>first second<\/p>/);
   });
 
-  it('shows neither Saving nor Saved after a failed save, and saves the whole text with the next change', async () => {
+  it('shows the text as not saved, with the reason, after a failed save, and saves the whole text with the next change', async () => {
     await openScene(app, id('Failing disk'));
     const { page } = app;
     await focusEnd(app);
@@ -146,7 +146,8 @@ describe('the scene editor', () => {
       await page.keyboard.type('kept');
       await page.waitForFunction(() => document.querySelector('[data-testid="editor-save-state"]')?.textContent === 'Saving…');
       // The database gives up waiting for the lock: the save fails.
-      await page.waitForFunction(() => !document.querySelector('[data-testid="editor-save-state"]'), { timeout: 15_000 });
+      await page.waitForFunction(() => document.querySelector('[data-testid="editor-save-state"]')?.textContent?.startsWith('Not saved: '), { timeout: 15_000 });
+      assert.match(await saveState(app), /^Not saved: .*lock/i);
     } finally {
       await lock.release();
     }

@@ -178,7 +178,9 @@ describe('a disk that fills up while the writer types', () => {
         // unconfirmed text, unsaved.
         await app.call('library.setActiveScene', { id: sceneId });
         await page.waitForFunction((html) => document.querySelector('[data-testid="scene-editor"] .ProseMirror')?.innerHTML === html, {}, typed);
-        assert.notEqual(await saveState(app), 'Saved');
+        // Its save is tried again, fails again, and says why.
+        await page.waitForFunction(() => document.querySelector('[data-testid="editor-save-state"]')?.textContent?.startsWith('Not saved: '), { timeout: 30_000 });
+        assert.match(await saveState(app), /^Not saved: .*(full|space)/i);
 
         // The close asks (no answer scripted: Cancel), and the window stays.
         const asked = (await app.call('test.recorded')).length;

@@ -27,6 +27,7 @@ const settle = () => act(async () => {
 
 let calls: { method: string; params: Record<string, unknown> }[];
 let answers: Record<string, unknown>;
+let failures: Record<string, string>;
 let root: Root;
 let host: HTMLDivElement;
 
@@ -51,13 +52,16 @@ const button = (tooltip: string) => host.querySelector<HTMLButtonElement>(`butto
 
 beforeEach(() => {
   calls = [];
+  failures = {};
   answers = { 'stats.getWordsWrittenToday': 120, 'stats.getWritingStreak': 3, 'editor.openSession': 'session-1' };
   let deliver: (text: string) => void = () => undefined;
   installTransport({
     send: (raw) => {
       const message = JSON.parse(raw);
       calls.push({ method: message.method, params: message.params });
-      queueMicrotask(() => deliver(JSON.stringify({ id: message.id, result: answers[message.method] ?? null })));
+      const failure = failures[message.method];
+      const reply = failure ? { id: message.id, error: { message: failure } } : { id: message.id, result: answers[message.method] ?? null };
+      queueMicrotask(() => deliver(JSON.stringify(reply)));
     },
     onMessage: (handler) => (deliver = handler),
   });
@@ -217,6 +221,28 @@ describe('the editor view', () => {
     const save = calls.find((c) => c.method === 'editor.saveScene');
     expect(save?.params).toEqual({ sceneId: 'A', content: '<h1>one two three</h1>', wordCount: 3 });
     expect(text('editor-save-state')).toBe('Saving…');
+    await settle();
+    expect(text('editor-save-state')).toBe('Saved');
+  });
+
+  it('shows a failed save as not saved with the core\'s reason, and Saved once a retry stores it', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    showLibrary({ scenes: [makeScene('A', 'Arrival', '<p>one two three</p>', 3)] });
+    render();
+    await settle();
+    failures['editor.saveScene'] = 'database or disk is full';
+    act(() => {
+      button('Heading 1')!.click();
+    });
+    act(() => {
+      vi.advanceTimersByTime(800);
+    });
+    await settle();
+    expect(text('editor-save-state')).toBe('Not saved: database or disk is full');
+    delete failures['editor.saveScene'];
+    act(() => {
+      vi.advanceTimersByTime(5000);
+    });
     await settle();
     expect(text('editor-save-state')).toBe('Saved');
   });

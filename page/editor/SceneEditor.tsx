@@ -255,7 +255,17 @@ function LiveStatusBar({ chapterWords }: { chapterWords: number | null }) {
   const wordCount = useEditorStore((s) => s.wordCount);
   const isSaving = useEditorStore((s) => s.isSaving);
   const isDirty = useEditorStore((s) => s.isDirty);
-  return <StatusBar wordCount={wordCount} chapterWords={chapterWords} sceneOpen isSaving={isSaving} isDirty={isDirty} />;
+  const saveError = useEditorStore((s) => s.saveError);
+  return (
+    <StatusBar
+      wordCount={wordCount}
+      chapterWords={chapterWords}
+      sceneOpen
+      isSaving={isSaving}
+      isDirty={isDirty}
+      saveError={saveError}
+    />
+  );
 }
 
 function NoSceneSelected() {

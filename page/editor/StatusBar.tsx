@@ -7,6 +7,7 @@ export function StatusBar({
   sceneOpen,
   isSaving,
   isDirty,
+  saveError = '',
 }: {
   wordCount: number;
   /** The open scene's chapter total, when the chapter is known. */
@@ -14,6 +15,8 @@ export function StatusBar({
   sceneOpen: boolean;
   isSaving: boolean;
   isDirty: boolean;
+  /** Why the unsaved text did not save (it is tried again); shown instead of nothing. */
+  saveError?: string;
 }) {
   return (
     <div data-testid="editor-status" className="velnor-status flex select-none items-center gap-4 text-xs text-gray-500 dark:text-gray-400">
@@ -32,6 +35,10 @@ export function StatusBar({
       ) : sceneOpen && !isDirty ? (
         <span data-testid="editor-save-state" className="velnor-good text-green-700 dark:text-green-500">
           Saved
+        </span>
+      ) : sceneOpen && isDirty && saveError ? (
+        <span data-testid="editor-save-state" role="status" title={saveError} className="velnor-bad font-medium text-red-700 dark:text-red-400">
+          Not saved: {saveError}
         </span>
       ) : null}
     </div>

@@ -10,6 +10,8 @@ import { createValueStore, useValueStore } from '@/lib/value-store';
 export interface EditorFlags {
   isDirty: boolean;
   isSaving: boolean;
+  /** Why the last save of the unsaved text failed (the core's message); empty when none did. */
+  saveError: string;
   wordCount: number;
   isTypewriterMode: boolean;
   isFocusMode: boolean;
@@ -23,6 +25,7 @@ export class EditorStore {
   private readonly flags = createValueStore<EditorFlags>({
     isDirty: false,
     isSaving: false,
+    saveError: '',
     wordCount: 0,
     isTypewriterMode: false,
     isFocusMode: false,
@@ -49,11 +52,16 @@ export class EditorStore {
   /** Sets the text of a freshly loaded scene: nothing is unsaved. */
   loadContent(content: string, wordCount: number): void {
     this.source = content;
-    this.update({ isDirty: false, wordCount, contentRevision: this.getState().contentRevision + 1 });
+    this.update({ isDirty: false, saveError: '', wordCount, contentRevision: this.getState().contentRevision + 1 });
   }
 
+  /** Confirmed text is no longer unsaved, and no failure of it is shown. */
   setIsDirty(isDirty: boolean): void {
-    this.update({ isDirty });
+    this.update(isDirty ? { isDirty } : { isDirty, saveError: '' });
+  }
+
+  setSaveError(saveError: string): void {
+    this.update({ saveError });
   }
 
   setIsSaving(isSaving: boolean): void {

@@ -206,6 +206,9 @@ export class SceneController {
       // A save of exactly what the editor holds succeeded (a retry, or one started by an earlier view).
       this.cancelTimer();
       this.store.setIsDirty(false);
+    } else if (event.kind === 'ended' && !event.ok && isDirty) {
+      // The text stays unsaved and is tried again; the writer sees why it did not save.
+      this.store.setSaveError(event.error || 'the save failed');
     } else if (event.kind === 'adopted' && !isDirty) {
       const text = this.saves.unconfirmed(scene.id);
       if (text && text.content !== this.currentHtml()) this.loadUnconfirmed(text);

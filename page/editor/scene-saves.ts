@@ -29,7 +29,7 @@ export const realTimers: Timers = {
 /** What listeners hear: a save started or ended, or a text was put back from elsewhere. */
 export type SaveEvent =
   | { kind: 'started'; sceneId: string }
-  | { kind: 'ended'; sceneId: string; ok: boolean; content: string }
+  | { kind: 'ended'; sceneId: string; ok: boolean; content: string; error?: string }
   | { kind: 'adopted'; sceneId: string };
 
 type SaveScene = (sceneId: string, content: string, wordCount: number) => Promise<unknown>;
@@ -99,7 +99,7 @@ export class SceneSaves {
       this.runningByScene.set(sceneId, this.runningByScene.get(sceneId)! - 1);
       if (ok && this.records.get(sceneId)?.seq === seq) this.records.delete(sceneId);
       if (!ok) this.scheduleRetry();
-      this.emit({ kind: 'ended', sceneId, ok, content });
+      this.emit(ok ? { kind: 'ended', sceneId, ok, content } : { kind: 'ended', sceneId, ok, content, error: this.lastError });
       return ok;
     });
     this.runningSaves.add(done);
