@@ -26,11 +26,8 @@ export const FAMILIES = ['gray', 'red', 'orange', 'yellow', 'green', 'emerald', 
 /** Families that carry a meaning of their own: errors, success, warnings, moods, statuses. */
 export const ROLE_FAMILIES = ['red', 'orange', 'yellow', 'green', 'emerald', 'blue', 'pink', 'purple'];
 
-/** How much of the sepia tone a role colour takes (0 none, 1 the full filter). */
-export const ROLE_TONE = 0.45;
-
-/** Role shades that are darkened a little further, so text in them keeps 4.5:1 on the paper. */
-const ROLE_DEEPER = { 500: 0.1, 600: 0.12, 700: 0.1 };
+/** How much of the sepia tone a role colour takes (0 none, 1 all of it). */
+export const ROLE_TONE = 0.5;
 
 /**
  * Colours the paper palette set before the filter, by name (each becomes `--sepia-<name>`). The
@@ -87,6 +84,20 @@ export function throughSepia(rgb, amount = 1) {
   });
 }
 
+// Relative brightness of sRGB components (the luma weights), enough to keep a tone's lightness.
+const brightness = (rgb) => 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+
+/**
+ * A role colour in sepia: `amount` of the way to the filter's hue, at the colour's own
+ * brightness. The filter itself lifts every colour (white comes out brighter than white), which
+ * would wash the pale tints of errors and success into the paper.
+ */
+export function toned(rgb, amount = ROLE_TONE) {
+  const sepia = SEPIA_MATRIX.map((row) => row[0] * rgb[0] + row[1] * rgb[1] + row[2] * rgb[2]);
+  const scale = brightness(rgb) / Math.max(1, brightness(sepia));
+  return rgb.map((c, i) => Math.round(Math.min(255, Math.max(0, c + (sepia[i] * scale - c) * amount))));
+}
+
 const channels = (rgb) => rgb.join(' ');
 
 /** The custom properties of the light and dark themes: Tailwind's own colours. */
@@ -107,9 +118,7 @@ export function sepiaVariables() {
   for (const family of FAMILIES) {
     const role = ROLE_FAMILIES.includes(family);
     for (const [shade, hex] of Object.entries(colors[family])) {
-      let rgb = throughSepia(parseHex(hex), role ? ROLE_TONE : 1);
-      if (role && ROLE_DEEPER[shade]) rgb = rgb.map((c) => Math.round(c * (1 - ROLE_DEEPER[shade])));
-      out[`--${family}-${shade}`] = channels(rgb);
+      out[`--${family}-${shade}`] = channels(role ? toned(parseHex(hex)) : throughSepia(parseHex(hex)));
     }
   }
   for (const [name, hex] of Object.entries(PAPER)) out[`--sepia-${name}`] = channels(throughSepia(parseHex(hex)));
