@@ -139,6 +139,24 @@ describe('the structure navigator', () => {
     assert.equal((await app.call('library.snapshot')).set.activeStoryId, ids.story);
   });
 
+  it('cuts a long story title short with the whole of it on hover and read out, and keeps buttons on one line', async () => {
+    const title =
+      'The Very Long and Winding Account of a Lighthouse Keeper Who Counted Every Step to the Lamp Room, ' +
+      'Wrote Each Night in a Ledger Bound in Sailcloth, and Never Once Missed the Turning of the Tide';
+    await makeStory(app, { title, chapters: [{ title: 'One', scenes: [{ title: 'Dawn' }] }] });
+    await app.call('library.loadStories');
+    await openStory(app, title);
+    const shown = (selector) =>
+      app.page.$eval(selector, (el) => ({ cut: el.scrollWidth > el.clientWidth, hover: el.getAttribute('title'), text: el.textContent.trim() }));
+    assert.deepEqual(await shown('[data-testid="navigator-story-title"]'), { cut: true, hover: title, text: title });
+    await clickTitled(app, 'Corkboard view', NAV);
+    await app.page.waitForSelector('[data-testid="corkboard-title"]');
+    assert.deepEqual(await shown('[data-testid="corkboard-title"]'), { cut: true, hover: `${title} — Corkboard`, text: `${title} — Corkboard` });
+    // One line: the button is no taller than its own line of text and its padding.
+    const list = await app.page.$eval('[title="Back to list view"]', (el) => ({ height: el.getBoundingClientRect().height, line: parseFloat(getComputedStyle(el).lineHeight) }));
+    assert.ok(list.height < 2 * list.line, `"List view" on one line (${list.height} px high, lines of ${list.line} px)`);
+  });
+
   it('renames parts and scenes, keeping a part title when the new one is empty', async () => {
     const ids = await makeStory(app, {
       title: 'Renaming',
