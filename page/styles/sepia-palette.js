@@ -109,11 +109,23 @@ export function plainVariables() {
   return out;
 }
 
+/**
+ * Black is only the backdrop of dialogs (black at 30–60 % over the page). The filter drew the
+ * mixture, and of the paper under half-strength black it made a warm tan, not the grey that
+ * black over the filtered paper gives: the backdrop's "black" is the brown that gives that tan.
+ */
+function backdrop() {
+  const page = parseHex(PAPER.page);
+  const unclamped = SEPIA_MATRIX.map((row) => row[0] * page[0] + row[1] * page[1] + row[2] * page[2]);
+  const drawn = throughSepia(page);
+  return unclamped.map((c, i) => Math.round(Math.max(0, c - drawn[i])));
+}
+
 /** The custom properties of the sepia theme. */
 export function sepiaVariables() {
   const out = {
     '--white': channels(throughSepia(parseHex(colors.white))),
-    '--black': channels(throughSepia(parseHex(colors.black))),
+    '--black': channels(backdrop()),
   };
   for (const family of FAMILIES) {
     const role = ROLE_FAMILIES.includes(family);
