@@ -7,6 +7,7 @@ export const ROLE_TONE: number;
 export const PAPER: Record<string, string>;
 export function parseHex(hex: string): RGB;
 export function throughSepia(rgb: RGB, amount?: number): RGB;
+export function toned(rgb: RGB, amount?: number): RGB;
 export function plainVariables(): Record<string, string>;
 export function sepiaVariables(): Record<string, string>;
 export function variableColours(): Record<string, string | Record<string, string>>;

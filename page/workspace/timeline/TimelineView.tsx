@@ -159,7 +159,7 @@ export function TimelineView() {
         <div className="ml-auto flex items-center gap-2">
           <Select
             compact
-            wrapperClassName="w-auto"
+            wrapperClassName="!w-auto shrink-0"
             options={[{ value: '', label: 'All characters' }, ...characters.map((c) => ({ value: c.id, label: c.name }))]}
             value={characterId}
             onChange={(e) => setCharacterId(e.target.value)}
@@ -168,14 +168,14 @@ export function TimelineView() {
           />
           <Select
             compact
-            wrapperClassName="w-auto"
+            wrapperClassName="!w-auto shrink-0"
             options={[{ value: '', label: 'All locations' }, ...locations.map((l) => ({ value: l.id, label: l.name }))]}
             value={locationId}
             onChange={(e) => setLocationId(e.target.value)}
             aria-label="Location"
             data-testid="timeline-location"
           />
-          <span className="text-xs text-gray-400" data-testid="timeline-count">
+          <span className="whitespace-nowrap text-xs text-gray-400" data-testid="timeline-count">
             {shown.length} of {marked.length} scenes
           </span>
         </div>
