@@ -15,54 +15,6 @@ export async function injectAxe(app) {
   await app.page.evaluate(axeSource);
 }
 
-/**
- * The sepia theme draws the window through `filter: sepia(1)`, which axe cannot see. For the audit
- * every element's colours are replaced by what the filter makes of them (its colour matrix on the
- * computed sRGB values) and the filter is lifted, so axe measures the colours on the screen; the
- * elements' own styles are put back afterwards.
- */
-function paintThroughSepia() {
-  const matrix = [
-    [0.393, 0.769, 0.189],
-    [0.349, 0.686, 0.168],
-    [0.272, 0.534, 0.131],
-  ];
-  const sepia = (value) => {
-    const m = /rgba?\(([^)]+)\)/.exec(value);
-    if (!m) return null;
-    const [r, g, b, a = 1] = m[1].split(/[\s,/]+/).filter(Boolean).map(Number);
-    if (a === 0) return null;
-    const [R, G, B] = matrix.map(([x, y, z]) => Math.min(255, Math.round(x * r + y * g + z * b)));
-    return `rgba(${R}, ${G}, ${B}, ${a})`;
-  };
-  const saved = [];
-  const properties = ['color', 'background-color', 'border-top-color', 'border-right-color', 'border-bottom-color', 'border-left-color', 'outline-color'];
-  // Every colour is read before any is written: a child inheriting its parent's colour must not
-  // be put through the matrix twice.
-  const planned = [document.documentElement, ...document.querySelectorAll('*')].map((element) => {
-    const style = getComputedStyle(element);
-    return [element, properties.map((p) => [p, sepia(style.getPropertyValue(p))]).filter(([, v]) => v)];
-  });
-  for (const [element, changes] of planned) {
-    if (!changes.length) continue;
-    saved.push([element, element.getAttribute('style')]);
-    // No transition either, or axe would read the colour it starts from.
-    element.style.setProperty('transition', 'none', 'important');
-    for (const [p, v] of changes) element.style.setProperty(p, v, 'important');
-  }
-  saved.push([document.body, document.body.getAttribute('style')]);
-  document.body.style.setProperty('filter', 'none', 'important');
-  window.__velnorSepiaSaved = saved;
-}
-
-function restoreSepia() {
-  for (const [element, style] of (window.__velnorSepiaSaved ?? []).reverse()) {
-    if (style === null) element.removeAttribute('style');
-    else element.setAttribute('style', style);
-  }
-  delete window.__velnorSepiaSaved;
-}
-
 // Only colours change with the theme: names, roles, structure and keys are checked once, in light.
 const COLOUR_RULES = ['color-contrast', 'link-in-text-block'];
 
@@ -84,20 +36,14 @@ export async function audit(app, theme) {
         .map((a) => a.finished.catch(() => undefined)),
     ),
   );
-  if (theme === 'sepia') await app.page.evaluate(paintThroughSepia);
-  let results;
-  try {
-    const runOnly = theme === 'light' ? { type: 'tag', values: AUDIT_TAGS } : { type: 'rule', values: COLOUR_RULES };
-    results = await app.page.evaluate(
-      (only) =>
-        window.axe
-          .run(document, { runOnly: only, resultTypes: ['violations'] })
-          .then((r) => r.violations.map((v) => ({ id: v.id, impact: v.impact, help: v.help, nodes: v.nodes.map((n) => ({ impact: n.impact, target: n.target.join(' '), summary: n.failureSummary })) }))),
-      runOnly,
-    );
-  } finally {
-    if (theme === 'sepia') await app.page.evaluate(restoreSepia);
-  }
+  const runOnly = theme === 'light' ? { type: 'tag', values: AUDIT_TAGS } : { type: 'rule', values: COLOUR_RULES };
+  const results = await app.page.evaluate(
+    (only) =>
+      window.axe
+        .run(document, { runOnly: only, resultTypes: ['violations'] })
+        .then((r) => r.violations.map((v) => ({ id: v.id, impact: v.impact, help: v.help, nodes: v.nodes.map((n) => ({ impact: n.impact, target: n.target.join(' '), summary: n.failureSummary })) }))),
+    runOnly,
+  );
   if (process.env.A11Y_ALL) {
     for (const v of results) if (!FAILING.has(v.impact)) console.log(`[a11y] ${theme}: ${v.id} (${v.impact}): ${v.nodes.map((n) => n.target).join(', ')}`);
   }

@@ -8,7 +8,7 @@ import { after, before, describe, it } from 'node:test';
 import { launchVelnor } from './harness.mjs';
 import { waitFor } from './export-support.mjs';
 import { editorHtml, makeStory, openScene } from './editor-support.mjs';
-import { openStory, recordedSince } from './library-support.mjs';
+import { recordedSince } from './library-support.mjs';
 
 const MANUSCRIPT = `---
 title: The Harbour
@@ -67,9 +67,10 @@ describe('importing a manuscript from the library', () => {
     await waitFor(async () => (await recordedSince(app, seen)).some((r) => r.kind === 'alert'), 'the message box');
     const [, alert] = await recordedSince(app, seen);
     assert.deepEqual(alert, { kind: 'alert', text: 'Imported 1 story: 2 chapters, 3 scenes, 19 words.' });
-    await waitFor(() => app.page.$eval('[data-testid="import-story"]', (b) => !b.disabled && b.textContent === 'Import…'), 'the button to come back');
-
-    await openStory(app, 'The Harbour');
+    // The new story opens by itself.
+    await app.page.waitForSelector('[data-testid="structure-navigator"]');
+    const story = (await app.call('library.snapshot')).upsert.stories.find((s) => s.title === 'The Harbour');
+    assert.equal((await app.call('library.snapshot')).set.activeStoryId, story.id);
     const navigator = await app.page.$eval('[data-testid="structure-navigator"]', (el) => el.textContent);
     for (const text of ['Arrival', 'At the Quay', 'Winter']) assert.ok(navigator.includes(text), navigator);
     const scene = (await app.call('library.snapshot')).upsert.scenes.find((s) => s.title === 'At the Quay');

@@ -6,6 +6,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { launchVelnor } from './harness.mjs';
+import { PAPER, parseHex, throughSepia } from '../page/styles/sepia-palette.js';
 import {
   clickButton,
   clickTitled,
@@ -290,11 +291,13 @@ describe('the library', () => {
     await app.page.waitForSelector('[data-testid="settings-panel"]');
     await app.page.click('[data-testid="settings-panel"] button[data-value="sepia"]');
     await app.page.waitForSelector('html.sepia');
-    assert.equal(await app.page.evaluate(() => getComputedStyle(document.body).filter), 'sepia(1)');
+    // Sepia is a palette of its own: the paper colour, and no filter over the window.
+    const body = () => app.page.evaluate(() => ({ filter: getComputedStyle(document.body).filter, background: getComputedStyle(document.body).backgroundColor }));
+    assert.deepEqual(await body(), { filter: 'none', background: `rgb(${throughSepia(parseHex(PAPER.page)).join(', ')})` });
     await app.page.click('[data-testid="settings-panel"] button[data-value="dark"]');
     await app.page.waitForSelector('html.dark');
     assert.equal(await app.page.evaluate(() => document.documentElement.className), 'dark');
-    assert.equal(await app.page.evaluate(() => getComputedStyle(document.body).filter), 'none');
+    assert.deepEqual(await body(), { filter: 'none', background: 'rgb(17, 24, 39)' });
     await app.page.click('[data-testid="settings-panel"] button[data-value="light"]');
     await app.page.waitForFunction(() => document.documentElement.className === '');
     await app.page.keyboard.press('Escape');

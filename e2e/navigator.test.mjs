@@ -90,6 +90,73 @@ describe('the structure navigator', () => {
     );
   });
 
+  it('puts the caret into the text of a scene made with either add button', async () => {
+    const ids = await makeStory(app, { title: 'Caret', chapters: [{ title: 'Empty' }, { title: 'Full', scenes: [{ title: 'First' }] }] });
+    await app.call('library.loadStories');
+    await openStory(app, 'Caret');
+    const cases = [
+      ['+ Add a scene', ids.Empty, () => clickButton(app, '+ Add a scene', `[data-chapter-id="${ids.Empty}"]`)],
+      // The row's "+" shows on hover; the keyboard reaches it too.
+      ['Add scene', ids.Full, async () => {
+        await app.page.hover(`[data-chapter-id="${ids.Full}"] [data-testid="chapter-row"]`);
+        await clickTitled(app, 'Add scene', `[data-chapter-id="${ids.Full}"] [data-testid="chapter-row"]`);
+      }],
+    ];
+    for (const [button, chapterId, click] of cases) {
+      const before = (await app.call('library.snapshot')).upsert.scenes.map((s) => s.id);
+      await click();
+      const made = await app.page.waitForFunction(
+        (known, chapter) =>
+          window.__velnor.call('library.snapshot').then((s) => {
+            const scene = s.upsert.scenes.find((x) => !known.includes(x.id) && x.chapter_id === chapter);
+            return scene && s.set.activeSceneId === scene.id ? scene.id : null;
+          }),
+        { timeout: 5000 },
+        before,
+        chapterId,
+      );
+      const sceneId = await made.jsonValue();
+      await app.page.waitForFunction(() => document.activeElement?.matches('[data-testid="scene-text"]'), { timeout: 5000 });
+      await app.page.keyboard.type(`Typed after ${button}`);
+      await waitForText(app, '[data-testid="scene-text"]', `Typed after ${button}`);
+      assert.equal((await app.call('library.snapshot')).set.activeSceneId, sceneId, button);
+    }
+  });
+
+  it("opens the settings from the foot of the story view's rail without leaving the story", async () => {
+    const ids = await makeStory(app, { title: 'Settled' });
+    await app.call('library.loadStories');
+    await openStory(app, 'Settled');
+    const rail = await app.page.$eval('[data-testid="left-rail"]', (el) => el.getBoundingClientRect().bottom);
+    const button = await app.page.$eval('[data-testid="rail-settings"]', (el) => ({ bottom: el.getBoundingClientRect().bottom, label: el.getAttribute('aria-label') }));
+    assert.equal(button.label, 'Settings');
+    assert.ok(rail - button.bottom < 16, `the entry sits at the rail's foot (${button.bottom} of ${rail})`);
+    await app.page.click('[data-testid="rail-settings"]');
+    await app.page.waitForSelector('[data-testid="settings-panel"]');
+    await app.page.keyboard.press('Escape');
+    await app.page.waitForSelector('[data-testid="settings-panel"]', { hidden: true });
+    assert.ok(await app.page.$('[data-testid="story-view"]'), 'still in the story');
+    assert.equal((await app.call('library.snapshot')).set.activeStoryId, ids.story);
+  });
+
+  it('cuts a long story title short with the whole of it on hover and read out, and keeps buttons on one line', async () => {
+    const title =
+      'The Very Long and Winding Account of a Lighthouse Keeper Who Counted Every Step to the Lamp Room, ' +
+      'Wrote Each Night in a Ledger Bound in Sailcloth, and Never Once Missed the Turning of the Tide';
+    await makeStory(app, { title, chapters: [{ title: 'One', scenes: [{ title: 'Dawn' }] }] });
+    await app.call('library.loadStories');
+    await openStory(app, title);
+    const shown = (selector) =>
+      app.page.$eval(selector, (el) => ({ cut: el.scrollWidth > el.clientWidth, hover: el.getAttribute('title'), text: el.textContent.trim() }));
+    assert.deepEqual(await shown('[data-testid="navigator-story-title"]'), { cut: true, hover: title, text: title });
+    await clickTitled(app, 'Corkboard view', NAV);
+    await app.page.waitForSelector('[data-testid="corkboard-title"]');
+    assert.deepEqual(await shown('[data-testid="corkboard-title"]'), { cut: true, hover: `${title} — Corkboard`, text: `${title} — Corkboard` });
+    // One line: the button is no taller than its own line of text and its padding.
+    const list = await app.page.$eval('[title="Back to list view"]', (el) => ({ height: el.getBoundingClientRect().height, line: parseFloat(getComputedStyle(el).lineHeight) }));
+    assert.ok(list.height < 2 * list.line, `"List view" on one line (${list.height} px high, lines of ${list.line} px)`);
+  });
+
   it('renames parts and scenes, keeping a part title when the new one is empty', async () => {
     const ids = await makeStory(app, {
       title: 'Renaming',

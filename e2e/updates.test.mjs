@@ -4,6 +4,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { launchVelnor } from './harness.mjs';
+import { makeStory, openScene, openStory } from './editor-support.mjs';
 import {
   INSTALLER_PATH,
   MANIFEST_PATH,
@@ -110,6 +111,36 @@ describe('updates in the real window', () => {
     } finally {
       await app.close();
       rmSync(dataDir, { recursive: true, force: true });
+    }
+  });
+
+  it('lays a banner over no control: the story view, its status row and focus mode\'s "Exit Focus"', async () => {
+    server.routes[MANIFEST_PATH] = { body: '<html>not a manifest</html>' };
+    const app = await launchVelnor({ env: updateEnv(server, release) });
+    try {
+      const { sceneIds } = await makeStory(app, { title: 'Under the Banner', scenes: [{ title: 'One', content: '<p>Some words.</p>' }] });
+      await openStory(app, 'Under the Banner');
+      await openScene(app, sceneIds[0]);
+      await bannerText(app, 'error');
+      // Every control whose box meets the banner's, the banner's own left out.
+      const covered = () =>
+        app.page.evaluate((sel) => {
+          const b = document.querySelector(sel).getBoundingClientRect();
+          return [...document.querySelectorAll('button, a[href], input, select, textarea, [role="tab"], [contenteditable="true"]')]
+            .filter((el) => !el.closest(sel) && el.getClientRects().length > 0)
+            .filter((el) => {
+              const r = el.getBoundingClientRect();
+              return r.width > 0 && r.left < b.right && r.right > b.left && r.top < b.bottom && r.bottom > b.top;
+            })
+            .map((el) => el.getAttribute('title') ?? el.getAttribute('aria-label') ?? el.textContent.trim().slice(0, 30));
+        }, banner);
+      assert.deepEqual(await covered(), []);
+      await app.page.keyboard.press('F11');
+      await app.page.waitForSelector('[data-testid="scene-editor"][data-focus-mode]');
+      await app.page.waitForSelector('[title="Exit focus mode (F11)"]');
+      assert.deepEqual(await covered(), []);
+    } finally {
+      await app.close();
     }
   });
 

@@ -4,7 +4,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { waitFor } from '../export-support.mjs';
 import { openScene } from '../editor-support.mjs';
-import { frames, makeStory, openStory } from '../library-support.mjs';
+import { frames, makeStory } from '../library-support.mjs';
 
 const MANUSCRIPT = `---
 title: The Salt Road
@@ -63,7 +63,7 @@ export const screens = [
     name: 'story-just-imported',
     async setup(app) {
       await importFile(app);
-      await openStory(app, 'The Salt Road');
+      await app.page.waitForSelector('[data-testid="structure-navigator"]');
       const scene = (await app.call('library.snapshot')).upsert.scenes.find((s) => s.title === 'Low Tide');
       await openScene(app, scene.id);
       await frames(app);

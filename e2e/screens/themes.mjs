@@ -10,6 +10,16 @@ export async function setTheme(app, theme) {
     { timeout: 2000 },
     theme,
   ).catch(() => undefined);
-  // Two frames, so the new colours are painted before the picture is taken.
+  // Two frames, so the new colours are painted before the picture is taken; colours that fade
+  // into the new theme (transition-colors) are waited for too.
+  await app.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await app.page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => a instanceof CSSTransition)
+        .map((a) => a.finished.catch(() => undefined)),
+    ),
+  );
   await app.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }

@@ -104,7 +104,8 @@ export function App() {
   }, []);
 
   return (
-    <div className="flex h-full overflow-hidden bg-white text-gray-900 dark:bg-gray-900 dark:text-gray-100" data-view={view}>
+    // The content ends above the room an update banner takes (none without a banner).
+    <div className="flex h-full overflow-hidden bg-white pb-[var(--velnor-banner-space,0px)] text-gray-900 dark:bg-gray-900 dark:text-gray-100" data-view={view}>
       {view === 'library' ? (
         <>
           <LibrarySidebar onStorySelect={onStorySelect} footer={<SyncFooter />} />

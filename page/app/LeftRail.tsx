@@ -1,4 +1,4 @@
-import { BookOpen } from 'lucide-react';
+import { BookOpen, Settings } from 'lucide-react';
 import { useRef, type KeyboardEvent } from 'react';
 import { cx, tabKeyTarget } from '@/ui';
 import { STORY_TABS, type TabId } from './tabs';
@@ -10,10 +10,21 @@ const railButton =
   'flex h-9 w-9 items-center justify-center rounded-lg transition-colors focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-indigo-500';
 
 /**
- * The story view's left rail: back to the library, then the tabs as a tab list. Only the shown
- * tab is in the Tab order; the arrow keys (and Home, End) move along the list and show the tab.
+ * The story view's left rail: back to the library, then the tabs as a tab list, and at its foot
+ * "Settings", which opens the settings panel over the story. Only the shown tab is in the Tab
+ * order; the arrow keys (and Home, End) move along the list and show the tab.
  */
-export function LeftRail({ activeTab, onTab, onBack }: { activeTab: TabId; onTab: (tab: TabId) => void; onBack: () => void }) {
+export function LeftRail({
+  activeTab,
+  onTab,
+  onBack,
+  onSettings,
+}: {
+  activeTab: TabId;
+  onTab: (tab: TabId) => void;
+  onBack: () => void;
+  onSettings: () => void;
+}) {
   const list = useRef<HTMLDivElement>(null);
   const onKeyDown = (event: KeyboardEvent) => {
     const next = tabKeyTarget(event.key, STORY_TABS.map((t) => t.id), activeTab);
@@ -67,6 +78,16 @@ export function LeftRail({ activeTab, onTab, onBack }: { activeTab: TabId; onTab
           );
         })}
       </div>
+      <button
+        type="button"
+        title="Settings"
+        aria-label="Settings"
+        onClick={onSettings}
+        className={cx(railButton, 'mt-auto text-gray-500 hover:bg-gray-200/70 hover:text-gray-900 dark:text-gray-400 dark:hover:bg-gray-800 dark:hover:text-gray-100')}
+        data-testid="rail-settings"
+      >
+        <Settings size={18} />
+      </button>
     </nav>
   );
 }

@@ -1,6 +1,7 @@
-import { useMemo, useRef } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { SceneEditor, useActiveStory, useEditorStore } from '@/editor';
 import { library } from '@/lib/stores';
+import { lazyScreen } from '@/ui';
 import { SceneSearchDialog } from '@/search';
 import { StructureNavigator } from '@/workspace/structure';
 import { CharactersPanel, LocationsPanel } from '@/workspace/bible';
@@ -11,6 +12,8 @@ import { WorldNotesPanel } from '@/workspace/worldnotes';
 import { LeftRail, STORY_TAB_PANEL } from './LeftRail';
 import { TabPlaceholder } from './TabPlaceholder';
 import { STORY_TABS, type TabId } from './tabs';
+
+const SettingsPanel = lazyScreen(() => import('@/workspace/settings').then((m) => m.SettingsPanel));
 
 // Hidden without taking its elements out of the page: "display: none" would tear down the layout
 // of all of them, and showing it again build it anew, which costs more than the board's own
@@ -34,6 +37,7 @@ export function StoryView({
   const tab = STORY_TABS.find((t) => t.id === activeTab) ?? STORY_TABS[0];
   const isFocusMode = useEditorStore((s) => s.isFocusMode);
   const story = useActiveStory();
+  const [settingsOpen, setSettingsOpen] = useState(false);
   // The navigator of a long story holds tens of thousands of elements: removing them cost the
   // board and the timeline a good part of their opening, and making them again the way back. A
   // whole-screen tab opened from the navigator therefore only hides it, and the same element is
@@ -55,7 +59,7 @@ export function StoryView({
     <div className="flex h-full w-full bg-white dark:bg-gray-900" data-testid="story-view">
       {/* The window's heading for assistive technologies; the story's title shows in each panel. */}
       <h1 className="sr-only">{story?.title || 'Untitled Story'}</h1>
-      <LeftRail activeTab={tab.id} onTab={onTab} onBack={onBack} />
+      <LeftRail activeTab={tab.id} onTab={onTab} onBack={onBack} onSettings={() => setSettingsOpen(true)} />
       {/* Everything beside the rail is what the chosen tab shows. */}
       <div role="tabpanel" id={STORY_TAB_PANEL} aria-labelledby={`story-tab-${tab.id}`} className="flex min-w-0 flex-1">
         {navigatorKept && (
@@ -95,6 +99,7 @@ export function StoryView({
           </>
         )}
       </div>
+      {settingsOpen && <SettingsPanel open onClose={() => setSettingsOpen(false)} />}
     </div>
   );
 }

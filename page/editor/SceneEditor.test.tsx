@@ -269,7 +269,7 @@ describe('the editor view', () => {
     render();
     act(() => button('Focus mode (F11)')!.click());
     const view = q('[data-testid="scene-editor"]')!;
-    expect(view.className).toContain('fixed inset-0');
+    expect(view.className).toContain('fixed inset-x-0 top-0 bottom-[var(--velnor-banner-space,0px)]');
     expect(q('[data-testid="editor-toolbar"]')).toBeNull();
     expect(q('[data-testid="goal-indicator"]')).toBeNull();
     const exit = button('Exit focus mode (F11)')!;

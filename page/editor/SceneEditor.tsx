@@ -6,6 +6,7 @@ import { EditorContent } from '@tiptap/react';
 import { Minimize2 } from 'lucide-react';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { onBeforeClose } from '@/lib/close-hooks';
+import { takeSceneFocus } from '@/lib/scene-focus';
 import { bridgeBackend, sceneSaves } from './backend';
 import { openModalCount } from '@/ui';
 import { SceneDetailsPanel } from './details';
@@ -149,6 +150,11 @@ export function SceneEditor() {
     parts?.controller.show(sceneId && content !== undefined ? { id: sceneId, storyId, content } : null);
   }, [parts, sceneId, storyId, content]);
 
+  // A scene just made by the writer opens ready to type in.
+  useEffect(() => {
+    if (parts && sceneId && content !== undefined && takeSceneFocus(sceneId)) parts.editor.commands.focus('end');
+  }, [parts, sceneId, content]);
+
   // Switching typewriter mode on centres at once, and from then on whenever the writing area or
   // its text changes size.
   useEffect(() => {
@@ -173,7 +179,9 @@ export function SceneEditor() {
       data-testid="scene-editor"
       data-focus-mode={isFocusMode || undefined}
       className={
-        'velnor-editor flex min-h-0 min-w-0 flex-col ' + (isFocusMode ? 'fixed inset-0 z-[100]' : 'h-full flex-1')
+        // Focus mode covers the window down to the room an update banner takes.
+        'velnor-editor flex min-h-0 min-w-0 flex-col ' +
+        (isFocusMode ? 'fixed inset-x-0 top-0 bottom-[var(--velnor-banner-space,0px)] z-[100]' : 'h-full flex-1')
       }
       style={textStyle}
     >

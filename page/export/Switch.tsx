@@ -26,8 +26,8 @@ export function Switch({
         'disabled:cursor-not-allowed disabled:opacity-40',
         checked
           ? 'bg-indigo-600 dark:bg-indigo-500'
-          : // Through the sepia filter the indigo track turns mid-brown: off stays a lighter tan.
-            'bg-gray-300 dark:bg-gray-600 [.sepia_&]:!bg-[#9a8462]',
+          : // In sepia the indigo track is a mid-brown: off stays a lighter tan.
+            'bg-gray-300 dark:bg-gray-600 [.sepia_&]:!bg-[rgb(var(--sepia-switch-off))]',
       )}
     >
       <span

@@ -28,10 +28,11 @@ export function Field({
   );
 }
 
-/** The look shared by text fields, text areas and drop-downs. */
-export function controlClass(error?: string): string {
+/** The look shared by text fields, text areas and drop-downs; compact for panels' small type. */
+export function controlClass(error?: string, compact = false): string {
   return cx(
-    'block w-full rounded-lg border bg-white px-3 py-2 text-sm text-gray-900 shadow-sm transition-colors',
+    'block w-full border bg-white text-gray-900 shadow-sm transition-colors',
+    compact ? 'rounded-md px-2 py-1 text-xs' : 'rounded-lg px-3 py-2 text-sm',
     'placeholder:text-gray-400 focus:outline-none focus:ring-2',
     'dark:bg-gray-900 dark:text-gray-100 dark:placeholder:text-gray-500',
     error

@@ -13,10 +13,13 @@ export interface SelectProps extends SelectHTMLAttributes<HTMLSelectElement> {
   error?: string;
   options: SelectOption[];
   wrapperClassName?: string;
+  /** Small type for panels and toolbars (12 px text, tighter padding). */
+  compact?: boolean;
 }
 
+/** The one drop-down of every screen: the engine's own arrow is replaced by a chevron. */
 export const Select = forwardRef<HTMLSelectElement, SelectProps>(function Select(
-  { label, error, options, className, wrapperClassName, id, ...rest },
+  { label, error, options, className, wrapperClassName, id, compact = false, ...rest },
   ref,
 ) {
   const auto = useId();
@@ -27,7 +30,7 @@ export const Select = forwardRef<HTMLSelectElement, SelectProps>(function Select
         <select
           ref={ref}
           id={inputId}
-          className={cx(controlClass(error), 'cursor-pointer appearance-none pr-9', className)}
+          className={cx(controlClass(error, compact), 'cursor-pointer appearance-none', compact ? 'pr-7' : 'pr-9', className)}
           {...rest}
         >
           {options.map((o) => (
@@ -37,8 +40,8 @@ export const Select = forwardRef<HTMLSelectElement, SelectProps>(function Select
           ))}
         </select>
         <ChevronDown
-          size={16}
-          className="pointer-events-none absolute right-3 top-1/2 -translate-y-1/2 text-gray-400"
+          size={compact ? 14 : 16}
+          className={cx('pointer-events-none absolute top-1/2 -translate-y-1/2 text-gray-400', compact ? 'right-2' : 'right-3')}
           aria-hidden="true"
         />
       </div>

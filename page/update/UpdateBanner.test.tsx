@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import type { UpdateState } from './update-controller';
-import { UpdateBanner } from './UpdateBanner';
+import { BANNER_SPACE, UpdateBanner } from './UpdateBanner';
 import { rootPerTest } from '@/test-support/react-root';
 
 const view = rootPerTest();
@@ -39,5 +39,15 @@ describe('UpdateBanner', () => {
     expect(b.text).toBe('Update check failedUpdate failedRetry✕');
     b.click('Retry');
     expect(b.actions.onRetry).toHaveBeenCalledTimes(1);
+  });
+
+  it('keeps room for itself at the foot of the window while it shows, and gives it back after', () => {
+    const room = () => document.documentElement.style.getPropertyValue(BANNER_SPACE);
+    show({ status: 'available', version: '0.2.4' });
+    expect(room()).toBe('32px');
+    show({ status: 'error', error: 'offline' });
+    expect(room()).toBe('32px');
+    show({ status: 'idle' });
+    expect(room()).toBe('');
   });
 });

@@ -208,12 +208,15 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
           type="button"
           onClick={onExit}
           title="Back to list view"
-          className="flex items-center gap-1.5 rounded-md px-2 py-1 text-sm text-gray-600 hover:bg-gray-100 dark:text-gray-300 dark:hover:bg-gray-800"
+          className="flex shrink-0 items-center gap-1.5 whitespace-nowrap rounded-md px-2 py-1 text-sm text-gray-600 hover:bg-gray-100 dark:text-gray-300 dark:hover:bg-gray-800"
         >
           <List size={15} /> List view
         </button>
         <span className="text-gray-300 dark:text-gray-600">|</span>
-        <h2 className="truncate text-sm font-semibold text-gray-900 dark:text-gray-100">{story?.title} — Corkboard</h2>
+        {/* A long title is cut short; the whole of it shows on hover and is what is read out. */}
+        <h2 className="min-w-0 truncate text-sm font-semibold text-gray-900 dark:text-gray-100" title={`${story?.title ?? ''} — Corkboard`} data-testid="corkboard-title">
+          {story?.title} — Corkboard
+        </h2>
       </header>
       <div ref={setBoard} className="flex-1 overflow-auto bg-[#faf7f0] p-6 dark:bg-gray-950" data-testid="board">
         <SharedIconSymbols icons={{ [GRIP_SYMBOL]: GripVertical }} />

@@ -1,7 +1,7 @@
 import { FilePen, GitBranch, MapPin, Users } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { library, useBible, useLibrary } from '@/lib/stores';
-import { cx, formatWordCount, reportFailure } from '@/ui';
+import { Select, cx, formatWordCount, reportFailure } from '@/ui';
 import { crossRefScenes, crossRefSummary, type CrossRefMode } from './crossref-rules';
 
 /** The scenes a chosen character narrates, or that a chosen location holds. */
@@ -55,20 +55,14 @@ export function CrossReferencePanel() {
           {modeButton('character', Users, 'Characters')}
           {modeButton('location', MapPin, 'Locations')}
         </div>
-        <select
+        <Select
+          compact
+          options={[{ value: '', label: `— Select ${mode} —` }, ...records.map((r) => ({ value: r.id, label: r.name }))]}
           value={chosen}
           onChange={(e) => setChosen(e.target.value)}
           aria-label={mode === 'character' ? 'Character' : 'Location'}
-          className="w-full rounded-md border border-gray-300 bg-white px-2 py-1.5 text-xs text-gray-800 dark:border-gray-600 dark:bg-gray-900 dark:text-gray-200"
           data-testid="crossref-choice"
-        >
-          <option value="">— Select {mode} —</option>
-          {records.map((r) => (
-            <option key={r.id} value={r.id}>
-              {r.name}
-            </option>
-          ))}
-        </select>
+        />
       </header>
       <div className="flex-1 overflow-y-auto p-2" data-testid="crossref-body">
         {!chosen ? (

@@ -5,10 +5,11 @@ import { importFailedMessage, importManuscript } from './import';
 
 /**
  * "Import…" beside "New": busy from the moment a file is picked until the core has written the
- * story (a long manuscript takes a moment), then the summary or the reason it was refused. The
- * new story's card comes with the library's own event.
+ * story (a long manuscript takes a moment); then the new story opens and the summary shows over it,
+ * or the reason the file was refused shows in the library. The new story's card comes with the
+ * library's own event.
  */
-export function ImportButton() {
+export function ImportButton({ onImported }: { onImported: (storyId: string) => void }) {
   const [busy, setBusy] = useState(false);
 
   async function run() {
@@ -17,6 +18,7 @@ export function ImportButton() {
       const imported = await importManuscript(() => setBusy(true));
       if (!imported) return;
       message = imported.message;
+      onImported(imported.storyId);
     } catch (error) {
       console.error('[import]', error instanceof Error ? error.message : error);
       message = importFailedMessage(error);

@@ -60,7 +60,7 @@ export function LibrarySidebar({ onStorySelect, footer }: { onStorySelect: (id: 
         >
           <Archive size={16} />
         </button>
-        <ImportButton />
+        <ImportButton onImported={onStorySelect} />
         <Button variant="primary" size="sm" onClick={() => setCreating(true)} data-testid="new-story">
           <Plus size={14} strokeWidth={2.5} />
           New

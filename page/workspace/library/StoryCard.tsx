@@ -66,6 +66,7 @@ export const StoryCard = memo(function StoryCard({ story, words, onOpen }: { sto
               <button
                 type="button"
                 className="story-open max-w-full truncate text-left outline-none after:pointer-events-none after:absolute after:inset-0 after:rounded-xl focus-visible:after:ring-2 focus-visible:after:ring-indigo-500"
+                title={story.title}
                 data-testid="story-open"
               >
                 {story.title}

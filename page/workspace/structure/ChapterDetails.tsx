@@ -2,7 +2,7 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { useCloseHook } from '@/lib/close-hooks';
 import type { Chapter, Part } from '@/lib/records';
 import { library } from '@/lib/stores';
-import { cx } from '@/ui';
+import { Select, cx } from '@/ui';
 import { CHAPTER_STATUSES } from './chapter-status';
 import { renameChapter } from './structure-actions';
 
@@ -74,35 +74,26 @@ export function ChapterDetails({ chapter, parts }: { chapter: Chapter; parts: Pa
         />
       </Labelled>
       <Labelled label="Status">
-        <select
-          className={cx(fieldClass, 'cursor-pointer')}
+        <Select
+          compact
+          options={[
+            ...(CHAPTER_STATUSES.some((s) => s.value === chapter.status) ? [] : [{ value: chapter.status ?? '', label: '—' }]),
+            ...CHAPTER_STATUSES,
+          ]}
           value={chapter.status ?? ''}
           onChange={(e) => quietly(library.updateChapter(chapter.id, { status: e.target.value }))}
           name="chapter-status"
-        >
-          {!CHAPTER_STATUSES.some((s) => s.value === chapter.status) && <option value={chapter.status ?? ''}>—</option>}
-          {CHAPTER_STATUSES.map((s) => (
-            <option key={s.value} value={s.value}>
-              {s.label}
-            </option>
-          ))}
-        </select>
+        />
       </Labelled>
       {parts.length > 0 && (
         <Labelled label="Part">
-          <select
-            className={cx(fieldClass, 'cursor-pointer')}
+          <Select
+            compact
+            options={[{ value: '', label: 'No part (standalone)' }, ...parts.map((p) => ({ value: p.id, label: p.title }))]}
             value={chapter.part_id && parts.some((p) => p.id === chapter.part_id) ? chapter.part_id : ''}
             onChange={(e) => quietly(library.updateChapter(chapter.id, { part_id: e.target.value || null }))}
             name="chapter-part"
-          >
-            <option value="">No part (standalone)</option>
-            {parts.map((p) => (
-              <option key={p.id} value={p.id}>
-                {p.title}
-              </option>
-            ))}
-          </select>
+          />
         </Labelled>
       )}
       <Labelled label="Notes">

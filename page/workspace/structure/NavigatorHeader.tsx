@@ -26,7 +26,12 @@ export function NavigatorHeader({
         className="group min-w-0 flex-1 text-left"
         data-testid="navigator-story"
       >
-        <div className="truncate text-sm font-bold text-gray-900 transition-colors group-hover:text-indigo-600 dark:text-gray-100 dark:group-hover:text-indigo-400">
+        {/* A long title is cut short; the whole of it shows on hover and is what is read out. */}
+        <div
+          className="truncate text-sm font-bold text-gray-900 transition-colors group-hover:text-indigo-600 dark:text-gray-100 dark:group-hover:text-indigo-400"
+          title={story.title}
+          data-testid="navigator-story-title"
+        >
           {story.title}
         </div>
         {story.genre && <div className="truncate text-xs text-gray-500 dark:text-gray-400">{story.genre}</div>}

@@ -1,6 +1,7 @@
 // What the navigator's buttons do, through the library store. Deletions ask first and act only
 // on OK. Failures of the store are not reported on this panel.
 import type { Chapter, Part, Scene } from '@/lib/records';
+import { focusSceneWhenShown } from '@/lib/scene-focus';
 import { library, libraryMirror } from '@/lib/stores';
 import { confirmThen } from '@/ui';
 
@@ -16,9 +17,14 @@ export function createPart(storyId: string): void {
   quietly(library.createPart(storyId));
 }
 
-/** A new, untitled scene last in the chapter, opened at once. */
+/** A new, untitled scene last in the chapter, opened at once with the caret in its text. */
 export function createScene(storyId: string, chapterId: string): void {
-  quietly(library.createScene(chapterId, storyId, '').then((scene) => library.setActiveScene(scene.id)));
+  quietly(
+    library.createScene(chapterId, storyId, '').then((scene) => {
+      focusSceneWhenShown(scene.id);
+      return library.setActiveScene(scene.id);
+    }),
+  );
 }
 
 export function openScene(sceneId: string): void {

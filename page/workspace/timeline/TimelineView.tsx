@@ -2,11 +2,8 @@ import { Clock, MapPin, Users } from 'lucide-react';
 import { memo, useCallback, useMemo, useState } from 'react';
 import type { Scene } from '@/lib/records';
 import { library, useBible, useLibrary } from '@/lib/stores';
-import { SharedIcon, SharedIconSymbols, cx, formatWordCount, reportFailure, useNearScreen } from '@/ui';
+import { Select, SharedIcon, SharedIconSymbols, cx, formatWordCount, reportFailure, useNearScreen } from '@/ui';
 import { markedScenes, timelineScenes } from './timeline-rules';
-
-const selectClass =
-  'rounded-md border border-gray-300 bg-white px-2 py-1 text-xs text-gray-700 dark:border-gray-600 dark:bg-gray-900 dark:text-gray-200';
 
 interface EntryFace {
   scene: Scene;
@@ -158,23 +155,25 @@ export function TimelineView() {
         <Clock size={16} className="text-indigo-500" />
         <h2 className="text-sm font-semibold text-gray-900 dark:text-gray-100">Timeline</h2>
         <div className="ml-auto flex items-center gap-2">
-          <select value={characterId} onChange={(e) => setCharacterId(e.target.value)} className={selectClass} aria-label="Character" data-testid="timeline-character">
-            <option value="">All characters</option>
-            {characters.map((c) => (
-              <option key={c.id} value={c.id}>
-                {c.name}
-              </option>
-            ))}
-          </select>
-          <select value={locationId} onChange={(e) => setLocationId(e.target.value)} className={selectClass} aria-label="Location" data-testid="timeline-location">
-            <option value="">All locations</option>
-            {locations.map((l) => (
-              <option key={l.id} value={l.id}>
-                {l.name}
-              </option>
-            ))}
-          </select>
-          <span className="text-xs text-gray-400" data-testid="timeline-count">
+          <Select
+            compact
+            wrapperClassName="!w-auto shrink-0"
+            options={[{ value: '', label: 'All characters' }, ...characters.map((c) => ({ value: c.id, label: c.name }))]}
+            value={characterId}
+            onChange={(e) => setCharacterId(e.target.value)}
+            aria-label="Character"
+            data-testid="timeline-character"
+          />
+          <Select
+            compact
+            wrapperClassName="!w-auto shrink-0"
+            options={[{ value: '', label: 'All locations' }, ...locations.map((l) => ({ value: l.id, label: l.name }))]}
+            value={locationId}
+            onChange={(e) => setLocationId(e.target.value)}
+            aria-label="Location"
+            data-testid="timeline-location"
+          />
+          <span className="whitespace-nowrap text-xs text-gray-400" data-testid="timeline-count">
             {shown.length} of {marked.length} scenes
           </span>
         </div>
