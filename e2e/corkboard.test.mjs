@@ -230,9 +230,9 @@ describe('the cross-reference and the timeline', () => {
   });
   after(async () => app?.close());
 
-  it('lays markers out as text order, Day 10 then Day 2 then Day 3, and filters them', async () => {
+  it('lays markers out with their numbers as numbers, Day 2 then Day 3 then Day 10, and filters them', async () => {
     await openTab(app, 'timeline');
-    assert.deepEqual(await waitForTexts(app, '[data-testid="timeline-marker"]', ['Day 10', 'Day 2', 'Day 3']), ['Day 10', 'Day 2', 'Day 3']);
+    assert.deepEqual(await waitForTexts(app, '[data-testid="timeline-marker"]', ['Day 2', 'Day 3', 'Day 10']), ['Day 2', 'Day 3', 'Day 10']);
     assert.equal(await app.page.$eval('[data-testid="timeline-count"]', (e) => e.textContent), '3 of 3 scenes');
     await app.page.select('[data-testid="timeline-character"]', ids.Nobody);
     assert.deepEqual(await waitForTexts(app, '[data-testid="timeline-empty"]', ['No scenes match the current filters.']), [
@@ -245,16 +245,16 @@ describe('the cross-reference and the timeline', () => {
 
     // A cleared marker takes the scene off the line.
     await app.call('library.updateScene', { id: ids.Third, fields: { timeline_date: '' } });
-    assert.deepEqual(await waitForTexts(app, '[data-testid="timeline-marker"]', ['Day 10', 'Day 2']), ['Day 10', 'Day 2']);
+    assert.deepEqual(await waitForTexts(app, '[data-testid="timeline-marker"]', ['Day 2', 'Day 10']), ['Day 2', 'Day 10']);
   });
 
-  it('lists a character\'s scenes by chapter title with the summary, and clears the choice on a mode switch', async () => {
+  it('lists a character\'s scenes by chapter title in the timeline\'s order with the summary, and clears the choice on a mode switch', async () => {
     await openTab(app, 'crossref');
     assert.deepEqual(await textsOf(app, '[data-testid="crossref-body"]'), ['Select a character to see all scenes.']);
     await app.page.select('[data-testid="crossref-choice"]', ids.Mara);
     assert.deepEqual(await waitForTexts(app, '[data-testid="crossref-summary"]', ['2 scenes · 1,250 words']), ['2 scenes · 1,250 words']);
     const rows = await app.page.$$eval('[data-testid="crossref-row"]', (els) => els.map((e) => e.dataset.sceneId));
-    assert.deepEqual(rows, [ids.Tenth, ids.Second]);
+    assert.deepEqual(rows, [ids.Second, ids.Tenth]);
     await app.page.click(`[data-testid="crossref-row"][data-scene-id="${ids.Second}"]`);
     await app.page.waitForFunction(
       async (id) => (await window.__velnor.call('library.snapshot')).set.activeSceneId === id,

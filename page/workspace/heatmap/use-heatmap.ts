@@ -9,14 +9,13 @@ export interface HeatmapData {
   cells: HeatmapCell[];
 }
 
-/** A story's writing history, reloaded whenever the story changes; kept as it was when a load fails. */
-export function useHeatmap(storyId: string | null): HeatmapData | null {
+/**
+ * A story's writing history, or every story's for `null`, reloaded whenever the story or
+ * `refreshKey` changes; kept as it was when a load fails.
+ */
+export function useHeatmap(storyId: string | null, refreshKey?: unknown): HeatmapData | null {
   const [data, setData] = useState<HeatmapData | null>(null);
   useEffect(() => {
-    if (!storyId) {
-      setData(null);
-      return;
-    }
     let live = true;
     call('stats.heatmap', { storyId })
       .then((h) => {
@@ -26,6 +25,6 @@ export function useHeatmap(storyId: string | null): HeatmapData | null {
     return () => {
       live = false;
     };
-  }, [storyId]);
+  }, [storyId, refreshKey]);
   return data;
 }
