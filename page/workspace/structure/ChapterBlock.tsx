@@ -4,6 +4,7 @@ import { CSS } from '@dnd-kit/utilities';
 import { ChevronDown, ChevronRight, ChevronUp, GripVertical, Plus, Trash } from 'lucide-react';
 import type { Part } from '@/lib/records';
 import { IconButton, cx, formatWordCount } from '@/ui';
+import { chapterRow } from './chapter-preview';
 import { chapterStatus } from './chapter-status';
 import { ChapterDetails } from './ChapterDetails';
 import { DropArea } from './DropArea';
@@ -31,11 +32,16 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
   const details = nav.detailsOpen(chapter.id);
   const status = chapterStatus(chapter.status);
   const sceneTarget = head.isOver && !scenes.some((s) => s.id === head.active?.id);
+  // The dragged chapter follows the pointer; the others stand where the drop will put them.
+  const shift = nav.shiftOf(chapterRow(chapter.id));
+  const style = isDragging
+    ? { transform: CSS.Translate.toString(transform) }
+    : { transform: shift ? `translate3d(0, ${shift}px, 0)` : undefined, transition: nav.dragKind === 'chapter' ? 'transform 200ms ease' : transition };
 
   return (
     <div
       ref={setNodeRef}
-      style={{ transform: CSS.Translate.toString(transform), transition }}
+      style={style}
       className={cx(
         'relative rounded-md',
         // Lifted above the rows it passes, its contents at half opacity.
@@ -43,6 +49,7 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
       )}
       data-testid="chapter-block"
       data-chapter-id={chapter.id}
+      data-row={chapterRow(chapter.id)}
       data-drop-over={(isOver && nav.dragKind === 'chapter') || undefined}
     >
       <div

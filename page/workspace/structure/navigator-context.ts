@@ -15,6 +15,8 @@ export interface NavigatorState {
   dragKind: DragKind | null;
   /** The drop target under the dragged item. */
   over: DropTargetRef | null;
+  /** While a chapter is dragged, how far a row (see chapter-preview) stands moved, in px. */
+  shiftOf(row: string): number;
   isCollapsed(chapterId: string): boolean;
   toggleCollapsed(chapterId: string, collapsed?: boolean): void;
   detailsOpen(chapterId: string): boolean;
