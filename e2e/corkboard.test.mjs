@@ -119,7 +119,7 @@ describe('the corkboard', () => {
     assert.deepEqual(await textsOf(app, `[data-chapter-id="${ids.One}"] [data-testid="card-title"]`), ['c', 'a']);
   });
 
-  it('drags a card with the pointer onto a card of another chapter, landing after it', async () => {
+  it('drags a card with the pointer onto a card of another chapter, following the pointer and landing after it', async () => {
     const ids = await makeBibleStory(app, {
       title: `Pointer ${++n}`,
       chapters: [
@@ -133,9 +133,15 @@ describe('the corkboard', () => {
     await app.page.mouse.move(from.x + 40, from.y + 40);
     await app.page.mouse.down();
     await app.page.mouse.move(from.x + 50, from.y + 50, { steps: 3 });
-    await app.page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, { steps: 8 });
+    const point = { x: to.x + to.width / 2, y: to.y + to.height / 2 };
+    await app.page.mouse.move(point.x, point.y, { steps: 8 });
     await app.page.waitForSelector(`${card(ids.c)}[data-drop-over]`);
+    // The card floats under the pointer, and the row opens room right after c, where it will land.
+    const floating = await (await app.page.waitForSelector('[data-testid="dragged-card"]')).boundingBox();
+    assert.ok(floating.x <= point.x && point.x <= floating.x + floating.width && floating.y <= point.y && point.y <= floating.y + floating.height, 'the card is under the pointer');
+    assert.equal(await app.page.$eval(card(ids.c), (el) => el.nextElementSibling?.dataset.testid), 'card-room');
     await app.page.mouse.up();
+    await app.page.waitForSelector('[data-testid="card-room"]', { hidden: true });
     assert.deepEqual(await waitForTexts(app, `[data-chapter-id="${ids.Two}"] [data-testid="card-title"]`, ['c', 'a', 'd']), ['c', 'a', 'd']);
   });
 });
