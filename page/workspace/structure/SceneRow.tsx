@@ -1,7 +1,7 @@
 import { useSortable } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
 import { Ellipsis, FilePen, GripVertical, Pencil, Trash } from 'lucide-react';
-import { useRef, useState } from 'react';
+import { memo, useRef, useState } from 'react';
 import type { Scene } from '@/lib/records';
 import { Menu, MenuItem, cx } from '@/ui';
 import { sceneListId, useNavigator } from './navigator-context';
@@ -12,18 +12,17 @@ import { deleteScene, openScene, renameScene } from './structure-actions';
 export function SceneRow({ scene }: { scene: Scene }) {
   const { activeSceneId, dragKind, over } = useNavigator();
   const [renaming, setRenaming] = useState(false);
-  const [menuOpen, setMenuOpen] = useState(false);
-  const menuButton = useRef<HTMLButtonElement>(null);
   const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging, isOver, active } = useSortable({
     id: scene.id,
     data: { drag: { kind: 'scene', id: scene.id }, target: { kind: 'scene', id: scene.id } },
     disabled: { draggable: renaming, droppable: dragKind === 'chapter' },
   });
-  const open = scene.id === activeSceneId;
   // A scene from another chapter lands right after this one (in its own chapter the rows make room).
   const fromElsewhere = active?.data.current?.sortable?.containerId !== sceneListId(scene.chapter_id);
   const landsAfter = over?.kind === 'scene' && over.id === scene.id && dragKind === 'scene' && fromElsewhere;
 
+  // Every row is drawn again at each step of a drag and at the drop; only this frame changes
+  // then, the row's contents only with the scene itself.
   return (
     <div
       ref={setNodeRef}
@@ -33,6 +32,43 @@ export function SceneRow({ scene }: { scene: Scene }) {
       data-scene-id={scene.id}
       data-drop-over={(isOver && dragKind === 'scene') || undefined}
     >
+      <SceneRowBody
+        scene={scene}
+        open={scene.id === activeSceneId}
+        renaming={renaming}
+        setRenaming={setRenaming}
+        grip={attributes}
+        listeners={listeners}
+        setGripRef={setActivatorNodeRef}
+      />
+      {landsAfter && <div className="pointer-events-none absolute -bottom-px left-5 right-1 h-0.5 rounded bg-indigo-500" />}
+    </div>
+  );
+}
+
+type Sortable = ReturnType<typeof useSortable>;
+
+const SceneRowBody = memo(function SceneRowBody({
+  scene,
+  open,
+  renaming,
+  setRenaming,
+  grip,
+  listeners,
+  setGripRef,
+}: {
+  scene: Scene;
+  open: boolean;
+  renaming: boolean;
+  setRenaming: (on: boolean) => void;
+  grip: Sortable['attributes'];
+  listeners: Sortable['listeners'];
+  setGripRef: Sortable['setActivatorNodeRef'];
+}) {
+  const [menuOpen, setMenuOpen] = useState(false);
+  const menuButton = useRef<HTMLButtonElement>(null);
+  return (
+    <>
       <div
         onClick={() => !renaming && openScene(scene.id)}
         className={cx(
@@ -43,9 +79,9 @@ export function SceneRow({ scene }: { scene: Scene }) {
         )}
       >
         <button
-          ref={setActivatorNodeRef}
+          ref={setGripRef}
           type="button"
-          {...attributes}
+          {...grip}
           {...listeners}
           aria-label={`Move scene ${scene.title || 'Untitled Scene'}`}
           onClick={(event) => event.stopPropagation()}
@@ -119,7 +155,6 @@ export function SceneRow({ scene }: { scene: Scene }) {
           Delete
         </MenuItem>
       </Menu>
-      {landsAfter && <div className="pointer-events-none absolute -bottom-px left-5 right-1 h-0.5 rounded bg-indigo-500" />}
-    </div>
+    </>
   );
-}
+});
