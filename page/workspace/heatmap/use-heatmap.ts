@@ -19,7 +19,13 @@ export function useHeatmap(storyId: string | null, refreshKey?: unknown): Heatma
     let live = true;
     call('stats.heatmap', { storyId })
       .then((h) => {
-        if (live) setData({ today: h.today, daysActive: h.days_active, wordsTotal: h.words_total, cells: h.cells });
+        // The same history again draws nothing again.
+        if (live)
+          setData((old) =>
+            old && old.today === h.today && old.daysActive === h.days_active && old.wordsTotal === h.words_total && JSON.stringify(old.cells) === JSON.stringify(h.cells)
+              ? old
+              : { today: h.today, daysActive: h.days_active, wordsTotal: h.words_total, cells: h.cells },
+          );
       })
       .catch((error: Error) => console.error('[stats]', error.message));
     return () => {
