@@ -24,7 +24,7 @@ function treeRows(app) {
 async function pickUpScene(app, sceneId) {
   await app.page.$eval(`[data-scene-id="${sceneId}"] [data-testid="scene-grip"]`, (el) => el.focus());
   await app.page.keyboard.press('Space');
-  await app.page.waitForSelector('[data-testid="scene-row"].opacity-50');
+  await app.page.waitForSelector('[data-testid="scene-row"][data-dragging]');
 }
 
 /** Presses an arrow key `presses` times; `selector` must then be the drop target under the dragged item. */
@@ -211,7 +211,7 @@ describe('the structure navigator', () => {
     await pickUpScene(app, ids.b);
     await app.page.keyboard.press('ArrowDown');
     await app.page.keyboard.press('Escape');
-    await app.page.waitForSelector('[data-testid="scene-row"].opacity-50', { hidden: true });
+    await app.page.waitForSelector('[data-testid="scene-row"][data-dragging]', { hidden: true });
     assert.deepEqual(await sceneTitles(app, ids.First), ['b', 'a']);
 
     // What the tree shows is what the database holds.
@@ -308,7 +308,7 @@ describe('the structure navigator', () => {
     await app.page.mouse.move(box.x + 7, box.y + 9);
     await app.page.mouse.up();
     await frames(app);
-    assert.equal(await app.page.$('[data-testid="scene-row"].opacity-50'), null);
+    assert.equal(await app.page.$('[data-testid="scene-row"][data-dragging]'), null);
     assert.equal((await app.call('library.snapshot')).set.activeSceneId, null);
   });
 

@@ -100,8 +100,10 @@ const CardFrame = memo(function CardFrame({
       data-drop-over={dropOver || undefined}
       className={cx(
         'group relative w-48 cursor-pointer rounded-lg bg-white dark:bg-gray-800',
-        // Left behind as the place it will land; the floating copy follows the pointer.
-        isDragging ? 'opacity-30 shadow-none' : 'shadow-sm hover:shadow-md',
+        // Left behind as the empty place it will land in; the floating copy follows the pointer.
+        isDragging
+          ? 'border-2 border-dashed border-indigo-300 bg-indigo-50/60 shadow-none dark:border-indigo-500/50 dark:bg-indigo-500/10 [&>*]:invisible'
+          : 'shadow-sm hover:shadow-md',
         open && 'ring-2 ring-indigo-500',
       )}
     >
@@ -121,11 +123,11 @@ const CardFrame = memo(function CardFrame({
   );
 });
 
-/** The card under the pointer while it is dragged: tilted, lifted, at half opacity. */
+/** The card under the pointer while it is dragged: tilted and lifted, and as readable as ever. */
 export function DraggedCard({ scene, pov, location }: Omit<CardFace, 'open'>) {
   return (
     <div
-      className="w-48 cursor-grabbing rounded-lg bg-white opacity-50 shadow-2xl dark:bg-gray-800"
+      className="w-48 cursor-grabbing rounded-lg bg-white shadow-2xl ring-1 ring-indigo-200 dark:bg-gray-800 dark:ring-indigo-500/40"
       style={{ transform: 'rotate(2deg)' }}
       data-testid="dragged-card"
     >

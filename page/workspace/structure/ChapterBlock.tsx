@@ -44,8 +44,8 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
       style={style}
       className={cx(
         'relative rounded-md',
-        // Lifted above the rows it passes, its contents at half opacity.
-        isDragging && 'z-10 bg-white shadow-lg ring-1 ring-indigo-200 dark:bg-gray-900 dark:ring-indigo-500/40 [&>*]:opacity-50',
+        // Lifted above the rows it passes, as readable as where it stood.
+        isDragging && 'z-10 bg-white shadow-lg ring-1 ring-indigo-200 dark:bg-gray-900 dark:ring-indigo-500/40',
       )}
       data-testid="chapter-block"
       data-chapter-id={chapter.id}
@@ -58,7 +58,7 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
           'group/chapter flex h-8 items-center gap-0.5 rounded-md pr-1 transition-colors',
           sceneTarget
             ? 'bg-indigo-50 ring-1 ring-inset ring-indigo-300 dark:bg-indigo-500/10 dark:ring-indigo-500/50'
-            : 'hover:bg-gray-100 dark:hover:bg-gray-800',
+            : !isDragging && 'hover:bg-gray-100 dark:hover:bg-gray-800',
         )}
         data-testid="chapter-row"
         data-drop-over={head.isOver || undefined}

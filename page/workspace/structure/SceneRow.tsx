@@ -27,9 +27,11 @@ export function SceneRow({ scene }: { scene: Scene }) {
     <div
       ref={setNodeRef}
       style={{ transform: CSS.Translate.toString(transform), transition }}
-      className={cx('relative', isDragging && 'opacity-50')}
+      // While its floating card is dragged, the row stays as the empty place it left.
+      className={cx('relative', isDragging && 'rounded-md border border-dashed border-indigo-300 dark:border-indigo-500/50 [&>*]:invisible')}
       data-testid="scene-row"
       data-scene-id={scene.id}
+      data-dragging={isDragging || undefined}
       data-drop-over={(isOver && dragKind === 'scene') || undefined}
     >
       <SceneRowBody
