@@ -72,6 +72,22 @@ async function pointTo(app, target) {
   return point;
 }
 
+/** Lets go of the mouse and waits until clicks reach the page again (a drop swallows the next ones for a moment). */
+async function release(app) {
+  await app.page.mouse.up();
+  await app.page.waitForFunction(
+    () => {
+      let arrived = false;
+      const seen = () => (arrived = true);
+      document.body.addEventListener('click', seen);
+      document.body.dispatchEvent(new MouseEvent('click'));
+      document.body.removeEventListener('click', seen);
+      return arrived;
+    },
+    { polling: 'raf' },
+  );
+}
+
 async function pointerOnto(app, grip, target) {
   await pressGrip(app, grip);
   return pointTo(app, target);
@@ -260,12 +276,12 @@ describe('the structure navigator', () => {
     await openStory(app, 'Pointer scenes');
     await waitForText(app, '[data-testid="scene-title"]', 'e');
     await pointerOnto(app, `[data-scene-id="${ids.a}"] [data-testid="scene-grip"]`, `[data-chapter-id="${ids.Second}"] [data-testid="chapter-row"]`);
-    await app.page.mouse.up();
+    await release(app);
     assert.deepEqual(await waitForTexts(app, `[data-chapter-id="${ids.Second}"] [data-testid="scene-title"]`, ['a', 'd', 'e']), ['a', 'd', 'e']);
 
     // Onto another chapter's second scene: third there.
     await pointerOnto(app, `[data-scene-id="${ids.b}"] [data-testid="scene-grip"]`, `[data-scene-id="${ids.d}"]`);
-    await app.page.mouse.up();
+    await release(app);
     assert.deepEqual(await waitForTexts(app, `[data-chapter-id="${ids.Second}"] [data-testid="scene-title"]`, ['a', 'd', 'b', 'e']), ['a', 'd', 'b', 'e']);
   });
 
@@ -291,7 +307,7 @@ describe('the structure navigator', () => {
     const point = await pointTo(app, `[data-testid="part-drop-${ids.Empty}"]`);
     const dragged = await drawnBox(app, `[data-chapter-id="${ids.C1}"]`);
     assert.ok(dragged.top - 40 <= point.y && point.y <= dragged.bottom + 40, `the chapter (${dragged.top}–${dragged.bottom}) follows the pointer (${point.y})`);
-    await app.page.mouse.up();
+    await release(app);
     await app.page.waitForSelector(`[data-part-id="${ids.Empty}"] [data-chapter-id="${ids.C1}"]`);
     assert.deepEqual(await treeRows(app), ['chapter:U1', 'part:Full', 'chapter:C2', 'part:Empty', 'chapter:C1']);
   });

@@ -50,6 +50,28 @@ export function SceneRow({ scene }: { scene: Scene }) {
 
 type Sortable = ReturnType<typeof useSortable>;
 
+// The row shows only the scene's id and title (its actions read no more), so a reorder, which
+// hands every scene of the chapter on anew with its position, draws no row again.
+const sameRow = (a: BodyProps, b: BodyProps) =>
+  a.scene.id === b.scene.id &&
+  a.scene.title === b.scene.title &&
+  a.open === b.open &&
+  a.renaming === b.renaming &&
+  a.grip === b.grip &&
+  a.listeners === b.listeners &&
+  a.setGripRef === b.setGripRef &&
+  a.setRenaming === b.setRenaming;
+
+interface BodyProps {
+  scene: Scene;
+  open: boolean;
+  renaming: boolean;
+  setRenaming: (on: boolean) => void;
+  grip: Sortable['attributes'];
+  listeners: Sortable['listeners'];
+  setGripRef: Sortable['setActivatorNodeRef'];
+}
+
 const SceneRowBody = memo(function SceneRowBody({
   scene,
   open,
@@ -58,15 +80,7 @@ const SceneRowBody = memo(function SceneRowBody({
   grip,
   listeners,
   setGripRef,
-}: {
-  scene: Scene;
-  open: boolean;
-  renaming: boolean;
-  setRenaming: (on: boolean) => void;
-  grip: Sortable['attributes'];
-  listeners: Sortable['listeners'];
-  setGripRef: Sortable['setActivatorNodeRef'];
-}) {
+}: BodyProps) {
   const [menuOpen, setMenuOpen] = useState(false);
   const menuButton = useRef<HTMLButtonElement>(null);
   return (
@@ -159,4 +173,4 @@ const SceneRowBody = memo(function SceneRowBody({
       </Menu>
     </>
   );
-});
+}, sameRow);
