@@ -134,7 +134,7 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
       {!collapsed &&
         (scenes.length > 0 ? (
           <div className="ml-2 border-l border-gray-200 pl-2 dark:border-gray-700/70">
-            <SortableContext id={sceneListId(chapter.id)} items={scenes.map((s) => s.id)} strategy={verticalListSortingStrategy}>
+            <SortableContext id={sceneListId(chapter.id)} items={scenes.filter((s) => nav.isLive(s.id)).map((s) => s.id)} strategy={verticalListSortingStrategy}>
               {scenes.map((scene) => (
                 <SceneRow key={scene.id} scene={scene} />
               ))}

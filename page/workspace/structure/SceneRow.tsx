@@ -1,7 +1,7 @@
 import { useSortable } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
 import { Ellipsis, FilePen, GripVertical, Pencil, Trash } from 'lucide-react';
-import { memo, useRef, useState } from 'react';
+import { memo, useCallback, useLayoutEffect, useRef, useState } from 'react';
 import type { Scene } from '@/lib/records';
 import { Menu, MenuItem, cx } from '@/ui';
 import { sceneListId, useNavigator } from './navigator-context';
@@ -10,7 +10,36 @@ import { deleteScene, openScene, renameScene } from './structure-actions';
 
 /** One scene: a click opens it in the editor; its grip drags it; its menu renames or deletes it. */
 export function SceneRow({ scene }: { scene: Scene }) {
-  const { activeSceneId, dragKind, over } = useNavigator();
+  const nav = useNavigator();
+  return nav.isLive(scene.id) ? <SortableSceneRow scene={scene} /> : <PlainSceneRow scene={scene} />;
+}
+
+const NO_LISTENERS = {} as Sortable['listeners'];
+const NO_GRIP = { role: 'button', tabIndex: 0, 'aria-disabled': false, 'aria-pressed': undefined, 'aria-roledescription': 'sortable', 'aria-describedby': '' } as Sortable['attributes'];
+const noRef = () => {};
+const noRenaming = () => {};
+
+/** A row far from the visible part of the panel: drawn alike, made draggable when it comes near. */
+function PlainSceneRow({ scene }: { scene: Scene }) {
+  const { activeSceneId, observeRow } = useNavigator();
+  const ref = useCallback((el: HTMLDivElement | null) => observeRow(el, scene.id), [observeRow, scene.id]);
+  return (
+    <div ref={ref} className="relative" data-testid="scene-row" data-scene-id={scene.id} data-plain="">
+      <SceneRowBody
+        scene={scene}
+        open={scene.id === activeSceneId}
+        renaming={false}
+        setRenaming={noRenaming}
+        grip={NO_GRIP}
+        listeners={NO_LISTENERS}
+        setGripRef={noRef}
+      />
+    </div>
+  );
+}
+
+function SortableSceneRow({ scene }: { scene: Scene }) {
+  const { activeSceneId, dragKind, over, observeRow, focusAfterLive } = useNavigator();
   const [renaming, setRenaming] = useState(false);
   const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging, isOver, active } = useSortable({
     id: scene.id,
@@ -21,11 +50,29 @@ export function SceneRow({ scene }: { scene: Scene }) {
   const fromElsewhere = active?.data.current?.sortable?.containerId !== sceneListId(scene.chapter_id);
   const landsAfter = over?.kind === 'scene' && over.id === scene.id && dragKind === 'scene' && fromElsewhere;
 
+  const node = useRef<HTMLDivElement | null>(null);
+  const ref = useCallback(
+    (el: HTMLDivElement | null) => {
+      node.current = el;
+      setNodeRef(el);
+      observeRow(el, scene.id);
+    },
+    [setNodeRef, observeRow, scene.id],
+  );
+  // Made in place of a plain row the keyboard had just reached: the focus goes on where it was.
+  useLayoutEffect(() => {
+    const wanted = focusAfterLive.current;
+    if (wanted?.sceneId !== scene.id) return;
+    focusAfterLive.current = null;
+    const control = wanted.control ? node.current?.querySelector<HTMLElement>(`[data-testid="${wanted.control}"]`) : null;
+    control?.focus();
+  }, [focusAfterLive, scene.id]);
+
   // Every row is drawn again at each step of a drag and at the drop; only this frame changes
   // then, the row's contents only with the scene itself.
   return (
     <div
-      ref={setNodeRef}
+      ref={ref}
       style={{ transform: CSS.Translate.toString(transform), transition }}
       // While its floating card is dragged, the row stays as the empty place it left.
       className={cx('relative', isDragging && 'rounded-md border border-dashed border-indigo-300 dark:border-indigo-500/50 [&>*]:invisible')}

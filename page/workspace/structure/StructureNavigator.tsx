@@ -26,6 +26,7 @@ import { NavigatorHeader } from './NavigatorHeader';
 import { PartBlock } from './PartBlock';
 import { SceneDragCard } from './SceneDragCard';
 import { buildTree } from './structure-tree';
+import { useFarRows } from './use-far-rows';
 
 // A dragged chapter moves straight up and down with its scenes.
 const alongTheList: Modifier = ({ transform, active }) =>
@@ -66,7 +67,14 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
   const [draggedSceneId, setDraggedSceneId] = useState<string | null>(null);
   const [over, setOver] = useState<DropTargetRef | null>(null);
   const [shifts, setShifts] = useState<Map<string, number>>(() => new Map());
-  const body = useRef<HTMLDivElement>(null);
+  const body = useRef<HTMLDivElement | null>(null);
+  const [bodyEl, setBodyEl] = useState<HTMLDivElement | null>(null);
+  const setBody = useCallback((el: HTMLDivElement | null) => {
+    body.current = el;
+    setBodyEl(el);
+  }, []);
+  const [focusedScene, setFocusedScene] = useState<string | null>(null);
+  const focusAfterLive = useRef<{ sceneId: string; control: string } | null>(null);
   // The rows' places when a chapter drag starts, which the preview moves them from.
   const rowBoxes = useRef<Map<string, RowBox>>(new Map());
 
@@ -91,6 +99,8 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
         : [],
     [tree],
   );
+  // About fifteen rows above and below what shows take part in drags.
+  const { far, observe } = useFarRows(bodyEl, '400px 0px');
   const treeRef = useRef(tree);
   treeRef.current = tree;
   const announcements = useMemo(() => dragAnnouncements(() => treeRef.current, readDrag), []);
@@ -116,6 +126,9 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
         dragKind,
         over,
         shiftOf: (row) => shifts.get(row) ?? 0,
+        isLive: (id) => !far.has(id) || id === focusedScene || id === draggedSceneId,
+        observeRow: observe,
+        focusAfterLive,
         isCollapsed: (id) => collapsed.has(id),
         toggleCollapsed: (id, value) => toggle(setCollapsed)(id, value === undefined ? undefined : value),
         detailsOpen: (id) => details.has(id),
@@ -172,7 +185,19 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
         data-testid="structure-navigator"
       >
         <NavigatorHeader story={story} onSearch={onSearch} onOpenCorkboard={onOpenCorkboard} />
-        <div ref={body} className="flex-1 overflow-y-auto p-2" data-testid="structure-body">
+        <div
+          ref={setBody}
+          className="flex-1 overflow-y-auto p-2"
+          data-testid="structure-body"
+          onFocus={(event) => {
+            const row = (event.target as HTMLElement).closest<HTMLElement>('[data-testid="scene-row"]');
+            if (row?.dataset.plain !== undefined) {
+              // The row is made again with its drag machinery; the focus goes back to this control.
+              focusAfterLive.current = { sceneId: row.dataset.sceneId!, control: (event.target as HTMLElement).dataset.testid ?? '' };
+            }
+            setFocusedScene(row?.dataset.sceneId ?? null);
+          }}
+        >
           {tree.isEmpty ? (
             <div className="flex flex-col items-center gap-2 px-4 py-12 text-center text-sm text-gray-400 dark:text-gray-500">
               <FileText size={28} strokeWidth={1.5} />
