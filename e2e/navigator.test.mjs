@@ -312,6 +312,23 @@ describe('the structure navigator', () => {
     assert.deepEqual(await treeRows(app), ['chapter:U1', 'part:Full', 'chapter:C2', 'part:Empty', 'chapter:C1']);
   });
 
+  it('makes a far row draggable when the keyboard reaches it, keeping the focus on its grip', async () => {
+    const scenes = Array.from({ length: 80 }, (_, i) => ({ title: `s${i + 1}` }));
+    const ids = await makeStory(app, { title: 'Long list', chapters: [{ title: 'All', scenes }] });
+    await app.call('library.loadStories');
+    await openStory(app, 'Long list');
+    const last = `[data-scene-id="${ids.s80}"]`;
+    // Far below the panel's visible part, the row is drawn without its drag machinery.
+    await app.page.waitForSelector(`${last}[data-plain]`);
+    await app.page.$eval(`${last} [data-testid="scene-grip"]`, (el) => el.focus());
+    await app.page.waitForSelector(`${last}:not([data-plain])`);
+    assert.equal(await app.page.evaluate((sel) => document.activeElement === document.querySelector(`${sel} [data-testid="scene-grip"]`), last), true);
+    await app.page.keyboard.press('Space');
+    await app.page.waitForSelector(`${last}[data-dragging]`);
+    await app.page.keyboard.press('Escape');
+    await app.page.waitForSelector(`${last}[data-dragging]`, { hidden: true });
+  });
+
   it('starts no drag when a grip is pressed and released in place, and does not open the scene', async () => {
     const ids = await makeStory(app, { title: 'Still', chapters: [{ title: 'One', scenes: [{ title: 'Quiet' }] }] });
     await app.call('library.loadStories');
