@@ -37,6 +37,8 @@ async function screenGroups() {
 
 /** Puts the window back to a first start's state: no stories, signed out, light, page reloaded. */
 async function freshStart(app) {
+  // A screen may show a drag in progress, with the mouse button still held.
+  await app.page.mouse.up().catch(() => undefined);
   await app.call('sync.signOut').catch(() => undefined);
   const snapshot = await app.call('library.snapshot');
   for (const story of snapshot.upsert?.stories ?? []) {

@@ -119,7 +119,7 @@ describe('the corkboard', () => {
     assert.deepEqual(await textsOf(app, `[data-chapter-id="${ids.One}"] [data-testid="card-title"]`), ['c', 'a']);
   });
 
-  it('drags a card with the pointer onto a card of another chapter, landing after it', async () => {
+  it('drags a card with the pointer onto a card of another chapter, following the pointer and landing after it', async () => {
     const ids = await makeBibleStory(app, {
       title: `Pointer ${++n}`,
       chapters: [
@@ -133,9 +133,15 @@ describe('the corkboard', () => {
     await app.page.mouse.move(from.x + 40, from.y + 40);
     await app.page.mouse.down();
     await app.page.mouse.move(from.x + 50, from.y + 50, { steps: 3 });
-    await app.page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, { steps: 8 });
+    const point = { x: to.x + to.width / 2, y: to.y + to.height / 2 };
+    await app.page.mouse.move(point.x, point.y, { steps: 8 });
     await app.page.waitForSelector(`${card(ids.c)}[data-drop-over]`);
+    // The card floats under the pointer, and the row opens room right after c, where it will land.
+    const floating = await (await app.page.waitForSelector('[data-testid="dragged-card"]')).boundingBox();
+    assert.ok(floating.x <= point.x && point.x <= floating.x + floating.width && floating.y <= point.y && point.y <= floating.y + floating.height, 'the card is under the pointer');
+    assert.equal(await app.page.$eval(card(ids.c), (el) => el.nextElementSibling?.dataset.testid), 'card-room');
     await app.page.mouse.up();
+    await app.page.waitForSelector('[data-testid="card-room"]', { hidden: true });
     assert.deepEqual(await waitForTexts(app, `[data-chapter-id="${ids.Two}"] [data-testid="card-title"]`, ['c', 'a', 'd']), ['c', 'a', 'd']);
   });
 });
@@ -230,9 +236,9 @@ describe('the cross-reference and the timeline', () => {
   });
   after(async () => app?.close());
 
-  it('lays markers out as text order, Day 10 then Day 2 then Day 3, and filters them', async () => {
+  it('lays markers out with their numbers as numbers, Day 2 then Day 3 then Day 10, and filters them', async () => {
     await openTab(app, 'timeline');
-    assert.deepEqual(await waitForTexts(app, '[data-testid="timeline-marker"]', ['Day 10', 'Day 2', 'Day 3']), ['Day 10', 'Day 2', 'Day 3']);
+    assert.deepEqual(await waitForTexts(app, '[data-testid="timeline-marker"]', ['Day 2', 'Day 3', 'Day 10']), ['Day 2', 'Day 3', 'Day 10']);
     assert.equal(await app.page.$eval('[data-testid="timeline-count"]', (e) => e.textContent), '3 of 3 scenes');
     await app.page.select('[data-testid="timeline-character"]', ids.Nobody);
     assert.deepEqual(await waitForTexts(app, '[data-testid="timeline-empty"]', ['No scenes match the current filters.']), [
@@ -245,16 +251,16 @@ describe('the cross-reference and the timeline', () => {
 
     // A cleared marker takes the scene off the line.
     await app.call('library.updateScene', { id: ids.Third, fields: { timeline_date: '' } });
-    assert.deepEqual(await waitForTexts(app, '[data-testid="timeline-marker"]', ['Day 10', 'Day 2']), ['Day 10', 'Day 2']);
+    assert.deepEqual(await waitForTexts(app, '[data-testid="timeline-marker"]', ['Day 2', 'Day 10']), ['Day 2', 'Day 10']);
   });
 
-  it('lists a character\'s scenes by chapter title with the summary, and clears the choice on a mode switch', async () => {
+  it('lists a character\'s scenes by chapter title in the timeline\'s order with the summary, and clears the choice on a mode switch', async () => {
     await openTab(app, 'crossref');
     assert.deepEqual(await textsOf(app, '[data-testid="crossref-body"]'), ['Select a character to see all scenes.']);
     await app.page.select('[data-testid="crossref-choice"]', ids.Mara);
     assert.deepEqual(await waitForTexts(app, '[data-testid="crossref-summary"]', ['2 scenes · 1,250 words']), ['2 scenes · 1,250 words']);
     const rows = await app.page.$$eval('[data-testid="crossref-row"]', (els) => els.map((e) => e.dataset.sceneId));
-    assert.deepEqual(rows, [ids.Tenth, ids.Second]);
+    assert.deepEqual(rows, [ids.Second, ids.Tenth]);
     await app.page.click(`[data-testid="crossref-row"][data-scene-id="${ids.Second}"]`);
     await app.page.waitForFunction(
       async (id) => (await window.__velnor.call('library.snapshot')).set.activeSceneId === id,

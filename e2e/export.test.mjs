@@ -190,12 +190,21 @@ describe('a backup restored from the dashboard', () => {
       assert.deepEqual(await app.call('test.recorded'), [
         { kind: 'open', text: `ZIP Archive|${path.join(app.dataDir, 'backups')}` },
         { kind: 'open', text: `ZIP Archive|${path.join(app.dataDir, 'backups')}` },
-        { kind: 'alert', text: 'Restored 2 stories, 2 chapters, 3 scenes.' },
+        { kind: 'alert', text: 'Restored 2 stories, 2 chapters and 3 scenes.' },
       ]);
       // The library was reloaded before the message: both cards are listed.
       const titles = await page.$$eval('[data-testid="story-card"]', (cards) => cards.map((c) => c.textContent));
       assert.ok(titles.some((t) => t.includes('Night Train')) && titles.some((t) => t.includes('Harbour Lights')), titles.join(' | '));
       assert.equal(await page.$eval('[data-testid="restore-backup"]', (b) => b.textContent), 'Restore from backup');
+
+      // The same archive again adds nothing and says what was there already.
+      await app.call('test.scriptAnswers', { answers: [archive] });
+      await page.click('[data-testid="restore-backup"]');
+      await waitFor(async () => (await app.call('test.recorded')).filter((r) => r.kind === 'alert').length === 2, 'the second message box');
+      assert.equal(
+        (await app.call('test.recorded')).at(-1).text,
+        'Restored 0 stories, 0 chapters and 0 scenes; 2 stories, 2 chapters and 3 scenes were already there.',
+      );
     } finally {
       await app.close();
     }

@@ -200,18 +200,18 @@ describe('the library', () => {
     assert.equal((await stories(app)).length, 0);
   });
 
-  it('shows the dashboard figures for the story updated last', async () => {
+  it('counts every story in the dashboard figures, and the year of history fits its column', async () => {
     const lighthouse = await makeStory(app, {
       title: 'The Lighthouse',
       chapters: [{ title: 'Fog', scenes: [{ title: 'Ladder', words: 14_000 }] }],
     });
-    await makeStory(app, { title: 'Night Train', target: 5000, chapters: [{ title: 'One', scenes: [{ title: 'Platform', words: 1001 }] }] });
+    const train = await makeStory(app, { title: 'Night Train', target: 5000, chapters: [{ title: 'One', scenes: [{ title: 'Platform', words: 1001 }] }] });
     await makeStory(app, { title: 'Old Drafts', archived: true, chapters: [{ title: 'X', scenes: [{ title: 'Y', words: 48 }] }] });
     await makeStory(app, { title: 'Salt & Iron' });
     await makeStory(app, { title: 'Glass Orchard' });
-    // Writing today on the lighthouse makes it the story updated last.
+    // Today's words went to two stories; the lighthouse is the story updated last.
     await writeSession(app, lighthouse.story, lighthouse.Ladder, 300);
-    await writeSession(app, lighthouse.story, lighthouse.Ladder, 250);
+    await writeSession(app, train.story, train.Platform, 250);
     await app.call('library.updateStory', { id: lighthouse.story, fields: { synopsis: 'The light went out.' } });
     await app.call('library.loadStories');
 
@@ -245,6 +245,9 @@ describe('the library', () => {
       new Date().getDay(),
     );
     assert.deepEqual(await app.page.$$eval('[data-testid="heatmap-days"] span', (els) => els.map((el) => el.textContent)), ['', 'Mon', '', 'Wed', '', 'Fri', '']);
+    // At the default window size the whole year shows, without a scroll bar.
+    const [scrolled, shown] = await app.page.$eval('[data-testid="heatmap"] [role="group"]', (el) => [el.scrollWidth, el.clientWidth]);
+    assert.ok(scrolled <= shown, `${scrolled} px of weeks in ${shown} px`);
     const cardWords = await textsOf(app, '[data-testid="story-words"]');
     assert.ok(cardWords.includes('14.0k words') && cardWords.includes('1.0k words'), cardWords.join());
   });

@@ -24,7 +24,7 @@ function treeRows(app) {
 async function pickUpScene(app, sceneId) {
   await app.page.$eval(`[data-scene-id="${sceneId}"] [data-testid="scene-grip"]`, (el) => el.focus());
   await app.page.keyboard.press('Space');
-  await app.page.waitForSelector('[data-testid="scene-row"].opacity-50');
+  await app.page.waitForSelector('[data-testid="scene-row"][data-dragging]');
 }
 
 /** Presses an arrow key `presses` times; `selector` must then be the drop target under the dragged item. */
@@ -42,6 +42,59 @@ async function pickUpChapter(app, chapterId) {
   await app.page.keyboard.press('Space');
   await app.page.waitForSelector(`[data-chapter-id="${chapterId}"].shadow-lg`);
 }
+
+/** Presses a grip with the mouse and starts a drag; the button stays down. */
+async function pressGrip(app, grip) {
+  await app.page.hover(grip);
+  const from = await settledBox(app, grip);
+  await app.page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+  await app.page.mouse.down();
+  await app.page.mouse.move(from.x + from.width / 2, from.y + from.height / 2 + 8, { steps: 2 });
+}
+
+/** The box of `selector` once it stands still (rows slide into place after a drop). */
+async function settledBox(app, selector) {
+  let box = await (await app.page.$(selector)).boundingBox();
+  for (;;) {
+    await frames(app);
+    const next = await (await app.page.$(selector)).boundingBox();
+    if (next.x === box.x && next.y === box.y) return next;
+    box = next;
+  }
+}
+
+/** Moves the held mouse onto the middle of `target` and waits until it is the drop target. */
+async function pointTo(app, target) {
+  const to = await settledBox(app, target);
+  const point = { x: to.x + to.width / 2, y: to.y + to.height / 2 };
+  await app.page.mouse.move(point.x, point.y, { steps: 8 });
+  await app.page.waitForSelector(`${target}[data-drop-over]`, { timeout: 2000 });
+  return point;
+}
+
+/** Lets go of the mouse and waits until clicks reach the page again (a drop swallows the next ones for a moment). */
+async function release(app) {
+  await app.page.mouse.up();
+  await app.page.waitForFunction(
+    () => {
+      let arrived = false;
+      const seen = () => (arrived = true);
+      document.body.addEventListener('click', seen);
+      document.body.dispatchEvent(new MouseEvent('click'));
+      document.body.removeEventListener('click', seen);
+      return arrived;
+    },
+    { polling: 'raf' },
+  );
+}
+
+async function pointerOnto(app, grip, target) {
+  await pressGrip(app, grip);
+  return pointTo(app, target);
+}
+
+/** Where an element is drawn now, transforms included. */
+const drawnBox = (app, selector) => app.page.$eval(selector, (el) => { const r = el.getBoundingClientRect(); return { top: r.top, bottom: r.bottom }; });
 
 /** Runs a store operation's confirmation with the scripted answer and waits for the host to ask. */
 async function answerNextConfirm(app, answer) {
@@ -241,7 +294,7 @@ describe('the structure navigator', () => {
     await pickUpScene(app, ids.b);
     await app.page.keyboard.press('ArrowDown');
     await app.page.keyboard.press('Escape');
-    await app.page.waitForSelector('[data-testid="scene-row"].opacity-50', { hidden: true });
+    await app.page.waitForSelector('[data-testid="scene-row"][data-dragging]', { hidden: true });
     assert.deepEqual(await sceneTitles(app, ids.First), ['b', 'a']);
 
     // What the tree shows is what the database holds.
@@ -278,6 +331,71 @@ describe('the structure navigator', () => {
     );
   });
 
+  it('drops a scene let go with the mouse on another chapter\'s row as that chapter\'s first scene', async () => {
+    const ids = await makeStory(app, {
+      title: 'Pointer scenes',
+      chapters: [
+        { title: 'First', scenes: [{ title: 'a' }, { title: 'b' }] },
+        { title: 'Second', scenes: [{ title: 'd' }, { title: 'e' }] },
+      ],
+    });
+    await app.call('library.loadStories');
+    await openStory(app, 'Pointer scenes');
+    await waitForText(app, '[data-testid="scene-title"]', 'e');
+    await pointerOnto(app, `[data-scene-id="${ids.a}"] [data-testid="scene-grip"]`, `[data-chapter-id="${ids.Second}"] [data-testid="chapter-row"]`);
+    await release(app);
+    assert.deepEqual(await waitForTexts(app, `[data-chapter-id="${ids.Second}"] [data-testid="scene-title"]`, ['a', 'd', 'e']), ['a', 'd', 'e']);
+
+    // Onto another chapter's second scene: third there.
+    await pointerOnto(app, `[data-scene-id="${ids.b}"] [data-testid="scene-grip"]`, `[data-scene-id="${ids.d}"]`);
+    await release(app);
+    assert.deepEqual(await waitForTexts(app, `[data-chapter-id="${ids.Second}"] [data-testid="scene-title"]`, ['a', 'd', 'b', 'e']), ['a', 'd', 'b', 'e']);
+  });
+
+  it('previews a chapter dragged with the mouse where it will land, part headings included, and over an empty part', async () => {
+    const ids = await makeStory(app, {
+      title: 'Pointer chapters',
+      chapters: [{ title: 'U1' }],
+      parts: [{ title: 'Full', chapters: [{ title: 'C1' }, { title: 'C2' }] }, { title: 'Empty' }],
+    });
+    await app.call('library.loadStories');
+    await openStory(app, 'Pointer chapters');
+    await waitForText(app, '[data-testid="chapter-title"]', 'C2');
+    const heading = `[data-part-id="${ids.Full}"] [data-row="part:${ids.Full}"]`;
+    const before = await drawnBox(app, heading);
+
+    // C1 over U1 lands before it, unassigned: its part's heading moves down below U1.
+    await pointerOnto(app, `[data-chapter-id="${ids.C1}"] [data-testid="chapter-grip"]`, `[data-chapter-id="${ids.U1}"]`);
+    await app.page.waitForFunction((sel, top) => document.querySelector(sel).getBoundingClientRect().top > top, {}, heading, before.top);
+    const u1 = await drawnBox(app, `[data-chapter-id="${ids.U1}"]`);
+    assert.ok((await drawnBox(app, heading)).top >= u1.bottom, 'the heading stands below U1');
+
+    // Over the empty part's area the chapter stays under the pointer, and the drop puts it there.
+    const point = await pointTo(app, `[data-testid="part-drop-${ids.Empty}"]`);
+    const dragged = await drawnBox(app, `[data-chapter-id="${ids.C1}"]`);
+    assert.ok(dragged.top - 40 <= point.y && point.y <= dragged.bottom + 40, `the chapter (${dragged.top}–${dragged.bottom}) follows the pointer (${point.y})`);
+    await release(app);
+    await app.page.waitForSelector(`[data-part-id="${ids.Empty}"] [data-chapter-id="${ids.C1}"]`);
+    assert.deepEqual(await treeRows(app), ['chapter:U1', 'part:Full', 'chapter:C2', 'part:Empty', 'chapter:C1']);
+  });
+
+  it('makes a far row draggable when the keyboard reaches it, keeping the focus on its grip', async () => {
+    const scenes = Array.from({ length: 80 }, (_, i) => ({ title: `s${i + 1}` }));
+    const ids = await makeStory(app, { title: 'Long list', chapters: [{ title: 'All', scenes }] });
+    await app.call('library.loadStories');
+    await openStory(app, 'Long list');
+    const last = `[data-scene-id="${ids.s80}"]`;
+    // Far below the panel's visible part, the row is drawn without its drag machinery.
+    await app.page.waitForSelector(`${last}[data-plain]`);
+    await app.page.$eval(`${last} [data-testid="scene-grip"]`, (el) => el.focus());
+    await app.page.waitForSelector(`${last}:not([data-plain])`);
+    assert.equal(await app.page.evaluate((sel) => document.activeElement === document.querySelector(`${sel} [data-testid="scene-grip"]`), last), true);
+    await app.page.keyboard.press('Space');
+    await app.page.waitForSelector(`${last}[data-dragging]`);
+    await app.page.keyboard.press('Escape');
+    await app.page.waitForSelector(`${last}[data-dragging]`, { hidden: true });
+  });
+
   it('starts no drag when a grip is pressed and released in place, and does not open the scene', async () => {
     const ids = await makeStory(app, { title: 'Still', chapters: [{ title: 'One', scenes: [{ title: 'Quiet' }] }] });
     await app.call('library.loadStories');
@@ -290,7 +408,7 @@ describe('the structure navigator', () => {
     await app.page.mouse.move(box.x + 7, box.y + 9);
     await app.page.mouse.up();
     await frames(app);
-    assert.equal(await app.page.$('[data-testid="scene-row"].opacity-50'), null);
+    assert.equal(await app.page.$('[data-testid="scene-row"][data-dragging]'), null);
     assert.equal((await app.call('library.snapshot')).set.activeSceneId, null);
   });
 

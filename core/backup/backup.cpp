@@ -167,8 +167,17 @@ class Restorer {
  public:
   Restorer(Database& db, std::string now) : db_(db), now_(std::move(now)) {}
 
-  // Inserts every record of `list`; returns how many were read.
-  int64_t restore(const Table& table, const RestoreJson& list) {
+  struct Tally {
+    int64_t read = 0;
+    int64_t added = 0;
+    int64_t present = 0;  // records whose id the table held already
+  };
+
+  // Inserts every record of `list`.
+  Tally restore(const Table& table, const RestoreJson& list) {
+    Tally tally;
+    tally.read = static_cast<int64_t>(list.size());
+    const std::string exists = std::string("SELECT 1 FROM ") + table.table + " WHERE id = ?1";
     for (const RestoreJson& record : list) {
       const RestoreJson* id = idOf(record);
       if (!id) continue;
@@ -177,13 +186,20 @@ class Restorer {
       for (const char* column : table.members) q.bind(index++, valueFor(table, record, column));
       q.bind(index, now_);
       try {
-        q.run();
+        if (q.run() > 0) {
+          ++tally.added;
+          continue;
+        }
       } catch (const Error& e) {
         throw Error::database(std::string("Restore stopped at the ") + table.kind + " \"" +
                               id->get<std::string>() + "\": " + e.what());
       }
+      // Ignored: because the row is there already, or because a constraint refused it.
+      Query present = db_.query(exists);
+      present.bind(1, id->get<std::string>());
+      if (present.step()) ++tally.present;
     }
-    return static_cast<int64_t>(list.size());
+    return tally;
   }
 
  private:
@@ -316,14 +332,29 @@ RestoreCounts restoreBackup(Database& db, TimePoint restoreTime, const std::stri
   RestoreCounts counts;
   int64_t* countOf[] = {&counts.stories,    &counts.parts,     &counts.chapters,  &counts.scenes,
                         &counts.characters, &counts.locations, &counts.worldNotes};
+  auto tallyInto = [&counts](const Table& table, const Restorer::Tally& tally) {
+    if (&table == &kStories) {
+      counts.storiesAdded = tally.added;
+      counts.storiesPresent = tally.present;
+    } else if (&table == &kChapters) {
+      counts.chaptersAdded = tally.added;
+      counts.chaptersPresent = tally.present;
+    } else if (&table == &kScenes) {
+      counts.scenesAdded = tally.added;
+      counts.scenesPresent = tally.present;
+    }
+  };
   Restorer restorer(db, formatIso(restoreTime));
   std::exception_ptr stopped;
   // One transaction makes a large restore fast; a failure still keeps the rows inserted before
   // it, so the work done is committed and the failure reported afterwards.
   db.transaction([&] {
     try {
-      for (std::size_t i = 0; i < std::size(kTables); ++i)
-        *countOf[i] = restorer.restore(*tables[i], listOf(entries[i], tables[i]->file));
+      for (std::size_t i = 0; i < std::size(kTables); ++i) {
+        Restorer::Tally tally = restorer.restore(*tables[i], listOf(entries[i], tables[i]->file));
+        *countOf[i] = tally.read;
+        tallyInto(*tables[i], tally);
+      }
     } catch (...) {
       stopped = std::current_exception();
     }
@@ -339,8 +370,15 @@ RestoreCounts restoreBackup(StoreContext& store, const std::string& path,
 }
 
 std::string restoreMessage(const RestoreCounts& c) {
-  return "Restored " + std::to_string(c.stories) + " stories, " + std::to_string(c.chapters) +
-         " chapters, " + std::to_string(c.scenes) + " scenes.";
+  auto three = [](int64_t stories, int64_t chapters, int64_t scenes) {
+    return std::to_string(stories) + " stories, " + std::to_string(chapters) + " chapters and " +
+           std::to_string(scenes) + " scenes";
+  };
+  std::string out = "Restored " + three(c.storiesAdded, c.chaptersAdded, c.scenesAdded);
+  if (c.storiesPresent + c.chaptersPresent + c.scenesPresent > 0)
+    out +=
+        "; " + three(c.storiesPresent, c.chaptersPresent, c.scenesPresent) + " were already there";
+  return out + ".";
 }
 
 }  // namespace velnor

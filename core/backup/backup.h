@@ -44,6 +44,15 @@ struct RestoreCounts {
   int64_t characters = 0;
   int64_t locations = 0;
   int64_t worldNotes = 0;
+  // Of the stories, chapters and scenes read: the rows the restore added, and the records whose
+  // id the store held already (left as they were). A record that is neither (no id, or refused
+  // by a constraint) counts in no tally. checkBackup leaves these at 0.
+  int64_t storiesAdded = 0;
+  int64_t chaptersAdded = 0;
+  int64_t scenesAdded = 0;
+  int64_t storiesPresent = 0;
+  int64_t chaptersPresent = 0;
+  int64_t scenesPresent = 0;
 };
 
 // Every live story (archived ones too) and its live rows, read from the database.
@@ -89,7 +98,8 @@ RestoreCounts checkBackup(const std::string& archiveBytes, const RestoreLimits& 
 RestoreCounts restoreBackup(StoreContext& store, const std::string& path,
                             const RestoreLimits& limits = {});
 
-// "Restored 3 stories, 12 chapters, 40 scenes."
+// What was added, then what was there already when any was: "Restored 0 stories, 0 chapters
+// and 0 scenes; 5 stories, 13 chapters and 321 scenes were already there."
 std::string restoreMessage(const RestoreCounts& counts);
 
 }  // namespace velnor

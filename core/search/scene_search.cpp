@@ -1,5 +1,7 @@
 #include "core/search/scene_search.h"
 
+#include <cctype>
+
 #include "core/store/library_store.h"
 #include "core/text/html_entities.h"
 #include "core/text/text.h"
@@ -43,6 +45,27 @@ std::string collapseSpace(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// Marks and links sit inside a word ("har<em>bour</em>"): they vanish. Every other tag (blocks,
+// line breaks, rules) separates what is around it, as the editor draws it.
+bool isInlineTag(std::string_view tag) {
+  std::size_t i = tag.size() > 1 && tag[1] == '/' ? 2 : 1;
+  std::size_t end = i;
+  while (end < tag.size() && std::isalnum(static_cast<unsigned char>(tag[end]))) ++end;
+  std::string name;
+  for (char c : tag.substr(i, end - i))
+    name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static const char* const kInline[] = {"a",      "abbr",   "b",   "code",  "em",
+                                        "i",      "mark",   "s",   "small", "span",
+                                        "strike", "strong", "sub", "sup",   "u"};
+  for (const char* known : kInline)
+    if (name == known) return true;
+  return false;
+}
+
+}  // namespace
+
 std::string searchPlainText(std::string_view html) {
   // Tags first, then references, so an encoded "&lt;b&gt;" stays text.
   std::string untagged;
@@ -51,7 +74,7 @@ std::string searchPlainText(std::string_view html) {
     if (html[i] == '<') {
       std::size_t close = html.find('>', i + 1);
       if (close != std::string_view::npos) {
-        untagged += ' ';
+        if (!isInlineTag(html.substr(i, close - i))) untagged += ' ';
         i = close + 1;
         continue;
       }
@@ -70,6 +93,7 @@ std::string searchExcerpt(std::string_view plain, std::string_view lowered, std:
 
   // Walk the plain text, each character counting as its lower-cased form does.
   std::size_t units = 0, startByte = 0, endByte = plain.size();
+  std::size_t matchStart = plain.size(), matchEnd = plain.size();
   bool startFound = from == 0;
   for (std::size_t i = 0; i < plain.size();) {
     std::size_t len;
@@ -79,6 +103,8 @@ std::string searchExcerpt(std::string_view plain, std::string_view lowered, std:
       startByte = i;  // the character holding unit `from` is taken whole
       startFound = true;
     }
+    if (matchStart == plain.size() && next > p) matchStart = i;
+    if (matchEnd == plain.size() && units >= p + queryUtf16Length) matchEnd = i;
     if (units >= to) {
       endByte = i;
       break;
@@ -86,6 +112,20 @@ std::string searchExcerpt(std::string_view plain, std::string_view lowered, std:
     units = next;
     i += len;
   }
+
+  // Cut between words: a cut inside a word moves to the nearest space towards the match. Text
+  // without spaces near the cut (scripts written without them) keeps the cut by characters.
+  if (startByte > 0 && plain[startByte - 1] != ' ') {
+    std::size_t space = plain.find(' ', startByte);
+    if (space != std::string_view::npos && space < matchStart) startByte = space;
+  }
+  if (endByte < plain.size() && plain[endByte] != ' ') {
+    std::size_t space = plain.rfind(' ', endByte);
+    if (space != std::string_view::npos && space >= matchEnd) endByte = space;
+  }
+  while (startByte > 0 && startByte < endByte && plain[startByte] == ' ') ++startByte;
+  while (endByte < plain.size() && endByte > startByte && plain[endByte - 1] == ' ') --endByte;
+
   std::string out;
   if (startByte > 0) out += kEllipsis;
   out.append(plain.substr(startByte, endByte - startByte));

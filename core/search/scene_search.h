@@ -1,11 +1,13 @@
 #pragma once
 // Cross-scene search: a phrase looked up in the titles and texts of the active story's scenes.
 //
-// A scene's text is searched as plain text: every tag a space, character references decoded,
-// runs of white space one space, the ends trimmed. Matching is literal and case-insensitive
-// (both sides lower-cased as the page lower-cases). The excerpt around the first match reaches
-// 60 characters to each side, counted as the page counts them (UTF-16 code units of the
-// lower-cased text), but never cuts a character in two: a cut inside one widens to take it whole.
+// A scene's text is searched as the writer sees it: marks and links vanish, every other tag
+// (blocks, line breaks) is a space, character references are decoded, runs of white space are
+// one space, the ends trimmed. Matching is literal and case-insensitive (both sides lower-cased
+// as the page lower-cases). The excerpt around the first match reaches at most 60 characters to
+// each side, counted as the page counts them (UTF-16 code units of the lower-cased text), and is
+// cut between words: a cut inside a word moves inwards to a space, unless no space lies between
+// it and the match (text written without spaces), when the cut never splits a character.
 //
 // The index keeps each scene's plain text and lower-cased text between queries and rebuilds a
 // scene's only when its stored text changed, so a query costs one scan of the story's text.

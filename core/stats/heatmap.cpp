@@ -67,12 +67,11 @@ int weekdayOf(int64_t day) {
 }
 
 WritingHeatmap writingHeatmap(WritingSessionRepository& sessions, const Clock& clock,
-                              const std::string& storyId) {
+                              const StatsScope& scope) {
   TimePoint now = clock.now();
   std::map<int64_t, int64_t> wordsByDay;
   WritingHeatmap out;
-  for (const auto& s :
-       sessions.getWritingSessionsForStory(storyId, formatIso(oneYearBefore(now)))) {
+  for (const auto& s : sessionsOf(sessions, scope, formatIso(oneYearBefore(now)))) {
     int64_t words = s.words_written.value_or(0);
     try {
       wordsByDay[localDay(clock, parseIso(s.started_at))] += words;

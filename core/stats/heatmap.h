@@ -13,6 +13,7 @@
 
 #include "core/base/clock.h"
 #include "core/base/json.h"
+#include "core/stats/writing_stats.h"
 
 namespace velnor {
 
@@ -34,8 +35,9 @@ struct WritingHeatmap {
   int64_t wordsTotal = 0;
 };
 
+// `scope` names one story, or is empty for the whole library's history.
 WritingHeatmap writingHeatmap(WritingSessionRepository& sessions, const Clock& clock,
-                              const std::string& storyId);
+                              const StatsScope& scope);
 
 // Day number (days since 1970-01-01) as YYYY-MM-DD, and its weekday with Sunday as 0.
 std::string formatLocalDate(int64_t day);

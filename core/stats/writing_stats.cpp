@@ -21,6 +21,12 @@ int64_t epochMs(TimePoint t) {
 
 }  // namespace
 
+std::vector<WritingSession> sessionsOf(WritingSessionRepository& sessions, const StatsScope& scope,
+                                       const std::optional<std::string>& since) {
+  return scope ? sessions.getWritingSessionsForStory(*scope, since)
+               : sessions.getAllWritingSessions(since);
+}
+
 int64_t localDay(const Clock& clock, TimePoint t) {
   int64_t localMs = epochMs(t) + int64_t{clock.utcOffsetMinutes(t)} * 60'000;
   return floorDiv(localMs, kMsPerDay);
@@ -39,18 +45,18 @@ TimePoint localMidnight(const Clock& clock, TimePoint t) {
 WritingStats::WritingStats(WritingSessionRepository& sessions, Clock& clock)
     : sessions_(sessions), clock_(clock) {}
 
-int64_t WritingStats::getWordsWrittenToday(const std::string& storyId) {
+int64_t WritingStats::getWordsWrittenToday(const StatsScope& scope) {
   std::string since = formatIso(localMidnight(clock_, clock_.now()));
   int64_t total = 0;
-  for (const auto& s : sessions_.getWritingSessionsForStory(storyId, since)) {
+  for (const auto& s : sessionsOf(sessions_, scope, since)) {
     total += s.words_written.value_or(0);
   }
   return total;
 }
 
-int64_t WritingStats::getWritingStreak(const std::string& storyId) {
+int64_t WritingStats::getWritingStreak(const StatsScope& scope) {
   std::set<int64_t, std::greater<>> days;
-  for (const auto& s : sessions_.getWritingSessionsForStory(storyId)) {
+  for (const auto& s : sessionsOf(sessions_, scope)) {
     if (s.words_written.value_or(0) <= 0) continue;
     try {
       days.insert(localDay(clock_, parseIso(s.started_at)));

@@ -41,4 +41,15 @@ std::vector<WritingSession> WritingSessionRepository::getWritingSessionsForStory
   return rows::readAll<WritingSession>(q);
 }
 
+std::vector<WritingSession> WritingSessionRepository::getAllWritingSessions(
+    const std::optional<std::string>& since) {
+  static const std::string base =
+      "SELECT " + rows::columnList<WritingSession>() + " FROM writing_sessions";
+  static const std::string all = base + " ORDER BY started_at DESC";
+  static const std::string bounded = base + " WHERE started_at >= ?1 ORDER BY started_at DESC";
+  auto q = db_.query(since ? bounded : all);
+  if (since) q.bind(1, *since);
+  return rows::readAll<WritingSession>(q);
+}
+
 }  // namespace velnor

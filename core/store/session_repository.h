@@ -26,6 +26,9 @@ class WritingSessionRepository {
   // Newest `started_at` first; with `since`, only sessions started at or after it.
   std::vector<WritingSession> getWritingSessionsForStory(
       const std::string& storyId, const std::optional<std::string>& since = std::nullopt);
+  // The same over every story's sessions, for the library's figures.
+  std::vector<WritingSession> getAllWritingSessions(
+      const std::optional<std::string>& since = std::nullopt);
 
  private:
   Database& db_;

@@ -78,6 +78,24 @@ export const screens = [
     },
   },
   {
+    // A card from Chapter 2 held over a card of Chapter 1: it floats under the pointer and the row
+    // has opened room after that card.
+    name: 'corkboard-card-drag',
+    async setup(app) {
+      const ids = await lighthouse(app);
+      await openTab(app, 'corkboard');
+      const card = (id) => `[data-testid="board-card"][data-scene-id="${id}"]`;
+      const from = await (await app.page.waitForSelector(card(ids['The Ledger']))).boundingBox();
+      const to = await (await app.page.$(card(ids['Harbour at Dawn']))).boundingBox();
+      await app.page.mouse.move(from.x + 40, from.y + 40);
+      await app.page.mouse.down();
+      await app.page.mouse.move(from.x + 50, from.y + 50, { steps: 3 });
+      await app.page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, { steps: 8 });
+      await app.page.waitForSelector('[data-testid="card-room"]');
+      await frames(app);
+    },
+  },
+  {
     name: 'crossref',
     async setup(app) {
       const ids = await lighthouse(app);

@@ -103,6 +103,25 @@ export const screens = [
     },
   },
   {
+    // A chapter held over the unassigned one above its part: the part's heading has moved below it.
+    name: 'structure-navigator-chapter-drag',
+    async setup(app) {
+      const { dragon } = await populate(app);
+      await openStory(app, 'Dragon Song');
+      await waitForText(app, '[data-testid="chapter-title"]', 'Wings');
+      const grip = `[data-chapter-id="${dragon['The Ash Road']}"] [data-testid="chapter-grip"]`;
+      await app.page.hover(grip);
+      const from = await (await app.page.$(grip)).boundingBox();
+      await app.page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+      await app.page.mouse.down();
+      await app.page.mouse.move(from.x + from.width / 2, from.y + from.height / 2 - 8, { steps: 2 });
+      const to = await (await app.page.$(`[data-chapter-id="${dragon.Prologue}"] [data-testid="chapter-row"]`)).boundingBox();
+      await app.page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, { steps: 6 });
+      await app.page.waitForSelector(`[data-chapter-id="${dragon.Prologue}"][data-drop-over]`);
+      await frames(app);
+    },
+  },
+  {
     name: 'structure-navigator-empty',
     async setup(app) {
       await populate(app);

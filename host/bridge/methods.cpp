@@ -328,16 +328,21 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
   d.onCore("sync.snapshot", [&ctx](const Json&) { return storeOf(ctx).sync().snapshot(); });
   registerSyncMethods(d, ctx);
 
-  // --- statistics --- (on the writer's local calendar days)
-  d.onCore("stats.getWordsWrittenToday", [&ctx](const Json& p) {
-    return Json(storeOf(ctx).stats().getWordsWrittenToday(requireString(p, "storyId")));
+  // --- statistics --- (on the writer's local calendar days; a null story is the whole library)
+  auto scopeOf = [](const Json& p) -> StatsScope {
+    auto it = p.find("storyId");
+    if (it != p.end() && it->is_null()) return std::nullopt;
+    return requireString(p, "storyId");
+  };
+  d.onCore("stats.getWordsWrittenToday", [&ctx, scopeOf](const Json& p) {
+    return Json(storeOf(ctx).stats().getWordsWrittenToday(scopeOf(p)));
   });
-  d.onCore("stats.getWritingStreak", [&ctx](const Json& p) {
-    return Json(storeOf(ctx).stats().getWritingStreak(requireString(p, "storyId")));
+  d.onCore("stats.getWritingStreak", [&ctx, scopeOf](const Json& p) {
+    return Json(storeOf(ctx).stats().getWritingStreak(scopeOf(p)));
   });
-  d.onCore("stats.heatmap", [&ctx](const Json& p) {
+  d.onCore("stats.heatmap", [&ctx, scopeOf](const Json& p) {
     auto& store = storeOf(ctx);
-    return toJson(writingHeatmap(store.sessions(), store.clock(), requireString(p, "storyId")));
+    return toJson(writingHeatmap(store.sessions(), store.clock(), scopeOf(p)));
   });
 
   // --- structure --- (the navigator's drops: the core decides which library operations run)

@@ -462,14 +462,14 @@ describe('restore from the dashboard', () => {
 
   it('picks an archive, restores it, reloads the library and says what came back', async () => {
     answers['dialog.open'] = '/home/w/velnor-backup-2026-03-05.zip';
-    answers['backup.restore'] = { stories: 2, parts: 1, chapters: 5, scenes: 12, characters: 0, locations: 0, worldNotes: 0, message: 'Restored 2 stories, 5 chapters, 12 scenes.' };
+    answers['backup.restore'] = { stories: 2, parts: 1, chapters: 5, scenes: 12, characters: 0, locations: 0, worldNotes: 0, message: 'Restored 0 stories, 0 chapters and 0 scenes; 2 stories, 5 chapters and 12 scenes were already there.' };
     const { button, done } = renderRestoreButton();
     await click(button);
     expect(calls).toEqual([
       { method: 'dialog.open', params: { filters: [{ name: 'ZIP Archive', extensions: ['zip'] }], place: 'backups' } },
       { method: 'backup.restore', params: { path: '/home/w/velnor-backup-2026-03-05.zip' } },
       { method: 'library.loadStories', params: {} },
-      { method: 'dialog.alert', params: { message: 'Restored 2 stories, 5 chapters, 12 scenes.' } },
+      { method: 'dialog.alert', params: { message: 'Restored 0 stories, 0 chapters and 0 scenes; 2 stories, 5 chapters and 12 scenes were already there.' } },
     ]);
     done();
   });

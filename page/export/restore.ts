@@ -8,6 +8,8 @@ export interface RestoreCounts {
   stories: number;
   chapters: number;
   scenes: number;
+  /** The core's account of what was added and what was there already. */
+  message: string;
 }
 
 /**
@@ -19,5 +21,5 @@ export async function restoreFromBackup(): Promise<RestoreCounts | null> {
   const path = await call('dialog.open', { filters: [backupFilter], place: 'backups' });
   if (typeof path !== 'string' || path === '') return null;
   const counts = await call('backup.restore', { path });
-  return { stories: counts.stories, chapters: counts.chapters, scenes: counts.scenes };
+  return { stories: counts.stories, chapters: counts.chapters, scenes: counts.scenes, message: counts.message };
 }

@@ -21,19 +21,35 @@ interface Row {
 const table = JSON.parse(readFileSync(resolve(__dirname, '../../tests/data/scene_search.json'), 'utf8')) as { sceneSearch: Row[] };
 
 describe('the shared table of search cases', () => {
-  // The rule as the page's string functions give it; the core must agree on every row.
+  // The rule as the page's string functions give it; the core must agree on every row. Marks and
+  // links vanish inside the text, other tags separate it; excerpts are cut between words.
+  const INLINE = new Set(['a', 'abbr', 'b', 'code', 'em', 'i', 'mark', 's', 'small', 'span', 'strike', 'strong', 'sub', 'sup', 'u']);
   const plain = (html: string) => {
-    const text = new DOMParser().parseFromString(`<textarea>${html.replace(/<[^>]*>/g, ' ')}</textarea>`, 'text/html');
-    return (text.querySelector('textarea')!.value).replace(/\s+/g, ' ').trim();
+    const untagged = html.replace(/<\/?([a-z0-9]*)[^>]*>/gi, (_tag, name: string) => (INLINE.has(name.toLowerCase()) ? '' : ' '));
+    const text = new DOMParser().parseFromString(`<textarea>${untagged}</textarea>`, 'text/html');
+    return text.querySelector('textarea')!.value.replace(/\s+/g, ' ').trim();
+  };
+  const excerpt = (text: string, p: number, length: number) => {
+    let from = Math.max(0, p - 60);
+    let to = Math.min(text.length, p + length + 60);
+    if (from > 0 && text[from - 1] !== ' ') {
+      const space = text.indexOf(' ', from);
+      if (space !== -1 && space < p) from = space;
+    }
+    if (to < text.length && text[to] !== ' ') {
+      const space = text.lastIndexOf(' ', to);
+      if (space !== -1 && space >= p + length) to = space;
+    }
+    while (from > 0 && from < to && text[from] === ' ') from++;
+    while (to < text.length && to > from && text[to - 1] === ' ') to--;
+    return (from > 0 ? '…' : '') + text.slice(from, to) + (to < text.length ? '…' : '');
   };
   it.each(table.sceneSearch.map((row) => [row.name, row] as const))('%s', (_name, row) => {
     const text = plain(row.html);
     const query = row.query.toLowerCase();
     const p = text.toLowerCase().indexOf(query);
     if (row.excerpt === null) return expect(p).toBe(-1);
-    const from = Math.max(0, p - 60);
-    const to = Math.min(text.length, p + query.length + 60);
-    expect((from > 0 ? '…' : '') + text.slice(from, to) + (to < text.length ? '…' : '')).toBe(row.excerpt);
+    expect(excerpt(text, p, query.length)).toBe(row.excerpt);
   });
 });
 

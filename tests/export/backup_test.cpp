@@ -104,12 +104,33 @@ TEST(BackupArchive, FileNameCarriesTheUtcDate) {
   EXPECT_EQ(backupFileName(parseIso("2026-03-06T00:00:00.000Z")), "velnor-backup-2026-03-06.zip");
 }
 
-TEST(RestoreMessage, NamesTheThreeCountsPlainly) {
-  RestoreCounts c;
-  c.stories = 1;
-  c.chapters = 0;
-  c.scenes = 12;
-  EXPECT_EQ(restoreMessage(c), "Restored 1 stories, 0 chapters, 12 scenes.");
+TEST(RestoreMessage, SaysWhatWasAddedAndWhatWasThere) {
+  struct Case {
+    int64_t added[3];
+    int64_t present[3];
+    const char* message;
+  } cases[] = {
+      {{0, 0, 0},
+       {5, 13, 321},
+       "Restored 0 stories, 0 chapters and 0 scenes; 5 stories, 13 chapters and 321 scenes were "
+       "already there."},
+      {{1, 0, 12}, {0, 0, 0}, "Restored 1 stories, 0 chapters and 12 scenes."},
+      {{2, 3, 4},
+       {0, 0, 1},
+       "Restored 2 stories, 3 chapters and 4 scenes; 0 stories, 0 chapters "
+       "and 1 scenes were already there."},
+  };
+  for (const Case& k : cases) {
+    RestoreCounts c;
+    c.stories = 99;  // records read do not show
+    c.storiesAdded = k.added[0];
+    c.chaptersAdded = k.added[1];
+    c.scenesAdded = k.added[2];
+    c.storiesPresent = k.present[0];
+    c.chaptersPresent = k.present[1];
+    c.scenesPresent = k.present[2];
+    EXPECT_EQ(restoreMessage(c), k.message);
+  }
 }
 
 class BackupStoreTest : public testing::StoreTest {
@@ -181,6 +202,9 @@ TEST_F(BackupStoreTest, RestoringTheBackupJustMadeInsertsNothingAndReportsFullCo
   EXPECT_EQ(counts.chapters, 3);
   EXPECT_EQ(counts.scenes, 3);
   EXPECT_EQ(counts.parts, 1);
+  EXPECT_EQ(restoreMessage(counts),
+            "Restored 0 stories, 0 chapters and 0 scenes; 2 stories, 3 chapters and 3 scenes were "
+            "already there.");
   EXPECT_EQ(count("SELECT (SELECT COUNT(*) FROM stories) + (SELECT COUNT(*) FROM chapters) + "
                   "(SELECT COUNT(*) FROM scenes)"),
             rowsBefore);
@@ -199,7 +223,7 @@ TEST_F(BackupStoreTest, RestoringIntoAnEmptyStoreGivesEveryRowSyncedWithTheResto
   std::string path = (files / "backup.zip").string();
   std::ofstream(path, std::ios::binary) << zip;
   RestoreCounts counts = restoreBackup(fresh, path);
-  EXPECT_EQ(restoreMessage(counts), "Restored 2 stories, 3 chapters, 3 scenes.");
+  EXPECT_EQ(restoreMessage(counts), "Restored 2 stories, 3 chapters and 3 scenes.");
 
   auto q = fresh.database().query(
       "SELECT COUNT(*) FROM (SELECT sync_status, created_at, updated_at, deleted_at, "
@@ -375,12 +399,14 @@ TEST_F(BackupStoreTest, RecordsWithoutTitleOrIdAreSkippedButCounted) {
       restoreBackup(ctx.database(), clock.now(), archive({{"stories.json", stories.dump()}}));
   EXPECT_EQ(c.stories, 4);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stories"), 1);
+  // Skipped records were not there already either.
+  EXPECT_EQ(restoreMessage(c), "Restored 1 stories, 0 chapters and 0 scenes.");
 }
 
 TEST_F(BackupStoreTest, MissingOrUnparsableEntriesCountAsEmpty) {
   RestoreCounts c = restoreBackup(ctx.database(), clock.now(),
                                   archive({{"stories.json", "{not json"}, {"meta.json", "{}"}}));
-  EXPECT_EQ(restoreMessage(c), "Restored 0 stories, 0 chapters, 0 scenes.");
+  EXPECT_EQ(restoreMessage(c), "Restored 0 stories, 0 chapters and 0 scenes.");
   c = restoreBackup(ctx.database(), clock.now(), archive({{"readme.txt", "hello"}}));
   EXPECT_EQ(c.stories + c.chapters + c.scenes + c.parts + c.characters, 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stories"), 0);

@@ -147,7 +147,7 @@ TEST_F(CliTest, BackupAndRestoreIntoAnotherLibrary) {
   ASSERT_EQ(cli("backup '" + archive + "'").status, 0);
   Result r = cli("restore '" + archive + "'", dir / "other");
   EXPECT_EQ(r.status, 0) << r.err;
-  std::regex sentence("Restored 2 stories, [0-9]+ chapters, [0-9]+ scenes\\.\n");
+  std::regex sentence("Restored 2 stories, [0-9]+ chapters and [0-9]+ scenes\\.\n");
   EXPECT_TRUE(std::regex_match(r.out, sentence)) << r.out;
   EXPECT_EQ(cli("list", dir / "other").out, cli("list").out);
 }

@@ -28,7 +28,7 @@ class HeatmapTest : public testing::StoreTest {
     clock.set(at(iso));
     clock.setOffsetMinutes(offsetMinutes);
   }
-  WritingHeatmap heatmap(const char* story = "story") {
+  WritingHeatmap heatmap(StatsScope story = "story") {
     return writingHeatmap(ctx.sessions(), clock, story);
   }
   static int64_t wordsOn(const WritingHeatmap& h, const std::string& date) {
@@ -121,6 +121,19 @@ TEST_F(HeatmapTest, CountsTheLastYearOnly) {
   EXPECT_EQ(h.daysActive, 2);
   EXPECT_EQ(wordsOn(h, "2023-03-10"), -1);
   EXPECT_EQ(wordsOn(h, "2024-03-10"), 5);
+}
+
+TEST_F(HeatmapTest, TheLibrarysHistoryAddsUpEveryStory) {
+  session("2024-03-05T09:00:00.000Z", 100, "first");
+  session("2024-03-05T18:00:00.000Z", 50, "second");
+  session("2024-03-06T09:00:00.000Z", 25, "second");
+  now("2024-03-06T12:00:00.000Z");
+  WritingHeatmap library = heatmap(std::nullopt);
+  EXPECT_EQ(wordsOn(library, "2024-03-05"), 150);
+  EXPECT_EQ(wordsOn(library, "2024-03-06"), 25);
+  EXPECT_EQ(library.daysActive, 2);
+  EXPECT_EQ(library.wordsTotal, 175);
+  EXPECT_EQ(heatmap("second").wordsTotal, 75);
 }
 
 TEST_F(HeatmapTest, AStoryWithoutSessionsHasAnEmptyGrid) {

@@ -85,6 +85,19 @@ TEST_F(WritingStatsTest, ADayWithOnlyEmptySessionsEndsTheStreak) {
   EXPECT_EQ(ctx.stats().getWritingStreak("story"), 1);
 }
 
+TEST_F(WritingStatsTest, TheLibrarysFiguresCountEveryStory) {
+  // Each day went to another story: no story has a streak beyond today, the library has three.
+  session("2024-03-08T09:00:00.000Z", 10, "first");
+  session("2024-03-09T09:00:00.000Z", 20, "second");
+  session("2024-03-10T09:00:00.000Z", 30, "first");
+  session("2024-03-10T10:00:00.000Z", 40, "third");
+  now("2024-03-10T12:00:00.000Z", 0);
+  EXPECT_EQ(ctx.stats().getWritingStreak(std::nullopt), 3);
+  EXPECT_EQ(ctx.stats().getWordsWrittenToday(std::nullopt), 70);
+  EXPECT_EQ(ctx.stats().getWritingStreak("first"), 1);
+  EXPECT_EQ(ctx.stats().getWordsWrittenToday("first"), 30);
+}
+
 TEST(LocalDays, MidnightFollowsTheOffsetInForceAtMidnight) {
   // A clock whose offset changes at 2024-03-10T10:00Z (as a daylight-saving switch would).
   struct SwitchingClock : Clock {

@@ -141,11 +141,11 @@ export interface BridgeMethods {
   'sync.resolveConflict': { params: { id: string; winner: 'local' | 'server' }; result: null };
   'sync.holdScenes': { params: { ids: string[] }; result: null };
   'sync.openLegalPage': { params: { page: 'terms' | 'privacy' | 'refund' | 'license' }; result: null };
-  // --- statistics --- (on the writer's local calendar days)
-  'stats.getWordsWrittenToday': { params: { storyId: string }; result: number };
-  'stats.getWritingStreak': { params: { storyId: string }; result: number };
+  // --- statistics --- (on the writer's local calendar days; storyId null: every story)
+  'stats.getWordsWrittenToday': { params: { storyId: string | null }; result: number };
+  'stats.getWritingStreak': { params: { storyId: string | null }; result: number };
   'stats.heatmap': {
-    params: { storyId: string };
+    params: { storyId: string | null };
     result: {
       today: string;
       days_active: number;
@@ -195,7 +195,7 @@ export interface BridgeMethods {
       characters: number;
       locations: number;
       worldNotes: number;
-      /** "Restored N stories, N chapters, N scenes." */
+      /** Records read per list; the message says what was added and what was there already. */
       message: string;
     };
   };

@@ -89,7 +89,7 @@ const CardFrame = memo(function CardFrame({
   return (
     <div
       ref={setNodeRef}
-      style={{ transform: cx(transform ?? '', isDragging && 'rotate(2deg)') || undefined, transition }}
+      style={{ transform: transform || undefined, transition }}
       {...listeners}
       onClick={() => onOpen(scene.id)}
       data-testid="board-card"
@@ -99,7 +99,10 @@ const CardFrame = memo(function CardFrame({
       data-drop-over={dropOver || undefined}
       className={cx(
         'group relative w-48 cursor-pointer rounded-lg bg-white dark:bg-gray-800',
-        isDragging ? 'z-10 opacity-50 shadow-2xl' : 'shadow-sm hover:shadow-md',
+        // Left behind as the empty place it will land in; the floating copy follows the pointer.
+        isDragging
+          ? 'border-2 border-dashed border-indigo-300 bg-indigo-50/60 shadow-none dark:border-indigo-500/50 dark:bg-indigo-500/10 [&>*]:invisible'
+          : 'shadow-sm hover:shadow-md',
         open && 'ring-2 ring-indigo-500',
       )}
     >
@@ -118,6 +121,31 @@ const CardFrame = memo(function CardFrame({
     </div>
   );
 });
+
+/** The card under the pointer while it is dragged: tilted and lifted, and as readable as ever. */
+export function DraggedCard({ scene, pov, location }: Omit<CardFace, 'open'>) {
+  return (
+    <div
+      className="w-48 cursor-grabbing rounded-lg bg-white shadow-2xl ring-1 ring-indigo-200 dark:bg-gray-800 dark:ring-indigo-500/40"
+      style={{ transform: 'rotate(2deg)' }}
+      data-testid="dragged-card"
+    >
+      <CardBody scene={scene} pov={pov} location={location} />
+    </div>
+  );
+}
+
+/** The room a row opens where a card from another chapter will land. */
+export function CardRoom({ height }: { height: number }) {
+  return (
+    <div
+      aria-hidden="true"
+      className="w-48 rounded-lg border-2 border-dashed border-indigo-300 bg-indigo-50/60 dark:border-indigo-500/50 dark:bg-indigo-500/10"
+      style={{ height }}
+      data-testid="card-room"
+    />
+  );
+}
 
 /**
  * One scene's index card; the whole card drags after 5 px, the grip from the keyboard. Props are

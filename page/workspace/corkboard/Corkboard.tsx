@@ -1,29 +1,47 @@
 import {
   DndContext,
+  DragOverlay,
   KeyboardSensor,
   PointerSensor,
   useSensor,
   useSensors,
   type DragEndEvent,
+  type DragOverEvent,
   type DragStartEvent,
 } from '@dnd-kit/core';
 import { rectSortingStrategy, SortableContext, sortableKeyboardCoordinates } from '@dnd-kit/sortable';
 import { GripVertical, Layers, List } from 'lucide-react';
-import { memo, useCallback, useEffect, useMemo, useState } from 'react';
+import { Fragment, memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { call } from '@/lib/bridge';
 import { library, useBible, useLibrary } from '@/lib/stores';
-import { buildTree, type ChapterNode } from '@/workspace/structure';
+import { buildTree, dragAnnouncements, type ChapterNode, type DragItemReader } from '@/workspace/structure';
 import { SharedIconSymbols, cx, useNearScreen } from '@/ui';
 import { boardCollisions } from './board-collisions';
-import { BoardCard, GRIP_SYMBOL } from './BoardCard';
+import { BoardCard, CardRoom, DraggedCard, GRIP_SYMBOL } from './BoardCard';
 import { sceneCountLabel } from './corkboard-rules';
 import { EmptyChapterDrop } from './EmptyChapterDrop';
+
+const nameOf = (names: Map<string, string>, id: string | null | undefined) => (id ? names.get(id) : undefined);
 
 function quietly(work: Promise<unknown>): void {
   work.catch((error: Error) => console.error('[corkboard]', error.message));
 }
 
 type TargetRef = { kind: 'card' | 'chapter-area'; id: string };
+
+/** Room a chapter's row opens for a card from another chapter: after the card it will follow. */
+interface Room {
+  after: string;
+  height: number;
+}
+
+const readCardDrag: DragItemReader = {
+  active: (_data, id) => ({ kind: 'scene', id: String(id) }),
+  over: (data) => {
+    const target = data?.target as TargetRef | undefined;
+    return target ? { kind: target.kind === 'card' ? 'scene' : 'chapter-area', id: target.id } : null;
+  },
+};
 
 interface Names {
   pov: Map<string, string>;
@@ -82,6 +100,7 @@ const ChapterSection = memo(function ChapterSection({
   live,
   observe,
   height,
+  room,
 }: {
   node: ChapterNode;
   names: Names;
@@ -92,6 +111,8 @@ const ChapterSection = memo(function ChapterSection({
   observe: (el: Element | null, chapterId: string) => void;
   /** The height to stand at while not live. */
   height: number;
+  /** Where a card dragged in from another chapter will land, if one is over this row. */
+  room: Room | null;
 }) {
   const items = useMemo(() => node.scenes.map((s) => s.id), [node.scenes]);
   const setRef = useCallback((el: HTMLElement | null) => observe(el, node.chapter.id), [observe, node.chapter.id]);
@@ -118,14 +139,16 @@ const ChapterSection = memo(function ChapterSection({
         <SortableContext items={items} strategy={rectSortingStrategy}>
           <div className="flex min-h-[80px] flex-wrap gap-3 rounded-lg border border-dashed border-transparent p-2 hover:border-gray-300 dark:hover:border-gray-700">
             {node.scenes.map((scene) => (
-              <BoardCard
-                key={scene.id}
-                scene={scene}
-                pov={scene.pov_character_id ? names.pov.get(scene.pov_character_id) : undefined}
-                location={scene.location_id ? names.location.get(scene.location_id) : undefined}
-                open={scene.id === openSceneId}
-                onOpen={onOpen}
-              />
+              <Fragment key={scene.id}>
+                <BoardCard
+                  scene={scene}
+                  pov={scene.pov_character_id ? names.pov.get(scene.pov_character_id) : undefined}
+                  location={scene.location_id ? names.location.get(scene.location_id) : undefined}
+                  open={scene.id === openSceneId}
+                  onOpen={onOpen}
+                />
+                {room?.after === scene.id && <CardRoom height={room.height} />}
+              </Fragment>
             ))}
           </div>
         </SortableContext>
@@ -167,6 +190,11 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
   );
   const [collisionDetection] = useState(boardCollisions);
   const [dragSource, setDragSource] = useState<string | null>(null);
+  const [dragged, setDragged] = useState<{ id: string; height: number } | null>(null);
+  const [room, setRoom] = useState<{ chapterId: string; after: string } | null>(null);
+  const treeRef = useRef(tree);
+  treeRef.current = tree;
+  const announcements = useMemo(() => dragAnnouncements(() => treeRef.current, readCardDrag), []);
   const chapterIds = useMemo(() => tree?.chapterOrder.map((n) => n.chapter.id) ?? [], [tree]);
   const boardWidth = useWidth(board);
   const [atOpen] = useState(() => (tree ? liveAtOpen(tree.chapterOrder, boardWidth) : []));
@@ -174,11 +202,29 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
 
   const openScene = useCallback((id: string) => quietly(library.setActiveScene(id)), []);
 
-  const onDragStart = ({ active }: DragStartEvent) =>
-    setDragSource(tree?.chapterOrder.find((n) => n.scenes.some((s) => s.id === active.id))?.chapter.id ?? null);
+  const chapterOf = (sceneId: string) => tree?.chapterOrder.find((n) => n.scenes.some((s) => s.id === sceneId))?.chapter.id ?? null;
+
+  const onDragStart = ({ active }: DragStartEvent) => {
+    setDragSource(chapterOf(String(active.id)));
+    setDragged({ id: String(active.id), height: active.rect.current.initial?.height ?? 120 });
+  };
+
+  // A card over another chapter's card opens room right after it, where the drop puts it; within
+  // its own chapter the cards make room by themselves.
+  const onDragOver = ({ active, over }: DragOverEvent) => {
+    const target = over?.data.current?.target as TargetRef | undefined;
+    const chapterId = target?.kind === 'card' ? chapterOf(target.id) : null;
+    setRoom(chapterId && target && chapterId !== chapterOf(String(active.id)) ? { chapterId, after: target.id } : null);
+  };
+
+  const endDrag = () => {
+    setDragSource(null);
+    setDragged(null);
+    setRoom(null);
+  };
 
   const onDragEnd = ({ active, over }: DragEndEvent) => {
-    setDragSource(null);
+    endDrag();
     const target = over?.data.current?.target as TargetRef | undefined;
     if (!target || (target.kind === 'card' && target.id === active.id)) return;
     quietly(call('corkboard.drop', { sceneId: String(active.id), target }));
@@ -197,10 +243,12 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
       live={live.has(node.chapter.id) || node.chapter.id === dragSource}
       observe={observe}
       height={heights.get(node.chapter.id) ?? estimatedHeight(node.scenes.length, boardWidth)}
+      room={room?.chapterId === node.chapter.id && dragged ? { after: room.after, height: dragged.height } : null}
     />
   );
 
   const showUnassigned = tree.unassigned.length > 0 || tree.parts.length === 0;
+  const draggedScene = dragged ? scenes.find((s) => s.id === dragged.id) : undefined;
   return (
     <div className="flex min-w-0 flex-1 flex-col bg-white dark:bg-gray-900" data-testid="panel-corkboard">
       <header className="flex items-center gap-2 border-b border-gray-200 px-4 py-2 dark:border-gray-800">
@@ -223,9 +271,11 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
         <DndContext
           sensors={sensors}
           collisionDetection={collisionDetection}
+          accessibility={{ announcements }}
           onDragStart={onDragStart}
+          onDragOver={onDragOver}
           onDragEnd={onDragEnd}
-          onDragCancel={() => setDragSource(null)}
+          onDragCancel={endDrag}
         >
           {/* A story without chapters gives an empty board. */}
           <div className="flex flex-col gap-10" hidden={tree.chapterOrder.length === 0}>
@@ -247,6 +297,8 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
               </div>
             ))}
           </div>
+          {/* The card follows the pointer across chapters; the place it will land stays open. */}
+          <DragOverlay dropAnimation={null}>{draggedScene && <DraggedCard scene={draggedScene} pov={nameOf(names.pov, draggedScene.pov_character_id)} location={nameOf(names.location, draggedScene.location_id)} />}</DragOverlay>
         </DndContext>
       </div>
     </div>

@@ -12,7 +12,7 @@ describe('the cross-reference', () => {
     { id: 'C10', title: 'Chapter 10' },
   ] as Chapter[];
 
-  it('lists the scenes of a character by chapter title as text, then in store order', () => {
+  it('lists the scenes of a character by chapter title with numbers as numbers, then in store order', () => {
     const scenes = [
       scene('two-a', { chapter_id: 'C2', pov_character_id: 'ada' }),
       scene('ten-b', { chapter_id: 'C10', pov_character_id: 'ada' }),
@@ -21,7 +21,7 @@ describe('the cross-reference', () => {
       scene('lost', { chapter_id: 'gone', pov_character_id: 'ada' }),
     ];
     const listed = crossRefScenes(scenes, chapters, 'S', 'character', 'ada');
-    expect(listed.map((r) => r.scene.id)).toEqual(['lost', 'ten-b', 'ten-a', 'two-a']);
+    expect(listed.map((r) => r.scene.id)).toEqual(['lost', 'two-a', 'ten-b', 'ten-a']);
     expect(listed[0].chapterTitle).toBe('');
     expect(crossRefScenes(scenes, chapters, 'S', 'location', 'ada')).toEqual([]);
   });

@@ -1,11 +1,11 @@
 // The cross-reference panel's list: the story's scenes with a chosen POV character or location,
-// by chapter title in the writer's locale (Chapter 10 before Chapter 2), and their summary line.
+// by chapter title in the order the timeline uses (Chapter 2 before Chapter 10), and their summary
+// line.
+import { compareLabels } from '@/lib/natural-order';
 import type { Chapter, Scene } from '@/lib/records';
 import { formatNumber } from '@/ui';
 
 export type CrossRefMode = 'character' | 'location';
-
-const collator = new Intl.Collator();
 
 export function crossRefScenes(
   scenes: Scene[],
@@ -20,7 +20,7 @@ export function crossRefScenes(
   return scenes
     .filter((s) => s.story_id === storyId && !s.deleted_at && s[key] === recordId)
     .map((scene) => ({ scene, chapterTitle: titles.get(scene.chapter_id) ?? '' }))
-    .sort((a, b) => collator.compare(a.chapterTitle, b.chapterTitle));
+    .sort((a, b) => compareLabels(a.chapterTitle, b.chapterTitle));
 }
 
 /** "2 scenes · 1,250 words". */

@@ -27,9 +27,10 @@ export function Dashboard({ onStorySelect }: { onStorySelect: (id: string) => vo
     return (id: string) => byStory.get(id) ?? 0;
   }, [scenes]);
 
-  // The writing figures and the history follow the story updated last.
-  const figureStory = recent[0]?.id ?? null;
-  const { streak, today } = useWritingFigures(figureStory, stories.length);
+  // The library's figures and history count every story's sessions; they are asked for again
+  // when a story is added, removed or changed (writing changes its story).
+  const refreshKey = useMemo(() => `${stories.length}|${stories.reduce((t, s) => (s.updated_at > t ? s.updated_at : t), '')}`, [stories]);
+  const { streak, today } = useWritingFigures(null, refreshKey);
 
   return (
     <main className="h-full flex-1 overflow-y-auto bg-gray-50 p-8 dark:bg-gray-900" data-testid="dashboard">
@@ -56,7 +57,7 @@ export function Dashboard({ onStorySelect }: { onStorySelect: (id: string) => vo
             <div className="mt-6">
               <StatCards total={total} streak={streak} today={today} goal={goal} />
             </div>
-            <Heatmap className="mt-4" storyId={figureStory} />
+            <Heatmap className="mt-4" storyId={null} refreshKey={refreshKey} />
           </>
         )}
 

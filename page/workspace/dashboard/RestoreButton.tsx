@@ -2,7 +2,7 @@ import { RotateCcw } from 'lucide-react';
 import { useState } from 'react';
 import { library } from '@/lib/stores';
 import { alertMessage, cx } from '@/ui';
-import { backupRestorer, restoreFailedMessage, restoredMessage } from './restore';
+import { backupRestorer, restoreFailedMessage } from './restore';
 
 /** Restores a backup archive, then reloads the library and says what came back. */
 export function RestoreButton() {
@@ -19,7 +19,7 @@ export function RestoreButton() {
       const counts = await run();
       if (counts) {
         await library.loadStories();
-        await alertMessage(restoredMessage(counts));
+        await alertMessage(counts.message);
       }
     } catch (error) {
       console.error('[backup]', error instanceof Error ? error.message : error);

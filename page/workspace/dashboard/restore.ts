@@ -5,6 +5,8 @@ export interface RestoreCounts {
   stories: number;
   chapters: number;
   scenes: number;
+  /** What was added and what was there already, in the core's words. */
+  message: string;
 }
 
 /** Resolves with the counts, or null when the writer cancelled; rejects when the restore failed. */
@@ -18,10 +20,6 @@ export function setBackupRestorer(next: BackupRestorer | null): void {
 
 export function backupRestorer(): BackupRestorer | null {
   return restorer;
-}
-
-export function restoredMessage({ stories, chapters, scenes }: RestoreCounts): string {
-  return `Restored ${stories} stories, ${chapters} chapters, ${scenes} scenes.`;
 }
 
 export function restoreFailedMessage(error: unknown): string {

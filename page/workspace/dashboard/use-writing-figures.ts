@@ -7,16 +7,13 @@ export interface WritingFigures {
 }
 
 /**
- * The writing streak and today's words of one story, fetched when shown and again whenever
- * `refreshKey` changes; 0 while there is no story, the previous values when a query fails.
+ * The writing streak and today's words of one story, or of every story for `null` (worked out
+ * in the core), fetched when shown and again whenever `refreshKey` changes; the previous values
+ * when a query fails.
  */
 export function useWritingFigures(storyId: string | null, refreshKey: unknown): WritingFigures {
   const [figures, setFigures] = useState<WritingFigures>({ streak: 0, today: 0 });
   useEffect(() => {
-    if (!storyId) {
-      setFigures({ streak: 0, today: 0 });
-      return;
-    }
     let live = true;
     call('stats.getWritingStreak', { storyId })
       .then((streak) => live && setFigures((f) => ({ ...f, streak })))

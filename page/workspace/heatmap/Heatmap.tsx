@@ -8,11 +8,19 @@ function blankCells(): HeatmapCell[] {
   return Array.from({ length: WEEKS * DAYS }, () => ({ date: '', words: 0, future: false }));
 }
 
-/** The writing history of one story: 52 weeks of days coloured by the words written. */
+/** The writing history of one story, or of the whole library for `null`: 52 weeks of days coloured by the words written. */
 // Memoized: its year of cells is redrawn only for another story or history, not at each change
 // of the library around it (a pull brings many).
-export const Heatmap = memo(function Heatmap({ storyId, className }: { storyId: string | null; className?: string }) {
-  const data = useHeatmap(storyId);
+export const Heatmap = memo(function Heatmap({
+  storyId,
+  refreshKey,
+  className,
+}: {
+  storyId: string | null;
+  refreshKey?: unknown;
+  className?: string;
+}) {
+  const data = useHeatmap(storyId, refreshKey);
   const cells = data?.cells.length === WEEKS * DAYS ? data.cells : blankCells();
   const months = useMemo(() => (cells[0].date ? monthLabels(cells) : []), [cells]);
   const scroller = useRef<HTMLDivElement>(null);
@@ -41,11 +49,13 @@ export const Heatmap = memo(function Heatmap({ storyId, className }: { storyId: 
           <span>{formatNumber(data?.wordsTotal ?? 0)} words total</span>
         </div>
       </div>
+      {/* 10 px cells with 3 px gaps: the year and its day names take 701 px, so the grid fits the
+          dashboard's column at the default window size and scrolls only in a narrower window. */}
       <div className="flex">
         {/* The day names stay beside their rows while the weeks scroll. */}
         <div className="mr-2 flex w-5 shrink-0 flex-col gap-[3px] pt-4" aria-hidden="true" data-testid="heatmap-days">
           {ROW_LABELS.map((label, r) => (
-            <span key={r} className="h-3 text-[9px] leading-3 text-gray-400 dark:text-gray-500">
+            <span key={r} className="h-2.5 text-[9px] leading-[10px] text-gray-400 dark:text-gray-500">
               {label}
             </span>
           ))}
@@ -61,7 +71,7 @@ export const Heatmap = memo(function Heatmap({ storyId, className }: { storyId: 
           <div className="w-max">
             <div className="mb-1 flex gap-[3px]" aria-hidden="true">
               {Array.from({ length: WEEKS }, (_, c) => (
-                <span key={c} className="w-3 overflow-visible whitespace-nowrap text-[9px] leading-3 text-gray-400 dark:text-gray-500">
+                <span key={c} className="w-2.5 overflow-visible whitespace-nowrap text-[9px] leading-3 text-gray-400 dark:text-gray-500">
                   {months[c] ?? ''}
                 </span>
               ))}
@@ -69,7 +79,7 @@ export const Heatmap = memo(function Heatmap({ storyId, className }: { storyId: 
             <div className="grid grid-flow-col grid-rows-7 gap-[3px]" data-testid="heatmap-grid">
               {cells.map((cell, i) =>
                 cell.future ? (
-                  <span key={i} className="h-3 w-3" />
+                  <span key={i} className="h-2.5 w-2.5" />
                 ) : (
                   <span
                     key={i}
@@ -78,7 +88,7 @@ export const Heatmap = memo(function Heatmap({ storyId, className }: { storyId: 
                     title={cell.date ? cellTooltip(cell) : undefined}
                     data-date={cell.date || undefined}
                     data-words={cell.words}
-                    className={cx('h-3 w-3 rounded-[2px]', HEAT_STEPS[heatStep(cell.words)])}
+                    className={cx('h-2.5 w-2.5 rounded-[2px]', HEAT_STEPS[heatStep(cell.words)])}
                   />
                 ),
               )}

@@ -9,23 +9,28 @@ export interface HeatmapData {
   cells: HeatmapCell[];
 }
 
-/** A story's writing history, reloaded whenever the story changes; kept as it was when a load fails. */
-export function useHeatmap(storyId: string | null): HeatmapData | null {
+/**
+ * A story's writing history, or every story's for `null`, reloaded whenever the story or
+ * `refreshKey` changes; kept as it was when a load fails.
+ */
+export function useHeatmap(storyId: string | null, refreshKey?: unknown): HeatmapData | null {
   const [data, setData] = useState<HeatmapData | null>(null);
   useEffect(() => {
-    if (!storyId) {
-      setData(null);
-      return;
-    }
     let live = true;
     call('stats.heatmap', { storyId })
       .then((h) => {
-        if (live) setData({ today: h.today, daysActive: h.days_active, wordsTotal: h.words_total, cells: h.cells });
+        // The same history again draws nothing again.
+        if (live)
+          setData((old) =>
+            old && old.today === h.today && old.daysActive === h.days_active && old.wordsTotal === h.words_total && JSON.stringify(old.cells) === JSON.stringify(h.cells)
+              ? old
+              : { today: h.today, daysActive: h.days_active, wordsTotal: h.words_total, cells: h.cells },
+          );
       })
       .catch((error: Error) => console.error('[stats]', error.message));
     return () => {
       live = false;
     };
-  }, [storyId]);
+  }, [storyId, refreshKey]);
   return data;
 }

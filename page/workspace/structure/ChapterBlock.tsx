@@ -4,6 +4,7 @@ import { CSS } from '@dnd-kit/utilities';
 import { ChevronDown, ChevronRight, ChevronUp, GripVertical, Plus, Trash } from 'lucide-react';
 import type { Part } from '@/lib/records';
 import { IconButton, cx, formatWordCount } from '@/ui';
+import { chapterRow } from './chapter-preview';
 import { chapterStatus } from './chapter-status';
 import { ChapterDetails } from './ChapterDetails';
 import { DropArea } from './DropArea';
@@ -31,18 +32,24 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
   const details = nav.detailsOpen(chapter.id);
   const status = chapterStatus(chapter.status);
   const sceneTarget = head.isOver && !scenes.some((s) => s.id === head.active?.id);
+  // The dragged chapter follows the pointer; the others stand where the drop will put them.
+  const shift = nav.shiftOf(chapterRow(chapter.id));
+  const style = isDragging
+    ? { transform: CSS.Translate.toString(transform) }
+    : { transform: shift ? `translate3d(0, ${shift}px, 0)` : undefined, transition: nav.dragKind === 'chapter' ? 'transform 200ms ease' : transition };
 
   return (
     <div
       ref={setNodeRef}
-      style={{ transform: CSS.Translate.toString(transform), transition }}
+      style={style}
       className={cx(
         'relative rounded-md',
-        // Lifted above the rows it passes, its contents at half opacity.
-        isDragging && 'z-10 bg-white shadow-lg ring-1 ring-indigo-200 dark:bg-gray-900 dark:ring-indigo-500/40 [&>*]:opacity-50',
+        // Lifted above the rows it passes, as readable as where it stood.
+        isDragging && 'z-10 bg-white shadow-lg ring-1 ring-indigo-200 dark:bg-gray-900 dark:ring-indigo-500/40',
       )}
       data-testid="chapter-block"
       data-chapter-id={chapter.id}
+      data-row={chapterRow(chapter.id)}
       data-drop-over={(isOver && nav.dragKind === 'chapter') || undefined}
     >
       <div
@@ -51,7 +58,7 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
           'group/chapter flex h-8 items-center gap-0.5 rounded-md pr-1 transition-colors',
           sceneTarget
             ? 'bg-indigo-50 ring-1 ring-inset ring-indigo-300 dark:bg-indigo-500/10 dark:ring-indigo-500/50'
-            : 'hover:bg-gray-100 dark:hover:bg-gray-800',
+            : !isDragging && 'hover:bg-gray-100 dark:hover:bg-gray-800',
         )}
         data-testid="chapter-row"
         data-drop-over={head.isOver || undefined}
@@ -127,7 +134,7 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
       {!collapsed &&
         (scenes.length > 0 ? (
           <div className="ml-2 border-l border-gray-200 pl-2 dark:border-gray-700/70">
-            <SortableContext id={sceneListId(chapter.id)} items={scenes.map((s) => s.id)} strategy={verticalListSortingStrategy}>
+            <SortableContext id={sceneListId(chapter.id)} items={scenes.filter((s) => nav.isLive(s.id)).map((s) => s.id)} strategy={verticalListSortingStrategy}>
               {scenes.map((scene) => (
                 <SceneRow key={scene.id} scene={scene} />
               ))}

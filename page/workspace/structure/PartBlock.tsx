@@ -3,6 +3,7 @@ import { useState } from 'react';
 import type { Part } from '@/lib/records';
 import { IconButton } from '@/ui';
 import { ChapterBlock } from './ChapterBlock';
+import { fillerRow, partRow } from './chapter-preview';
 import { DropArea } from './DropArea';
 import { useNavigator } from './navigator-context';
 import { RenameField } from './RenameField';
@@ -11,12 +12,24 @@ import type { PartNode } from './structure-tree';
 
 /** A part's row and, indented below it, its chapters (or the area to drop the first one in). */
 export function PartBlock({ node, parts }: { node: PartNode; parts: Part[] }) {
-  const { storyId } = useNavigator();
+  const { storyId, shiftOf, dragKind } = useNavigator();
   const [renaming, setRenaming] = useState(false);
   const { part, chapters } = node;
+  // While a chapter is dragged the heading and the empty part's area move with the preview.
+  const moved = (row: string) => {
+    const shift = shiftOf(row);
+    return {
+      transform: shift ? `translate3d(0, ${shift}px, 0)` : undefined,
+      transition: dragKind === 'chapter' ? 'transform 200ms ease' : undefined,
+    };
+  };
   return (
     <div className="mt-2" data-testid="part-block" data-part-id={part.id}>
-      <div className="group/part flex h-8 items-center gap-1.5 rounded-md px-1 hover:bg-gray-100 dark:hover:bg-gray-800">
+      <div
+        className="group/part relative flex h-8 items-center gap-1.5 rounded-md px-1 hover:bg-gray-100 dark:hover:bg-gray-800"
+        style={moved(partRow(part.id))}
+        data-row={partRow(part.id)}
+      >
         <Layers size={14} className="shrink-0 text-indigo-500 dark:text-indigo-400" />
         {renaming ? (
           <RenameField label="Part title" initial={part.title} onSave={(t) => renamePart(part, t)} onDone={() => setRenaming(false)} />
@@ -47,7 +60,7 @@ export function PartBlock({ node, parts }: { node: PartNode; parts: Part[] }) {
         {chapters.length > 0 ? (
           chapters.map((c) => <ChapterBlock key={c.chapter.id} node={c} parts={parts} />)
         ) : (
-          <div className="py-0.5 pl-1">
+          <div className="py-0.5 pl-1" style={moved(fillerRow(part.id))} data-row={fillerRow(part.id)}>
             <DropArea target={{ kind: 'part-area', id: part.id }} accepts="chapter" />
             <button
               type="button"

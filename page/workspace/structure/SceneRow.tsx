@@ -1,7 +1,7 @@
 import { useSortable } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
 import { Ellipsis, FilePen, GripVertical, Pencil, Trash } from 'lucide-react';
-import { useRef, useState } from 'react';
+import { memo, useCallback, useLayoutEffect, useRef, useState } from 'react';
 import type { Scene } from '@/lib/records';
 import { Menu, MenuItem, cx } from '@/ui';
 import { sceneListId, useNavigator } from './navigator-context';
@@ -10,29 +10,128 @@ import { deleteScene, openScene, renameScene } from './structure-actions';
 
 /** One scene: a click opens it in the editor; its grip drags it; its menu renames or deletes it. */
 export function SceneRow({ scene }: { scene: Scene }) {
-  const { activeSceneId, dragKind, over } = useNavigator();
+  const nav = useNavigator();
+  return nav.isLive(scene.id) ? <SortableSceneRow scene={scene} /> : <PlainSceneRow scene={scene} />;
+}
+
+const NO_LISTENERS = {} as Sortable['listeners'];
+const NO_GRIP = { role: 'button', tabIndex: 0, 'aria-disabled': false, 'aria-pressed': undefined, 'aria-roledescription': 'sortable', 'aria-describedby': '' } as Sortable['attributes'];
+const noRef = () => {};
+const noRenaming = () => {};
+
+/** A row far from the visible part of the panel: drawn alike, made draggable when it comes near. */
+function PlainSceneRow({ scene }: { scene: Scene }) {
+  const { activeSceneId, observeRow } = useNavigator();
+  const ref = useCallback((el: HTMLDivElement | null) => observeRow(el, scene.id), [observeRow, scene.id]);
+  return (
+    <div ref={ref} className="relative" data-testid="scene-row" data-scene-id={scene.id} data-plain="">
+      <SceneRowBody
+        scene={scene}
+        open={scene.id === activeSceneId}
+        renaming={false}
+        setRenaming={noRenaming}
+        grip={NO_GRIP}
+        listeners={NO_LISTENERS}
+        setGripRef={noRef}
+      />
+    </div>
+  );
+}
+
+function SortableSceneRow({ scene }: { scene: Scene }) {
+  const { activeSceneId, dragKind, over, observeRow, focusAfterLive } = useNavigator();
   const [renaming, setRenaming] = useState(false);
-  const [menuOpen, setMenuOpen] = useState(false);
-  const menuButton = useRef<HTMLButtonElement>(null);
   const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging, isOver, active } = useSortable({
     id: scene.id,
     data: { drag: { kind: 'scene', id: scene.id }, target: { kind: 'scene', id: scene.id } },
     disabled: { draggable: renaming, droppable: dragKind === 'chapter' },
   });
-  const open = scene.id === activeSceneId;
   // A scene from another chapter lands right after this one (in its own chapter the rows make room).
   const fromElsewhere = active?.data.current?.sortable?.containerId !== sceneListId(scene.chapter_id);
   const landsAfter = over?.kind === 'scene' && over.id === scene.id && dragKind === 'scene' && fromElsewhere;
 
+  const node = useRef<HTMLDivElement | null>(null);
+  const ref = useCallback(
+    (el: HTMLDivElement | null) => {
+      node.current = el;
+      setNodeRef(el);
+      observeRow(el, scene.id);
+    },
+    [setNodeRef, observeRow, scene.id],
+  );
+  // Made in place of a plain row the keyboard had just reached: the focus goes on where it was.
+  useLayoutEffect(() => {
+    const wanted = focusAfterLive.current;
+    if (wanted?.sceneId !== scene.id) return;
+    focusAfterLive.current = null;
+    const control = wanted.control ? node.current?.querySelector<HTMLElement>(`[data-testid="${wanted.control}"]`) : null;
+    control?.focus();
+  }, [focusAfterLive, scene.id]);
+
+  // Every row is drawn again at each step of a drag and at the drop; only this frame changes
+  // then, the row's contents only with the scene itself.
   return (
     <div
-      ref={setNodeRef}
+      ref={ref}
       style={{ transform: CSS.Translate.toString(transform), transition }}
-      className={cx('relative', isDragging && 'opacity-50')}
+      // While its floating card is dragged, the row stays as the empty place it left.
+      className={cx('relative', isDragging && 'rounded-md border border-dashed border-indigo-300 dark:border-indigo-500/50 [&>*]:invisible')}
       data-testid="scene-row"
       data-scene-id={scene.id}
+      data-dragging={isDragging || undefined}
       data-drop-over={(isOver && dragKind === 'scene') || undefined}
     >
+      <SceneRowBody
+        scene={scene}
+        open={scene.id === activeSceneId}
+        renaming={renaming}
+        setRenaming={setRenaming}
+        grip={attributes}
+        listeners={listeners}
+        setGripRef={setActivatorNodeRef}
+      />
+      {landsAfter && <div className="pointer-events-none absolute -bottom-px left-5 right-1 h-0.5 rounded bg-indigo-500" />}
+    </div>
+  );
+}
+
+type Sortable = ReturnType<typeof useSortable>;
+
+// The row shows only the scene's id and title (its actions read no more), so a reorder, which
+// hands every scene of the chapter on anew with its position, draws no row again.
+const sameRow = (a: BodyProps, b: BodyProps) =>
+  a.scene.id === b.scene.id &&
+  a.scene.title === b.scene.title &&
+  a.open === b.open &&
+  a.renaming === b.renaming &&
+  a.grip === b.grip &&
+  a.listeners === b.listeners &&
+  a.setGripRef === b.setGripRef &&
+  a.setRenaming === b.setRenaming;
+
+interface BodyProps {
+  scene: Scene;
+  open: boolean;
+  renaming: boolean;
+  setRenaming: (on: boolean) => void;
+  grip: Sortable['attributes'];
+  listeners: Sortable['listeners'];
+  setGripRef: Sortable['setActivatorNodeRef'];
+}
+
+const SceneRowBody = memo(function SceneRowBody({
+  scene,
+  open,
+  renaming,
+  setRenaming,
+  grip,
+  listeners,
+  setGripRef,
+}: BodyProps) {
+  const [menuOpen, setMenuOpen] = useState(false);
+  const menuButton = useRef<HTMLButtonElement>(null);
+  return (
+    <>
       <div
         onClick={() => !renaming && openScene(scene.id)}
         className={cx(
@@ -43,9 +142,9 @@ export function SceneRow({ scene }: { scene: Scene }) {
         )}
       >
         <button
-          ref={setActivatorNodeRef}
+          ref={setGripRef}
           type="button"
-          {...attributes}
+          {...grip}
           {...listeners}
           aria-label={`Move scene ${scene.title || 'Untitled Scene'}`}
           onClick={(event) => event.stopPropagation()}
@@ -119,7 +218,6 @@ export function SceneRow({ scene }: { scene: Scene }) {
           Delete
         </MenuItem>
       </Menu>
-      {landsAfter && <div className="pointer-events-none absolute -bottom-px left-5 right-1 h-0.5 rounded bg-indigo-500" />}
-    </div>
+    </>
   );
-}
+}, sameRow);

@@ -4,28 +4,53 @@ import {
   KeyboardSensor,
   PointerSensor,
   closestCenter,
+  pointerWithin,
   useSensor,
   useSensors,
+  type CollisionDetection,
   type DragEndEvent,
   type DragOverEvent,
   type DragStartEvent,
   type Modifier,
 } from '@dnd-kit/core';
-import { SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from '@dnd-kit/sortable';
+import { SortableContext, sortableKeyboardCoordinates, type SortingStrategy } from '@dnd-kit/sortable';
 import { FileText } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { call } from '@/lib/bridge';
 import { library, useLibrary } from '@/lib/stores';
 import { ChapterBlock } from './ChapterBlock';
+import { chapterRow, previewRows, rowShifts, rowsOf, type RowBox } from './chapter-preview';
+import { dragAnnouncements, type DragItemReader } from './drag-announcements';
 import { NavigatorContext, type DragKind, type DropTargetRef, type NavigatorState } from './navigator-context';
 import { NavigatorHeader } from './NavigatorHeader';
 import { PartBlock } from './PartBlock';
 import { SceneDragCard } from './SceneDragCard';
 import { buildTree } from './structure-tree';
+import { useFarRows } from './use-far-rows';
 
 // A dragged chapter moves straight up and down with its scenes.
 const alongTheList: Modifier = ({ transform, active }) =>
   active?.data.current?.drag?.kind === 'chapter' ? { ...transform, x: 0 } : transform;
+
+// The target is what the pointer is over, not what the floating card's centre is nearest: a scene
+// let go on a chapter's row lands in that chapter, whatever row the card's middle overlaps. Between
+// rows, the target nearest the pointer; from the keyboard (no pointer), the nearest centre.
+const followPointer: CollisionDetection = (args) => {
+  const point = args.pointerCoordinates;
+  if (!point) return closestCenter(args);
+  const under = pointerWithin(args);
+  if (under.length) return under;
+  return closestCenter({ ...args, collisionRect: { top: point.y, bottom: point.y, left: point.x, right: point.x, width: 0, height: 0 } });
+};
+
+// The chapters' rows are moved by the drag preview (chapter-preview), not by the list's own
+// sorting, which knows nothing of the part headings between them.
+const unsorted: SortingStrategy = () => null;
+
+const readDrag: DragItemReader = {
+  active: (data) => (data?.drag as { kind: 'chapter' | 'scene'; id: string } | undefined) ?? null,
+  over: (data) => (data?.target as DropTargetRef | undefined) ?? null,
+};
 
 /** The active story's parts, chapters and scenes, to open, create, rename, delete and rearrange. */
 export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: () => void; onOpenCorkboard?: () => void }) {
@@ -41,6 +66,17 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
   const [dragKind, setDragKind] = useState<DragKind | null>(null);
   const [draggedSceneId, setDraggedSceneId] = useState<string | null>(null);
   const [over, setOver] = useState<DropTargetRef | null>(null);
+  const [shifts, setShifts] = useState<Map<string, number>>(() => new Map());
+  const body = useRef<HTMLDivElement | null>(null);
+  const [bodyEl, setBodyEl] = useState<HTMLDivElement | null>(null);
+  const setBody = useCallback((el: HTMLDivElement | null) => {
+    body.current = el;
+    setBodyEl(el);
+  }, []);
+  const [focusedScene, setFocusedScene] = useState<string | null>(null);
+  const focusAfterLive = useRef<{ sceneId: string; control: string } | null>(null);
+  // The rows' places when a chapter drag starts, which the preview moves them from.
+  const rowBoxes = useRef<Map<string, RowBox>>(new Map());
 
   // The story's structure is loaded each time the navigator shows a story.
   useEffect(() => {
@@ -52,6 +88,22 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
     [storyId, parts, chapters, scenes],
   );
   const storyParts = useMemo(() => tree?.parts.map((p) => p.part) ?? [], [tree]);
+  // Empty parts' areas belong to the chapters' list, so a chapter over one keeps following the pointer.
+  const chapterItems = useMemo(
+    () =>
+      tree
+        ? [
+            ...tree.unassigned.map((n) => n.chapter.id),
+            ...tree.parts.flatMap((p) => (p.chapters.length ? p.chapters.map((n) => n.chapter.id) : [`part-drop-${p.part.id}`])),
+          ]
+        : [],
+    [tree],
+  );
+  // About fifteen rows above and below what shows take part in drags.
+  const { far, observe } = useFarRows(bodyEl, '400px 0px');
+  const treeRef = useRef(tree);
+  treeRef.current = tree;
+  const announcements = useMemo(() => dragAnnouncements(() => treeRef.current, readDrag), []);
 
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
@@ -73,6 +125,10 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
         activeSceneId,
         dragKind,
         over,
+        shiftOf: (row) => shifts.get(row) ?? 0,
+        isLive: (id) => !far.has(id) || id === focusedScene || id === draggedSceneId,
+        observeRow: observe,
+        focusAfterLive,
         isCollapsed: (id) => collapsed.has(id),
         toggleCollapsed: (id, value) => toggle(setCollapsed)(id, value === undefined ? undefined : value),
         detailsOpen: (id) => details.has(id),
@@ -84,16 +140,29 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
     setDragKind(null);
     setDraggedSceneId(null);
     setOver(null);
+    setShifts((s) => (s.size ? new Map() : s));
   }, []);
 
   const onDragStart = ({ active }: DragStartEvent) => {
     const drag = active.data.current?.drag as { kind: DragKind; id: string } | undefined;
     setDragKind(drag?.kind ?? null);
     setDraggedSceneId(drag?.kind === 'scene' ? drag.id : null);
+    if (drag?.kind === 'chapter') {
+      const boxes = new Map<string, RowBox>();
+      for (const el of body.current?.querySelectorAll<HTMLElement>('[data-row]') ?? []) {
+        const r = el.getBoundingClientRect();
+        boxes.set(el.dataset.row!, { top: r.top, height: r.height });
+      }
+      rowBoxes.current = boxes;
+    }
   };
 
-  const onDragOver = ({ over: target }: DragOverEvent) => {
-    setOver((target?.data.current?.target as DropTargetRef | undefined) ?? null);
+  const onDragOver = ({ active, over: target }: DragOverEvent) => {
+    const dropped = (target?.data.current?.target as DropTargetRef | undefined) ?? null;
+    setOver(dropped);
+    const drag = active.data.current?.drag as { kind: DragKind; id: string } | undefined;
+    if (drag?.kind !== 'chapter' || !tree) return;
+    setShifts(rowShifts(rowBoxes.current, rowsOf(tree), previewRows(tree, drag.id, dropped), chapterRow(drag.id)));
   };
 
   const onDragEnd = ({ active, over: target }: DragEndEvent) => {
@@ -116,7 +185,19 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
         data-testid="structure-navigator"
       >
         <NavigatorHeader story={story} onSearch={onSearch} onOpenCorkboard={onOpenCorkboard} />
-        <div className="flex-1 overflow-y-auto p-2" data-testid="structure-body">
+        <div
+          ref={setBody}
+          className="flex-1 overflow-y-auto p-2"
+          data-testid="structure-body"
+          onFocus={(event) => {
+            const row = (event.target as HTMLElement).closest<HTMLElement>('[data-testid="scene-row"]');
+            if (row?.dataset.plain !== undefined) {
+              // The row is made again with its drag machinery; the focus goes back to this control.
+              focusAfterLive.current = { sceneId: row.dataset.sceneId!, control: (event.target as HTMLElement).dataset.testid ?? '' };
+            }
+            setFocusedScene(row?.dataset.sceneId ?? null);
+          }}
+        >
           {tree.isEmpty ? (
             <div className="flex flex-col items-center gap-2 px-4 py-12 text-center text-sm text-gray-400 dark:text-gray-500">
               <FileText size={28} strokeWidth={1.5} />
@@ -125,14 +206,15 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
           ) : (
             <DndContext
               sensors={sensors}
-              collisionDetection={closestCenter}
+              collisionDetection={followPointer}
               modifiers={[alongTheList]}
+              accessibility={{ announcements }}
               onDragStart={onDragStart}
               onDragOver={onDragOver}
               onDragEnd={onDragEnd}
               onDragCancel={endDrag}
             >
-              <SortableContext items={tree.chapterOrder.map((n) => n.chapter.id)} strategy={verticalListSortingStrategy}>
+              <SortableContext items={chapterItems} strategy={unsorted}>
                 {tree.unassigned.map((node) => (
                   <ChapterBlock key={node.chapter.id} node={node} parts={storyParts} />
                 ))}

@@ -15,6 +15,18 @@ export interface NavigatorState {
   dragKind: DragKind | null;
   /** The drop target under the dragged item. */
   over: DropTargetRef | null;
+  /** While a chapter is dragged, how far a row (see chapter-preview) stands moved, in px. */
+  shiftOf(row: string): number;
+  /**
+   * Whether a scene's row takes part in drags: rows near the visible part of the panel, the row
+   * holding the keyboard focus and the dragged one. The others are drawn alike but without the
+   * drag machinery, which a long chapter's drop would otherwise redraw row by row.
+   */
+  isLive(sceneId: string): boolean;
+  /** Follows a scene row's element for `isLive`. */
+  observeRow(el: Element | null, sceneId: string): void;
+  /** The control a row that has just become live gives the focus back to (see SceneRow). */
+  focusAfterLive: { current: { sceneId: string; control: string } | null };
   isCollapsed(chapterId: string): boolean;
   toggleCollapsed(chapterId: string, collapsed?: boolean): void;
   detailsOpen(chapterId: string): boolean;

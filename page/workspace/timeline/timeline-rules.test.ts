@@ -9,9 +9,9 @@ function scene(id: string, fields: Partial<Scene> = {}): Scene {
 const none = { characterId: null, locationId: null };
 
 describe('the timeline', () => {
-  it('orders markers as text, so Day 10 comes before Day 2 and Day 3', () => {
-    const marked = markedScenes([scene('c', { timeline_date: 'Day 3' }), scene('a', { timeline_date: 'Day 10' }), scene('b', { timeline_date: 'Day 2' })], 'S');
-    expect(timelineScenes(marked, none).map((s) => s.timeline_date)).toEqual(['Day 10', 'Day 2', 'Day 3']);
+  it('orders markers with their numbers as numbers, so Day 2 and day 3 come before Day 10', () => {
+    const marked = markedScenes([scene('c', { timeline_date: 'day 3' }), scene('a', { timeline_date: 'Day 10' }), scene('b', { timeline_date: 'Day 2' })], 'S');
+    expect(timelineScenes(marked, none).map((s) => s.timeline_date)).toEqual(['Day 2', 'day 3', 'Day 10']);
   });
 
   it('leaves out scenes without a marker, deleted or of other stories, and keeps store order for equal markers', () => {
