@@ -277,7 +277,7 @@ TEST_F(CliTest, ExportAcceptsTheMarkdownAndOpenDocumentFormats) {
     EXPECT_EQ(r.err.find("unknown format"), std::string::npos) << r.err;
   }
   EXPECT_NE(cli("export " + id + " rtf out.rtf")
-                .err.find("(use txt, docx, manuscript, pdf, epub, md or odt)"),
+                .err.find("(use txt, docx, manuscript, pdf, book, epub, md or odt)"),
             std::string::npos);
 }
 
