@@ -233,7 +233,9 @@ class Typesetter {
         std::size_t cut = 0;
         double head = 0;
         // A line that would stand loose takes the head of the next word, hyphenated.
-        if (hyph_ && limit() - lineUnits > 3 * space)
+        // Never three hyphens in a row down the edge.
+        bool ladder = lines.size() >= 2 && lines.back().hyphen && lines[lines.size() - 2].hyphen;
+        if (hyph_ && !ladder && limit() - lineUnits > 3 * space)
           cut = hyphenCut(piece, u, wordBegin, wordEnd, limit() - lineUnits - space, head);
         if (cut) {
           ++spaces;
