@@ -64,8 +64,8 @@ struct ExportOptions {
   std::vector<std::string> addressLines;
   std::string email;
   std::string phone;
-  std::string copyrightText;  // the print book's copyright page
   TimePoint stamp{};
+  std::string copyrightText;  // the print book's copyright page
 };
 // The options from the writer's preferences (the contact block from its manuscript keys).
 ExportOptions exportOptionsFrom(const AppSettings& prefs, TimePoint stamp);

@@ -173,7 +173,7 @@ const std::vector<const char*> kAppSettingsKeys = {"author_name",           "the
                                                    "data_directory",        "exportSettings",
                                                    "manuscript_legal_name", "manuscript_address",
                                                    "manuscript_email",      "manuscript_phone",
-                                                   "export_profiles",       "book_copyright"};
+                                                   "book_copyright",        "export_profiles"};
 
 Json exportSettingsToJson(const ExportSettings& s) {
   return Json{

@@ -280,7 +280,7 @@ TEST(BookFormat, HyphenationFollowsTheStorysLanguage) {
   }
   EXPECT_TRUE(en->breaks("lamp").empty());
   // Regions, case and separators as tags come; nothing for no language or no patterns.
-  for (const char* tag : {"en-GB", "EN_us", "en", "de"})
+  for (const char* tag : {"en-GB", "EN_us", "en", "fr"})
     EXPECT_NE(book::Hyphenator::forLanguage(tag), nullptr) << tag;
   for (const char* tag : {"", "xx", "../en", "zz-ZZ"})
     EXPECT_EQ(book::Hyphenator::forLanguage(tag), nullptr) << tag;
