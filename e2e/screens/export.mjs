@@ -85,6 +85,17 @@ export const screens = [
     },
   },
   {
+    // The print book's group at the end of the list, with a copyright line typed.
+    name: 'export-settings-book',
+    async setup(app) {
+      await app.call('settings.update', { settings: { book_copyright: 'Copyright © 2027 Ada Lake\nFirst edition' } });
+      await openWithStory(app);
+      await showSettings(app);
+      await app.page.waitForSelector('[data-testid="export-book-settings"]');
+      await app.page.$eval('[data-testid="export-settings"]', (list) => (list.scrollTop = list.scrollHeight));
+    },
+  },
+  {
     name: 'export-settings-no-story',
     async setup(app) {
       await openWithoutStory(app);
