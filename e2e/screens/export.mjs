@@ -100,8 +100,8 @@ export const screens = [
     async setup(app) {
       await openWithoutStory(app);
       await showSettings(app);
-      // Scrolled to the end: the scene detail switches.
-      await app.page.$eval('[data-testid="export-settings"]', (list) => (list.scrollTop = list.scrollHeight));
+      // Scrolled down to the scene detail switches (the print book's group follows them).
+      await app.page.$eval('#export-setting-sceneDetails-showTimeline', (row) => row.scrollIntoView({ block: 'end' }));
     },
   },
 ];
