@@ -671,19 +671,28 @@ BookLayout layOutWithGutter(const StoryContent& content, const ExportOptions& op
   return Typesetter(content, options, faces, hyphenator, gutter).run();
 }
 
-BookLayout layOutBook(const StoryContent& content, const ExportOptions& options,
-                      const FaceSet& faces, const Hyphenator* hyphenator) {
+double settleGutter(const std::function<int(double gutter)>& pagesWith) {
   double gutter = gutterInches(0);
-  BookLayout layout = layOutWithGutter(content, options, faces, hyphenator, gutter);
-  // A wider gutter makes more pages, which may ask for a wider gutter still; one that would
-  // fall back to a narrower step keeps the wider one, so this ends.
+  // A wider gutter makes more pages, which may ask for a wider gutter still; steps only widen,
+  // so this ends.
   for (int round = 0; round < 5; ++round) {
-    double wanted = gutterInches(static_cast<int>(layout.pages.size()));
+    double wanted = gutterInches(pagesWith(gutter));
     if (wanted <= gutter) break;
     gutter = wanted;
-    layout = layOutWithGutter(content, options, faces, hyphenator, gutter);
   }
-  return layout;
+  return gutter;
+}
+
+BookLayout layOutBook(const StoryContent& content, const ExportOptions& options,
+                      const FaceSet& faces, const Hyphenator* hyphenator) {
+  std::optional<BookLayout> last;
+  double gutter = settleGutter([&](double g) {
+    last = layOutWithGutter(content, options, faces, hyphenator, g);
+    return static_cast<int>(last->pages.size());
+  });
+  // The last layout made is the one with the settled gutter, unless the loop ran out of rounds.
+  if (last->gutter != gutter) last = layOutWithGutter(content, options, faces, hyphenator, gutter);
+  return std::move(*last);
 }
 
 }  // namespace velnor::book

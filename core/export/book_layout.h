@@ -3,6 +3,7 @@
 // of a story onto mirrored pages (front matter, chapter openings, justified and hyphenated
 // text, running heads and page numbers). Pure functions over the records; the faces and
 // patterns are only read. Internal to the exports.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ const TrimSize& trimSizeOf(const std::string& id);
 // The gutter print-on-demand services ask for a page count, in inches: added to the inside
 // margin (0.375 up to 150 pages, 0.5 to 300, 0.625 to 500, 0.75 to 700, 0.875 beyond).
 double gutterInches(int pages);
+
+// The gutter a book settles on, given the page count a gutter lays out to: the narrowest step
+// first, then each wider step the count asks for; when a wider gutter's count would fall back to
+// a narrower step, the wider one is kept.
+double settleGutter(const std::function<int(double gutter)>& pagesWith);
 
 enum class PageKind { Front, Blank, Opening, Text };
 

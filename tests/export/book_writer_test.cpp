@@ -105,6 +105,30 @@ TEST(BookFormat, GutterStepsWithThePageCount) {
   for (auto [pages, inches] : cases) EXPECT_EQ(book::gutterInches(pages), inches) << pages;
 }
 
+TEST(BookFormat, TheGutterIsLaidOutAgainAtEachStepCrossedAndNeverNarrowsBack) {
+  struct Case {
+    const char* what;
+    std::map<double, int> pages;  // the page count each gutter lays out to
+    double settled;
+    std::vector<double> tried;
+  };
+  const Case cases[] = {
+      {"short", {{0.375, 120}}, 0.375, {0.375}},
+      {"crosses 150", {{0.375, 151}, {0.5, 154}}, 0.5, {0.375, 0.5}},
+      {"swings back", {{0.375, 151}, {0.5, 149}}, 0.5, {0.375, 0.5}},
+      {"two steps", {{0.375, 300}, {0.5, 302}, {0.625, 305}}, 0.625, {0.375, 0.5, 0.625}},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> tried;
+    double settled = book::settleGutter([&](double g) {
+      tried.push_back(g);
+      return c.pages.at(g);
+    });
+    EXPECT_EQ(settled, c.settled) << c.what;
+    EXPECT_EQ(tried, c.tried) << c.what;
+  }
+}
+
 TEST(BookFormat, PagesAreTheTrimSize) {
   VELNOR_REQUIRE_TOOL(popplerPresent(), "poppler-utils");
   TempDir dir;
