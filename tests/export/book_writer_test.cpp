@@ -60,8 +60,11 @@ struct Word {
 using Pages = std::vector<std::vector<Word>>;
 
 Pages wordBoxes(const std::string& path) {
-  std::string html;
-  EXPECT_EQ(runTool("pdftotext -bbox '" + path + "' -", html), 0) << html;
+  // Into a file: the warnings on standard error ("no word list" for a blank page) would
+  // otherwise land in the middle of the words.
+  std::string out;
+  EXPECT_EQ(runTool("pdftotext -bbox '" + path + "' '" + path + ".html'", out), 0) << out;
+  std::string html = export_testing::readFile(path + ".html");
   Pages pages;
   std::regex word(
       R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
@@ -247,6 +250,49 @@ TEST_F(LongBook, ChaptersOpenOnRightHandPages) {
   }
   EXPECT_EQ(chapters, layout_->openingPages.size());
   EXPECT_GE(chapters, 12u);
+}
+
+// Heads in small capitals, the author's on the left and the title's on the right, on text pages
+// only; the number at the foot's outside corner of every page but the blank and front ones.
+TEST_F(LongBook, HeadsAndNumbersSitWhereBooksPutThem) {
+  using K = book::PageKind;
+  int blanks = 0;
+  for (std::size_t p = 0; p < pages_->size(); ++p) {
+    SCOPED_TRACE("page " + std::to_string(p + 1));
+    const auto& words = (*pages_)[p];
+    const K kind = layout_->kinds[p];
+    // A small capital and the capital before it are two words to pdftotext (their sizes
+    // differ); they touch, while words leave a space between them.
+    std::string head;
+    double headEnd = -1;
+    const Word* number = nullptr;
+    for (const Word& w : words) {
+      if (w.yMax < 0.8 * 72) {
+        if (headEnd >= 0 && w.xMin - headEnd > 1) head += ' ';
+        head += w.text;
+        headEnd = w.xMax;
+      }
+      if (w.yMin > layout_->heightPt - 0.75 * 72) number = &w;
+    }
+    if (kind == K::Blank) {
+      ++blanks;
+      EXPECT_TRUE(words.empty());
+      continue;
+    }
+    if (kind == K::Front) {
+      EXPECT_EQ(number, nullptr);
+      continue;
+    }
+    const bool odd = p % 2 == 0;
+    EXPECT_EQ(head, kind == K::Opening ? "" : odd ? "THE HARBOUR LIGHT" : "ADA LAKE");
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->text, std::to_string(p + 1));
+    if (odd)
+      EXPECT_NEAR(number->xMax, layout_->widthPt - 0.5 * 72, 0.5);
+    else
+      EXPECT_NEAR(number->xMin, 0.5 * 72, 0.5);
+  }
+  EXPECT_GE(blanks, 2);
 }
 
 // The lone lines the rules forbid, as the boxes show them: a page that starts with the short
