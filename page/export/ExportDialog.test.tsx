@@ -438,6 +438,18 @@ describe('export dialog, page size, manuscript look and saved settings', () => {
     ]);
   });
 
+  it('the copyright page text is saved as its own preference at every keystroke, not in the export settings', async () => {
+    const field = document.querySelector<HTMLTextAreaElement>('#export-book-copyright')!;
+    expect(field.value).toBe('');
+    await act(async () => {
+      field.focus();
+      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value')!.set!.call(field, '© 2027 Ada Lake');
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    expect(updates()).toEqual([{ book_copyright: '© 2027 Ada Lake' }]);
+    expect(field.value).toBe('© 2027 Ada Lake');
+  });
+
   it('saves the current settings under a name, and the picker then shows that name', async () => {
     answers['dialog.prompt'] = '  Agent (US)  ';
     await click(titled('Save these settings under a name'));
