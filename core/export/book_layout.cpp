@@ -219,7 +219,31 @@ class Typesetter {
       std::size_t wordEnd = sp == std::string::npos ? s.size() : sp;
       double word = units(wordBegin, wordEnd);
       double space = wordBegin > 0 ? units(wordBegin - 1, wordBegin) : 0;
-      if (!has) {
+      if (word > width / scale) {
+        // A word wider than a line (an address, say) is cut between characters: its pieces
+        // fill whole lines and the last one starts the next.
+        if (has) emit(lineEnd, false, lineUnits);
+        std::size_t from = wordBegin;
+        while (true) {
+          std::size_t at = from, len = 0;
+          while (at < wordEnd) {
+            utf8::decodeAt(s, at, len);
+            if (at > from && units(from, at + len) > limit()) break;
+            at += len;
+          }
+          if (at >= wordEnd) break;
+          lineBegin = from;
+          spaces = 0;
+          emit(at, false, units(from, at));
+          lines.back().justify = false;
+          from = at;
+        }
+        lineBegin = from;
+        lineEnd = wordEnd;
+        lineUnits = units(from, wordEnd);
+        spaces = 0;
+        has = true;
+      } else if (!has) {
         lineBegin = wordBegin;
         lineEnd = wordEnd;
         lineUnits = word;

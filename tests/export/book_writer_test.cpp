@@ -366,6 +366,26 @@ TEST(BookFormat, HyphenationFollowsTheStorysLanguage) {
   EXPECT_EQ(hyphens, 0);
 }
 
+TEST(BookFormat, AWordWiderThanALineIsCutToTheTextBlock) {
+  const std::string address = "https://example.org/" + std::string(200, 'x');
+  StoryContent c = export_testing::StoryBuilder("Wide")
+                       .chapter("c1", "One", 1)
+                       .scene("s1", "", "<p>See " + address + " for more.</p>")
+                       .build();
+  book::BookLayout l =
+      book::layOutBook(c, bookOptions(), *book::FaceSet::get("noto-serif"), nullptr);
+  const book::Face& face = book::FaceSet::get("noto-serif")->face(book::Style::Regular);
+  const double right = l.widthPt - 0.5 * 72;  // the opening page is odd: outside on the right
+  std::string drawn;
+  for (const book::TextOp& t : l.pages[l.openingPages[0] - 1].texts) {
+    double w = 0;
+    for (char ch : t.utf8) w += face.advance(face.glyph(static_cast<unsigned char>(ch)));
+    EXPECT_LE(t.x + w * t.size / 1000, right + 0.01) << t.utf8;
+    drawn += t.utf8;
+  }
+  EXPECT_NE(drawn.find(std::string(60, 'x')), std::string::npos);  // all of it is there
+}
+
 TEST(BookFormat, EachBodyFontCoversLatinGreekAndCyrillicInFourStyles) {
   for (const std::string& id : book::bodyFontIds()) {
     const book::FaceSet* faces = book::FaceSet::get(id);
