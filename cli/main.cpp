@@ -30,7 +30,8 @@ constexpr const char* kUsage =
     "Commands:\n"
     "  list                               one line per story: its id, a tab, its title\n"
     "  export STORY_ID FORMAT OUT [--chapters LIST] [--profile NAME]\n"
-    "                                     FORMAT is txt, docx, manuscript, pdf, epub, md or odt;\n"
+    "                                     FORMAT is txt, docx, manuscript, pdf, book, epub, md\n"
+    "                                     or odt;\n"
     "                                     LIST is chapter numbers in export order, such as 1-3,5;\n"
     "                                     NAME is a saved set of export settings\n"
     "  backup OUT                         write a backup archive of the whole library\n"
@@ -96,7 +97,7 @@ int exportCommand(StoreContext& store, const std::vector<std::string>& args) {
   std::optional<ExportFormat> format = exportFormatFromId(positional[1]);
   if (!format) {
     throw UsageError{"unknown format \"" + positional[1] +
-                     "\" (use txt, docx, manuscript, pdf, epub, md or odt)"};
+                     "\" (use txt, docx, manuscript, pdf, book, epub, md or odt)"};
   }
   // Checked before anything is built, so a mistyped name fails as fast as a mistyped list.
   if (choice.profile) findExportProfile(storedPreferences(store), *choice.profile);

@@ -129,6 +129,25 @@ describe('exporting from the export dialog', () => {
     await app.page.keyboard.press('Escape');
   });
 
+  it('the print book row saves "title - Print.pdf" at the trim size the settings group chose', async () => {
+    const current = (await app.call('settings.snapshot')).set.exportSettings;
+    await app.call('settings.update', { settings: { exportSettings: { ...current, book: { ...current.book, trimSize: '5x8' } } } });
+    await openExportFromCard(app, 'Harbour Lights');
+    const seen = (await app.call('test.recorded')).length;
+    const target = path.join(out, 'harbour-print.pdf');
+    await app.call('test.scriptAnswers', { answers: [target] });
+    await app.page.click(exportButton('book'));
+    await waitFor(() => existsSync(target), 'the print book');
+    await waitFor(() => app.page.$eval(exportButton('book'), (b) => !b.disabled), 'the row to leave its busy state');
+    assert.deepEqual(await recordedSince(app, seen), [{ kind: 'save', text: 'Harbour Lights - Print.pdf' }]);
+    const pdf = readFileSync(target, 'latin1');
+    assert.match(pdf, /^%PDF-1\.7/);
+    assert.match(pdf, /\/MediaBox \[0 0 360 576\]/);
+    await app.call('settings.update', { settings: { exportSettings: current } });
+    await app.page.keyboard.press('Escape');
+    await app.page.waitForSelector('[data-testid="export-dialog"]', { hidden: true });
+  });
+
   it('an export that cannot be written says why in a message box; a cancelled one says nothing', async () => {
     await openExportFromCard(app, 'Harbour Lights');
     const seen = (await app.call('test.recorded')).length;

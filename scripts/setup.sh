@@ -17,6 +17,7 @@ DEBS=(
   libharfbuzz-dev fonts-liberation2 libicu-dev
   libpugixml-dev libcmark-gfm-dev libcmark-gfm-extensions-dev pandoc fonts-dejavu-extra
   lintian procps
+  fonts-noto-core libhyphen-dev hyphen-en-us hyphen-en-gb hyphen-de hyphen-fr hyphen-es
   clang libclang-rt-14-dev clang-format
 )
 

@@ -8,6 +8,7 @@ std::optional<ExportFormat> exportFormatFromId(const std::string& id) {
   if (id == "txt") return ExportFormat::Txt;
   if (id == "docx") return ExportFormat::Docx;
   if (id == "pdf") return ExportFormat::Pdf;
+  if (id == "book") return ExportFormat::Book;
   if (id == "epub") return ExportFormat::Epub;
   if (id == "manuscript") return ExportFormat::Manuscript;
   if (id == "md") return ExportFormat::Markdown;
@@ -23,6 +24,8 @@ const char* exportFormatId(ExportFormat format) {
       return "docx";
     case ExportFormat::Pdf:
       return "pdf";
+    case ExportFormat::Book:
+      return "book";
     case ExportFormat::Epub:
       return "epub";
     case ExportFormat::Manuscript:
@@ -43,6 +46,8 @@ std::string suggestedFileName(const Story& story, ExportFormat format) {
       return story.title + ".docx";
     case ExportFormat::Pdf:
       return story.title + ".pdf";
+    case ExportFormat::Book:
+      return story.title + " - Print.pdf";
     case ExportFormat::Epub:
       return story.title + ".epub";
     case ExportFormat::Manuscript:
@@ -73,6 +78,7 @@ ExportOptions exportOptionsFrom(const AppSettings& prefs, TimePoint stamp) {
   }
   o.email = prefs.manuscript_email;
   o.phone = prefs.manuscript_phone;
+  o.copyrightText = prefs.book_copyright;
   o.stamp = stamp;
   return o;
 }
@@ -86,6 +92,8 @@ std::string buildStory(ExportFormat format, const StoryContent& content,
       return buildDocx(content, options.settings, options.authorName, options.stamp);
     case ExportFormat::Pdf:
       return buildPdf(content, options.settings, options.authorName);
+    case ExportFormat::Book:
+      return buildBook(content, options);
     case ExportFormat::Epub:
       return buildEpub(content, options);
     case ExportFormat::Manuscript:

@@ -49,8 +49,8 @@ std::optional<std::string> partTitleOf(const Chapter& chapter, const std::vector
 
 // ---- Formats ----
 
-enum class ExportFormat { Txt, Docx, Pdf, Epub, Manuscript, Markdown, Odt };
-// "txt", "docx", "pdf", "epub", "manuscript", "md", "odt"; nothing for any other text.
+enum class ExportFormat { Txt, Docx, Pdf, Book, Epub, Manuscript, Markdown, Odt };
+// "txt", "docx", "pdf", "book", "epub", "manuscript", "md", "odt"; nothing for any other text.
 std::optional<ExportFormat> exportFormatFromId(const std::string& id);
 const char* exportFormatId(ExportFormat format);
 // The name the save dialog suggests: the title as stored and the format's suffix.
@@ -66,6 +66,7 @@ struct ExportOptions {
   std::string email;
   std::string phone;
   TimePoint stamp{};
+  std::string copyrightText;  // the print book's copyright page
 };
 // The options from the writer's preferences (the contact block from its manuscript keys).
 ExportOptions exportOptionsFrom(const AppSettings& prefs, TimePoint stamp);
@@ -98,6 +99,11 @@ std::string buildManuscript(const StoryContent& content, const ExportOptions& op
 // the footer's author switch is on.
 std::string buildPdf(const StoryContent& content, const ExportSettings& settings,
                      const std::string& authorName = {});
+// The print book: a PDF interior at the trim size of the book settings, in the chosen serif
+// face embedded, with mirrored margins whose gutter grows with the page count, front matter,
+// chapters opening on their own (right-hand) pages, running heads and page numbers. Text is
+// hyphenated by the story's language when patterns for it are installed.
+std::string buildBook(const StoryContent& content, const ExportOptions& options);
 // EPUB book; reads no export settings (the cover is always included when there is one).
 std::string buildEpub(const StoryContent& content, const ExportOptions& options);
 // Markdown (GitHub's flavour, for strike-through).

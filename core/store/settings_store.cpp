@@ -16,7 +16,8 @@ constexpr const char* kTopic = "settings";
 
 bool isTextKey(const std::string& key) {
   return key == "author_name" || key == "data_directory" || key == "manuscript_legal_name" ||
-         key == "manuscript_address" || key == "manuscript_email" || key == "manuscript_phone";
+         key == "manuscript_address" || key == "manuscript_email" || key == "manuscript_phone" ||
+         key == "book_copyright";
 }
 
 // The export choices that are words, with the words allowed.
@@ -31,6 +32,18 @@ const std::vector<std::string>* exportChoices(const std::string& key) {
 bool isChoiceOf(const Json& v, const std::vector<std::string>& choices) {
   return v.is_string() &&
          std::find(choices.begin(), choices.end(), v.get<std::string>()) != choices.end();
+}
+
+// Whether a value suits a field of the print book's group (every field has its own type).
+bool bookFieldFits(const std::string& key, const Json& v) {
+  static const std::vector<std::string> trims = {"5x8",  "5.25x8", "5.5x8.5", "6x9",
+                                                 "7x10", "a5",     "b5"};
+  static const std::vector<std::string> fonts = {"noto-serif", "liberation-serif", "dejavu-serif"};
+  if (key == "trimSize") return isChoiceOf(v, trims);
+  if (key == "bodyFont") return isChoiceOf(v, fonts);
+  if (key == "bodySize")
+    return v.is_number_integer() && v.get<int64_t>() >= 10 && v.get<int64_t>() <= 13;
+  return v.is_boolean();
 }
 
 bool isKnownKey(const std::string& key) {
@@ -86,10 +99,12 @@ Json checkExport(const Json& v, bool lenient = false) {
       out[it.key()] = illTyped(it.key(), it.value());
     } else {
       Json group = Json::object();
+      const bool book = it.key() == "book";
       for (auto sw = it.value().begin(); sw != it.value().end(); ++sw) {
         auto g = given->find(sw.key());
         if (g == given->end()) continue;
-        group[sw.key()] = g->is_boolean() ? *g : illTyped(it.key() + "." + sw.key(), sw.value());
+        bool fits = book ? bookFieldFits(sw.key(), *g) : g->is_boolean();
+        group[sw.key()] = fits ? *g : illTyped(it.key() + "." + sw.key(), sw.value());
       }
       out[it.key()] = group;
     }
@@ -158,7 +173,7 @@ const std::vector<const char*> kAppSettingsKeys = {"author_name",           "the
                                                    "data_directory",        "exportSettings",
                                                    "manuscript_legal_name", "manuscript_address",
                                                    "manuscript_email",      "manuscript_phone",
-                                                   "export_profiles"};
+                                                   "book_copyright",        "export_profiles"};
 
 Json exportSettingsToJson(const ExportSettings& s) {
   return Json{
@@ -179,7 +194,13 @@ Json exportSettingsToJson(const ExportSettings& s) {
         {"showLocation", s.sceneDetails.showLocation},
         {"showTimeline", s.sceneDetails.showTimeline}}},
       {"pageSize", s.pageSize},
-      {"manuscriptStyle", s.manuscriptStyle}};
+      {"manuscriptStyle", s.manuscriptStyle},
+      {"book",
+       {{"trimSize", s.book.trimSize},
+        {"bodyFont", s.book.bodyFont},
+        {"bodySize", s.book.bodySize},
+        {"chaptersOnRight", s.book.chaptersOnRight},
+        {"contentsPage", s.book.contentsPage}}}};
 }
 
 Json appSettingsToJson(const AppSettings& s) {
@@ -203,6 +224,7 @@ Json appSettingsToJson(const AppSettings& s) {
   j["manuscript_address"] = s.manuscript_address;
   j["manuscript_email"] = s.manuscript_email;
   j["manuscript_phone"] = s.manuscript_phone;
+  j["book_copyright"] = s.book_copyright;
   Json profiles = Json::array();
   for (const ExportProfile& p : s.export_profiles)
     profiles.push_back(Json{{"name", p.name}, {"settings", exportSettingsToJson(p.settings)}});
@@ -242,6 +264,19 @@ ExportSettings exportSettingsFromJson(const Json& e) {
     auto it = e.find(key);
     if (it != e.end() && isChoiceOf(*it, *exportChoices(key))) *field = it->get<std::string>();
   }
+  const Json& book = group("book");
+  for (auto [key, field] :
+       {std::pair{"trimSize", &x.book.trimSize}, std::pair{"bodyFont", &x.book.bodyFont}}) {
+    auto it = book.find(key);
+    if (it != book.end() && bookFieldFits(key, *it)) *field = it->get<std::string>();
+  }
+  if (auto it = book.find("bodySize"); it != book.end() && bookFieldFits("bodySize", *it))
+    x.book.bodySize = it->get<int>();
+  for (auto [key, field] : {std::pair{"chaptersOnRight", &x.book.chaptersOnRight},
+                            std::pair{"contentsPage", &x.book.contentsPage}}) {
+    auto it = book.find(key);
+    if (it != book.end() && it->is_boolean()) *field = it->get<bool>();
+  }
   return x;
 }
 
@@ -269,6 +304,7 @@ AppSettings appSettingsFromJson(const Json& j) {
   text("manuscript_address", s.manuscript_address);
   text("manuscript_email", s.manuscript_email);
   text("manuscript_phone", s.manuscript_phone);
+  text("book_copyright", s.book_copyright);
   auto ex = j.find("exportSettings");
   if (ex != j.end() && ex->is_object()) s.exportSettings = exportSettingsFromJson(*ex);
   auto profiles = j.find("export_profiles");

@@ -48,6 +48,16 @@ struct ExportSettings {
   // The manuscript's look: "classic" (Courier New, italics shown underlined) or "modern" (Times
   // New Roman, italics kept).
   std::string manuscriptStyle = "classic";
+  // The print book: trim size ("5x8", "5.25x8", "5.5x8.5", "6x9", "7x10", "a5", "b5"), body
+  // font ("noto-serif", "liberation-serif", "dejavu-serif"), body size in points (10 to 13),
+  // chapters opening on right-hand pages, and a contents page.
+  struct {
+    std::string trimSize = "6x9";
+    std::string bodyFont = "noto-serif";
+    int bodySize = 11;
+    bool chaptersOnRight = true;
+    bool contentsPage = false;
+  } book;
 };
 
 // A named set of export settings the writer saved, to pick again later.
@@ -72,6 +82,8 @@ struct AppSettings {
   std::string manuscript_address;  // address lines, separated by line feeds
   std::string manuscript_email;
   std::string manuscript_phone;
+  // The print book's copyright page; empty prints a copyright line of the year and the author.
+  std::string book_copyright;
   // Saved sets of export settings, in the order they were made. Names are unique and not blank.
   // Kept on this device only, as every preference is.
   std::vector<ExportProfile> export_profiles;

@@ -85,12 +85,23 @@ export const screens = [
     },
   },
   {
+    // The print book's group at the end of the list, with a copyright line typed.
+    name: 'export-settings-book',
+    async setup(app) {
+      await app.call('settings.update', { settings: { book_copyright: 'Copyright © 2027 Ada Lake\nFirst edition' } });
+      await openWithStory(app);
+      await showSettings(app);
+      await app.page.waitForSelector('[data-testid="export-book-settings"]');
+      await app.page.$eval('[data-testid="export-settings"]', (list) => (list.scrollTop = list.scrollHeight));
+    },
+  },
+  {
     name: 'export-settings-no-story',
     async setup(app) {
       await openWithoutStory(app);
       await showSettings(app);
-      // Scrolled to the end: the scene detail switches.
-      await app.page.$eval('[data-testid="export-settings"]', (list) => (list.scrollTop = list.scrollHeight));
+      // Scrolled down to the scene detail switches (the print book's group follows them).
+      await app.page.$eval('#export-setting-sceneDetails-showTimeline', (row) => row.scrollIntoView({ block: 'end' }));
     },
   },
 ];

@@ -125,15 +125,15 @@ describe('export dialog, Format tab', () => {
     showLibrary(null);
     act(() => openExportDialog());
     expect(dialog()).not.toBeNull();
-    const enabled = ['txt', 'docx', 'pdf', 'epub', 'md', 'odt', 'manuscript', 'backup'].map((id) => !exportButton(id).disabled);
-    expect(enabled).toEqual([false, false, false, false, false, false, false, true]);
+    const enabled = ['txt', 'docx', 'pdf', 'book', 'epub', 'md', 'odt', 'manuscript', 'backup'].map((id) => !exportButton(id).disabled);
+    expect(enabled).toEqual([false, false, false, false, false, false, false, false, true]);
     expect(document.body.textContent).toContain('Open a story to enable story exports.');
   });
 
   it('opened for a story, every row can be exported and the line is gone', () => {
     showLibrary(null);
     act(() => openExportDialog('S1'));
-    expect(['txt', 'docx', 'pdf', 'epub', 'md', 'odt', 'manuscript', 'backup'].every((id) => !exportButton(id).disabled)).toBe(true);
+    expect(['txt', 'docx', 'pdf', 'book', 'epub', 'md', 'odt', 'manuscript', 'backup'].every((id) => !exportButton(id).disabled)).toBe(true);
     expect(document.body.textContent).not.toContain('Open a story to enable story exports.');
   });
 
@@ -407,7 +407,47 @@ describe('export dialog, page size, manuscript look and saved settings', () => {
     // Every switch is still there, in its place after the two choices.
     const ids = [...document.querySelectorAll('[data-testid="export-settings"] [role="switch"]')].map((b) => b.id);
     expect(ids[0]).toBe('export-setting-includeCoverPage');
-    expect(ids).toHaveLength(14);
+    expect(ids.filter((id) => id.startsWith('export-setting-'))).toHaveLength(14);
+  });
+
+  it('the print book group starts at 6 × 9 in, Noto Serif, 11 pt, right-hand chapters, no contents, and saves each change', async () => {
+    const trim = document.querySelector<HTMLSelectElement>('#export-book-trim')!;
+    expect(trim.value).toBe('6x9');
+    expect(optionButton('Noto Serif').getAttribute('aria-checked')).toBe('true');
+    expect(optionButton('11 pt').getAttribute('aria-checked')).toBe('true');
+    expect(document.querySelector('#export-book-right')!.getAttribute('aria-checked')).toBe('true');
+    expect(document.querySelector('#export-book-contents')!.getAttribute('aria-checked')).toBe('false');
+    await act(async () => {
+      trim.value = 'a5';
+      trim.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    await click(optionButton('DejaVu Serif'));
+    await click(optionButton('13 pt'));
+    await click(document.querySelector<HTMLButtonElement>('#export-book-contents')!);
+    const book = defaultExportSettings.book;
+    expect(updates()).toEqual([
+      { exportSettings: { ...defaultExportSettings, book: { ...book, trimSize: 'a5' } } },
+      { exportSettings: { ...defaultExportSettings, book: { ...book, trimSize: 'a5', bodyFont: 'dejavu-serif' } } },
+      { exportSettings: { ...defaultExportSettings, book: { ...book, trimSize: 'a5', bodyFont: 'dejavu-serif', bodySize: 13 } } },
+      {
+        exportSettings: {
+          ...defaultExportSettings,
+          book: { ...book, trimSize: 'a5', bodyFont: 'dejavu-serif', bodySize: 13, contentsPage: true },
+        },
+      },
+    ]);
+  });
+
+  it('the copyright page text is saved as its own preference at every keystroke, not in the export settings', async () => {
+    const field = document.querySelector<HTMLTextAreaElement>('#export-book-copyright')!;
+    expect(field.value).toBe('');
+    await act(async () => {
+      field.focus();
+      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value')!.set!.call(field, '© 2027 Ada Lake');
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    expect(updates()).toEqual([{ book_copyright: '© 2027 Ada Lake' }]);
+    expect(field.value).toBe('© 2027 Ada Lake');
   });
 
   it('saves the current settings under a name, and the picker then shows that name', async () => {

@@ -11,6 +11,7 @@ import {
   type SettingKey,
   type ToggleRow,
 } from './export-settings';
+import { BookSettingsGroup } from './BookSettingsGroup';
 import { changeExportSettings, usePendingExportSettings } from './pending-settings';
 import { ProfilesBar } from './ProfilesBar';
 import { Switch } from './Switch';
@@ -56,6 +57,8 @@ export function SettingsTab() {
             )}
           </Fragment>
         ))}
+        <div className="my-2 border-t border-gray-100 dark:border-gray-700" />
+        <BookSettingsGroup current={current} />
       </div>
     </div>
   );

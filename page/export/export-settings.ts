@@ -2,9 +2,13 @@
 // `exportSettings` handed to the settings store (which replaces that key whole).
 import type { ExportSettings } from '@/lib/records';
 
-type Groups = {
-  [G in keyof ExportSettings]: ExportSettings[G] extends object ? G : never;
-}[keyof ExportSettings];
+// The print book's group holds choices, not switches (book-settings.ts).
+type Groups = Exclude<
+  {
+    [G in keyof ExportSettings]: ExportSettings[G] extends object ? G : never;
+  }[keyof ExportSettings],
+  'book'
+>;
 type TopLevel = { [K in keyof ExportSettings]: ExportSettings[K] extends boolean ? K : never }[keyof ExportSettings];
 type Nested = { [G in Groups]: `${G}.${keyof ExportSettings[G] & string}` }[Groups];
 

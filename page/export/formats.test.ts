@@ -9,6 +9,7 @@ describe('export formats', () => {
       ['Plain Text (.txt)', true],
       ['Word Document (.docx)', true],
       ['PDF (.pdf)', true],
+      ['Print Book (PDF)', true],
       ['EPUB (.epub)', true],
       ['Markdown (.md)', true],
       ['OpenDocument (.odt)', true],
@@ -21,6 +22,7 @@ describe('export formats', () => {
     ['txt', { name: 'Text', extensions: ['txt'] }],
     ['docx', { name: 'Word Document', extensions: ['docx'] }],
     ['pdf', { name: 'PDF', extensions: ['pdf'] }],
+    ['book', { name: 'PDF', extensions: ['pdf'] }],
     ['epub', { name: 'EPUB', extensions: ['epub'] }],
     ['md', { name: 'Markdown', extensions: ['md'] }],
     ['odt', { name: 'OpenDocument Text', extensions: ['odt'] }],
@@ -28,6 +30,10 @@ describe('export formats', () => {
     ['backup', { name: 'ZIP Archive', extensions: ['zip'] }],
   ])('%s is saved with the filter %j', (id, filter) => {
     expect(format(id).filter).toEqual(filter);
+  });
+
+  it('describe the print book as a book interior', () => {
+    expect(format('book').description).toBe('Print-ready book interior');
   });
 
   it('describe the two new formats and the manuscript as the dialog shows them', () => {

@@ -1,9 +1,9 @@
 // The formats the export dialog offers, in the order of its rows: what each is called and the
 // filter the save dialog shows. The suggested file name comes from the core (export.suggestedName).
-import { BookOpen, Download, File, FileCode, FileText, FileType, Scroll, type LucideIcon } from 'lucide-react';
+import { BookMarked, BookOpen, Download, File, FileCode, FileText, FileType, Scroll, type LucideIcon } from 'lucide-react';
 import type { FileFilter } from '@/lib/bridge';
 
-export type StoryFormatId = 'txt' | 'docx' | 'pdf' | 'epub' | 'md' | 'odt' | 'manuscript';
+export type StoryFormatId = 'txt' | 'docx' | 'pdf' | 'book' | 'epub' | 'md' | 'odt' | 'manuscript';
 export type ExportFormatId = StoryFormatId | 'backup';
 
 export interface ExportFormat {
@@ -38,6 +38,14 @@ export const exportFormats: readonly ExportFormat[] = [
     label: 'PDF (.pdf)',
     description: 'Print-ready PDF',
     icon: BookOpen,
+    filter: { name: 'PDF', extensions: ['pdf'] },
+    needsStory: true,
+  },
+  {
+    id: 'book',
+    label: 'Print Book (PDF)',
+    description: 'Print-ready book interior',
+    icon: BookMarked,
     filter: { name: 'PDF', extensions: ['pdf'] },
     needsStory: true,
   },

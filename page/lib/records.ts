@@ -133,6 +133,19 @@ export interface ExportSettings {
   pageSize: PageSize;
   /** The manuscript's look: italics underlined in Courier ("classic") or kept in Times ("modern"). */
   manuscriptStyle: ManuscriptStyle;
+  /** The print book (the "book" format); its own group of settings, not switches. */
+  book: BookSettings;
+}
+
+export type BookTrimSize = '5x8' | '5.25x8' | '5.5x8.5' | '6x9' | '7x10' | 'a5' | 'b5';
+export type BookFont = 'noto-serif' | 'liberation-serif' | 'dejavu-serif';
+export interface BookSettings {
+  trimSize: BookTrimSize;
+  bodyFont: BookFont;
+  /** Points, 10 to 13. */
+  bodySize: number;
+  chaptersOnRight: boolean;
+  contentsPage: boolean;
 }
 
 export type PageSize = 'a4' | 'letter';
@@ -165,6 +178,8 @@ export interface AppSettings {
   manuscript_address: string;
   manuscript_email: string;
   manuscript_phone: string;
+  /** The print book's copyright page; empty prints the year and the author. */
+  book_copyright: string;
   export_profiles: ExportProfile[];
 }
 
@@ -178,6 +193,7 @@ export const defaultExportSettings: ExportSettings = {
   sceneDetails: { enabled: true, showSceneName: true, showPovCharacter: true, showLocation: true, showTimeline: true },
   pageSize: 'a4',
   manuscriptStyle: 'classic',
+  book: { trimSize: '6x9', bodyFont: 'noto-serif', bodySize: 11, chaptersOnRight: true, contentsPage: false },
 };
 
 export const defaultAppSettings: AppSettings = {
@@ -195,6 +211,7 @@ export const defaultAppSettings: AppSettings = {
   manuscript_address: '',
   manuscript_email: '',
   manuscript_phone: '',
+  book_copyright: '',
   export_profiles: [],
 };
 

@@ -277,8 +277,21 @@ TEST_F(CliTest, ExportAcceptsTheMarkdownAndOpenDocumentFormats) {
     EXPECT_EQ(r.err.find("unknown format"), std::string::npos) << r.err;
   }
   EXPECT_NE(cli("export " + id + " rtf out.rtf")
-                .err.find("(use txt, docx, manuscript, pdf, epub, md or odt)"),
+                .err.find("(use txt, docx, manuscript, pdf, book, epub, md or odt)"),
             std::string::npos);
+}
+
+TEST_F(CliTest, ExportWritesThePrintBook) {
+  ASSERT_EQ(cli("generate --words 500").status, 0);
+  std::string id = storyIds().at(0);
+  std::string out = (dir / "story - Print.pdf").string();
+  Result r = cli("export " + id + " book '" + out + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string pdf = readFile(out);
+  EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+  // A 6 × 9 in page box and an embedded face.
+  EXPECT_NE(pdf.find("/MediaBox [0 0 432 648]"), std::string::npos);
+  EXPECT_NE(pdf.find("/FontFile2"), std::string::npos);
 }
 
 }  // namespace

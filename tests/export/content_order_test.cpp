@@ -99,9 +99,10 @@ TEST(ExportFormats, SuggestedNamesKeepTheTitleAsStored) {
   EXPECT_EQ(suggestedFileName(story, ExportFormat::Manuscript), "A/B: \"C\" - Manuscript.docx");
   EXPECT_EQ(suggestedFileName(story, ExportFormat::Markdown), "A/B: \"C\".md");
   EXPECT_EQ(suggestedFileName(story, ExportFormat::Odt), "A/B: \"C\".odt");
+  EXPECT_EQ(suggestedFileName(story, ExportFormat::Book), "A/B: \"C\" - Print.pdf");
   story.title = "";
   EXPECT_EQ(suggestedFileName(story, ExportFormat::Epub), ".epub");
-  for (const char* id : {"txt", "docx", "pdf", "epub", "manuscript", "md", "odt"})
+  for (const char* id : {"txt", "docx", "pdf", "book", "epub", "manuscript", "md", "odt"})
     EXPECT_EQ(exportFormatId(*exportFormatFromId(id)), std::string(id));
   EXPECT_EQ(exportFormatFromId("backup"), std::nullopt);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/error.h"
+#include "core/export/export.h"
 #include "core/store/key_value_repository.h"
 #include "core/store/library_store.h"
 #include "core/store/settings_store.h"
@@ -162,9 +163,10 @@ TEST_F(SettingsStoreTest, UpdateStoresEveryKnownKeyInOrderAsCompactJson) {
       R"("showStoryTitle":true,"showGenre":true},"footer":{"showAuthorName":true,)"
       R"("showPageNumber":true},"showParts":true,"sceneDetails":{"enabled":true,)"
       R"("showSceneName":true,"showPovCharacter":true,"showLocation":true,"showTimeline":true},)"
-      R"("pageSize":"a4","manuscriptStyle":"classic"},"manuscript_legal_name":"",)"
-      R"("manuscript_address":"","manuscript_email":"","manuscript_phone":"",)"
-      R"("export_profiles":[]})");
+      R"("pageSize":"a4","manuscriptStyle":"classic","book":{"trimSize":"6x9",)"
+      R"("bodyFont":"noto-serif","bodySize":11,"chaptersOnRight":true,"contentsPage":false}},)"
+      R"("manuscript_legal_name":"","manuscript_address":"","manuscript_email":"",)"
+      R"("manuscript_phone":"","book_copyright":"","export_profiles":[]})");
   EXPECT_EQ(settings.current().daily_word_goal, 750);
   EXPECT_EQ(sink.last(), Json({{"set", {{"daily_word_goal", 750}}}}));
 }
@@ -189,6 +191,12 @@ TEST_F(SettingsStoreTest, InvalidValuesAreRefusedAndChangeNothing) {
       {{"exportSettings", {{"pageSize", "a5"}}}},
       {{"exportSettings", {{"manuscriptStyle", true}}}},
       {{"manuscript_email", 7}},
+      {{"book_copyright", 7}},
+      {{"exportSettings", {{"book", {{"trimSize", "a4"}}}}}},
+      {{"exportSettings", {{"book", {{"bodyFont", "Comic Sans"}}}}}},
+      {{"exportSettings", {{"book", {{"bodySize", 14}}}}}},
+      {{"exportSettings", {{"book", {{"bodySize", 10.5}}}}}},
+      {{"exportSettings", {{"book", {{"contentsPage", "yes"}}}}}},
       {{"export_profiles", {{"name", "Agent"}}}},
       {{"export_profiles", Json::array({{{"name", "  "}, {"settings", Json::object()}}})}},
       {{"export_profiles", Json::array({{{"name", "Agent"}}})}},
@@ -201,6 +209,26 @@ TEST_F(SettingsStoreTest, InvalidValuesAreRefusedAndChangeNothing) {
   }
   EXPECT_EQ(kv.getSetting(kAppSettingsKey), std::nullopt);
   EXPECT_EQ(settings.values(), defaultAppSettingsJson());
+}
+
+TEST_F(SettingsStoreTest, ThePrintBookSettingsAndCopyrightAreStoredAndReadBackTyped) {
+  settings.update(Json{{"exportSettings",
+                        {{"book",
+                          {{"trimSize", "a5"},
+                           {"bodyFont", "dejavu-serif"},
+                           {"bodySize", 13},
+                           {"chaptersOnRight", false}}}}},
+                       {"book_copyright", "\u00A9 2027 Ada Lake"}});
+  SettingsStore reloaded(kv, sink);
+  reloaded.load();
+  const AppSettings& s = reloaded.current();
+  EXPECT_EQ(s.exportSettings.book.trimSize, "a5");
+  EXPECT_EQ(s.exportSettings.book.bodyFont, "dejavu-serif");
+  EXPECT_EQ(s.exportSettings.book.bodySize, 13);
+  EXPECT_FALSE(s.exportSettings.book.chaptersOnRight);
+  EXPECT_FALSE(s.exportSettings.book.contentsPage);  // absent: its default
+  EXPECT_EQ(s.book_copyright, "\u00A9 2027 Ada Lake");
+  EXPECT_EQ(exportOptionsFrom(s, {}).copyrightText, "\u00A9 2027 Ada Lake");
 }
 
 TEST_F(SettingsStoreTest, SavedExportSettingsAreStoredByNameAndReadBackTyped) {

@@ -231,7 +231,7 @@ export interface SceneSearchResult {
   excerpt: string;
 }
 
-export type ExportFormatId = 'txt' | 'docx' | 'pdf' | 'epub' | 'manuscript' | 'md' | 'odt';
+export type ExportFormatId = 'txt' | 'docx' | 'pdf' | 'book' | 'epub' | 'manuscript' | 'md' | 'odt';
 
 export interface ExportChapter {
   id: string;
