@@ -177,7 +177,8 @@ class Restorer {
   Tally restore(const Table& table, const RestoreJson& list) {
     Tally tally;
     tally.read = static_cast<int64_t>(list.size());
-    const std::string exists = std::string("SELECT 1 FROM ") + table.table + " WHERE id = ?1";
+    const std::string exists =
+        std::string("SELECT 1 FROM ") + table.columns->name + " WHERE id = ?1";
     for (const RestoreJson& record : list) {
       const RestoreJson* id = idOf(record);
       if (!id) continue;
