@@ -33,7 +33,9 @@ std::string addOtherVersionAfter(StoreContext& store, const std::string& sceneId
   added.chapterId = kept.chapter_id;
   added.storyId = kept.story_id;
   std::string title = textField(other, "title").value_or("");
-  added.title = (title.empty() ? kept.title : title) + kOtherDeviceSuffix;
+  std::string base = title.empty() ? kept.title : title;
+  added.title =
+      base.empty() ? std::string(kOtherDeviceSuffix).substr(1) : base + kOtherDeviceSuffix;
   added.position = kept.position + 1;
   added.content = textField(other, "content").value_or("");
   auto words = other.find("word_count");

@@ -87,7 +87,10 @@ export const screens = [
 ];
 
 async function conflictUp(app) {
-  await signedIn(app);
+  await signIn(app, 'ann@example.com', PASSWORD);
+  // A window that showed a conflict of this account on an earlier screen meets it again.
+  await app.page.waitForSelector('[data-testid="sync-status"][data-status="synced"], [data-testid="conflict-dialog"]', { timeout: 20_000 });
+  if (await app.page.$('[data-testid="conflict-dialog"]')) return;
   const shared = '<p>The keeper counted the steps again, one hundred and twelve, as he had every night since the storm.</p>';
   const { sceneIds } = await makeStory(app, { title: 'The Lighthouse', scenes: [{ title: 'Arrival', content: '<p>The lamp had gone out long before she reached the pier.</p>' }] });
   await makeConflict(app, service, other.access_token, sceneIds[0], {

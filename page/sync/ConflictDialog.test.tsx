@@ -101,6 +101,11 @@ describe('the conflict dialog', () => {
     act(() => q('conflict-later')!.click());
     act(showConflicts);
     expect(q('conflict-title')?.textContent).toBe('Sync Conflict (2 of 2)');
+    // Once settled, the same record in conflict again is a new conflict, and offered.
+    act(() => q('conflict-later')!.click());
+    setConflicts([]);
+    setConflicts([scene]);
+    expect(q('conflict-dialog')?.getAttribute('data-conflict-id')).toBe('s1');
   });
 });
 

@@ -6,7 +6,7 @@ import { diffSide, wordDiff } from '@/lib/word-diff';
 import { sync, useSync, type SyncConflict } from '@/lib/stores';
 import { Button, Modal } from '@/ui';
 import { clampPosition, conflictSentence, conflictTitle, versionText } from './conflict-preview';
-import { decideLater, firstUnseen, offersDialog, useConflictOffer } from './conflict-offer';
+import { decideLater, firstUnseen, keepOnlyWaiting, offersDialog, useConflictOffer } from './conflict-offer';
 
 type Choice = 'local' | 'server' | 'both';
 
@@ -56,6 +56,8 @@ export function ConflictDialog() {
   const open = offersDialog(offer, ids);
   const unseen = ids.filter((id) => !offer.deferred.has(id)).join(' ');
 
+  const waiting = ids.join(' ');
+  useEffect(() => keepOnlyWaiting(waiting ? waiting.split(' ') : []), [waiting]);
   // A new list keeps the position, or the last entry when it is now past the end.
   useEffect(() => setPosition((p) => clampPosition(p, conflicts.length)), [conflicts.length]);
   // Brought up by a conflict not seen before: that one first.

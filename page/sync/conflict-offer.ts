@@ -33,3 +33,11 @@ export function decideLater(ids: readonly string[]) {
 export function showConflicts() {
   conflictOffer.set({ ...conflictOffer.get(), requested: true });
 }
+
+/** Forgets what was put off and is no longer waiting: a conflict found again later is offered. */
+export function keepOnlyWaiting(ids: readonly string[]) {
+  const { deferred, requested } = conflictOffer.get();
+  const kept = [...deferred].filter((id) => ids.includes(id));
+  const stillRequested = requested && ids.length > 0;
+  if (kept.length !== deferred.size || stillRequested !== requested) conflictOffer.set({ deferred: new Set(kept), requested: stillRequested });
+}
