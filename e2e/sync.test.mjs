@@ -1,15 +1,16 @@
 // Sync and the account in the real window, against the real velnor-sync-server on 127.0.0.1:
 // the sign-in dialog's three views, a session that survives a restart (and a sign-out that does
-// too), the stored tokens sealed, and a conflict with another device shown and settled both ways.
+// too), the stored tokens sealed, a conflict with another device shown, put off and settled both
+// ways, and "Keep both" between two windows of one account.
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { databaseFile, makeStory, query } from './editor-support.mjs';
+import { databaseFile, makeStory, openStory, query } from './editor-support.mjs';
 import { launchVelnor } from './harness.mjs';
 import { waitForText } from './library-support.mjs';
-import { makeConflict, serviceRows, signIn, startRealService, syncEnv, runCycle, waitForStatus } from './sync-support.mjs';
+import { makeConflict, serviceRows, signIn, startRealService, syncEnv, runCycle, waitForStatus, waitUntil } from './sync-support.mjs';
 
 const scratch = mkdtempSync(path.join(os.tmpdir(), 'velnor-sync-e2e-'));
 const keyFile = path.join(scratch, 'keys', 'credential.key');
@@ -137,12 +138,16 @@ describe('a conflict with another device', () => {
       const theirs = '<p>cloud text</p>';
       await makeConflict(app, service, other.access_token, id, { mine, theirs });
       await waitForText(app, '[data-testid="conflict-title"]', 'Sync Conflict');
+      await waitForText(app, '[data-testid="conflict-names"]', `The scene Dock in chapter Chapter One of Tide ${winner} was edited on two devices. Choose which version to keep.`);
       await waitForText(app, '[data-testid="conflict-local"] p', 'local text');
       await waitForText(app, '[data-testid="conflict-cloud"] p', 'cloud text');
       await waitForStatus(app, 'conflict');
+      // Put off, the conflict waits in the sync control, which brings it back.
       await app.page.keyboard.press('Escape');
-      await app.page.mouse.click(5, 5);
-      assert.ok(await app.page.$('[data-testid="conflict-dialog"]'), 'the dialog cannot be dismissed');
+      await app.page.waitForSelector('[data-testid="conflict-dialog"]', { hidden: true });
+      await waitForText(app, '[data-testid="sync-conflicts"]', '1 conflict waits');
+      await app.page.click('[data-testid="sync-conflicts"]');
+      await app.page.waitForSelector('[data-testid="conflict-dialog"]');
 
       await app.page.click(`[data-testid="${choice}"]`);
       await app.page.waitForSelector('[data-testid="conflict-dialog"]', { hidden: true });
@@ -161,6 +166,59 @@ describe('a conflict with another device', () => {
       assert.equal((await serviceRows(service, other.access_token)).get(id).data.content, expected);
     });
   }
+});
+
+describe('"Keep both" in two windows', () => {
+  const sceneRows = (app, storyId) =>
+    query(databaseFile(app), 'SELECT title, content FROM scenes WHERE story_id = :storyId AND deleted_at IS NULL ORDER BY position;', { storyId });
+  let a;
+  let b;
+  before(async () => {
+    await service.signUp('both@example.com', PASSWORD);
+    [a, b] = await Promise.all([launch(), launch()]);
+    for (const app of [a, b]) {
+      await signIn(app, 'both@example.com', PASSWORD);
+      await waitForStatus(app, 'synced');
+    }
+  });
+  after(async () => Promise.all([a?.close(), b?.close()]));
+
+  it('offers a scene conflict over the open story, with titles and full texts, and keeps both in order on both devices', async () => {
+    const long = Array.from({ length: 300 }, (_, i) => `word${i}`).join(' ');
+    const { storyId, sceneIds } = await makeStory(a, {
+      title: 'Harbour',
+      scenes: [{ title: 'Dock', content: '<p>dock</p>' }, { title: 'Pier', content: '<p>pier</p>' }, { title: 'Quay', content: '<p>quay</p>' }],
+    });
+    const pier = sceneIds[1];
+    const synced = (app) => query(databaseFile(app), 'SELECT sync_status FROM scenes WHERE id = :id;', { id: pier })[0]?.sync_status === 'synced';
+    await waitUntil(async () => (await runCycle(a), synced(a)), 60_000);
+    await waitUntil(async () => (await runCycle(b), synced(b)), 60_000);
+    await openStory(b, 'Harbour');
+
+    await a.call('library.updateScene', { id: pier, fields: { content: `<p>The lamp was burning.</p><p>${long}</p>` } });
+    await runCycle(a);
+    await b.call('library.updateScene', { id: pier, fields: { content: `<p>The lamp had gone out.</p><p>${long}</p>` } });
+    await b.call('sync.syncNow');
+    await b.page.waitForSelector('[data-testid="conflict-dialog"]', { timeout: 30_000 });
+    assert.ok(await b.page.$('[data-testid="scene-editor"]'), 'offered over the open story');
+    await waitForText(b, '[data-testid="conflict-names"]', 'The scene Pier in chapter Chapter One of Harbour was edited on two devices. Choose which version to keep.');
+    const text = (side) => b.page.$eval(`[data-testid="conflict-${side}-text"]`, (el) => el.textContent);
+    assert.ok((await text('local')).endsWith(long) && (await text('cloud')).endsWith(long), 'both versions in full');
+    const marked = (side) => b.page.$$eval(`[data-testid="conflict-${side}-text"] mark`, (marks) => marks.map((m) => m.textContent));
+    assert.deepEqual([await marked('local'), await marked('cloud')], [['had gone out.'], ['was burning.']]);
+
+    await b.page.click('[data-testid="conflict-keep-both"]');
+    await b.page.waitForSelector('[data-testid="conflict-dialog"]', { hidden: true });
+    const expected = [
+      { title: 'Dock', content: '<p>dock</p>' },
+      { title: 'Pier', content: `<p>The lamp had gone out.</p><p>${long}</p>` },
+      { title: 'Pier (other device)', content: `<p>The lamp was burning.</p><p>${long}</p>` },
+      { title: 'Quay', content: '<p>quay</p>' },
+    ];
+    assert.deepEqual(sceneRows(b, storyId), expected);
+    await runCycle(b);
+    await waitUntil(async () => (await runCycle(a), JSON.stringify(sceneRows(a, storyId)) === JSON.stringify(expected)), 60_000);
+  });
 });
 
 describe('a service that asks for a newer version', () => {

@@ -30,6 +30,20 @@ StoreContext::StoreContext(std::filesystem::path dataDir, Clock& clock, RandomSo
   bible_ = std::make_unique<StoryBibleStore>(*storyBible_, events_);
   settings_ = std::make_unique<SettingsStore>(*keyValue_, events_);
   sync_ = std::make_unique<SyncStore>(events_);
+  // The conflict dialog names a scene's chapter and story, deleted ones included.
+  sync_->setTitleLookup(
+      [this](const std::string& table, const std::string& id) -> std::optional<std::string> {
+        if (table != "stories" && table != "chapters") return std::nullopt;
+        // A name is a help, not a need: a conflict is published without one sooner than lost.
+        try {
+          auto q = database().query("SELECT title FROM " + table + " WHERE id = ?1");
+          q.bind(1, id);
+          if (!q.step() || q.isNull(0)) return std::nullopt;
+          return q.getText(0);
+        } catch (const std::exception&) {
+          return std::nullopt;
+        }
+      });
   stats_ = std::make_unique<WritingStats>(*sessions_, clock_);
 }
 

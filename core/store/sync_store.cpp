@@ -9,7 +9,46 @@ constexpr const char* kTopic = "sync";
 Json optJson(const std::optional<std::string>& v) {
   return v ? Json(*v) : Json(nullptr);
 }
+std::string textOf(const Json& row, const char* key) {
+  if (!row.is_object()) return "";
+  auto it = row.find(key);
+  return it != row.end() && it->is_string() ? it->get<std::string>() : "";
+}
 }  // namespace
+
+std::string recordKind(const std::string& table) {
+  static const std::pair<const char*, const char*> kKinds[] = {
+      {"stories", "story"},         {"parts", "part"},           {"chapters", "chapter"},
+      {"scenes", "scene"},          {"characters", "character"}, {"locations", "location"},
+      {"world_notes", "world note"}};
+  for (const auto& [name, kind] : kKinds)
+    if (table == name) return kind;
+  return table;
+}
+
+Json SyncStore::named(const Json& conflict) const {
+  if (!conflict.is_object()) return conflict;
+  Json out = conflict;
+  const Json& local = conflict.value("localVersion", Json(nullptr));
+  const Json& cloud = conflict.value("serverVersion", Json(nullptr));
+  std::string table = conflict.value("table", "");
+  out["kind"] = recordKind(table);
+  // This device's name for the row first: it is the one the writer last saw here.
+  std::string title;
+  for (const Json* row : {&local, &cloud})
+    for (const char* key : {"title", "name"})
+      if (title.empty()) title = textOf(*row, key);
+  out["title"] = title;
+  auto parent = [&](const char* column, const char* parentTable, const char* field) {
+    std::string id = textOf(local, column);
+    if (id.empty()) id = textOf(cloud, column);
+    if (id.empty() || !titleLookup_) return;
+    if (auto found = titleLookup_(parentTable, id)) out[field] = *found;
+  };
+  if (table == "scenes") parent("chapter_id", "chapters", "chapterTitle");
+  if (table != "stories") parent("story_id", "stories", "storyTitle");
+  return out;
+}
 
 SyncStore::SyncStore(EventSink& events, std::string apiBaseUrl)
     : events_(events), apiBaseUrl_(std::move(apiBaseUrl)) {}
@@ -67,7 +106,9 @@ void SyncStore::setPendingCount(int64_t count) {
 
 void SyncStore::setConflicts(const Json& conflicts) {
   if (!conflicts.is_array()) throw Error::invalidArgument("Conflicts must be a list");
-  conflicts_ = conflicts;
+  Json list = Json::array();
+  for (const auto& c : conflicts) list.push_back(named(c));
+  conflicts_ = std::move(list);
   ChangeEvent().set("conflicts", conflicts_).publish(events_, kTopic);
 }
 

@@ -3,6 +3,10 @@
 // conflicts, the last sync time and the service's base URL. Only fields and setters live
 // here; the sync engine and the account flow drive them.
 //
+// Each conflict is published as the engine found it plus what the dialog names it by: `kind`
+// ("scene", "world note", …), `title` (this device's title, or name), and, where the row has
+// them, `chapterTitle` and `storyTitle`.
+//
 // Changes are published on the topic "sync" as fields. The tokens never leave the core: they
 // are not part of any event or snapshot (the page learns only whether a user is signed in).
 //
@@ -20,6 +24,10 @@ class EventSink;
 
 // The maker's sync service; a build or the environment may point elsewhere.
 inline constexpr const char* kDefaultSyncBaseUrl = "https://sync.velnor.app";
+
+// What the writer calls a row of a synchronised table: "scene" for "scenes", "world note" for
+// "world_notes"; the table's own name for a table outside the seven.
+std::string recordKind(const std::string& table);
 
 class SyncStore {
  public:
@@ -47,6 +55,7 @@ class SyncStore {
   // Signs out: no user, no tokens, status "idle".
   void clearAuth();
   void setPendingCount(int64_t count);
+  // Adds the names above to each conflict; throws Error::invalidArgument unless a list.
   void setConflicts(const Json& conflicts);
   void setLastSyncedAt(const std::optional<std::string>& at);
   // The service in use, from the fixed configuration (set once at start; no screen edits it).
@@ -56,11 +65,19 @@ class SyncStore {
   // controller follows the account through it.
   void setAuthListener(std::function<void()> listener) { authListener_ = std::move(listener); }
 
+  // The title of the story or chapter (table "stories" or "chapters") with this id, or nothing.
+  // Set by the store context; without it conflicts carry no chapter or story titles.
+  using TitleLookup =
+      std::function<std::optional<std::string>(const std::string& table, const std::string& id)>;
+  void setTitleLookup(TitleLookup lookup) { titleLookup_ = std::move(lookup); }
+
  private:
   void authChanged() const {
     if (authListener_) authListener_();
   }
+  Json named(const Json& conflict) const;
   std::function<void()> authListener_;
+  TitleLookup titleLookup_;
   EventSink& events_;
   std::string status_ = "idle";
   Json user_ = nullptr;

@@ -3,6 +3,7 @@
 #include "core/base/error.h"
 #include "core/store/store_context.h"
 #include "core/store/sync_store.h"
+#include "core/sync/keep_both.h"
 
 namespace velnor::sync {
 
@@ -83,6 +84,24 @@ void SyncController::resolveConflict(const std::string& id, const std::string& w
     return;
   }
   throw Error::notFound("That conflict is no longer open");
+}
+
+std::optional<std::string> SyncController::keepBoth(const std::string& id) {
+  auto openConflict = [&]() -> std::optional<Json> {
+    return ctx_.onStore([&](StoreContext& s) -> std::optional<Json> {
+      for (const auto& c : s.sync().conflicts())
+        if (c.value("id", "") == id) return c;
+      return std::nullopt;
+    });
+  };
+  std::optional<Json> conflict = openConflict();
+  if (!conflict) throw Error::notFound("That conflict is no longer open");
+  if (conflict->value("table", "") != "scenes")
+    throw Error::invalidArgument("Only a scene can keep both versions");
+  Json other = conflict->value("serverVersion", Json(nullptr));
+  resolveConflict(id, "local");
+  if (openConflict()) return std::nullopt;
+  return ctx_.onStore([&](StoreContext& s) { return addOtherVersionAfter(s, id, other); });
 }
 
 }  // namespace velnor::sync

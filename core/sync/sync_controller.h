@@ -31,6 +31,12 @@ class SyncController {
   void resolveConflicts(const std::vector<ConflictResolution>& resolutions);
   // The writer's choice ("local" or "server") for one conflict of the SyncStore's list.
   void resolveConflict(const std::string& id, const std::string& winner);
+  // "Keep both" for a scene in conflict: keeps this device's version through `resolveConflict`,
+  // then adds the other device's version as a new scene right after it (core/sync/keep_both.h).
+  // Returns the new scene's id, or nothing when the resolve left the conflict open (the service
+  // asked again with newer text). Throws Error::invalidArgument for a row that is not a scene,
+  // Error::notFound for a conflict no longer open, and whatever the resolve throws.
+  std::optional<std::string> keepBoth(const std::string& id);
 
   bool hasEngine() const { return engine_ != nullptr; }
 

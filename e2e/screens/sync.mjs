@@ -77,12 +77,24 @@ export const screens = [
     await app.page.waitForSelector('[data-testid="sign-in-code"]');
     await app.page.type('[data-testid="sign-in-code"]', '1234');
   }),
-  screen('sync-conflict', async (app) => {
-    await signedIn(app);
-    const { sceneIds } = await makeStory(app, { title: 'The Lighthouse', scenes: [{ title: 'Arrival', content: '<p>The lamp had gone out long before she reached the pier.</p>' }] });
-    await makeConflict(app, service, other.access_token, sceneIds[0], {
-      theirs: '<p>The lamp was still burning when the boat came in.</p>',
-      mine: '<p>The lamp had gone out. She ran the last yards to the ladder.</p>',
-    });
+  screen('sync-conflict', conflictUp),
+  // Put off: the control counts the conflict that waits.
+  screen('sync-conflict-waiting', async (app) => {
+    await conflictUp(app);
+    await app.page.click('[data-testid="conflict-later"]');
+    await app.page.waitForSelector('[data-testid="sync-conflicts"]');
   }),
 ];
+
+async function conflictUp(app) {
+  await signIn(app, 'ann@example.com', PASSWORD);
+  // A window that showed a conflict of this account on an earlier screen meets it again.
+  await app.page.waitForSelector('[data-testid="sync-status"][data-status="synced"], [data-testid="conflict-dialog"]', { timeout: 20_000 });
+  if (await app.page.$('[data-testid="conflict-dialog"]')) return;
+  const shared = '<p>The keeper counted the steps again, one hundred and twelve, as he had every night since the storm.</p>';
+  const { sceneIds } = await makeStory(app, { title: 'The Lighthouse', scenes: [{ title: 'Arrival', content: '<p>The lamp had gone out long before she reached the pier.</p>' }] });
+  await makeConflict(app, service, other.access_token, sceneIds[0], {
+    theirs: `<p>The lamp was still burning when the boat came in.</p>${shared}`,
+    mine: `<p>The lamp had gone out. She ran the last yards to the ladder.</p>${shared}`,
+  });
+}

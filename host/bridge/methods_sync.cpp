@@ -62,6 +62,11 @@ void registerSyncMethods(Dispatcher& d, HostContext& ctx) {
     syncOf(ctx).controller().resolveConflict(text(p, "id"), text(p, "winner"));
     return Json(nullptr);
   });
+  // "Keep both" for a scene: this device's version stays, the other follows it as a new scene.
+  d.onWorker("sync.keepBoth", net, [&ctx](const Json& p) {
+    std::optional<std::string> added = syncOf(ctx).controller().keepBoth(text(p, "id"));
+    return Json{{"sceneId", added ? Json(*added) : Json(nullptr)}};
+  });
   // The scenes the editor holds unconfirmed text for: a pulled change never replaces them.
   d.onCore("sync.holdScenes", [&ctx](const Json& p) {
     std::set<std::string> ids;

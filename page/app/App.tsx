@@ -30,12 +30,11 @@ function quietly(work: Promise<unknown>, component: string) {
   work.catch((error: Error) => console.error(`[${component}]`, error.message));
 }
 
-// The sync control, and the conflict dialog that shows only while the library is displayed.
+// The sync control in the library sidebar's foot.
 function SyncFooter() {
   return (
     <div className="flex items-center px-4 py-2.5">
       <SyncControl />
-      <ConflictDialog />
     </div>
   );
 }
@@ -122,6 +121,8 @@ export function App() {
       )}
       {shortcutsOpen && <ShortcutsPanel open onClose={() => setShortcutsOpen(false)} />}
       {exportOpen && <ExportDialog />}
+      {/* Over the library or an open story alike: a conflict is offered wherever the writer is. */}
+      <ConflictDialog />
       <UpdateBanner state={updateState} onInstall={updates.install} onDismiss={updates.dismiss} onRetry={updates.checkNow} />
     </div>
   );

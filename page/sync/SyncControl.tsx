@@ -1,11 +1,15 @@
 // The sync control at the left of the library sidebar's footer: "Sign in to sync" while signed
 // out, otherwise the status with a menu (the address, "Sync now", the endpoint hint, "Sign out").
+// A finished sync says how long ago it was; a running one says "Syncing…", so nobody closes the
+// window mid-upload unaware. Conflicts that wait show their count, which opens the next one.
 import { AlertTriangle, ChevronUp, Cloud, CloudOff, LogOut, RefreshCw } from 'lucide-react';
 import { useRef, useState } from 'react';
 import { sync, useSync } from '@/lib/stores';
 import { Menu, MenuItem, cx } from '@/ui';
 import { SignInDialog } from './SignInDialog';
-import { showsEndpointHint, statusLooks, type StatusLook } from './sync-status';
+import { showConflicts } from './conflict-offer';
+import { showsEndpointHint, statusLooks, statusText, waitingText, type StatusLook } from './sync-status';
+import { useNow } from './use-now';
 
 function quietly(work: Promise<unknown>) {
   work.catch((error: Error) => console.error('[sync]', error.message));
@@ -22,6 +26,10 @@ export function SyncControl() {
   const user = useSync((s) => s.user);
   const status = useSync((s) => s.status);
   const apiBaseUrl = useSync((s) => s.apiBaseUrl);
+  const lastSyncedAt = useSync((s) => s.lastSyncedAt);
+  const waiting = useSync((s) => s.conflicts.length);
+  // Fine enough for minutes: the words change at most once a minute.
+  const now = useNow(15_000);
   const [menuOpen, setMenuOpen] = useState(false);
   const [signingIn, setSigningIn] = useState(false);
   const button = useRef<HTMLButtonElement>(null);
@@ -46,7 +54,7 @@ export function SyncControl() {
   const look = statusLooks[status] ?? statusLooks.idle;
   const email = typeof user.email === 'string' ? user.email : '';
   return (
-    <div className="relative" data-testid="sync-control">
+    <div className="relative flex items-center gap-3" data-testid="sync-control">
       <button
         ref={button}
         type="button"
@@ -58,9 +66,20 @@ export function SyncControl() {
         data-status={status}
       >
         <StatusIcon icon={look.icon} />
-        <span>{look.text}</span>
+        <span data-testid="sync-status-text">{statusText(status, lastSyncedAt, now)}</span>
         <ChevronUp size={12} className={cx('transition-transform', !menuOpen && 'rotate-180')} />
       </button>
+      {waiting > 0 && (
+        <button
+          type="button"
+          onClick={showConflicts}
+          className="flex items-center gap-1 rounded-full bg-orange-100 px-2 py-0.5 text-xs font-medium text-orange-800 hover:bg-orange-200 dark:bg-orange-900/40 dark:text-orange-200 dark:hover:bg-orange-900/60"
+          data-testid="sync-conflicts"
+        >
+          <AlertTriangle size={12} />
+          {waitingText(waiting)}
+        </button>
+      )}
       <Menu open={menuOpen} onClose={() => setMenuOpen(false)} ignore={button} className="bottom-full left-0 mb-2 w-[208px]">
         <div className="truncate border-b border-gray-100 px-3 pb-2 pt-1.5 text-xs text-gray-500 dark:border-gray-700 dark:text-gray-400" title={email} data-testid="sync-menu-email">
           {email}

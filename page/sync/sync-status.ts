@@ -22,3 +22,22 @@ export const statusLooks: Record<SyncStatus, StatusLook> = {
 export function showsEndpointHint(status: SyncStatus): boolean {
   return status === 'offline' || status === 'error';
 }
+
+/** How long ago the last successful sync was, as the control says it: "Synced 2 minutes ago". */
+export function syncedAgo(lastSyncedAt: string | null, now: number): string {
+  const at = lastSyncedAt ? Date.parse(lastSyncedAt) : NaN;
+  if (Number.isNaN(at)) return 'Synced';
+  const minutes = Math.floor((now - at) / 60_000);
+  if (minutes < 1) return 'Synced just now';
+  const [count, unit] = minutes < 60 ? [minutes, 'minute'] : minutes < 24 * 60 ? [Math.floor(minutes / 60), 'hour'] : [Math.floor(minutes / (24 * 60)), 'day'];
+  return `Synced ${count} ${unit}${count === 1 ? '' : 's'} ago`;
+}
+
+/** The control's words for a status; a finished sync says when it was. */
+export function statusText(status: SyncStatus, lastSyncedAt: string | null, now: number): string {
+  return status === 'synced' ? syncedAgo(lastSyncedAt, now) : (statusLooks[status] ?? statusLooks.idle).text;
+}
+
+export function waitingText(count: number): string {
+  return count === 1 ? '1 conflict waits' : `${count} conflicts wait`;
+}

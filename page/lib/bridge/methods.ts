@@ -139,6 +139,8 @@ export interface BridgeMethods {
   'sync.signOut': { params: NoParams; result: null };
   'sync.syncNow': { params: NoParams; result: null };
   'sync.resolveConflict': { params: { id: string; winner: 'local' | 'server' }; result: null };
+  // "Keep both" for a scene: the other version's new scene, or null when the conflict stayed open.
+  'sync.keepBoth': { params: { id: string }; result: { sceneId: string | null } };
   'sync.holdScenes': { params: { ids: string[] }; result: null };
   'sync.openLegalPage': { params: { page: 'terms' | 'privacy' | 'refund' | 'license' }; result: null };
   // --- statistics --- (on the writer's local calendar days; storyId null: every story)

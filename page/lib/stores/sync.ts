@@ -38,12 +38,17 @@ export async function refreshSyncMirror(mirror: Mirror<SyncState> = syncMirror):
   await refreshMirror(mirror, 'sync.snapshot');
 }
 
-/** A conflict as the core found it: this device's row and the cloud's. */
+/** A conflict as the core found it: this device's row and the cloud's, and what names it. */
 export interface SyncConflict {
   table: string;
   id: string;
   localVersion: Record<string, unknown>;
   serverVersion: Record<string, unknown>;
+  /** "story", "part", "chapter", "scene", "character", "location" or "world note". */
+  kind?: string;
+  title?: string;
+  chapterTitle?: string;
+  storyTitle?: string;
 }
 
 export const sync = {
@@ -55,6 +60,7 @@ export const sync = {
   signOut: () => call('sync.signOut'),
   syncNow: () => call('sync.syncNow'),
   resolveConflict: (id: string, winner: 'local' | 'server') => call('sync.resolveConflict', { id, winner }),
+  keepBoth: (id: string) => call('sync.keepBoth', { id }),
   holdScenes: (ids: string[]) => call('sync.holdScenes', { ids }),
   openLegalPage: (page: 'terms' | 'privacy' | 'refund' | 'license') => call('sync.openLegalPage', { page }),
 };
