@@ -3,16 +3,27 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "core/base/error.h"
 #include "core/base/json_text.h"
 #include "core/store/ids.h"
 #include "core/sync/client_version.h"
 #include "core/sync/wire.h"
+#include "server/connection_guard.h"
 #include "server/http_plumbing.h"
 
 namespace velnor::server {
 namespace {
+
+// Ids are 36-character UUIDs and versions 24-character timestamps; the bounds leave room
+// without letting a client grow the service's own columns.
+constexpr size_t kMaxIdBytes = 200;
+constexpr size_t kMaxVersionBytes = 64;
+// Pull replies at least this long hand their memory back once written.
+constexpr size_t kLargeReplyBytes = size_t(16) << 20;
+// A reply is handed to the connection in pieces of this size, so progress is seen.
+constexpr size_t kWriteBytes = size_t(256) << 10;
 
 // The row as a receiver should store it: synchronised, at the version the service holds.
 // `room` is about the size of the text, so a long row is not copied while it grows.
@@ -32,20 +43,20 @@ std::string tableOf(const Json& o, const std::string& where) {
 }
 
 std::string idOf(const Json& o, const std::string& where) {
-  std::string id = requireText(o, "id", where);
-  if (id.empty() || id.size() > 200) throw badRequest(where + "'id' must be 1 to 200 characters");
-  return id;
+  return requireStoredText(o, "id", kMaxIdBytes, where);
 }
 
 }  // namespace
 
 void SyncEndpoints::route(httplib::Server& server) {
   auto on = [&](Method method, const char* path,
-                void (SyncEndpoints::*fn)(const httplib::Request&, httplib::Response&)) {
+                void (SyncEndpoints::*fn)(const httplib::Request&, httplib::Response&, Body&)) {
     server::route(
         server, method, path,
-        [this, fn](const httplib::Request& q, httplib::Response& r) { (this->*fn)(q, r); },
-        ctx_.log);
+        [this, fn](const httplib::Request& q, httplib::Response& r, Body& b) {
+          (this->*fn)(q, r, b);
+        },
+        ctx_);
   };
   on(Method::Post, sync::path::kPush, &SyncEndpoints::push);
   on(Method::Get, sync::path::kPull, &SyncEndpoints::pull);
@@ -62,18 +73,18 @@ void SyncEndpoints::refuseOlderClients(const Json& body) const {
     throw ApiError{426, sync::kUpdateToSyncText};
 }
 
-void SyncEndpoints::push(const httplib::Request& req, httplib::Response& res) {
+void SyncEndpoints::push(const httplib::Request& req, httplib::Response& res, Body& body) {
   auto owner = authorize(ctx_, req, false);
-  Json b = readBody(req);
-  std::string device = requireText(b, "device_id");
-  if (device.empty() || device.size() > 200)
-    throw badRequest("'device_id' must be 1 to 200 characters");
+  Json b = readBody(body, ctx_.opt.maxBodyBytes);
+  const size_t bodyBytes = body.text(ctx_.opt.maxBodyBytes).size();
+  body.discard();  // parsed: the text is not needed again
+  std::string device = requireStoredText(b, "device_id", kMaxIdBytes);
   refuseOlderClients(b);
   Json* changes = b.contains("changes") ? &b["changes"] : nullptr;
   if (!changes || !changes->is_array()) throw badRequest("'changes' must be an array");
   std::vector<PushRow> rows;
   rows.reserve(changes->size());
-  const size_t room = req.body.size() / std::max<size_t>(1, changes->size());
+  const size_t room = bodyBytes / std::max<size_t>(1, changes->size());
   for (size_t i = 0; i < changes->size(); ++i) {
     Json& c = (*changes)[i];
     std::string where = "changes[" + std::to_string(i) + "]: ";
@@ -86,8 +97,7 @@ void SyncEndpoints::push(const httplib::Request& req, httplib::Response& res) {
       throw badRequest(where + "'operation' must be insert, update or delete");
     Json* data = c.contains("data") ? &c["data"] : nullptr;
     if (!data || !data->is_object()) throw badRequest(where + "'data' must be an object");
-    p.row.version = requireText(c, "updated_at", where);
-    if (p.row.version.empty()) throw badRequest(where + "'updated_at' must not be empty");
+    p.row.version = requireStoredText(c, "updated_at", kMaxVersionBytes, where);
     if (const Json* seen = field(*data, "server_updated_at"); seen && seen->is_string())
       p.seenVersion = seen->get<std::string>();
     p.row.data = storedData(*data, p.row.version, room);
@@ -99,53 +109,67 @@ void SyncEndpoints::push(const httplib::Request& req, httplib::Response& res) {
   ok(res, Json{{"conflicts", conflicts}});
 }
 
-void SyncEndpoints::pull(const httplib::Request& req, httplib::Response& res) {
+void SyncEndpoints::pull(const httplib::Request& req, httplib::Response& res, Body&) {
   auto owner = authorize(ctx_, req, false);
   std::string device = req.get_param_value("device_id");
-  if (device.empty() || device.size() > 200)
+  if (device.empty() || device.size() > kMaxIdBytes)
     throw badRequest("'device_id' is required and must be 1 to 200 characters");
+  checkStoredText(device, "device_id", kMaxIdBytes);
   int64_t since = sync::readServiceCheckpoint(req.get_param_value("since"), owner.accountId);
   std::string account = owner.accountId;
+  auto slot = pullSlot(account);
+  // The whole reply is read while the database connection is held, and written after it went
+  // back to the pool: a slow reader never holds a connection.
+  auto reply = std::make_shared<std::string>();
+  bool first = true;
+  ctx_.storage.pull(
+      account, device, since,
+      [&](int64_t checkpoint) {
+        *reply += sync::kSuccessOpening;
+        *reply += "{\"checkpoint\":";
+        appendJsonString(*reply, sync::serviceCheckpoint(account, checkpoint));
+        *reply += ",\"changes\":[";
+      },
+      [&](const StoredRow& r) {
+        if (!first) *reply += ',';
+        first = false;
+        sync::appendChange(*reply, r.table, r.operation, r.id, r.data, r.version);
+      });
+  *reply += "]}}";  // the changes, the data, the envelope
+  if (reply->size() >= kLargeReplyBytes) handBackMemoryAfterReply();
   res.status = 200;
-  // Streamed: a first pull of a large library never sits in memory whole.
-  res.set_chunked_content_provider(
-      "application/json", [this, account, device, since](size_t, httplib::DataSink& sink) {
-        std::string buf;
-        bool first = true;
-        auto flush = [&](size_t atLeast) {
-          if (buf.size() < atLeast) return;
-          if (!sink.write(buf.data(), buf.size())) throw Error::io("the client went away");
-          buf.clear();
-        };
-        try {
-          ctx_.storage.pull(
-              account, device, since,
-              [&](int64_t checkpoint) {
-                buf += sync::kSuccessOpening;
-                buf += "{\"checkpoint\":";
-                appendJsonString(buf, sync::serviceCheckpoint(account, checkpoint));
-                buf += ",\"changes\":[";
-              },
-              [&](const StoredRow& r) {
-                if (!first) buf += ',';
-                first = false;
-                sync::appendChange(buf, r.table, r.operation, r.id, r.data, r.version);
-                flush(256 * 1024);
-              });
-          buf += "]}}";  // the changes, the data, the envelope
-          flush(0);
-          sink.done();
-          return true;
-        } catch (const std::exception& e) {
-          ctx_.log(std::string("[http] pull failed: ") + e.what());
+  ConnectionGuard::writing(reply->size());
+  res.set_content_provider(
+      reply->size(), "application/json",
+      [reply, slot](size_t offset, size_t length, httplib::DataSink& sink) {
+        ConnectionGuard::progress();
+        if (!sink.write(reply->data() + offset, std::min<size_t>(length, kWriteBytes)))
           return false;
+        if (offset + std::min<size_t>(length, kWriteBytes) >= reply->size()) {
+          reply->clear();
+          reply->shrink_to_fit();
         }
+        return true;
       });
 }
 
-void SyncEndpoints::resolve(const httplib::Request& req, httplib::Response& res) {
+std::shared_ptr<void> SyncEndpoints::pullSlot(const std::string& account) {
+  std::lock_guard g(pullsMutex_);
+  int& running = pulls_[account];
+  if (running >= ctx_.opt.connections.pullsPerAccount) {
+    if (running == 0) pulls_.erase(account);
+    throw ApiError{429, "Too many pulls of this account at once; please try again shortly"};
+  }
+  ++running;
+  return std::shared_ptr<void>(nullptr, [this, account](void*) {
+    std::lock_guard g(pullsMutex_);
+    if (--pulls_[account] <= 0) pulls_.erase(account);
+  });
+}
+
+void SyncEndpoints::resolve(const httplib::Request& req, httplib::Response& res, Body& body) {
   auto owner = authorize(ctx_, req, false);
-  Json b = readBody(req);
+  Json b = readBody(body, ctx_.opt.maxBodyBytes);
   Json* list = b.contains("resolutions") ? &b["resolutions"] : nullptr;
   if (!list || !list->is_array()) throw badRequest("'resolutions' must be an array");
   struct Choice {
@@ -172,6 +196,7 @@ void SyncEndpoints::resolve(const httplib::Request& req, httplib::Response& res)
       c.row.version = updated && updated->is_string() && !updated->get<std::string>().empty()
                           ? updated->get<std::string>()
                           : nowIso(ctx_.clock);
+      checkStoredText(c.row.version, "updated_at", kMaxVersionBytes, where);
       const Json* deleted = field(*data, "deleted_at");
       // A resolved row is one the service holds already: never an insert.
       c.row.operation = sync::pushedOperation(deleted && !deleted->is_null(), true);

@@ -1,0 +1,243 @@
+#include "server/connection_guard.h"
+
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+// The socket each accept() of this thread returned last. httplib accepts on the listening
+// thread and hands the connection to enqueue() right after, without naming its socket; this is
+// how the guard learns it.
+thread_local int lastAccepted = -1;
+
+}  // namespace
+
+// Takes the place of the C library's accept() for the whole program (httplib calls it through
+// the dynamic linker): the same call, noting the socket.
+extern "C" int accept(int fd, struct sockaddr* address, socklen_t* length) {
+  int s = accept4(fd, address, length, 0);
+  lastAccepted = s;
+  return s;
+}
+
+namespace velnor::server {
+
+struct ConnectionGuard::Connection {
+  enum class Phase { Queued, Waiting, Body, Answering, Writing };
+  int fd = -1;
+  Phase phase = Phase::Queued;
+  Clock::time_point since;     // the phase's start
+  Clock::time_point deadline;  // max() for none
+  std::atomic<Clock::rep> lastProgress{0};
+  bool shed = false;
+};
+
+namespace {
+
+thread_local ConnectionGuard* currentGuard = nullptr;
+thread_local void* currentConnection = nullptr;
+
+// Bytes that arrived and are not read yet.
+int pendingBytes(int fd) {
+  int n = 0;
+  return ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
+}
+
+}  // namespace
+
+ConnectionGuard::ConnectionGuard(size_t threads, const ConnectionLimits& limits, LogFn log)
+    : limits_(limits), log_(std::move(log)) {
+  for (size_t i = 0; i < std::max<size_t>(1, threads); ++i)
+    workers_.emplace_back([this] { work(); });
+  watcher_ = std::thread([this] { watch(); });
+}
+
+ConnectionGuard::~ConnectionGuard() {
+  shutdown();
+}
+
+void ConnectionGuard::enqueue(std::function<void()> fn) {
+  auto c = std::make_shared<Connection>();
+  c->fd = lastAccepted;
+  lastAccepted = -1;
+  c->since = Clock::now();
+  c->deadline = Clock::time_point::max();
+  {
+    std::lock_guard g(m_);
+    open_.push_back(c);
+    queue_.push_back({c, std::move(fn)});
+    if (open_.size() > limits_.maxConnections) shedOldestWaitingLocked();
+  }
+  work_.notify_one();
+  watch_.notify_one();
+}
+
+void ConnectionGuard::shutdown() {
+  {
+    std::lock_guard g(m_);
+    if (stopping_ && workers_.empty()) return;
+    stopping_ = true;
+  }
+  work_.notify_all();
+  watch_.notify_all();
+  for (auto& t : workers_) t.join();
+  workers_.clear();
+  if (watcher_.joinable()) watcher_.join();
+}
+
+void ConnectionGuard::work() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(m_);
+      work_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+      if (queue_.empty()) return;
+      job = std::move(queue_.front());
+      queue_.pop_front();
+      auto& c = *job.connection;
+      c.phase = Connection::Phase::Waiting;
+      c.since = Clock::now();
+      c.deadline = c.since + std::chrono::seconds(limits_.headerSeconds);
+    }
+    watch_.notify_one();
+    currentGuard = this;
+    currentConnection = job.connection.get();
+    job.fn();  // serves the connection until it closes
+    currentGuard = nullptr;
+    currentConnection = nullptr;
+    std::lock_guard g(m_);
+    open_.remove(job.connection);
+  }
+}
+
+void ConnectionGuard::watch() {
+  std::unique_lock lock(m_);
+  while (!stopping_ || !open_.empty()) {
+    Clock::time_point next = shedLocked(Clock::now());
+    if (stopping_) next = std::min(next, Clock::now() + std::chrono::milliseconds(50));
+    watch_.wait_until(lock, next);
+  }
+}
+
+ConnectionGuard::Clock::time_point ConnectionGuard::shedLocked(Clock::time_point now) {
+  using namespace std::chrono;
+  const auto quiet =
+      milliseconds(200);  // how long a connection may send nothing while others queue
+  bool crowded = !queue_.empty();
+  Clock::time_point next = now + seconds(60);
+  auto shed = [&](Connection& c, const char* why) {
+    if (c.shed || c.fd < 0) return;
+    c.shed = true;
+    ::shutdown(c.fd, SHUT_RDWR);
+    if (log_) log_(std::string("[http] closed a connection: ") + why);
+  };
+  for (auto& cp : open_) {
+    Connection& c = *cp;
+    if (c.shed) continue;
+    Clock::time_point deadline = c.deadline;
+    if (c.phase == Connection::Phase::Body || c.phase == Connection::Phase::Writing) {
+      auto idle = Clock::time_point(Clock::duration(c.lastProgress.load())) +
+                  seconds(limits_.bodyIdleSeconds);
+      deadline = std::min(deadline, idle);
+    }
+    if (deadline <= now) {
+      shed(c, c.phase == Connection::Phase::Waiting ? "no whole request head in time"
+                                                    : "the transfer was too slow");
+      continue;
+    }
+    bool idle = c.phase == Connection::Phase::Queued || c.phase == Connection::Phase::Waiting;
+    if (crowded && idle) {
+      if (now - c.since >= quiet && pendingBytes(c.fd) == 0) {
+        shed(c, "idle while others wait");
+        continue;
+      }
+      deadline = std::min(deadline, c.since + quiet);
+    }
+    next = std::min(next, deadline);
+  }
+  if (crowded) next = std::min(next, now + quiet);
+  return next;
+}
+
+void ConnectionGuard::shedOldestWaitingLocked() {
+  Connection* oldest = nullptr;
+  for (auto& cp : open_) {
+    Connection& c = *cp;
+    bool idle = c.phase == Connection::Phase::Queued || c.phase == Connection::Phase::Waiting;
+    if (!c.shed && idle && c.fd >= 0 && (!oldest || c.since < oldest->since)) oldest = &c;
+  }
+  if (!oldest) return;
+  oldest->shed = true;
+  ::shutdown(oldest->fd, SHUT_RDWR);
+  if (log_) log_("[http] closed a connection: too many open");
+}
+
+namespace {
+
+template <class F>
+void onCurrent(F&& f) {
+  if (currentGuard && currentConnection) f(*currentGuard, currentConnection);
+}
+
+}  // namespace
+
+void ConnectionGuard::headRead(size_t contentLength) {
+  onCurrent([&](ConnectionGuard& g, void* p) {
+    auto& c = *static_cast<Connection*>(p);
+    auto now = Clock::now();
+    std::lock_guard lock(g.m_);
+    c.phase = Connection::Phase::Body;
+    c.since = now;
+    int64_t rate = std::max<int64_t>(1, g.limits_.bodyMinBytesPerSecond);
+    c.deadline = now + std::chrono::seconds(g.limits_.bodySeconds +
+                                            static_cast<int64_t>(contentLength) / rate);
+    c.lastProgress = now.time_since_epoch().count();
+  });
+  if (currentGuard) currentGuard->watch_.notify_one();
+}
+
+void ConnectionGuard::progress() {
+  onCurrent([](ConnectionGuard&, void* p) {
+    static_cast<Connection*>(p)->lastProgress = Clock::now().time_since_epoch().count();
+  });
+}
+
+void ConnectionGuard::answering() {
+  onCurrent([](ConnectionGuard& g, void* p) {
+    auto& c = *static_cast<Connection*>(p);
+    std::lock_guard lock(g.m_);
+    c.phase = Connection::Phase::Answering;
+    c.deadline = Clock::time_point::max();
+  });
+}
+
+void ConnectionGuard::writing(size_t bytes) {
+  onCurrent([&](ConnectionGuard& g, void* p) {
+    auto& c = *static_cast<Connection*>(p);
+    auto now = Clock::now();
+    std::lock_guard lock(g.m_);
+    c.phase = Connection::Phase::Writing;
+    int64_t rate = std::max<int64_t>(1, g.limits_.bodyMinBytesPerSecond);
+    c.deadline =
+        now + std::chrono::seconds(g.limits_.bodySeconds + static_cast<int64_t>(bytes) / rate);
+    c.lastProgress = now.time_since_epoch().count();
+  });
+  if (currentGuard) currentGuard->watch_.notify_one();
+}
+
+void ConnectionGuard::replied() {
+  onCurrent([](ConnectionGuard& g, void* p) {
+    auto& c = *static_cast<Connection*>(p);
+    auto now = Clock::now();
+    std::lock_guard lock(g.m_);
+    c.phase = Connection::Phase::Waiting;
+    c.since = now;
+    c.deadline = now + std::chrono::seconds(g.limits_.keepAliveSeconds + g.limits_.headerSeconds);
+  });
+  if (currentGuard) currentGuard->watch_.notify_one();
+}
+
+}  // namespace velnor::server
