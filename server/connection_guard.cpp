@@ -1,10 +1,12 @@
 #include "server/connection_guard.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 
 namespace {
 
@@ -238,6 +240,39 @@ void ConnectionGuard::replied() {
     c.deadline = now + std::chrono::seconds(g.limits_.keepAliveSeconds + g.limits_.headerSeconds);
   });
   if (currentGuard) currentGuard->watch_.notify_one();
+}
+
+}  // namespace velnor::server
+
+namespace velnor::server {
+
+void ConnectionGuard::closeAfterUnreadBody() {
+  if (!currentGuard || !currentConnection) return;
+  auto& c = *static_cast<Connection*>(currentConnection);
+  ConnectionGuard& g = *currentGuard;
+  {
+    std::lock_guard lock(g.m_);
+    if (c.shed || c.fd < 0) return;
+    c.phase = Connection::Phase::Body;
+    c.lastProgress = Clock::now().time_since_epoch().count();
+    if (c.deadline == Clock::time_point::max())
+      c.deadline = Clock::now() + std::chrono::seconds(g.limits_.bodySeconds);
+  }
+  g.watch_.notify_one();
+  ::shutdown(c.fd, SHUT_WR);
+  // Ends at the client's end of the body, or when the guard shuts the socket past its deadline.
+  char sink[65536];
+  for (;;) {
+    pollfd p{c.fd, POLLIN, 0};
+    if (::poll(&p, 1, 1000) < 0 && errno != EINTR) break;
+    if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    ssize_t n = ::recv(c.fd, sink, sizeof sink, 0);
+    if (n <= 0) break;
+    progress();
+  }
+  std::lock_guard lock(g.m_);
+  c.shed = true;
+  ::shutdown(c.fd, SHUT_RDWR);
 }
 
 }  // namespace velnor::server

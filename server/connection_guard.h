@@ -44,6 +44,10 @@ class ConnectionGuard : public httplib::TaskQueue {
   static void writing(size_t bytes);
   // The reply is written; the connection waits for its next request.
   static void replied();
+  // The reply is written but the request's body was never read: the service stops sending,
+  // reads and drops what the client still sends (so the client, still writing, gets to read
+  // the reply instead of a reset), and the connection ends. Bounded like a body.
+  static void closeAfterUnreadBody();
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -21,6 +21,7 @@ void reply(httplib::Response& res, int status, const std::string& body) {
 }
 
 thread_local bool largeRequest = false;
+thread_local bool unreadBody = false;
 
 // Bodies at least this long are large: their memory goes back to the system after the reply.
 constexpr size_t kLargeBodyBytes = size_t(16) << 20;
@@ -45,12 +46,10 @@ void fail(httplib::Response& res, int status, const std::string& message) {
 }
 
 const std::string& Body::text(size_t maxBytes) {
-  if (read_) {
+  if (read_ || !reader_) {
     if (text_.size() > maxBytes) throw tooLarge(maxBytes);
     return text_;
   }
-  read_ = true;
-  if (!reader_) return text_;
   if (req_.has_header("Content-Length")) {
     // Refused before a byte of it is read.
     uint64_t announced = req_.get_header_value<uint64_t>("Content-Length");
@@ -58,9 +57,12 @@ const std::string& Body::text(size_t maxBytes) {
     text_.reserve(announced);
   }
   if (!(*reader_)(text_, maxBytes)) {
-    if (text_.size() > maxBytes) throw tooLarge(maxBytes);
+    bool over = text_.size() > maxBytes;
+    discard();
+    if (over) throw tooLarge(maxBytes);
     throw badRequest("The request body could not be read");
   }
+  read_ = true;
   if (text_.size() >= kLargeBodyBytes) handBackMemoryAfterReply();
   ConnectionGuard::answering();
   return text_;
@@ -182,7 +184,10 @@ void route(httplib::Server& server, Method method, const char* path, Handler han
       fail(res, 500, "The sync service failed; please try again later");
     }
     // What the client still sends is never read: the connection ends with this reply.
-    if (body.leftUnread()) res.set_header("Connection", "close");
+    if (body.leftUnread()) {
+      res.set_header("Connection", "close");
+      unreadBody = true;
+    }
     ConnectionGuard::answering();
   };
   if (method == Method::Get) {
@@ -256,7 +261,11 @@ void configure(httplib::Server& s, const ServiceOptions& opt, const LogFn& log) 
   // Paths only: query strings may hold a verification link's token.
   s.set_logger([log](const httplib::Request& req, const httplib::Response& res) {
     log("[http] " + req.method + " " + req.path + " " + std::to_string(res.status));
-    ConnectionGuard::replied();
+    if (unreadBody)
+      ConnectionGuard::closeAfterUnreadBody();
+    else
+      ConnectionGuard::replied();
+    unreadBody = false;
 #if defined(__GLIBC__)
     if (largeRequest) malloc_trim(0);
 #endif
