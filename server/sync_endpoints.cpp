@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "core/base/error.h"
+#include "core/base/json_parse.h"
 #include "core/base/json_text.h"
 #include "core/store/ids.h"
 #include "core/sync/client_version.h"
@@ -33,6 +35,8 @@ std::string storedData(Json& data, const std::string& version, size_t room = 0) 
   std::string text;
   text.reserve(room);
   appendJson(text, data);
+  // A push holds a million of these at once: no room left over from growing.
+  if (text.capacity() > text.size() + text.size() / 8) text.shrink_to_fit();
   return text;
 }
 
@@ -73,38 +77,66 @@ void SyncEndpoints::refuseOlderClients(const Json& body) const {
     throw ApiError{426, sync::kUpdateToSyncText};
 }
 
+PushRow SyncEndpoints::pushedRow(Json& c, size_t index) const {
+  std::string where = "changes[" + std::to_string(index) + "]: ";
+  if (!c.is_object()) throw badRequest(where + "each change must be an object");
+  PushRow p;
+  p.row.table = tableOf(c, where);
+  p.row.id = idOf(c, where);
+  p.row.operation = requireText(c, "operation", where);
+  if (!sync::isOperation(p.row.operation))
+    throw badRequest(where + "'operation' must be insert, update or delete");
+  Json* data = c.contains("data") ? &c["data"] : nullptr;
+  if (!data || !data->is_object()) throw badRequest(where + "'data' must be an object");
+  p.row.version = requireStoredText(c, "updated_at", kMaxVersionBytes, where);
+  if (const Json* seen = field(*data, "server_updated_at"); seen && seen->is_string())
+    p.seenVersion = seen->get<std::string>();
+  p.row.data = storedData(*data, p.row.version);
+  p.keys.reserve(data->size());
+  for (const auto& [key, value] : data->items()) p.keys.push_back(key);
+  return p;
+}
+
+// The body's tree would take about fifteen times its text: each change is turned into its row
+// as soon as it is parsed and dropped from the tree, so only one is ever built. Nesting is
+// refused first, as the core's reading does.
 void SyncEndpoints::push(const httplib::Request& req, httplib::Response& res, Body& body) {
   auto owner = authorize(ctx_, req, false);
-  Json b = readBody(body, ctx_.opt.maxBodyBytes);
-  const size_t bodyBytes = body.text(ctx_.opt.maxBodyBytes).size();
+  const std::string& text = body.text(ctx_.opt.maxBodyBytes);
+  if (nestsDeeperThan(text, kMaxJsonDepth))
+    throw badRequest("The request body is nested deeper than " + std::to_string(kMaxJsonDepth) +
+                     " levels");
+  std::vector<PushRow> rows;
+  std::optional<ApiError> refused;  // the first faulty change, reported after the body's fields
+  std::string key;
+  bool inChanges = false;
+  size_t index = 0;
+  using Event = Json::parse_event_t;
+  auto each = [&](int depth, Event event, Json& parsed) {
+    if (depth == 1 && event == Event::key) {
+      key = parsed.get<std::string>();
+    } else if (depth == 1 && (event == Event::array_start || event == Event::array_end)) {
+      inChanges = event == Event::array_start && key == "changes";
+    } else if (inChanges && depth == 2 && (event == Event::object_end || event == Event::value)) {
+      if (!refused) try {
+          rows.push_back(pushedRow(parsed, index));
+        } catch (const ApiError& e) {
+          refused = e;
+        }
+      ++index;
+      return false;
+    }
+    return true;
+  };
+  Json b = Json::parse(text, each, false);
   body.discard();  // parsed: the text is not needed again
+  if (b.is_discarded()) throw badRequest("The request body is not valid JSON");
+  if (!b.is_object()) throw badRequest("The request body must be a JSON object");
   std::string device = requireStoredText(b, "device_id", kMaxIdBytes);
   refuseOlderClients(b);
-  Json* changes = b.contains("changes") ? &b["changes"] : nullptr;
+  const Json* changes = field(b, "changes");
   if (!changes || !changes->is_array()) throw badRequest("'changes' must be an array");
-  std::vector<PushRow> rows;
-  rows.reserve(changes->size());
-  const size_t room = bodyBytes / std::max<size_t>(1, changes->size());
-  for (size_t i = 0; i < changes->size(); ++i) {
-    Json& c = (*changes)[i];
-    std::string where = "changes[" + std::to_string(i) + "]: ";
-    if (!c.is_object()) throw badRequest(where + "each change must be an object");
-    PushRow p;
-    p.row.table = tableOf(c, where);
-    p.row.id = idOf(c, where);
-    p.row.operation = requireText(c, "operation", where);
-    if (!sync::isOperation(p.row.operation))
-      throw badRequest(where + "'operation' must be insert, update or delete");
-    Json* data = c.contains("data") ? &c["data"] : nullptr;
-    if (!data || !data->is_object()) throw badRequest(where + "'data' must be an object");
-    p.row.version = requireStoredText(c, "updated_at", kMaxVersionBytes, where);
-    if (const Json* seen = field(*data, "server_updated_at"); seen && seen->is_string())
-      p.seenVersion = seen->get<std::string>();
-    p.row.data = storedData(*data, p.row.version, room);
-    p.keys.reserve(data->size());
-    for (const auto& [key, value] : data->items()) p.keys.push_back(key);
-    rows.push_back(std::move(p));
-  }
+  if (refused) throw *refused;
   Json conflicts = ctx_.storage.push(owner.accountId, device, rows);
   ok(res, Json{{"conflicts", conflicts}});
 }

@@ -31,6 +31,8 @@ class SyncEndpoints {
 
  private:
   void refuseOlderClients(const Json& body) const;
+  // One pushed change as the row to store; refuses (400) a faulty one, naming its index.
+  PushRow pushedRow(Json& change, size_t index) const;
   // One of the account's concurrent pulls, held until the reply is written; refuses (429) past
   // the limit.
   std::shared_ptr<void> pullSlot(const std::string& account);
