@@ -174,6 +174,8 @@ void route(httplib::Server& server, Method method, const char* path, Handler han
                      const httplib::Request& req, httplib::Response& res,
                      const std::function<bool(std::string&, size_t)>* reader) {
     Body body(req, reader);
+    // A request without a body is being answered from here on; one with a body once it is read.
+    if (!reader) ConnectionGuard::answering();
     try {
       sweepWhenDue(*context);
       handler(req, res, body);
@@ -188,7 +190,6 @@ void route(httplib::Server& server, Method method, const char* path, Handler han
       res.set_header("Connection", "close");
       unreadBody = true;
     }
-    ConnectionGuard::answering();
   };
   if (method == Method::Get) {
     server.Get(path, [guarded](const httplib::Request& req, httplib::Response& res) {
