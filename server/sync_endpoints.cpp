@@ -107,6 +107,13 @@ void SyncEndpoints::push(const httplib::Request& req, httplib::Response& res, Bo
     throw badRequest("The request body is nested deeper than " + std::to_string(kMaxJsonDepth) +
                      " levels");
   std::vector<PushRow> rows;
+  // Room for every change up front (each names its table once), so the list never holds two
+  // copies of itself while it grows.
+  size_t expected = 0;
+  for (size_t at = text.find("\"table\""); at != std::string::npos;
+       at = text.find("\"table\"", at + 7))
+    ++expected;
+  rows.reserve(expected);
   std::optional<ApiError> refused;  // the first faulty change, reported after the body's fields
   std::string key;
   bool inChanges = false;

@@ -16,7 +16,7 @@ const port = 18000 + (process.pid % 1000);
 const dir = mkdtempSync(join(tmpdir(), 'velnor-push-memory-'));
 
 const server = spawn(binary, ['--dev', '--listen', `127.0.0.1:${port}`, '--db', `sqlite:${dir}/sync.db`], {
-  stdio: ['ignore', 'ignore', 'pipe'],
+  stdio: ["ignore", "ignore", "pipe"],
 });
 let log = '';
 const logged = (pattern) =>
@@ -28,7 +28,7 @@ const logged = (pattern) =>
     };
     look();
   });
-server.stderr.on('data', (d) => (log += d));
+server.stderr.on('data', (d) => { log += d; if (process.env.SHOW_LOG) process.stderr.write(d); });
 
 // One connection for every request, so the figure after the push is taken once the service is
 // done with it (it answers the next request on the same connection only then).
