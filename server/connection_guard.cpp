@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -35,6 +36,21 @@ struct ConnectionGuard::Connection {
   Clock::time_point deadline;  // max() for none
   std::atomic<Clock::rep> lastProgress{0};
   bool shed = false;
+  // Whom the socket connects to: httplib closes a socket before its worker tells the guard, and
+  // the number may already name the next connection by then.
+  sockaddr_storage peer{};
+  socklen_t peerLength = 0;
+
+  bool stillOurs() const {
+    sockaddr_storage now{};
+    socklen_t length = sizeof now;
+    return fd >= 0 && getpeername(fd, reinterpret_cast<sockaddr*>(&now), &length) == 0 &&
+           length == peerLength && memcmp(&now, &peer, length) == 0;
+  }
+  void shutDown() {
+    shed = true;
+    if (stillOurs()) ::shutdown(fd, SHUT_RDWR);
+  }
 };
 
 namespace {
@@ -65,6 +81,9 @@ void ConnectionGuard::enqueue(std::function<void()> fn) {
   auto c = std::make_shared<Connection>();
   c->fd = lastAccepted;
   lastAccepted = -1;
+  c->peerLength = sizeof c->peer;
+  if (c->fd < 0 || getpeername(c->fd, reinterpret_cast<sockaddr*>(&c->peer), &c->peerLength) != 0)
+    c->fd = -1;  // not watched: its worker's read timeouts still bound it
   c->since = Clock::now();
   c->deadline = Clock::time_point::max();
   {
@@ -132,8 +151,7 @@ ConnectionGuard::Clock::time_point ConnectionGuard::shedLocked(Clock::time_point
   Clock::time_point next = now + seconds(60);
   auto shed = [&](Connection& c, const char* why) {
     if (c.shed || c.fd < 0) return;
-    c.shed = true;
-    ::shutdown(c.fd, SHUT_RDWR);
+    c.shutDown();
     if (log_) log_(std::string("[http] closed a connection: ") + why);
   };
   for (auto& cp : open_) {
@@ -172,8 +190,7 @@ void ConnectionGuard::shedOldestWaitingLocked() {
     if (!c.shed && idle && c.fd >= 0 && (!oldest || c.since < oldest->since)) oldest = &c;
   }
   if (!oldest) return;
-  oldest->shed = true;
-  ::shutdown(oldest->fd, SHUT_RDWR);
+  oldest->shutDown();
   if (log_) log_("[http] closed a connection: too many open");
 }
 
