@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/base/error.h"
 #include "core/base/json_parse.h"
@@ -26,6 +27,8 @@ constexpr size_t kMaxVersionBytes = 64;
 constexpr size_t kLargeReplyBytes = size_t(16) << 20;
 // A reply is handed to the connection in pieces of this size, so progress is seen.
 constexpr size_t kWriteBytes = size_t(256) << 10;
+// A pull's reply is kept in pieces of about this size.
+constexpr size_t kPieceBytes = size_t(1) << 20;
 
 // The row as a receiver should store it: synchronised, at the version the service holds.
 // `room` is about the size of the text, so a long row is not copied while it grows.
@@ -159,37 +162,59 @@ void SyncEndpoints::pull(const httplib::Request& req, httplib::Response& res, Bo
   auto slot = pullSlot(account);
   // The whole reply is read while the database connection is held, and written after it went
   // back to the pool: a slow reader never holds a connection.
-  auto reply = std::make_shared<std::string>();
+  // In pieces of about a megabyte: no copy of the whole reply while it grows, and each piece
+  // is freed once written.
+  struct Pieces {
+    std::vector<std::string> parts;
+    size_t size = 0;
+    size_t next = 0;  // the first piece not yet wholly written
+    size_t at = 0;    // how much of it is
+    std::string& tail() {
+      if (parts.empty() || parts.back().size() >= kPieceBytes) {
+        parts.emplace_back();
+        parts.back().reserve(kPieceBytes + kPieceBytes / 4);
+      }
+      return parts.back();
+    }
+  };
+  auto reply = std::make_shared<Pieces>();
   bool first = true;
   ctx_.storage.pull(
       account, device, since,
       [&](int64_t checkpoint) {
-        *reply += sync::kSuccessOpening;
-        *reply += "{\"checkpoint\":";
-        appendJsonString(*reply, sync::serviceCheckpoint(account, checkpoint));
-        *reply += ",\"changes\":[";
+        std::string& out = reply->tail();
+        out += sync::kSuccessOpening;
+        out += "{\"checkpoint\":";
+        appendJsonString(out, sync::serviceCheckpoint(account, checkpoint));
+        out += ",\"changes\":[";
       },
       [&](const StoredRow& r) {
-        if (!first) *reply += ',';
+        std::string& out = reply->tail();
+        if (!first) out += ',';
         first = false;
-        sync::appendChange(*reply, r.table, r.operation, r.id, r.data, r.version);
+        sync::appendChange(out, r.table, r.operation, r.id, r.data, r.version);
       });
-  *reply += "]}}";  // the changes, the data, the envelope
-  if (reply->size() >= kLargeReplyBytes) handBackMemoryAfterReply();
+  reply->tail() += "]}}";  // the changes, the data, the envelope
+  for (const auto& part : reply->parts) reply->size += part.size();
+  if (reply->size >= kLargeReplyBytes) handBackMemoryAfterReply();
   res.status = 200;
-  ConnectionGuard::writing(reply->size());
-  res.set_content_provider(
-      reply->size(), "application/json",
-      [reply, slot](size_t offset, size_t length, httplib::DataSink& sink) {
-        ConnectionGuard::progress();
-        if (!sink.write(reply->data() + offset, std::min<size_t>(length, kWriteBytes)))
-          return false;
-        if (offset + std::min<size_t>(length, kWriteBytes) >= reply->size()) {
-          reply->clear();
-          reply->shrink_to_fit();
-        }
-        return true;
-      });
+  ConnectionGuard::writing(reply->size);
+  res.set_content_provider(reply->size, "application/json",
+                           [reply, slot](size_t, size_t length, httplib::DataSink& sink) {
+                             ConnectionGuard::progress();
+                             Pieces& r = *reply;
+                             if (r.next >= r.parts.size()) return false;
+                             std::string& part = r.parts[r.next];
+                             size_t n = std::min({length, kWriteBytes, part.size() - r.at});
+                             if (!sink.write(part.data() + r.at, n)) return false;
+                             r.at += n;
+                             if (r.at == part.size()) {
+                               std::string().swap(part);
+                               ++r.next;
+                               r.at = 0;
+                             }
+                             return true;
+                           });
 }
 
 std::shared_ptr<void> SyncEndpoints::pullSlot(const std::string& account) {
