@@ -29,12 +29,13 @@ extern "C" int accept(int fd, struct sockaddr* address, socklen_t* length) {
 namespace velnor::server {
 
 struct ConnectionGuard::Connection {
-  enum class Phase { Queued, Waiting, Body, Answering, Writing };
+  enum class Phase { Queued, Waiting, Body, Answering, Writing, Draining };
   int fd = -1;
   Phase phase = Phase::Queued;
   Clock::time_point since;     // the phase's start
   Clock::time_point deadline;  // max() for none
   std::atomic<Clock::rep> lastProgress{0};
+  std::atomic<int64_t> moved{0};  // bytes of the body or reply since the phase began
   bool shed = false;
   // Whom the socket connects to: httplib closes a socket before its worker tells the guard, and
   // the number may already name the next connection by then.
@@ -169,16 +170,28 @@ ConnectionGuard::Clock::time_point ConnectionGuard::shedLocked(Clock::time_point
       continue;
     }
     bool idle = c.phase == Connection::Phase::Queued || c.phase == Connection::Phase::Waiting;
+    bool moving = c.phase == Connection::Phase::Body || c.phase == Connection::Phase::Writing;
     if (crowded && idle) {
       if (now - c.since >= quiet && pendingBytes(c.fd) == 0) {
         shed(c, "idle while others wait");
         continue;
       }
       deadline = std::min(deadline, c.since + quiet);
+    } else if (crowded && c.phase == Connection::Phase::Draining) {
+      shed(c, "an answered request while others wait");
+      continue;
+    } else if (crowded && moving) {
+      // While others wait, a transfer slower than the least rate loses its worker, after a
+      // second of grace.
+      auto elapsed = duration_cast<milliseconds>(now - c.since).count() - 1000;
+      if (elapsed > 0 && c.moved.load() < elapsed * limits_.bodyMinBytesPerSecond / 1000) {
+        shed(c, "a transfer too slow while others wait");
+        continue;
+      }
     }
     next = std::min(next, deadline);
   }
-  if (crowded) next = std::min(next, now + quiet);
+  if (crowded) next = std::min(next, now + quiet);  // also looks at the rates again
   return next;
 }
 
@@ -214,13 +227,16 @@ void ConnectionGuard::headRead(size_t contentLength) {
     c.deadline = now + std::chrono::seconds(g.limits_.bodySeconds +
                                             static_cast<int64_t>(contentLength) / rate);
     c.lastProgress = now.time_since_epoch().count();
+    c.moved = 0;
   });
   if (currentGuard) currentGuard->watch_.notify_one();
 }
 
-void ConnectionGuard::progress() {
-  onCurrent([](ConnectionGuard&, void* p) {
-    static_cast<Connection*>(p)->lastProgress = Clock::now().time_since_epoch().count();
+void ConnectionGuard::progress(size_t bytes) {
+  onCurrent([&](ConnectionGuard&, void* p) {
+    auto& c = *static_cast<Connection*>(p);
+    c.lastProgress = Clock::now().time_since_epoch().count();
+    c.moved += static_cast<int64_t>(bytes);
   });
 }
 
@@ -239,6 +255,8 @@ void ConnectionGuard::writing(size_t bytes) {
     auto now = Clock::now();
     std::lock_guard lock(g.m_);
     c.phase = Connection::Phase::Writing;
+    c.since = now;
+    c.moved = 0;
     int64_t rate = std::max<int64_t>(1, g.limits_.bodyMinBytesPerSecond);
     c.deadline =
         now + std::chrono::seconds(g.limits_.bodySeconds + static_cast<int64_t>(bytes) / rate);
@@ -270,10 +288,13 @@ void ConnectionGuard::closeAfterUnreadBody() {
   {
     std::lock_guard lock(g.m_);
     if (c.shed || c.fd < 0) return;
-    c.phase = Connection::Phase::Body;
-    c.lastProgress = Clock::now().time_since_epoch().count();
-    if (c.deadline == Clock::time_point::max())
-      c.deadline = Clock::now() + std::chrono::seconds(g.limits_.bodySeconds);
+    // Long enough for a client to finish sending a push at a fair rate and read the reply;
+    // not the whole length's allowance, since what arrives now is only thrown away.
+    auto now = Clock::now();
+    c.phase = Connection::Phase::Draining;
+    c.since = now;
+    c.lastProgress = now.time_since_epoch().count();
+    c.deadline = std::min(c.deadline, now + std::chrono::seconds(g.limits_.bodySeconds));
   }
   g.watch_.notify_one();
   ::shutdown(c.fd, SHUT_WR);
@@ -285,7 +306,7 @@ void ConnectionGuard::closeAfterUnreadBody() {
     if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
     ssize_t n = ::recv(c.fd, sink, sizeof sink, 0);
     if (n <= 0) break;
-    progress();
+    progress(static_cast<size_t>(n));
   }
   std::lock_guard lock(g.m_);
   c.shed = true;

@@ -5,7 +5,8 @@
 // guard is the server's task queue: it knows each connection's socket, the phase it is in
 // (queued, waiting for a request head, sending its body, being answered) and that phase's
 // deadline, and shuts down the socket of a connection past it, which ends its worker's read.
-// While connections queue for a worker, those that have sent nothing are shut down first.
+// While connections queue for a worker, those that have sent nothing for a moment, answered ones
+// still sending an unread body, and transfers slower than the least rate lose their workers.
 //
 // The queue is made by the server (new_task_queue) on the thread that listens; enqueue is
 // called there. The phase calls are made by a handler on the worker serving the connection,
@@ -36,8 +37,8 @@ class ConnectionGuard : public httplib::TaskQueue {
 
   // The request head is read; its body (of `contentLength` bytes, 0 when unknown) comes next.
   static void headRead(size_t contentLength);
-  // Some of the body (or of the reply being written) moved.
-  static void progress();
+  // `bytes` of the body (or of the reply being written) moved.
+  static void progress(size_t bytes);
   // The body is read; the handler works (no deadline while it does).
   static void answering();
   // The reply of `bytes` is being written: bounded like a body.

@@ -203,7 +203,7 @@ void route(httplib::Server& server, Method method, const char* path, Handler han
                                                                   size_t maxBytes) {
       bool over = false;
       bool whole = content([&](const char* data, size_t length) {
-        ConnectionGuard::progress();
+        ConnectionGuard::progress(length);
         if (into.size() + length > maxBytes) {
           over = true;
           into.resize(maxBytes + 1);  // tells the caller why

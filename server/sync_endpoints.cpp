@@ -201,12 +201,12 @@ void SyncEndpoints::pull(const httplib::Request& req, httplib::Response& res, Bo
   ConnectionGuard::writing(reply->size);
   res.set_content_provider(reply->size, "application/json",
                            [reply, slot](size_t, size_t length, httplib::DataSink& sink) {
-                             ConnectionGuard::progress();
                              Pieces& r = *reply;
                              if (r.next >= r.parts.size()) return false;
                              std::string& part = r.parts[r.next];
                              size_t n = std::min({length, kWriteBytes, part.size() - r.at});
                              if (!sink.write(part.data() + r.at, n)) return false;
+                             ConnectionGuard::progress(n);
                              r.at += n;
                              if (r.at == part.size()) {
                                std::string().swap(part);

@@ -193,6 +193,9 @@ TEST_P(AbuseTest, slowRequestHeadsAndBodiesAreCutOffWhileOthersAreServed) {
   } cases[] = {
       {"request heads a byte at a time", "", longHead},
       {"a body a byte at a time", slowBody, std::string(1000, ' ')},
+      {"a refused body a byte at a time",
+       "POST /sync/push HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n",
+       std::string(1000, ' ')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
