@@ -59,6 +59,8 @@ Usage: velnor-sync-server [options]
                             its opening or its last reply (default 10).
   --body-timeout SECS       Time a request body may stand still (default 10); in all it may take
                             30 s plus its length at 64 KiB a second. Replies are bounded alike.
+                            While connections wait for a worker, a transfer slower than 64 KiB
+                            a second (after its first second) is cut.
   --keep-alive SECS         Time an idle connection is kept open for its next request
                             (default 5). While connections wait for a worker, one that has sent
                             nothing for 0.2 s is closed first.
