@@ -91,7 +91,6 @@ void ConnectionGuard::enqueue(std::function<void()> fn) {
     std::lock_guard g(m_);
     open_.push_back(c);
     queue_.push_back({c, std::move(fn)});
-    if (open_.size() > limits_.maxConnections) shedOldestWaitingLocked();
   }
   work_.notify_one();
   watch_.notify_one();
@@ -150,6 +149,10 @@ ConnectionGuard::Clock::time_point ConnectionGuard::shedLocked(Clock::time_point
       milliseconds(200);  // how long a connection may send nothing while others queue
   bool crowded = !queue_.empty();
   Clock::time_point next = now + seconds(60);
+  size_t live = 0;
+  for (auto& cp : open_) live += !cp->shed;
+  while (live-- > limits_.maxConnections && shedOldestWaitingLocked()) {
+  }
   auto shed = [&](Connection& c, const char* why) {
     if (c.shed || c.fd < 0) return;
     c.shutDown();
@@ -195,16 +198,17 @@ ConnectionGuard::Clock::time_point ConnectionGuard::shedLocked(Clock::time_point
   return next;
 }
 
-void ConnectionGuard::shedOldestWaitingLocked() {
+bool ConnectionGuard::shedOldestWaitingLocked() {
   Connection* oldest = nullptr;
   for (auto& cp : open_) {
     Connection& c = *cp;
     bool idle = c.phase == Connection::Phase::Queued || c.phase == Connection::Phase::Waiting;
     if (!c.shed && idle && c.fd >= 0 && (!oldest || c.since < oldest->since)) oldest = &c;
   }
-  if (!oldest) return;
+  if (!oldest) return false;
   oldest->shutDown();
   if (log_) log_("[http] closed a connection: too many open");
+  return true;
 }
 
 namespace {

@@ -63,7 +63,8 @@ class ConnectionGuard : public httplib::TaskQueue {
   // Under the lock: shuts down connections past their deadline and, while others queue, those
   // that have waited a moment without sending anything. Returns when to look again.
   Clock::time_point shedLocked(Clock::time_point now);
-  void shedOldestWaitingLocked();
+  // Shuts down the connection that has waited longest for its request; false when none waits.
+  bool shedOldestWaitingLocked();
 
   ConnectionLimits limits_;
   LogFn log_;
