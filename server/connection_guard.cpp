@@ -16,11 +16,20 @@ namespace {
 // how the guard learns it.
 thread_local int lastAccepted = -1;
 
+// The listening socket whose backlog was raised last on this thread.
+thread_local int raisedBacklog = -1;
+
 }  // namespace
 
 // Takes the place of the C library's accept() for the whole program (httplib calls it through
-// the dynamic linker): the same call, noting the socket.
+// the dynamic linker): the same call, noting the socket. httplib listens with a backlog of 5, so
+// a burst of connections while the listening thread is busy for a moment had its handshakes
+// dropped and retried a second later; the first accept on a socket raises it.
 extern "C" int accept(int fd, struct sockaddr* address, socklen_t* length) {
+  if (fd != raisedBacklog) {
+    ::listen(fd, SOMAXCONN);
+    raisedBacklog = fd;
+  }
   int s = accept4(fd, address, length, 0);
   lastAccepted = s;
   return s;

@@ -210,6 +210,7 @@ TEST_P(AbuseTest, slowRequestHeadsAndBodiesAreCutOffWhileOthersAreServed) {
 TEST_P(AbuseTest, idleConnectionsDoNotKeepOthersWaiting) {
   ServiceOptions o = testOptions();
   o.workerThreads = 4;
+  o.connections.maxConnections = 64;
   auto s = makeService(o);
   User u = s->signUp("idle@example.org");
   std::vector<std::unique_ptr<RawConnection>> idle;
