@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/base/error.h"
@@ -13,6 +14,9 @@
 
 namespace velnor::server {
 namespace {
+
+// The service's tokens are 43 characters; anything much longer is not one of them.
+constexpr size_t kMaxTokenBytes = 64;
 
 std::string urlSafe(const unsigned char* bytes, size_t n) {
   std::string out(sodium_base64_encoded_len(n, sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
@@ -54,6 +58,16 @@ std::string normalEmail(std::string e) {
   return e;
 }
 
+// The scope of a session signed in with a pending registration's password: good for its code
+// and a new code only, its owner id the registration's.
+constexpr const char* kPendingScope = "pending";
+// How long a sign-in attempt holds its (account, address) pair while the password is checked.
+constexpr int64_t kClaimHoldMs = 5000;
+
+Account asAccount(const PendingRegistration& p) {
+  return Account{p.id, p.email, p.passwordHash, p.displayName, p.termsVersion, p.createdAt, false};
+}
+
 Json userJson(const Account& a) {
   return Json{{"id", a.id},
               {"email", a.email},
@@ -80,17 +94,20 @@ AccountEndpoints::AccountEndpoints(ServiceContext& ctx) : ctx_(ctx) {
 
 void AccountEndpoints::route(httplib::Server& server) {
   auto on = [&](Method method, const char* path,
-                void (AccountEndpoints::*fn)(const httplib::Request&, httplib::Response&)) {
+                void (AccountEndpoints::*fn)(const httplib::Request&, httplib::Response&, Body&)) {
     server::route(
         server, method, path,
-        [this, fn](const httplib::Request& q, httplib::Response& r) { (this->*fn)(q, r); },
-        ctx_.log);
+        [this, fn](const httplib::Request& q, httplib::Response& r, Body& b) {
+          (this->*fn)(q, r, b);
+        },
+        ctx_);
   };
   on(Method::Post, sync::path::kRegister, &AccountEndpoints::registerAccount);
   on(Method::Post, sync::path::kLogin, &AccountEndpoints::login);
   on(Method::Post, sync::path::kRefresh, &AccountEndpoints::refresh);
   on(Method::Post, sync::path::kVerifyCode, &AccountEndpoints::verifyCode);
   on(Method::Post, sync::path::kResendVerification, &AccountEndpoints::resend);
+  on(Method::Post, sync::path::kLogout, &AccountEndpoints::logout);
   on(Method::Get, sync::path::kMe, &AccountEndpoints::me);
   on(Method::Get, sync::path::kVerifyLink, &AccountEndpoints::verifyLink);
 }
@@ -120,8 +137,22 @@ void AccountEndpoints::sendVerification(const Account& a) {
   std::string link = randomToken();
   ctx_.storage.setVerification(a.id, hexHash(a.id + ":" + code), hexHash(link),
                                ctx_.nowSeconds() + ctx_.opt.verificationSeconds);
+  mailCode(a.email, code, link);
+}
+
+void AccountEndpoints::sendPendingVerification(const PendingRegistration& p) {
+  char code[7];
+  snprintf(code, sizeof code, "%06u", randombytes_uniform(1000000));
+  std::string link = randomToken();
+  ctx_.storage.setPendingCode(p.id, hexHash(p.id + ":" + code), hexHash(link),
+                              ctx_.nowSeconds() + ctx_.opt.verificationSeconds);
+  mailCode(p.email, code, link);
+}
+
+void AccountEndpoints::mailCode(const std::string& email, const std::string& code,
+                                const std::string& link) {
   std::string url = ctx_.opt.publicUrl + sync::path::kVerifyLink + "?token=" + link;
-  ctx_.mailer.send({a.email, "Your Velnor verification code",
+  ctx_.mailer.send({email, "Your Velnor verification code",
                     "Your Velnor verification code is " + std::string(code) +
                         ".\n\nYou can also verify your address by opening this link:\n" + url +
                         "\n\nThe code and the link expire in 24 hours. If you did not create a "
@@ -129,8 +160,9 @@ void AccountEndpoints::sendVerification(const Account& a) {
                     code});
 }
 
-void AccountEndpoints::registerAccount(const httplib::Request& req, httplib::Response& res) {
-  Json b = readBody(req);
+void AccountEndpoints::registerAccount(const httplib::Request& req, httplib::Response& res,
+                                       Body& body) {
+  Json b = readBody(body, ctx_.opt.connections.anonymousBodyBytes);
   std::string email = normalEmail(requireText(b, "email"));
   std::string password = requireText(b, "password");
   std::optional<std::string> name;
@@ -138,10 +170,12 @@ void AccountEndpoints::registerAccount(const httplib::Request& req, httplib::Res
     if (!n->is_string()) throw badRequest("'display_name' must be text");
     name = n->get<std::string>();
     if (name->size() > 200) throw badRequest("The display name is too long");
+    checkStoredText(*name, "display_name", 200, "", true);
   }
   const Json* terms = field(b, "terms_accepted");
   if (!terms || !terms->is_boolean()) throw badRequest("'terms_accepted' must be true or false");
   std::string termsVersion = requireText(b, "terms_version");
+  checkStoredText(termsVersion, "terms_version", 64, "", true);
   if (!validEmail(email)) throw badRequest("Please enter a valid email address");
   if (password.size() < 8) throw badRequest("The password must have at least 8 characters");
   if (password.size() > 1024) throw badRequest("The password is too long");
@@ -161,36 +195,81 @@ void AccountEndpoints::registerAccount(const httplib::Request& req, httplib::Res
     sendVerification(a);
   } else if (auto owner = ctx_.storage.accountByEmail(email)) {
     // Answer as for a new address; only the owner hears about it.
-    if (owner->emailVerified)
+    if (owner->emailVerified) {
       ctx_.mailer.send({email, "Someone tried to create a Velnor account with your address",
                         "Someone tried to create a Velnor account with this address, which already "
                         "has one. If it was you, sign in instead. Otherwise you can ignore this "
                         "message; your account is unchanged.\n",
                         ""});
-    else
-      sendVerification(*owner);
+    } else {
+      // Whoever registered first may not own the mailbox: this registration waits beside the
+      // unverified account and replaces it once its own code comes back.
+      PendingRegistration p{
+          a.id, a.email, a.passwordHash, a.displayName, a.termsVersion, a.createdAt, "", "", 0, 0};
+      ctx_.storage.addPendingRegistration(p, ctx_.opt.pendingPerAddress);
+      sendPendingVerification(p);
+    }
   }
   ok(res, nullptr);
 }
 
-void AccountEndpoints::login(const httplib::Request& req, httplib::Response& res) {
-  Json b = readBody(req);
+// Failures slow the pair of account and address that made them, so a stranger's guesses never
+// lock the owner out; past the per-account hourly cap every address is slowed, never refused
+// for good. The claim is taken before the password is checked, so guesses sent at once wait
+// for each other.
+void AccountEndpoints::login(const httplib::Request& req, httplib::Response& res, Body& body) {
+  Json b = readBody(body, ctx_.opt.connections.anonymousBodyBytes);
   std::string email = normalEmail(requireText(b, "email"));
   std::string password = requireText(b, "password");
-  limit(ctx_, "login", req, email);
+  if (email.size() > 254 || password.size() > 1024) throw badRequest("Invalid email or password");
+  limit(ctx_, "login", req, "");
+  const RateLimits& r = ctx_.opt.rateLimits;
+  const std::string pair = email + "|" + req.remote_addr;
+  const std::string failuresKey = "login-failures|" + email;
+  bool slowed = ctx_.storage.hits(failuresKey, ctx_.nowSeconds(), 3600) >= r.accountFailuresPerHour;
+  int64_t now = ctx_.nowMs();
+  AttemptClaim claim =
+      ctx_.storage.claimAttempt(pair, now, kClaimHoldMs, slowed ? r.slowedSignInMs : 0);
+  if (!claim.allowed) {
+    int64_t seconds = std::max<int64_t>(1, (claim.allowedAtMs - now + 999) / 1000);
+    res.set_header("Retry-After", std::to_string(seconds));
+    throw ApiError{429, "Too many failed sign-ins; please wait " + std::to_string(seconds) +
+                            (seconds == 1 ? " second" : " seconds") + " and try again"};
+  }
+
   auto a = ctx_.storage.accountByEmail(email);
   const std::string& hash = a ? a->passwordHash : dummyHash_;
   bool good = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
-  if (!a || !good) throw badRequest("Invalid email or password");
-  ok(res, issueTokens(*a, a->emailVerified ? "full" : "verify"));
+  if (a && good) {
+    ctx_.storage.clearAttempts(pair);
+    ok(res, issueTokens(*a, a->emailVerified ? "full" : "verify"));
+    return;
+  }
+  if (a && !a->emailVerified) {
+    for (const PendingRegistration& p : ctx_.storage.pendingRegistrations(email, ctx_.nowSeconds()))
+      if (crypto_pwhash_str_verify(p.passwordHash.c_str(), password.data(), password.size()) == 0) {
+        ctx_.storage.clearAttempts(pair);
+        ok(res, issueTokens(asAccount(p), kPendingScope));
+        return;
+      }
+  }
+  int64_t failures = claim.failures + 1;
+  int64_t delay = r.failureDelayMs;
+  for (int64_t i = 1; i < failures && delay < r.failureDelayMaxMs; ++i) delay *= 2;
+  delay = std::min(delay, r.failureDelayMaxMs);
+  if (slowed) delay = std::max(delay, r.slowedSignInMs);
+  ctx_.storage.recordFailure(pair, failures, now + delay);
+  ctx_.storage.countHit(failuresKey, ctx_.nowSeconds(), 3600);
+  throw badRequest("Invalid email or password");
 }
 
-void AccountEndpoints::refresh(const httplib::Request& req, httplib::Response& res) {
-  Json b = readBody(req);
+void AccountEndpoints::refresh(const httplib::Request&, httplib::Response& res, Body& body) {
+  Json b = readBody(body, ctx_.opt.connections.anonymousBodyBytes);
   std::string token = requireText(b, "refresh_token");
-  auto st = token.size() >= 16 && token.size() <= 64
-                ? ctx_.storage.claimRefreshToken(hexHash(token), ctx_.nowMs())
-                : RefreshState{};
+  if (token.size() > kMaxTokenBytes)
+    throw badRequest("'refresh_token' is not a token of this service");
+  auto st = token.size() >= 16 ? ctx_.storage.claimRefreshToken(hexHash(token), ctx_.nowMs())
+                               : RefreshState{};
   if (st.claim == RefreshClaim::Unknown)
     throw ApiError{401, "The refresh token is invalid or has expired; please sign in again"};
   if (st.claim == RefreshClaim::AlreadyUsed && ctx_.nowMs() - st.usedAt > ctx_.opt.refreshGraceMs) {
@@ -207,21 +286,32 @@ void AccountEndpoints::refresh(const httplib::Request& req, httplib::Response& r
   ok(res, Json{{"access_token", access}, {"refresh_token", next}});
 }
 
-void AccountEndpoints::me(const httplib::Request& req, httplib::Response& res) {
+void AccountEndpoints::me(const httplib::Request& req, httplib::Response& res, Body&) {
   auto owner = authorize(ctx_, req, false);
   auto a = ctx_.storage.accountById(owner.accountId);
   if (!a) throw ApiError{401, "The access token is invalid or has expired"};
   ok(res, userJson(*a));
 }
 
-void AccountEndpoints::verifyCode(const httplib::Request& req, httplib::Response& res) {
+void AccountEndpoints::verifyCode(const httplib::Request& req, httplib::Response& res, Body& body) {
   auto owner = authorize(ctx_, req, true);
-  Json b = readBody(req);
+  Json b = readBody(body, ctx_.opt.connections.anonymousBodyBytes);
   std::string code = requireText(b, "code");
   bool digits = code.size() == 6;
   for (char c : code) digits = digits && c >= '0' && c <= '9';
   if (!digits) throw badRequest("The code must be six digits");
   limit(ctx_, "verify", req, owner.accountId);
+  if (owner.scope == kPendingScope) {
+    auto p = ctx_.storage.pendingRegistration(owner.accountId);
+    if (!p || p->expiresAt <= ctx_.nowSeconds() || p->attempts >= ctx_.opt.maxCodeAttempts)
+      throw badRequest("This code has expired; please ask for a new one");
+    if (p->codeHash != hexHash(p->id + ":" + code)) {
+      ctx_.storage.countPendingAttempt(p->id);
+      throw badRequest("The verification code is not correct");
+    }
+    if (!ctx_.storage.promotePendingRegistration(p->id))
+      throw badRequest("This address already has a verified account; please sign in");
+  }
   auto a = ctx_.storage.accountById(owner.accountId);
   if (!a) throw ApiError{401, "The access token is invalid or has expired"};
   if (!a->emailVerified) {
@@ -239,26 +329,42 @@ void AccountEndpoints::verifyCode(const httplib::Request& req, httplib::Response
   ok(res, issueTokens(*a, "full"));
 }
 
-void AccountEndpoints::resend(const httplib::Request& req, httplib::Response& res) {
+void AccountEndpoints::resend(const httplib::Request& req, httplib::Response& res, Body&) {
   auto owner = authorize(ctx_, req, true);
   limit(ctx_, "resend", req, owner.accountId);
-  auto a = ctx_.storage.accountById(owner.accountId);
-  if (a && !a->emailVerified) sendVerification(*a);
+  if (owner.scope == kPendingScope) {
+    if (auto p = ctx_.storage.pendingRegistration(owner.accountId)) sendPendingVerification(*p);
+  } else if (auto a = ctx_.storage.accountById(owner.accountId); a && !a->emailVerified) {
+    sendVerification(*a);
+  }
   ok(res, nullptr);
 }
 
-void AccountEndpoints::verifyLink(const httplib::Request& req, httplib::Response& res) {
+void AccountEndpoints::logout(const httplib::Request& req, httplib::Response& res, Body&) {
+  auto owner = authorize(ctx_, req, true);
+  ctx_.storage.revokeSession(owner.sessionId);
+  ok(res, nullptr);
+}
+
+void AccountEndpoints::verifyLink(const httplib::Request& req, httplib::Response& res, Body&) {
   std::string token = req.get_param_value("token");
-  auto id = token.empty() ? std::nullopt
-                          : ctx_.storage.accountByLinkHash(hexHash(token), ctx_.nowSeconds());
-  res.status = id ? 200 : 400;
-  if (id) ctx_.storage.markVerified(*id);
-  res.set_content(id ? page("Email address verified",
-                            "Your email address is verified. You can return to Velnor and "
-                            "sign in.")
-                     : page("Link not valid",
-                            "This verification link is not valid or has expired. Sign in "
-                            "to Velnor to ask for a new code."),
+  bool verified = false;
+  if (!token.empty() && token.size() <= kMaxTokenBytes) {
+    int64_t now = ctx_.nowSeconds();
+    if (auto id = ctx_.storage.accountByLinkHash(hexHash(token), now)) {
+      ctx_.storage.markVerified(*id);
+      verified = true;
+    } else if (auto pending = ctx_.storage.pendingByLinkHash(hexHash(token), now)) {
+      verified = ctx_.storage.promotePendingRegistration(*pending);
+    }
+  }
+  res.status = verified ? 200 : 400;
+  res.set_content(verified ? page("Email address verified",
+                                  "Your email address is verified. You can return to Velnor and "
+                                  "sign in.")
+                           : page("Link not valid",
+                                  "This verification link is not valid or has expired. Sign in "
+                                  "to Velnor to ask for a new code."),
                   "text/html; charset=utf-8");
 }
 

@@ -48,6 +48,27 @@ Usage: velnor-sync-server [options]
                             address and window (default 60).
   --rate-limit-account N    The same per account or address being registered (default 10).
   --rate-limit-window SECS  Length of the rate-limit window in seconds (default 900).
+                            A failed sign-in makes the next one from the same address on the
+                            same account wait 1 s, doubling with each failure up to 30 s; a
+                            correct password from an address without failures is never slowed.
+  --sign-in-failures-per-hour N
+                            Past this many failed sign-ins on one account in an hour, from
+                            anywhere, every address waits 10 s before each attempt on it
+                            (default 50). Sign-in is slowed, never blocked.
+  --header-timeout SECS     Time a connection has to send a whole request head, counted from
+                            its opening or its last reply (default 10).
+  --body-timeout SECS       Time a request body may stand still (default 10); in all it may take
+                            30 s plus its length at 64 KiB a second. Replies are bounded alike.
+                            While connections wait for a worker, a transfer slower than 64 KiB
+                            a second (after its first second) is cut.
+  --keep-alive SECS         Time an idle connection is kept open for its next request
+                            (default 5). While connections wait for a worker, one that has sent
+                            nothing for 0.2 s is closed first.
+  --max-connections N       Connections open at once (default 512); past it the one waiting
+                            longest for its request is closed.
+  --workers N               Worker threads, each serving one connection at a time (default 64).
+  --pulls-per-account N     Pulls of one account served at once; more are refused with 429
+                            (default 4).
   --min-client-version X.Y.Z
                             Oldest Velnor version that may push changes, announced on every
                             reply (header X-Velnor-Min-Client-Version). An older one stops
@@ -55,6 +76,10 @@ Usage: velnor-sync-server [options]
                             still pulls. Default: none (every version may push; a push that
                             leaves out a stored key keeps the stored value).
   --help                    Show this text.
+
+Requests without a token (sign-in, registration, refresh) may carry at most 16 KiB; any other
+body is read only once its token is checked. Expired sessions and tokens, old rate-limit
+entries and accounts left unverified for 7 days are removed every hour.
 
 The service stops cleanly on SIGTERM or SIGINT. Tokens and passwords are never logged.
 )";
@@ -102,6 +127,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       c.options.rateLimits.perAccount = number(a, value(), 1);
     } else if (a == "--rate-limit-window") {
       c.options.rateLimits.windowSeconds = number(a, value(), 1);
+    } else if (a == "--sign-in-failures-per-hour") {
+      c.options.rateLimits.accountFailuresPerHour = number(a, value(), 1);
+    } else if (a == "--header-timeout") {
+      c.options.connections.headerSeconds = number(a, value(), 1);
+    } else if (a == "--body-timeout") {
+      c.options.connections.bodyIdleSeconds = number(a, value(), 1);
+    } else if (a == "--keep-alive") {
+      c.options.connections.keepAliveSeconds = number(a, value(), 1);
+    } else if (a == "--max-connections") {
+      c.options.connections.maxConnections = static_cast<size_t>(number(a, value(), 1));
+    } else if (a == "--workers") {
+      c.options.workerThreads = static_cast<size_t>(number(a, value(), 1));
+    } else if (a == "--pulls-per-account") {
+      c.options.connections.pullsPerAccount = static_cast<int>(number(a, value(), 1));
     } else if (a == "--min-client-version") {
       c.options.minClientVersion = value();
       if (!c.options.minClientVersion.empty() && !update::parseSemVer(c.options.minClientVersion))

@@ -21,8 +21,34 @@ namespace velnor::server {
 
 struct RateLimits {
   int64_t perAddress = 60;  // attempts per window from one network address
-  int64_t perAccount = 10;  // attempts per window on one account (or address being registered)
+  // Registrations, codes and resends per window on one account (or address being registered).
+  // Sign-in is never refused per account: see the sign-in delays below.
+  int64_t perAccount = 10;
   int64_t windowSeconds = 900;
+  // After a failed sign-in, the pair (account, network address) waits this long, doubling with
+  // each further failure up to the most; a success clears it. Other addresses are not slowed.
+  int64_t failureDelayMs = 1000;
+  int64_t failureDelayMaxMs = 30000;
+  // Past this many failures on one account in an hour, from any address, every address waits
+  // `slowedSignInMs` before each attempt on it, the owner's first too: slowed, never blocked.
+  int64_t accountFailuresPerHour = 50;
+  int64_t slowedSignInMs = 10000;
+};
+
+// Bounds on connections, so that slow or idle clients cannot hold the service's workers.
+struct ConnectionLimits {
+  int64_t headerSeconds = 10;  // from the connection (or the last reply) to a whole request head
+  // A body must keep coming: at most this long without a byte, and in all at most
+  // bodySeconds + its length at bodyMinBytesPerSecond.
+  int64_t bodyIdleSeconds = 10;
+  int64_t bodySeconds = 30;
+  int64_t bodyMinBytesPerSecond = 64 * 1024;
+  int64_t keepAliveSeconds = 5;  // how long a connection may wait idle for its next request
+  // Connections open at once; past it the one waiting longest for its request is closed.
+  size_t maxConnections = 512;
+  // Bodies of requests without a token (sign-in, registration) are far smaller than this.
+  size_t anonymousBodyBytes = 16 * 1024;
+  int pullsPerAccount = 4;  // pulls of one account served at once; more get 429
 };
 
 struct ServiceOptions {
@@ -38,6 +64,12 @@ struct ServiceOptions {
   int64_t verificationSeconds = 24 * 3600;
   int maxCodeAttempts = 5;
   size_t workerThreads = 64;
+  ConnectionLimits connections;
+  // How often expired sessions and tokens, old rate-limit entries and accounts unverified for
+  // `unverifiedSeconds` are removed.
+  int64_t sweepSeconds = 3600;
+  int64_t unverifiedSeconds = int64_t(7) * 24 * 3600;
+  size_t pendingPerAddress = 3;  // registrations waiting for their code, per address
   // The oldest application version that may push (X.Y.Z), announced on every reply in the
   // header X-Velnor-Min-Client-Version; empty: none.
   std::string minClientVersion;

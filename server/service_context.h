@@ -2,6 +2,7 @@
 // What every endpoint of the service works with: the storage, the mailer, the clock, the
 // options and the log. Owned by the SyncServer, which outlives its endpoints; shared read-only
 // by the worker threads (the storage and the mailer are thread-safe themselves).
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -18,6 +19,8 @@ struct ServiceContext {
   const Clock& clock;
   ServiceOptions opt;
   LogFn log;
+  // When the next sweep is due (service clock, unix seconds); 0: at the first request.
+  mutable std::atomic<int64_t> nextSweep{0};
 
   int64_t nowSeconds() const {
     return std::chrono::duration_cast<std::chrono::seconds>(clock.now().time_since_epoch()).count();

@@ -42,6 +42,13 @@ const char* kSchema[] = {
     "row_id))",
     "CREATE TABLE IF NOT EXISTS rate_limits (key TEXT PRIMARY KEY, window_start BIGINT NOT NULL, "
     "hits BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS pending_registrations (id TEXT PRIMARY KEY, email TEXT NOT NULL, "
+    "password_hash TEXT NOT NULL, display_name TEXT, terms_version TEXT NOT NULL, "
+    "created_at TEXT NOT NULL, code_hash TEXT NOT NULL, link_hash TEXT NOT NULL, "
+    "expires_at BIGINT NOT NULL, attempts INTEGER NOT NULL DEFAULT 0)",
+    "CREATE INDEX IF NOT EXISTS pending_registrations_email ON pending_registrations (email)",
+    "CREATE TABLE IF NOT EXISTS sign_in_attempts (key TEXT PRIMARY KEY, failures BIGINT NOT NULL, "
+    "allowed_at_ms BIGINT NOT NULL)",
 };
 
 class Pool {
@@ -178,6 +185,82 @@ class SqlStorage : public Storage {
     return (*r)[0];
   }
 
+  void addPendingRegistration(const PendingRegistration& p, size_t keepPerAddress) override {
+    write([&](SqlConnection& c) {
+      SqlParam name = p.displayName ? SqlParam(*p.displayName) : SqlParam(nullptr);
+      c.exec(
+          "INSERT INTO pending_registrations (id, email, password_hash, display_name, "
+          "terms_version, created_at, code_hash, link_hash, expires_at) VALUES (?, ?, ?, ?, ?, ?, "
+          "?, ?, ?)",
+          {p.id, p.email, p.passwordHash, name, p.termsVersion, p.createdAt, p.codeHash, p.linkHash,
+           p.expiresAt});
+      auto older = c.query(
+          "SELECT id FROM pending_registrations WHERE email = ? ORDER BY created_at DESC, id",
+          {p.email});
+      for (size_t i = keepPerAddress; i < older.size(); ++i)
+        c.exec("DELETE FROM pending_registrations WHERE id = ?", {*older[i][0]});
+    });
+  }
+
+  std::vector<PendingRegistration> pendingRegistrations(const std::string& email,
+                                                        int64_t now) override {
+    std::vector<PendingRegistration> out;
+    auto c = pool_.acquire();
+    c->each(std::string(kPendingColumns) +
+                " WHERE email = ? AND expires_at > ? ORDER BY created_at DESC, id",
+            {email, now}, [&](const SqlRow& r) { out.push_back(toPending(r)); });
+    return out;
+  }
+
+  std::optional<PendingRegistration> pendingRegistration(const std::string& id) override {
+    auto c = pool_.acquire();
+    auto r = c->one(std::string(kPendingColumns) + " WHERE id = ?", {id});
+    if (!r) return std::nullopt;
+    return toPending(*r);
+  }
+
+  std::optional<std::string> pendingByLinkHash(const std::string& linkHash, int64_t now) override {
+    auto c = pool_.acquire();
+    auto r = c->one("SELECT id FROM pending_registrations WHERE link_hash = ? AND expires_at > ?",
+                    {linkHash, now});
+    if (!r) return std::nullopt;
+    return (*r)[0];
+  }
+
+  void setPendingCode(const std::string& id, const std::string& codeHash,
+                      const std::string& linkHash, int64_t expiresAt) override {
+    auto c = pool_.acquire();
+    c->exec(
+        "UPDATE pending_registrations SET code_hash = ?, link_hash = ?, expires_at = ?, "
+        "attempts = 0 WHERE id = ?",
+        {codeHash, linkHash, expiresAt, id});
+  }
+
+  void countPendingAttempt(const std::string& id) override {
+    auto c = pool_.acquire();
+    c->exec("UPDATE pending_registrations SET attempts = attempts + 1 WHERE id = ?", {id});
+  }
+
+  bool promotePendingRegistration(const std::string& id) override {
+    bool promoted = false;
+    write([&](SqlConnection& c) {
+      auto r = c.one(std::string(kPendingColumns) + " WHERE id = ?", {id});
+      if (!r) return;
+      PendingRegistration p = toPending(*r);
+      auto held = c.one("SELECT id, email_verified FROM accounts WHERE email = ?", {p.email});
+      if (held && toInt((*held)[1]) != 0) return;
+      if (held) removeAccount(c, *(*held)[0]);
+      SqlParam name = p.displayName ? SqlParam(*p.displayName) : SqlParam(nullptr);
+      c.exec(
+          "INSERT INTO accounts (id, email, password_hash, display_name, terms_version, "
+          "created_at, email_verified) VALUES (?, ?, ?, ?, ?, ?, 1)",
+          {p.id, p.email, p.passwordHash, name, p.termsVersion, p.createdAt});
+      c.exec("DELETE FROM pending_registrations WHERE email = ?", {p.email});
+      promoted = true;
+    });
+    return promoted;
+  }
+
   void createSession(const std::string& sessionId, const std::string& accountId,
                      const std::string& scope, int64_t now) override {
     auto c = pool_.acquire();
@@ -252,6 +335,78 @@ class SqlStorage : public Storage {
         "rate_limits.window_start END RETURNING hits",
         {key, now, start, start, now});
     return r ? toInt((*r)[0]) : 1;
+  }
+
+  int64_t hits(const std::string& key, int64_t now, int64_t windowSeconds) override {
+    auto c = pool_.acquire();
+    auto r = c->one("SELECT hits FROM rate_limits WHERE key = ? AND window_start > ?",
+                    {key, now - windowSeconds});
+    return r ? toInt((*r)[0]) : 0;
+  }
+
+  AttemptClaim claimAttempt(const std::string& key, int64_t nowMs, int64_t holdMs,
+                            int64_t firstWaitMs) override {
+    AttemptClaim claim;
+    write([&](SqlConnection& c) {
+      auto r = c.one("SELECT failures, allowed_at_ms FROM sign_in_attempts WHERE key = ?", {key});
+      if (!r) {
+        claim.allowed = firstWaitMs <= 0;
+        claim.allowedAtMs = nowMs + (claim.allowed ? holdMs : firstWaitMs);
+        c.exec("INSERT INTO sign_in_attempts (key, failures, allowed_at_ms) VALUES (?, 0, ?)",
+               {key, claim.allowedAtMs});
+        if (!claim.allowed) return;
+        claim.allowedAtMs = nowMs;
+        return;
+      }
+      claim.failures = toInt((*r)[0]);
+      claim.allowedAtMs = toInt((*r)[1]);
+      claim.allowed = claim.allowedAtMs <= nowMs;
+      if (claim.allowed)
+        c.exec("UPDATE sign_in_attempts SET allowed_at_ms = ? WHERE key = ?",
+               {nowMs + holdMs, key});
+    });
+    return claim;
+  }
+
+  void recordFailure(const std::string& key, int64_t failures, int64_t allowedAtMs) override {
+    auto c = pool_.acquire();
+    c->exec(
+        "INSERT INTO sign_in_attempts (key, failures, allowed_at_ms) VALUES (?, ?, ?) ON CONFLICT "
+        "(key) DO UPDATE SET failures = excluded.failures, allowed_at_ms = excluded.allowed_at_ms",
+        {key, failures, allowedAtMs});
+  }
+
+  void clearAttempts(const std::string& key) override {
+    auto c = pool_.acquire();
+    c->exec("DELETE FROM sign_in_attempts WHERE key = ?", {key});
+  }
+
+  SweepCounts sweep(int64_t now, int64_t staleBefore,
+                    const std::string& unverifiedBefore) override {
+    SweepCounts n;
+    write([&](SqlConnection& c) {
+      n.tokens = c.exec("DELETE FROM access_tokens WHERE expires_at <= ?", {now}) +
+                 c.exec(
+                     "DELETE FROM refresh_tokens WHERE expires_at <= ? OR session_id IN (SELECT "
+                     "id FROM sessions WHERE revoked = 1)",
+                     {now});
+      for (const auto& r :
+           c.query("SELECT id FROM accounts WHERE email_verified = 0 AND created_at < ?",
+                   {unverifiedBefore})) {
+        removeAccount(c, *r[0]);
+        ++n.accounts;
+      }
+      n.sessions = c.exec(
+          "DELETE FROM sessions WHERE NOT EXISTS (SELECT 1 FROM access_tokens a WHERE "
+          "a.session_id = sessions.id) AND NOT EXISTS (SELECT 1 FROM refresh_tokens r WHERE "
+          "r.session_id = sessions.id) AND created_at < ?",
+          {now - 3600});  // a session is made a moment before its tokens
+      n.limits =
+          c.exec("DELETE FROM rate_limits WHERE window_start < ?", {staleBefore}) +
+          c.exec("DELETE FROM sign_in_attempts WHERE allowed_at_ms < ?", {staleBefore * 1000});
+      c.exec("DELETE FROM pending_registrations WHERE expires_at <= ?", {now});
+    });
+    return n;
   }
 
   std::vector<std::string> push(const std::string& accountId, const std::string& deviceId,
@@ -422,6 +577,25 @@ class SqlStorage : public Storage {
     if (!r) return std::nullopt;
     const SqlRow& x = *r;
     return Account{*x[0], *x[1], *x[2], x[3], *x[4], *x[5], toInt(x[6]) != 0};
+  }
+
+  static constexpr const char* kPendingColumns =
+      "SELECT id, email, password_hash, display_name, terms_version, created_at, code_hash, "
+      "link_hash, expires_at, attempts FROM pending_registrations";
+
+  static PendingRegistration toPending(const SqlRow& x) {
+    return PendingRegistration{*x[0], *x[1], *x[2], x[3],        *x[4],
+                               *x[5], *x[6], *x[7], toInt(x[8]), static_cast<int>(toInt(x[9]))};
+  }
+
+  // An account that holds no synced rows (never verified): it, its sessions and their tokens.
+  static void removeAccount(SqlConnection& c, const std::string& accountId) {
+    for (const char* table : {"access_tokens", "refresh_tokens"})
+      c.exec(std::string("DELETE FROM ") + table +
+                 " WHERE session_id IN (SELECT id FROM sessions WHERE account_id = ?)",
+             {accountId});
+    c.exec("DELETE FROM sessions WHERE account_id = ?", {accountId});
+    c.exec("DELETE FROM accounts WHERE id = ?", {accountId});
   }
 
   // Takes the account's change counter for the rest of the transaction.

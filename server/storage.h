@@ -21,6 +21,37 @@ struct Account {
   bool emailVerified = false;
 };
 
+// A registration for an address whose account is not verified yet: it replaces that account
+// once its own code (or link) is verified, so only the owner of the mailbox gets the address.
+struct PendingRegistration {
+  std::string id;  // the account's id once it is verified
+  std::string email;
+  std::string passwordHash;
+  std::optional<std::string> displayName;
+  std::string termsVersion;
+  std::string createdAt;
+  std::string codeHash;
+  std::string linkHash;
+  int64_t expiresAt = 0;  // unix seconds
+  int attempts = 0;
+};
+
+// The state of one sign-in key (an account and a network address): how many failures in a row,
+// and from when the next attempt is taken.
+struct AttemptClaim {
+  bool allowed = false;
+  int64_t failures = 0;
+  int64_t allowedAtMs = 0;
+};
+
+// What a sweep removed, for the log.
+struct SweepCounts {
+  int64_t tokens = 0;
+  int64_t sessions = 0;
+  int64_t limits = 0;
+  int64_t accounts = 0;
+};
+
 struct Verification {
   std::string codeHash;
   int64_t expiresAt = 0;  // unix seconds
@@ -80,6 +111,24 @@ class Storage {
   virtual std::optional<std::string> accountByLinkHash(const std::string& linkHash,
                                                        int64_t now) = 0;
 
+  // Registrations waiting for their code. add keeps the newest `keepPerAddress` of the address.
+  virtual void addPendingRegistration(const PendingRegistration& pending,
+                                      size_t keepPerAddress) = 0;
+  // The address's unexpired pending registrations, newest first.
+  virtual std::vector<PendingRegistration> pendingRegistrations(const std::string& email,
+                                                                int64_t now) = 0;
+  virtual std::optional<PendingRegistration> pendingRegistration(const std::string& id) = 0;
+  virtual std::optional<std::string> pendingByLinkHash(const std::string& linkHash,
+                                                       int64_t now) = 0;
+  virtual void setPendingCode(const std::string& id, const std::string& codeHash,
+                              const std::string& linkHash, int64_t expiresAt) = 0;
+  virtual void countPendingAttempt(const std::string& id) = 0;
+  // In one transaction: the address's unverified account and its sessions go, the pending
+  // registration becomes a verified account of the same id, and every other pending
+  // registration of the address goes. False (nothing changed) when a verified account holds
+  // the address or the registration is gone.
+  virtual bool promotePendingRegistration(const std::string& id) = 0;
+
   // Sessions and tokens; only hashes of tokens are stored.
   virtual void createSession(const std::string& sessionId, const std::string& accountId,
                              const std::string& scope, int64_t now) = 0;
@@ -94,6 +143,23 @@ class Storage {
 
   // Counts one hit for `key` in a fixed window; returns the hits in the current window.
   virtual int64_t countHit(const std::string& key, int64_t now, int64_t windowSeconds) = 0;
+  // The hits of `key` in its current window, without counting one.
+  virtual int64_t hits(const std::string& key, int64_t now, int64_t windowSeconds) = 0;
+
+  // Sign-in attempts per key. claimAttempt allows the attempt when the key has no entry or
+  // its entry allows one at `nowMs`; an allowed attempt holds the key until nowMs + holdMs so
+  // that attempts sent at once wait for its outcome. With `firstWaitMs` > 0, a key without an
+  // entry is refused and allowed from nowMs + firstWaitMs.
+  virtual AttemptClaim claimAttempt(const std::string& key, int64_t nowMs, int64_t holdMs,
+                                    int64_t firstWaitMs) = 0;
+  virtual void recordFailure(const std::string& key, int64_t failures, int64_t allowedAtMs) = 0;
+  virtual void clearAttempts(const std::string& key) = 0;
+
+  // Removes tokens expired before `now`, sessions with no live token, rate-limit entries and
+  // sign-in keys untouched since `staleBefore`, pending registrations expired before `now` and
+  // accounts created before `unverifiedBefore` (ISO text) and still unverified.
+  virtual SweepCounts sweep(int64_t now, int64_t staleBefore,
+                            const std::string& unverifiedBefore) = 0;
 
   // Sync. push stores the rows that do not conflict, all in one transaction, and returns the ids
   // of those that do (recording them for the device's next pull). A stored key that a pushed row

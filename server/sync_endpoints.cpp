@@ -3,16 +3,32 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "core/base/error.h"
+#include "core/base/json_parse.h"
 #include "core/base/json_text.h"
 #include "core/store/ids.h"
 #include "core/sync/client_version.h"
 #include "core/sync/wire.h"
+#include "server/connection_guard.h"
 #include "server/http_plumbing.h"
 
 namespace velnor::server {
 namespace {
+
+// Ids are 36-character UUIDs and versions 24-character timestamps; the bounds leave room
+// without letting a client grow the service's own columns.
+constexpr size_t kMaxIdBytes = 200;
+constexpr size_t kMaxVersionBytes = 64;
+// Pull replies at least this long hand their memory back once written.
+constexpr size_t kLargeReplyBytes = size_t(16) << 20;
+// A reply is handed to the connection in pieces of this size, so progress is seen.
+constexpr size_t kWriteBytes = size_t(256) << 10;
+// A pull's reply is kept in pieces of about this size.
+constexpr size_t kPieceBytes = size_t(1) << 20;
 
 // The row as a receiver should store it: synchronised, at the version the service holds.
 // `room` is about the size of the text, so a long row is not copied while it grows.
@@ -22,6 +38,8 @@ std::string storedData(Json& data, const std::string& version, size_t room = 0) 
   std::string text;
   text.reserve(room);
   appendJson(text, data);
+  // A push holds a million of these at once: no room left over from growing.
+  if (text.capacity() > text.size() + text.size() / 8) text.shrink_to_fit();
   return text;
 }
 
@@ -32,20 +50,20 @@ std::string tableOf(const Json& o, const std::string& where) {
 }
 
 std::string idOf(const Json& o, const std::string& where) {
-  std::string id = requireText(o, "id", where);
-  if (id.empty() || id.size() > 200) throw badRequest(where + "'id' must be 1 to 200 characters");
-  return id;
+  return requireStoredText(o, "id", kMaxIdBytes, where);
 }
 
 }  // namespace
 
 void SyncEndpoints::route(httplib::Server& server) {
   auto on = [&](Method method, const char* path,
-                void (SyncEndpoints::*fn)(const httplib::Request&, httplib::Response&)) {
+                void (SyncEndpoints::*fn)(const httplib::Request&, httplib::Response&, Body&)) {
     server::route(
         server, method, path,
-        [this, fn](const httplib::Request& q, httplib::Response& r) { (this->*fn)(q, r); },
-        ctx_.log);
+        [this, fn](const httplib::Request& q, httplib::Response& r, Body& b) {
+          (this->*fn)(q, r, b);
+        },
+        ctx_);
   };
   on(Method::Post, sync::path::kPush, &SyncEndpoints::push);
   on(Method::Get, sync::path::kPull, &SyncEndpoints::pull);
@@ -62,90 +80,160 @@ void SyncEndpoints::refuseOlderClients(const Json& body) const {
     throw ApiError{426, sync::kUpdateToSyncText};
 }
 
-void SyncEndpoints::push(const httplib::Request& req, httplib::Response& res) {
+PushRow SyncEndpoints::pushedRow(Json& c, size_t index) const {
+  std::string where = "changes[" + std::to_string(index) + "]: ";
+  if (!c.is_object()) throw badRequest(where + "each change must be an object");
+  PushRow p;
+  p.row.table = tableOf(c, where);
+  p.row.id = idOf(c, where);
+  p.row.operation = requireText(c, "operation", where);
+  if (!sync::isOperation(p.row.operation))
+    throw badRequest(where + "'operation' must be insert, update or delete");
+  Json* data = c.contains("data") ? &c["data"] : nullptr;
+  if (!data || !data->is_object()) throw badRequest(where + "'data' must be an object");
+  p.row.version = requireStoredText(c, "updated_at", kMaxVersionBytes, where);
+  if (const Json* seen = field(*data, "server_updated_at"); seen && seen->is_string())
+    p.seenVersion = seen->get<std::string>();
+  p.row.data = storedData(*data, p.row.version);
+  p.keys.reserve(data->size());
+  for (const auto& [key, value] : data->items()) p.keys.push_back(key);
+  return p;
+}
+
+// The body's tree would take about fifteen times its text: each change is turned into its row
+// as soon as it is parsed and dropped from the tree, so only one is ever built. Nesting is
+// refused first, as the core's reading does.
+void SyncEndpoints::push(const httplib::Request& req, httplib::Response& res, Body& body) {
   auto owner = authorize(ctx_, req, false);
-  Json b = readBody(req);
-  std::string device = requireText(b, "device_id");
-  if (device.empty() || device.size() > 200)
-    throw badRequest("'device_id' must be 1 to 200 characters");
-  refuseOlderClients(b);
-  Json* changes = b.contains("changes") ? &b["changes"] : nullptr;
-  if (!changes || !changes->is_array()) throw badRequest("'changes' must be an array");
+  const std::string& text = body.text(ctx_.opt.maxBodyBytes);
+  if (nestsDeeperThan(text, kMaxJsonDepth))
+    throw badRequest("The request body is nested deeper than " + std::to_string(kMaxJsonDepth) +
+                     " levels");
   std::vector<PushRow> rows;
-  rows.reserve(changes->size());
-  const size_t room = req.body.size() / std::max<size_t>(1, changes->size());
-  for (size_t i = 0; i < changes->size(); ++i) {
-    Json& c = (*changes)[i];
-    std::string where = "changes[" + std::to_string(i) + "]: ";
-    if (!c.is_object()) throw badRequest(where + "each change must be an object");
-    PushRow p;
-    p.row.table = tableOf(c, where);
-    p.row.id = idOf(c, where);
-    p.row.operation = requireText(c, "operation", where);
-    if (!sync::isOperation(p.row.operation))
-      throw badRequest(where + "'operation' must be insert, update or delete");
-    Json* data = c.contains("data") ? &c["data"] : nullptr;
-    if (!data || !data->is_object()) throw badRequest(where + "'data' must be an object");
-    p.row.version = requireText(c, "updated_at", where);
-    if (p.row.version.empty()) throw badRequest(where + "'updated_at' must not be empty");
-    if (const Json* seen = field(*data, "server_updated_at"); seen && seen->is_string())
-      p.seenVersion = seen->get<std::string>();
-    p.row.data = storedData(*data, p.row.version, room);
-    p.keys.reserve(data->size());
-    for (const auto& [key, value] : data->items()) p.keys.push_back(key);
-    rows.push_back(std::move(p));
-  }
+  // Room for every change up front (each names its table once), so the list never holds two
+  // copies of itself while it grows.
+  size_t expected = 0;
+  for (size_t at = text.find("\"table\""); at != std::string::npos;
+       at = text.find("\"table\"", at + 7))
+    ++expected;
+  rows.reserve(expected);
+  std::optional<ApiError> refused;  // the first faulty change, reported after the body's fields
+  std::string key;
+  bool inChanges = false;
+  size_t index = 0;
+  using Event = Json::parse_event_t;
+  auto each = [&](int depth, Event event, Json& parsed) {
+    if (depth == 1 && event == Event::key) {
+      key = parsed.get<std::string>();
+    } else if (depth == 1 && (event == Event::array_start || event == Event::array_end)) {
+      inChanges = event == Event::array_start && key == "changes";
+    } else if (inChanges && depth == 2 && (event == Event::object_end || event == Event::value)) {
+      if (!refused) try {
+          rows.push_back(pushedRow(parsed, index));
+        } catch (const ApiError& e) {
+          refused = e;
+        }
+      ++index;
+      return false;
+    }
+    return true;
+  };
+  Json b = Json::parse(text, each, false);
+  body.discard();  // parsed: the text is not needed again
+  if (b.is_discarded()) throw badRequest("The request body is not valid JSON");
+  if (!b.is_object()) throw badRequest("The request body must be a JSON object");
+  std::string device = requireStoredText(b, "device_id", kMaxIdBytes);
+  refuseOlderClients(b);
+  const Json* changes = field(b, "changes");
+  if (!changes || !changes->is_array()) throw badRequest("'changes' must be an array");
+  if (refused) throw *refused;
   Json conflicts = ctx_.storage.push(owner.accountId, device, rows);
   ok(res, Json{{"conflicts", conflicts}});
 }
 
-void SyncEndpoints::pull(const httplib::Request& req, httplib::Response& res) {
+void SyncEndpoints::pull(const httplib::Request& req, httplib::Response& res, Body&) {
   auto owner = authorize(ctx_, req, false);
   std::string device = req.get_param_value("device_id");
-  if (device.empty() || device.size() > 200)
+  if (device.empty() || device.size() > kMaxIdBytes)
     throw badRequest("'device_id' is required and must be 1 to 200 characters");
+  checkStoredText(device, "device_id", kMaxIdBytes);
   int64_t since = sync::readServiceCheckpoint(req.get_param_value("since"), owner.accountId);
   std::string account = owner.accountId;
-  res.status = 200;
-  // Streamed: a first pull of a large library never sits in memory whole.
-  res.set_chunked_content_provider(
-      "application/json", [this, account, device, since](size_t, httplib::DataSink& sink) {
-        std::string buf;
-        bool first = true;
-        auto flush = [&](size_t atLeast) {
-          if (buf.size() < atLeast) return;
-          if (!sink.write(buf.data(), buf.size())) throw Error::io("the client went away");
-          buf.clear();
-        };
-        try {
-          ctx_.storage.pull(
-              account, device, since,
-              [&](int64_t checkpoint) {
-                buf += sync::kSuccessOpening;
-                buf += "{\"checkpoint\":";
-                appendJsonString(buf, sync::serviceCheckpoint(account, checkpoint));
-                buf += ",\"changes\":[";
-              },
-              [&](const StoredRow& r) {
-                if (!first) buf += ',';
-                first = false;
-                sync::appendChange(buf, r.table, r.operation, r.id, r.data, r.version);
-                flush(256 * 1024);
-              });
-          buf += "]}}";  // the changes, the data, the envelope
-          flush(0);
-          sink.done();
-          return true;
-        } catch (const std::exception& e) {
-          ctx_.log(std::string("[http] pull failed: ") + e.what());
-          return false;
-        }
+  auto slot = pullSlot(account);
+  // The whole reply is read while the database connection is held, and written after it went
+  // back to the pool: a slow reader never holds a connection.
+  // In pieces of about a megabyte: no copy of the whole reply while it grows, and each piece
+  // is freed once written.
+  struct Pieces {
+    std::vector<std::string> parts;
+    size_t size = 0;
+    size_t next = 0;  // the first piece not yet wholly written
+    size_t at = 0;    // how much of it is
+    std::string& tail() {
+      if (parts.empty() || parts.back().size() >= kPieceBytes) {
+        parts.emplace_back();
+        parts.back().reserve(kPieceBytes + kPieceBytes / 4);
+      }
+      return parts.back();
+    }
+  };
+  auto reply = std::make_shared<Pieces>();
+  bool first = true;
+  ctx_.storage.pull(
+      account, device, since,
+      [&](int64_t checkpoint) {
+        std::string& out = reply->tail();
+        out += sync::kSuccessOpening;
+        out += "{\"checkpoint\":";
+        appendJsonString(out, sync::serviceCheckpoint(account, checkpoint));
+        out += ",\"changes\":[";
+      },
+      [&](const StoredRow& r) {
+        std::string& out = reply->tail();
+        if (!first) out += ',';
+        first = false;
+        sync::appendChange(out, r.table, r.operation, r.id, r.data, r.version);
       });
+  reply->tail() += "]}}";  // the changes, the data, the envelope
+  for (const auto& part : reply->parts) reply->size += part.size();
+  if (reply->size >= kLargeReplyBytes) handBackMemoryAfterReply();
+  res.status = 200;
+  ConnectionGuard::writing(reply->size);
+  res.set_content_provider(reply->size, "application/json",
+                           [reply, slot](size_t, size_t length, httplib::DataSink& sink) {
+                             Pieces& r = *reply;
+                             if (r.next >= r.parts.size()) return false;
+                             std::string& part = r.parts[r.next];
+                             size_t n = std::min({length, kWriteBytes, part.size() - r.at});
+                             if (!sink.write(part.data() + r.at, n)) return false;
+                             ConnectionGuard::progress(n);
+                             r.at += n;
+                             if (r.at == part.size()) {
+                               std::string().swap(part);
+                               ++r.next;
+                               r.at = 0;
+                             }
+                             return true;
+                           });
 }
 
-void SyncEndpoints::resolve(const httplib::Request& req, httplib::Response& res) {
+std::shared_ptr<void> SyncEndpoints::pullSlot(const std::string& account) {
+  std::lock_guard g(pullsMutex_);
+  int& running = pulls_[account];
+  if (running >= ctx_.opt.connections.pullsPerAccount) {
+    if (running == 0) pulls_.erase(account);
+    throw ApiError{429, "Too many pulls of this account at once; please try again shortly"};
+  }
+  ++running;
+  return std::shared_ptr<void>(nullptr, [this, account](void*) {
+    std::lock_guard g(pullsMutex_);
+    if (--pulls_[account] <= 0) pulls_.erase(account);
+  });
+}
+
+void SyncEndpoints::resolve(const httplib::Request& req, httplib::Response& res, Body& body) {
   auto owner = authorize(ctx_, req, false);
-  Json b = readBody(req);
+  Json b = readBody(body, ctx_.opt.maxBodyBytes);
   Json* list = b.contains("resolutions") ? &b["resolutions"] : nullptr;
   if (!list || !list->is_array()) throw badRequest("'resolutions' must be an array");
   struct Choice {
@@ -172,6 +260,7 @@ void SyncEndpoints::resolve(const httplib::Request& req, httplib::Response& res)
       c.row.version = updated && updated->is_string() && !updated->get<std::string>().empty()
                           ? updated->get<std::string>()
                           : nowIso(ctx_.clock);
+      checkStoredText(c.row.version, "updated_at", kMaxVersionBytes, where);
       const Json* deleted = field(*data, "deleted_at");
       // A resolved row is one the service holds already: never an insert.
       c.row.operation = sync::pushedOperation(deleted && !deleted->is_null(), true);

@@ -115,6 +115,18 @@ void AccountService::clearStored(StoreContext& s) {
 
 void AccountService::signOut() {
   forgetPendingVerification();
+  // The session ends on the service too, so the tokens are worthless wherever a copy went. The
+  // device signs out even when the service cannot be reached.
+  auto access = ctx_.onStore([&](StoreContext& s) { return s.sync().accessToken(); });
+  if (access && !access->empty()) {
+    try {
+      SyncClient client(
+          ctx_.transport, ctx_.baseUrl, [access] { return access; }, {}, ctx_.minimum);
+      client.request("POST", path::kLogout);
+    } catch (const std::exception& e) {
+      ctx_.info(std::string("[account] the service did not end the session: ") + e.what());
+    }
+  }
   ctx_.onStore([&](StoreContext& s) { clearStored(s); });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The account: sign-in, registration and e-mail verification, completing a sign-in, sign-out,
+// The account: sign-in, registration and e-mail verification, completing a sign-in, sign-out
+// (which ends the session on the service too, when it can be reached),
 // the session restore at start and the token refresh handler of the sync engine's client.
 //
 // The tokens stay in the core: stored sealed, logged only as "present(N chars)", never handed to

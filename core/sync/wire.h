@@ -31,6 +31,7 @@ inline constexpr const char* kRefresh = "/auth/refresh";
 inline constexpr const char* kMe = "/auth/me";
 inline constexpr const char* kVerifyCode = "/auth/verify-email-code";
 inline constexpr const char* kResendVerification = "/auth/resend-verification";
+inline constexpr const char* kLogout = "/auth/logout";  // ends the token's session
 // The link in the verification mail; opened in a browser, answered with a page, not JSON.
 inline constexpr const char* kVerifyLink = "/auth/verify-email";
 }  // namespace path

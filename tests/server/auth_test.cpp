@@ -166,25 +166,19 @@ TEST_P(AuthTest, expiredAccessTokensAreRefused) {
   EXPECT_TRUE(s->get("/auth/me", renewed.body["data"]["access_token"]).success());
 }
 
-TEST_P(AuthTest, signInAttemptsAreLimitedPerAccountAndPerAddress) {
+// Per account, sign-in is slowed rather than limited (account_abuse_test.cpp).
+TEST_P(AuthTest, signInAttemptsAreLimitedPerAddress) {
   ServiceOptions o = testOptions();
-  o.rateLimits = {5, 2, 60};
+  o.rateLimits = {3, 1, 60};
   auto s = makeService(o);
-  Json bad = {{"email", "limit@example.org"}, {"password", "nope"}};
-  EXPECT_EQ(s->post("/auth/login", bad).status, 400);
-  EXPECT_EQ(s->post("/auth/login", bad).status, 400);
-  Reply third = s->post("/auth/login", bad);
-  EXPECT_EQ(third.status, 429);
-  EXPECT_FALSE(third.success());
-  // Other addresses still work until the network address runs out too.
-  Json other = {{"email", "other@example.org"}, {"password", "nope"}};
-  EXPECT_EQ(s->post("/auth/login", other).status, 400);
-  EXPECT_EQ(s->post("/auth/login", other).status, 400);
-  EXPECT_EQ(s->post("/auth/login", {{"email", "third@example.org"}, {"password", "x"}}).status,
-            429);
+  for (const char* email : {"a@example.org", "b@example.org", "c@example.org"})
+    EXPECT_EQ(s->post("/auth/login", {{"email", email}, {"password", "nope"}}).status, 400);
+  Reply fourth = s->post("/auth/login", {{"email", "d@example.org"}, {"password", "nope"}});
+  EXPECT_EQ(fourth.status, 429);
+  EXPECT_FALSE(fourth.success());
   // A new window starts afresh.
   s->clock.advance(std::chrono::seconds(61));
-  EXPECT_EQ(s->post("/auth/login", other).status, 400);
+  EXPECT_EQ(s->post("/auth/login", {{"email", "d@example.org"}, {"password", "x"}}).status, 400);
 }
 
 TEST_P(AuthTest, registrationChecksItsFields) {
@@ -229,10 +223,37 @@ TEST_P(AuthTest, tokensAndPasswordsNeverReachTheLog) {
 INSTANTIATE_TEST_SUITE_P(Engines, AuthTest, ::testing::Values("sqlite", "postgres"));
 
 TEST(ServerCommandLine, readsEveryOption) {
-  CommandLine c = parseCommandLine({"--listen", "0.0.0.0:9000", "--db", "postgresql://u@h/db",
-                                    "--tls-cert", "c.pem", "--tls-key", "k.pem", "--mail-command",
-                                    "/usr/sbin/sendmail -t", "--dev", "--max-body-bytes", "4096",
-                                    "--rate-limit-account", "3", "--min-client-version", "0.3.0"});
+  CommandLine c = parseCommandLine({"--listen",
+                                    "0.0.0.0:9000",
+                                    "--db",
+                                    "postgresql://u@h/db",
+                                    "--tls-cert",
+                                    "c.pem",
+                                    "--tls-key",
+                                    "k.pem",
+                                    "--mail-command",
+                                    "/usr/sbin/sendmail -t",
+                                    "--dev",
+                                    "--max-body-bytes",
+                                    "4096",
+                                    "--rate-limit-account",
+                                    "3",
+                                    "--min-client-version",
+                                    "0.3.0",
+                                    "--header-timeout",
+                                    "4",
+                                    "--body-timeout",
+                                    "6",
+                                    "--keep-alive",
+                                    "2",
+                                    "--max-connections",
+                                    "99",
+                                    "--workers",
+                                    "8",
+                                    "--pulls-per-account",
+                                    "2",
+                                    "--sign-in-failures-per-hour",
+                                    "9"});
   EXPECT_EQ(c.endpoint.host, "0.0.0.0");
   EXPECT_EQ(c.endpoint.port, 9000);
   EXPECT_EQ(c.db, "postgresql://u@h/db");
@@ -242,6 +263,13 @@ TEST(ServerCommandLine, readsEveryOption) {
   EXPECT_EQ(c.options.maxBodyBytes, 4096u);
   EXPECT_EQ(c.options.rateLimits.perAccount, 3);
   EXPECT_EQ(c.options.minClientVersion, "0.3.0");
+  EXPECT_EQ(c.options.connections.headerSeconds, 4);
+  EXPECT_EQ(c.options.connections.bodyIdleSeconds, 6);
+  EXPECT_EQ(c.options.connections.keepAliveSeconds, 2);
+  EXPECT_EQ(c.options.connections.maxConnections, 99u);
+  EXPECT_EQ(c.options.workerThreads, 8u);
+  EXPECT_EQ(c.options.connections.pullsPerAccount, 2);
+  EXPECT_EQ(c.options.rateLimits.accountFailuresPerHour, 9);
   EXPECT_EQ(parseCommandLine({}).options.minClientVersion, "");
   EXPECT_TRUE(parseCommandLine({"--help"}).help);
   for (auto bad : std::vector<std::vector<std::string>>{{"--listen", "nowhere"},

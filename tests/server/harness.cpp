@@ -1,7 +1,12 @@
 #include "harness.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sodium.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -178,6 +183,121 @@ Json change(const std::string& table, const std::string& id, const std::string& 
   std::string op = sync::pushedOperation(!deletedAt.is_null(), !serverUpdatedAt.is_null());
   return {
       {"table", table}, {"operation", op}, {"id", id}, {"data", data}, {"updated_at", updatedAt}};
+}
+
+RawConnection::RawConnection(int port, const std::string& from, int receiveBuffer) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return;
+  if (receiveBuffer > 0)
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  timeval safety{60, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &safety, sizeof safety);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+  sockaddr_in remote{};
+  remote.sin_family = AF_INET;
+  remote.sin_port = htons(static_cast<uint16_t>(port));
+  inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+    ::close(fd);
+    return;
+  }
+  fd_ = fd;
+}
+
+RawConnection::~RawConnection() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool RawConnection::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+std::string RawConnection::readToEnd() {
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) return out;
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+
+Reply RawConnection::readReply() {
+  std::string got;
+  char buf[65536];
+  for (;;) {
+    auto headEnd = got.find("\r\n\r\n");
+    if (headEnd != std::string::npos) {
+      Reply head = parseReply(got.substr(0, headEnd + 4));
+      size_t length = std::stoul(
+          head.headers.count("content-length") ? head.headers["content-length"] : std::string("0"));
+      if (got.size() >= headEnd + 4 + length)
+        return parseReply(got.substr(0, headEnd + 4 + length));
+    }
+    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) return parseReply(got);
+    got.append(buf, static_cast<size_t>(n));
+  }
+}
+
+bool RawConnection::closedByService() {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n == 0) return true;
+    if (n < 0) return errno == ECONNRESET || errno == EPIPE;
+  }
+}
+
+bool RawConnection::replyBegun() {
+  char b;
+  return ::recv(fd_, &b, 1, MSG_PEEK) == 1;
+}
+
+Reply parseReply(const std::string& raw) {
+  Reply out;
+  auto headEnd = raw.find("\r\n\r\n");
+  if (raw.rfind("HTTP/1.", 0) != 0 || headEnd == std::string::npos) {
+    out.status = -1;
+    out.raw = raw;
+    return out;
+  }
+  out.status = std::stoi(raw.substr(9, 3));
+  size_t at = raw.find("\r\n") + 2;
+  while (at < headEnd) {
+    size_t end = raw.find("\r\n", at);
+    std::string line = raw.substr(at, end - at);
+    auto colon = line.find(':');
+    if (colon != std::string::npos) {
+      std::string name = line.substr(0, colon);
+      for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      out.headers[name] = line.substr(line.find_first_not_of(' ', colon + 1));
+    }
+    at = end + 2;
+  }
+  out.raw = raw.substr(headEnd + 4);
+  out.body = Json::parse(out.raw, nullptr, false);
+  return out;
+}
+
+Reply requestFrom(int port, const std::string& from, const std::string& method,
+                  const std::string& path, const std::string& body, const std::string& token) {
+  RawConnection c(port, from);
+  std::string head = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  if (!token.empty()) head += "Authorization: Bearer " + token + "\r\n";
+  if (method == "POST")
+    head +=
+        "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  if (!c.send(head + "\r\n" + body)) return Reply{-1, {}, "", {}};
+  return parseReply(c.readToEnd());
 }
 
 std::string EngineTest::freshDb() {

@@ -55,6 +55,39 @@ struct User {
 // Options every test starts from: cheap password hashing, generous limits.
 ServiceOptions testOptions();
 
+// A connection of the test's own, from any loopback address (127.x.x.x), for requests written by
+// hand: slow, idle, unread or from another network address.
+class RawConnection {
+ public:
+  // `receiveBuffer` > 0 shrinks the socket's receive buffer, for a reader that stalls the reply.
+  RawConnection(int port, const std::string& from = "127.0.0.1", int receiveBuffer = 0);
+  ~RawConnection();
+  RawConnection(const RawConnection&) = delete;
+  // False once the service closed the connection.
+  bool send(std::string_view bytes);
+  // Everything the service sends until it closes the connection.
+  std::string readToEnd();
+  // One reply with a Content-Length, read as far as its end.
+  Reply readReply();
+  // Waits for the service to close the connection (a minute at most, as a safety net) and
+  // tells whether it did.
+  bool closedByService();
+  // Waits for the first byte of a reply (a minute at most) without reading it.
+  bool replyBegun();
+  bool connected() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// A reply read by hand: status line, headers, body.
+Reply parseReply(const std::string& raw);
+// `method` `path` with a JSON body (when not empty) and a bearer token (when given), sent on a
+// connection of its own from `from`, which the request asks to close.
+Reply requestFrom(int port, const std::string& from, const std::string& method,
+                  const std::string& path, const std::string& body = "",
+                  const std::string& token = "");
+
 class Service {
  public:
   Service(std::string dbUrl, ServiceOptions options = testOptions());
@@ -63,6 +96,11 @@ class Service {
   Reply post(const std::string& path, const Json& body, const std::string& token = "");
   Reply postRaw(const std::string& path, const std::string& body, const std::string& token = "");
   Reply get(const std::string& path, const std::string& token = "");
+  // A POST from another loopback address (127.x.x.x).
+  Reply postFrom(const std::string& from, const std::string& path, const Json& body,
+                 const std::string& token = "") {
+    return requestFrom(port, from, "POST", path, body.dump(), token);
+  }
   // Registers, verifies by code and returns a fully signed-in user.
   User signUp(const std::string& email, const std::string& password = "correct horse battery");
   // Pushes `changes` from `device` and returns the reply's data (asserts success).

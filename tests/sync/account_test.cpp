@@ -61,6 +61,27 @@ TEST_F(AccountTest, ASignInIsStoredSealedAndNeverInTheClear) {
   EXPECT_EQ(setting("sync_user"), "");
 }
 
+TEST_F(AccountTest, signingOutEndsTheSessionOnTheServiceAndHereEvenWhenItCannotBeReached) {
+  for (int status : {200, 503}) {
+    SCOPED_TRACE(status);
+    reply(200, kAuthReply);
+    d.account->login("ann@example.com", "pw");
+    size_t before = transport->requests().size();
+    reply(status, status == 200 ? R"({"success":true,"data":null})" : "");
+    d.account->signOut();
+    auto sent = transport->requests();
+    ASSERT_EQ(sent.size(), before + 1);
+    EXPECT_EQ(sent.back().method, "POST");
+    EXPECT_NE(sent.back().url.find("/auth/logout"), std::string::npos);
+    bool bearer = false;
+    for (const auto& [name, value] : sent.back().headers)
+      bearer = bearer || (name == "Authorization" && value == "Bearer acc-123");
+    EXPECT_TRUE(bearer);
+    EXPECT_TRUE(d.store.sync().user().is_null());
+    EXPECT_EQ(setting("sync_access_token"), "");
+  }
+}
+
 TEST_F(AccountTest, AnUnverifiedLoginWaitsForTheCodeWithNothingStored) {
   reply(
       200,
