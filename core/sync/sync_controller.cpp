@@ -61,12 +61,13 @@ CycleResult SyncController::syncNow() {
   return engine_->sync();
 }
 
-void SyncController::resolveConflicts(const std::vector<ConflictResolution>& resolutions) {
+std::vector<std::string> SyncController::resolveConflicts(
+    const std::vector<ConflictResolution>& resolutions) {
   if (!engine_) throw Error::invalidArgument("Sync is not running");
-  engine_->resolveConflicts(resolutions);
+  return engine_->resolveConflicts(resolutions);
 }
 
-void SyncController::resolveConflict(const std::string& id, const std::string& winner) {
+bool SyncController::resolveConflict(const std::string& id, const std::string& winner) {
   if (winner != "local" && winner != "server")
     throw Error::invalidArgument("A winner is \"local\" or \"server\"");
   Json conflicts = ctx_.onStore([](StoreContext& s) { return s.sync().conflicts(); });
@@ -75,12 +76,11 @@ void SyncController::resolveConflict(const std::string& id, const std::string& w
     ConflictResolution r{id, c.value("table", ""), winner, c.value("localVersion", Json(nullptr)),
                          c.value("serverVersion", Json(nullptr))};
     try {
-      resolveConflicts({r});
+      return resolveConflicts({r}).empty();
     } catch (const std::exception& e) {
       ctx_.info(std::string("[sync-conflict] resolve failed: ") + e.what());
       throw;
     }
-    return;
   }
   throw Error::notFound("That conflict is no longer open");
 }
