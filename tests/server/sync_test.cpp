@@ -150,11 +150,15 @@ TEST_P(SyncTest, resolvingWithTheLocalRowStoresItForTheOtherDevices) {
   std::string cpA = s->pull(u, "A")["checkpoint"];
   std::string cpB = s->pull(u, "B")["checkpoint"];
 
-  Reply r =
-      s->post("/sync/resolve",
-              {{"resolutions",
-                {{{"id", "x"}, {"table", "scenes"}, {"winner", "local"}, {"data", bRow["data"]}}}}},
-              u.access);
+  Reply r = s->post("/sync/resolve",
+                    {{"device_id", "B"},
+                     {"resolutions",
+                      {{{"id", "x"},
+                        {"table", "scenes"},
+                        {"winner", "local"},
+                        {"cloud_version", T1},
+                        {"data", bRow["data"]}}}}},
+                    u.access);
   ASSERT_TRUE(r.success()) << r.raw;
   auto stored = s->storage->row(u.id, "scenes", "x");
   EXPECT_EQ(stored->version, T2);
@@ -176,9 +180,12 @@ TEST_P(SyncTest, resolvingWithTheServerRowKeepsIt) {
   s->push(u, "A", {change("scenes", "x", T1, {{"content", "A's"}}, T0)});
   ASSERT_EQ(s->push(u, "B", {change("scenes", "x", T2, {{"content", "B's"}}, T0)})["conflicts"],
             Json::array({"x"}));
-  Reply r = s->post("/sync/resolve",
-                    {{"resolutions", {{{"id", "x"}, {"table", "scenes"}, {"winner", "server"}}}}},
-                    u.access);
+  Reply r = s->post(
+      "/sync/resolve",
+      {{"device_id", "B"},
+       {"resolutions",
+        {{{"id", "x"}, {"table", "scenes"}, {"winner", "server"}, {"cloud_version", T1}}}}},
+      u.access);
   ASSERT_TRUE(r.success()) << r.raw;
   auto stored = s->storage->row(u.id, "scenes", "x");
   EXPECT_EQ(stored->version, T1);
@@ -207,10 +214,12 @@ TEST_P(SyncTest, accountsNeverSeeEachOthersRows) {
   EXPECT_EQ(s->storage->row(ann.id, "stories", "shared-id")->version, T0);
   // A resolve by Bob cannot reach Ann's row.
   s->post("/sync/resolve",
-          {{"resolutions",
+          {{"device_id", "A"},
+           {"resolutions",
             {{{"id", "shared-id"},
               {"table", "stories"},
               {"winner", "local"},
+              {"cloud_version", T1},
               {"data", {{"title", "Bob hacks"}, {"updated_at", T2}}}}}}},
           bob.access);
   EXPECT_EQ(s->storage->row(ann.id, "stories", "shared-id")->version, T0);
@@ -326,9 +335,12 @@ TEST_P(SyncTest, keepingTheOlderDevicesVersionOfAConflictKeepsTheKeysItLacks) {
   ASSERT_EQ(s->push(u, "old", mine)["conflicts"], Json::array({"s1"}));
   Reply r = s->post(
       "/sync/resolve",
-      {{"resolutions",
-        Json::array(
-            {{{"id", "s1"}, {"table", "stories"}, {"winner", "local"}, {"data", mine["data"]}}})}},
+      {{"device_id", "old"},
+       {"resolutions", Json::array({{{"id", "s1"},
+                                     {"table", "stories"},
+                                     {"winner", "local"},
+                                     {"cloud_version", T1},
+                                     {"data", mine["data"]}}})}},
       u.access);
   ASSERT_TRUE(r.success()) << r.raw;
   Json data = Json::parse(s->storage->row(u.id, "stories", "s1")->data);
