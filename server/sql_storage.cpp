@@ -355,8 +355,8 @@ class SqlStorage : public Storage {
             "? AND table_name = ? AND row_id = ?",
             {accountId, r.row.table, r.row.id});
         if (stored && *(*stored)[3] != r.cloudVersion)
-          moved.push_back({*(*stored)[0], *(*stored)[1], *(*stored)[2], *(*stored)[3],
-                           *(*stored)[4]});
+          moved.push_back(
+              {*(*stored)[0], *(*stored)[1], *(*stored)[2], *(*stored)[3], *(*stored)[4]});
       }
       if (!moved.empty()) return;
       for (const Resolution& r : choices) {

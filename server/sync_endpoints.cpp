@@ -200,9 +200,9 @@ void SyncEndpoints::resolve(const httplib::Request& req, httplib::Response& res)
   }
   changed += ']';
   res.status = sync::kCloudChangedStatus;
-  res.set_content(sync::failureReply("The cloud version changed since this conflict was shown",
-                                     Json{{"code", sync::kCloudChangedCode},
-                                          {"changed", Json::parse(changed)}}),
+  res.set_content(sync::failureReply(
+                      "The cloud version changed since this conflict was shown",
+                      Json{{"code", sync::kCloudChangedCode}, {"changed", Json::parse(changed)}}),
                   "application/json");
 }
 

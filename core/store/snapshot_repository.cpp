@@ -22,9 +22,8 @@ SceneVersion SnapshotRepository::insert(const std::string& sceneId, const OptTex
   return v;
 }
 
-SceneVersion SnapshotRepository::saveKeptVersion(const std::string& sceneId,
-                                                 const OptText& content, OptInt wordCount,
-                                                 const std::string& name) {
+SceneVersion SnapshotRepository::saveKeptVersion(const std::string& sceneId, const OptText& content,
+                                                 OptInt wordCount, const std::string& name) {
   if (name.empty()) throw Error::invalidArgument("A kept snapshot needs a name");
   return insert(sceneId, content, wordCount, name);
 }
@@ -37,9 +36,9 @@ SceneVersion SnapshotRepository::saveSceneVersion(const std::string& sceneId,
   db_.transaction([&] {
     std::vector<std::string> ids;
     {
-      auto q =
-          db_.query("SELECT id FROM scene_versions WHERE scene_id = ?1 AND name IS NULL"
-                    " ORDER BY saved_at, rowid");
+      auto q = db_.query(
+          "SELECT id FROM scene_versions WHERE scene_id = ?1 AND name IS NULL"
+          " ORDER BY saved_at, rowid");
       q.bind(1, sceneId);
       while (q.step()) ids.push_back(q.getText(0));
     }

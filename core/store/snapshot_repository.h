@@ -24,8 +24,8 @@ class SnapshotRepository {
   SceneVersion saveSceneVersion(const std::string& sceneId, const OptText& content,
                                 OptInt wordCount);
   // Stores a kept snapshot stamped now under `name` (not empty); the pruning passes it by.
-  SceneVersion saveKeptVersion(const std::string& sceneId, const OptText& content,
-                               OptInt wordCount, const std::string& name);
+  SceneVersion saveKeptVersion(const std::string& sceneId, const OptText& content, OptInt wordCount,
+                               const std::string& name);
   // Newest first, kept ones among them.
   std::vector<SceneVersion> getSceneVersions(const std::string& sceneId);
 

@@ -50,8 +50,8 @@ ArchivedConflict ConflictArchive::add(const std::string& table, const std::strin
   for (const Json* row : {&localVersion, &cloudVersion})
     for (const char* key : {"title", "name"})
       if (title.empty()) title = textOf(*row, key);
-  ArchivedConflict e{newId(random_), kindOfTable(table), recordId, title,
-                     nowIso(clock_), localVersion, cloudVersion};
+  ArchivedConflict e{newId(random_), kindOfTable(table), recordId,    title,
+                     nowIso(clock_), localVersion,       cloudVersion};
   db_.execute(
       "INSERT INTO conflict_archive (id, kind, record_id, title, archived_at, local_version,"
       " cloud_version) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
@@ -67,8 +67,8 @@ std::vector<ArchivedConflict> ConflictArchive::list() {
       "SELECT id, kind, record_id, title, archived_at FROM conflict_archive"
       " ORDER BY archived_at DESC, rowid DESC");
   while (q.step())
-    out.push_back({q.getText(0), q.getText(1), q.getText(2), q.getText(3), q.getText(4), nullptr,
-                   nullptr});
+    out.push_back(
+        {q.getText(0), q.getText(1), q.getText(2), q.getText(3), q.getText(4), nullptr, nullptr});
   return out;
 }
 
@@ -78,7 +78,7 @@ std::optional<ArchivedConflict> ConflictArchive::read(const std::string& id) {
       " FROM conflict_archive WHERE id = ?1");
   q.bind(1, id);
   if (!q.step()) return std::nullopt;
-  return ArchivedConflict{q.getText(0), q.getText(1), q.getText(2),           q.getText(3),
+  return ArchivedConflict{q.getText(0), q.getText(1),           q.getText(2),          q.getText(3),
                           q.getText(4), parsedOr(q.getText(5)), parsedOr(q.getText(6))};
 }
 
@@ -90,8 +90,8 @@ void ConflictArchive::prune() {
 
 std::string kindOfTable(const std::string& table) {
   static const std::pair<const char*, const char*> kKinds[] = {
-      {"stories", "story"},       {"parts", "part"},         {"chapters", "chapter"},
-      {"scenes", "scene"},        {"characters", "character"}, {"locations", "location"},
+      {"stories", "story"},         {"parts", "part"},           {"chapters", "chapter"},
+      {"scenes", "scene"},          {"characters", "character"}, {"locations", "location"},
       {"world_notes", "world note"}};
   for (const auto& [t, kind] : kKinds)
     if (table == t) return kind;
@@ -99,12 +99,12 @@ std::string kindOfTable(const std::string& table) {
 }
 
 std::string keptVersionName(bool otherDevice, const Clock& clock) {
-  static const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                  "July",    "August",   "September", "October", "November",
-                                  "December"};
+  static const char* kMonths[] = {"January",   "February", "March",    "April",
+                                  "May",       "June",     "July",     "August",
+                                  "September", "October",  "November", "December"};
   TimePoint now = clock.now();
-  std::time_t local = std::chrono::system_clock::to_time_t(
-      now + std::chrono::minutes(clock.utcOffsetMinutes(now)));
+  std::time_t local =
+      std::chrono::system_clock::to_time_t(now + std::chrono::minutes(clock.utcOffsetMinutes(now)));
   std::tm t{};
   gmtime_r(&local, &t);
   char clockText[8];

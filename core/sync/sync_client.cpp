@@ -166,8 +166,8 @@ std::vector<SyncChange> SyncClient::resolve(const std::string& deviceId,
     std::string cloud;
     if (r.serverData.is_object())
       for (const char* key : {"server_updated_at", "updated_at"})
-        if (auto v = r.serverData.find(key); cloud.empty() && v != r.serverData.end() &&
-                                             v->is_string())
+        if (auto v = r.serverData.find(key);
+            cloud.empty() && v != r.serverData.end() && v->is_string())
           cloud = v->get<std::string>();
     Json item{{"id", r.id}, {"table", r.table}, {"winner", r.winner}, {"cloud_version", cloud}};
     if (r.winner == "local") item["data"] = r.localData;
@@ -175,8 +175,7 @@ std::vector<SyncChange> SyncClient::resolve(const std::string& deviceId,
   }
   Json body{{"device_id", deviceId}, {"client_version", clientVersion}, {"resolutions", list}};
   Envelope refusal;
-  send("POST", path::kResolve, body.dump(-1, ' ', false, Json::error_handler_t::replace),
-       &refusal);
+  send("POST", path::kResolve, body.dump(-1, ' ', false, Json::error_handler_t::replace), &refusal);
   std::vector<SyncChange> changed;
   if (refusal.error.is_object() && refusal.error.value("code", "") == kCloudChangedCode)
     if (auto list = refusal.error.find("changed"); list != refusal.error.end() && list->is_array())

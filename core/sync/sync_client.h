@@ -20,7 +20,6 @@
 #include "core/base/app_info.h"
 #include "core/base/json.h"
 #include "core/net/http_transport.h"
-#include "core/sync/wire.h"
 #include "core/sync/client_version.h"
 #include "core/sync/sync_types.h"
 #include "core/sync/wire.h"

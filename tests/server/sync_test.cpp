@@ -180,12 +180,12 @@ TEST_P(SyncTest, resolvingWithTheServerRowKeepsIt) {
   s->push(u, "A", {change("scenes", "x", T1, {{"content", "A's"}}, T0)});
   ASSERT_EQ(s->push(u, "B", {change("scenes", "x", T2, {{"content", "B's"}}, T0)})["conflicts"],
             Json::array({"x"}));
-  Reply r = s->post(
-      "/sync/resolve",
-      {{"device_id", "B"},
-       {"resolutions",
-        {{{"id", "x"}, {"table", "scenes"}, {"winner", "server"}, {"cloud_version", T1}}}}},
-      u.access);
+  Reply r =
+      s->post("/sync/resolve",
+              {{"device_id", "B"},
+               {"resolutions",
+                {{{"id", "x"}, {"table", "scenes"}, {"winner", "server"}, {"cloud_version", T1}}}}},
+              u.access);
   ASSERT_TRUE(r.success()) << r.raw;
   auto stored = s->storage->row(u.id, "scenes", "x");
   EXPECT_EQ(stored->version, T1);
@@ -333,15 +333,14 @@ TEST_P(SyncTest, keepingTheOlderDevicesVersionOfAConflictKeepsTheKeysItLacks) {
   s->push(u, "new", {change("stories", "s1", T1, {{"title", "New's"}, {"language", "fr-CA"}}, T0)});
   Json mine = change("stories", "s1", T2, {{"title", "Old's"}}, T0);
   ASSERT_EQ(s->push(u, "old", mine)["conflicts"], Json::array({"s1"}));
-  Reply r = s->post(
-      "/sync/resolve",
-      {{"device_id", "old"},
-       {"resolutions", Json::array({{{"id", "s1"},
-                                     {"table", "stories"},
-                                     {"winner", "local"},
-                                     {"cloud_version", T1},
-                                     {"data", mine["data"]}}})}},
-      u.access);
+  Reply r = s->post("/sync/resolve",
+                    {{"device_id", "old"},
+                     {"resolutions", Json::array({{{"id", "s1"},
+                                                   {"table", "stories"},
+                                                   {"winner", "local"},
+                                                   {"cloud_version", T1},
+                                                   {"data", mine["data"]}}})}},
+                    u.access);
   ASSERT_TRUE(r.success()) << r.raw;
   Json data = Json::parse(s->storage->row(u.id, "stories", "s1")->data);
   EXPECT_EQ(data["title"], "Old's");

@@ -82,8 +82,8 @@ TEST_P(KeptChoice, AVersionKeptOnOneDeviceIsAConflictOnEveryOtherThatHeldOne) {
   b.clock.setOffsetMinutes(125);  // the writer's local time: two hours and five minutes east
   ASSERT_TRUE(b.controller->resolveConflict(scene, "local"));
   EXPECT_EQ(text(b), "<p>from b</p>");
-  EXPECT_EQ(kept(b),
-            std::vector<std::string>{"Other device's version, 10 March 2024, 14:05: <p>from a</p>"});
+  EXPECT_EQ(kept(b), std::vector<std::string>{
+                         "Other device's version, 10 March 2024, 14:05: <p>from a</p>"});
 
   // C's next push meets B's choice as someone else's newer version: C is asked, with B's text.
   auto again = c.cycle();
@@ -134,11 +134,11 @@ TEST_P(KeptChoice, AResolveFromAnOlderVersionIsRefusedAndChangesNothing) {
   sync::SyncClient older(net::makeCurlTransport(), service.url(),
                          [&] { return b.store.sync().accessToken(); });
   try {
-    older.request("POST", "/sync/resolve",
-                  Json{{"resolutions", Json::array({Json{{"id", scene},
-                                                         {"table", "scenes"},
-                                                         {"winner", "local"},
-                                                         {"data", row}}})}});
+    older.request(
+        "POST", "/sync/resolve",
+        Json{{"resolutions",
+              Json::array({Json{
+                  {"id", scene}, {"table", "scenes"}, {"winner", "local"}, {"data", row}}})}});
     FAIL() << "the resolve was taken";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), sync::kUpdateToResolveText);

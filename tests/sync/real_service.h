@@ -27,7 +27,6 @@ extern char** environ;
 
 namespace velnor::testing {
 
-
 inline int freePort() {
   int s = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
@@ -54,12 +53,13 @@ class Service {
   explicit Service(std::string dbUrl = "") {
     port_ = freePort();
     log_ = dir_.path() / "server.log";
-    std::vector<std::string> args = {VELNOR_SYNC_SERVER,
-                                     "--listen",
-                                     "127.0.0.1:" + std::to_string(port_),
-                                     "--db",
-                                     dbUrl.empty() ? "sqlite:" + (dir_.path() / "sync.db").string() : dbUrl,
-                                     "--dev"};
+    std::vector<std::string> args = {
+        VELNOR_SYNC_SERVER,
+        "--listen",
+        "127.0.0.1:" + std::to_string(port_),
+        "--db",
+        dbUrl.empty() ? "sqlite:" + (dir_.path() / "sync.db").string() : dbUrl,
+        "--dev"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

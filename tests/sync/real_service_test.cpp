@@ -1,6 +1,8 @@
 // The client, engine and adapter against the real velnor-sync-server on 127.0.0.1: two data
 // folders converging both ways (moves, deletes, chapter totals), a conflict settled both ways,
 // and an edit made during a push kept and, once settled, present on the other device.
+#include "tests/sync/real_service.h"
+
 #include <gtest/gtest.h>
 
 #include "core/backup/backup.h"
@@ -8,7 +10,6 @@
 #include "core/store/manuscript_repository.h"
 #include "core/store/migrations.h"
 #include "core/sync/sync_client.h"
-#include "tests/sync/real_service.h"
 #include "tests/sync/sync_fixture.h"
 
 namespace velnor::testing {
