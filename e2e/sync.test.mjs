@@ -152,6 +152,12 @@ describe('a conflict with another device', () => {
       assert.equal(local().sync_status, 'synced');
       const held = (await serviceRows(service, other.access_token)).get(id);
       assert.equal(held.data.content, expected);
+      // The side not chosen stays in the scene's version history, named.
+      const kept = query(databaseFile(app), 'SELECT name, content FROM scene_versions WHERE scene_id = :id AND name IS NOT NULL;', { id });
+      assert.equal(kept.length, 1);
+      assert.equal(kept[0].content, winner === 'cloud' ? mine : theirs);
+      const who = winner === 'cloud' ? "This device's version" : "Other device's version";
+      assert.match(kept[0].name, new RegExp(`^${who}, \\d{1,2} [A-Z][a-z]+ \\d{4}, \\d{2}:\\d{2}$`));
 
       // The next cycle finds nothing left to settle and leaves both sides as they are.
       await runCycle(app);
