@@ -376,6 +376,21 @@ TEST_P(SyncTest, everyReplyAnnouncesTheOldestVersionThatMayPush) {
   EXPECT_FALSE(s->storage->row(u.id, "stories", "s1"));
   EXPECT_TRUE(pushAs("0.3.0").success());
   EXPECT_TRUE(pushAs("1.0.0").success());
+  // So is a resolve from an older version, though it names its device and cloud version.
+  auto resolveAs = [&](const std::string& version) {
+    return s->post("/sync/resolve",
+                   {{"device_id", "B"},
+                    {"client_version", version},
+                    {"resolutions", Json::array({{{"id", "s1"},
+                                                  {"table", "stories"},
+                                                  {"winner", "server"},
+                                                  {"cloud_version", T0}}})}},
+                   u.access);
+  };
+  Reply older = resolveAs("0.2.3");
+  EXPECT_EQ(older.status, 426);
+  EXPECT_EQ(older.error(), "Update Velnor to resolve this conflict");
+  EXPECT_TRUE(resolveAs("0.3.0").success()) << resolveAs("0.3.0").raw;
   // Without the option nothing is announced.
   auto plain = makeService();
   EXPECT_EQ(plain->get("/auth/me").headers.count("x-velnor-min-client-version"), 0u);
