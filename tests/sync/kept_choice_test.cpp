@@ -102,28 +102,36 @@ TEST_P(KeptChoice, AVersionKeptOnOneDeviceIsAConflictOnEveryOtherThatHeldOne) {
 }
 
 TEST_P(KeptChoice, AChoiceMadeAgainstACloudVersionThatChangedIsAskedAgainWithTheNewText) {
-  write(a, "<p>first from a</p>");
-  ASSERT_EQ(a.cycle().status, "success");
-  write(b, "<p>from b</p>");
-  ASSERT_EQ(b.cycle().status, "conflict");
-  EXPECT_EQ(shownCloudText(b), "<p>first from a</p>");
-  // A writes again while B's dialog is open.
-  write(a, "<p>second from a</p>");
-  ASSERT_EQ(a.cycle().status, "success");
+  for (std::string winner : {"local", "server"}) {
+    SCOPED_TRACE(winner);
+    write(a, "<p>first from a</p>");
+    ASSERT_EQ(a.cycle().status, "success");
+    write(b, "<p>from b</p>");
+    ASSERT_EQ(b.cycle().status, "conflict");
+    EXPECT_EQ(shownCloudText(b), "<p>first from a</p>");
+    // A writes again while B's dialog is open.
+    write(a, "<p>second from a</p>");
+    ASSERT_EQ(a.cycle().status, "success");
 
-  EXPECT_FALSE(b.controller->resolveConflict(scene, "local"));
-  EXPECT_EQ(shownCloudText(b), "<p>second from a</p>");
-  EXPECT_EQ(text(b), "<p>from b</p>");
-  EXPECT_TRUE(kept(b).empty());
-  ASSERT_EQ(c.cycle().status, "success");
-  EXPECT_EQ(text(c), "<p>second from a</p>");
+    const size_t keptBefore = kept(b).size();
+    EXPECT_FALSE(b.controller->resolveConflict(scene, winner));
+    EXPECT_EQ(shownCloudText(b), "<p>second from a</p>");
+    EXPECT_EQ(text(b), "<p>from b</p>");
+    EXPECT_EQ(kept(b).size(), keptBefore);
+    ASSERT_EQ(c.cycle().status, "success");
+    EXPECT_EQ(text(c), "<p>second from a</p>");
 
-  // Asked again, the writer keeps this device's version; the text never shown before is kept.
-  ASSERT_TRUE(b.controller->resolveConflict(scene, "local"));
-  ASSERT_EQ(kept(b).size(), 1u);
-  EXPECT_NE(kept(b)[0].find(": <p>second from a</p>"), std::string::npos);
-  ASSERT_EQ(a.cycle().status, "success");
-  EXPECT_EQ(text(a), "<p>from b</p>");
+    // Asked again, the writer decides; the side not chosen is the text shown the second time.
+    ASSERT_TRUE(b.controller->resolveConflict(scene, winner));
+    std::string chosen = winner == "local" ? "<p>from b</p>" : "<p>second from a</p>";
+    std::string other = winner == "local" ? "<p>second from a</p>" : "<p>from b</p>";
+    EXPECT_EQ(text(b), chosen);
+    ASSERT_EQ(kept(b).size(), keptBefore + 1);
+    EXPECT_NE(kept(b)[0].find(": " + other), std::string::npos) << kept(b)[0];
+    ASSERT_EQ(a.cycle().status, "success");
+    EXPECT_EQ(text(a), chosen);
+    ASSERT_EQ(b.cycle().status, "success");
+  }
 }
 
 TEST_P(KeptChoice, AResolveFromAnOlderVersionIsRefusedAndChangesNothing) {
