@@ -483,12 +483,11 @@ std::vector<std::string> SyncEngine::raiseAgain(const std::vector<SyncChange>& c
   std::vector<std::string> ids;
   ctx_.onStore([&](StoreContext& s) {
     Json list = s.sync().conflicts();
-    for (const SyncChange& c : changed)
+    for (const SyncChange& c : changed) {
+      ids.push_back(c.id);
       for (auto& conflict : list)
-        if (conflict.value("id", "") == c.id) {
-          conflict["serverVersion"] = dataOf(c);
-          ids.push_back(c.id);
-        }
+        if (conflict.value("id", "") == c.id) conflict["serverVersion"] = dataOf(c);
+    }
     s.sync().setConflicts(list);
   });
   ctx_.info("[sync-conflict] the cloud version changed meanwhile; asked again about " +
