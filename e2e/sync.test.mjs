@@ -10,7 +10,7 @@ import { after, before, describe, it } from 'node:test';
 import { databaseFile, makeStory, openStory, query } from './editor-support.mjs';
 import { launchVelnor } from './harness.mjs';
 import { waitForText } from './library-support.mjs';
-import { makeConflict, serviceRows, signIn, startRealService, syncEnv, runCycle, waitForStatus, waitUntil } from './sync-support.mjs';
+import { editElsewhere, makeConflict, serviceRows, signIn, startRealService, syncEnv, runCycle, waitForStatus, waitUntil } from './sync-support.mjs';
 
 const scratch = mkdtempSync(path.join(os.tmpdir(), 'velnor-sync-e2e-'));
 const keyFile = path.join(scratch, 'keys', 'credential.key');
@@ -157,6 +157,12 @@ describe('a conflict with another device', () => {
       assert.equal(local().sync_status, 'synced');
       const held = (await serviceRows(service, other.access_token)).get(id);
       assert.equal(held.data.content, expected);
+      // The side not chosen stays in the scene's version history, named.
+      const kept = query(databaseFile(app), 'SELECT name, content FROM scene_versions WHERE scene_id = :id AND name IS NOT NULL;', { id });
+      assert.equal(kept.length, 1);
+      assert.equal(kept[0].content, winner === 'cloud' ? mine : theirs);
+      const who = winner === 'cloud' ? "This device's version" : "Other device's version";
+      assert.match(kept[0].name, new RegExp(`^${who}, \\d{1,2} [A-Z][a-z]+ \\d{4}, \\d{2}:\\d{2}$`));
 
       // The next cycle finds nothing left to settle and leaves both sides as they are.
       await runCycle(app);
@@ -166,6 +172,30 @@ describe('a conflict with another device', () => {
       assert.equal((await serviceRows(service, other.access_token)).get(id).data.content, expected);
     });
   }
+
+  it('keeps both versions of a story it settled in the archive the bridge lists', async () => {
+    const story = await app.call('library.createStory', { title: 'Harbour' });
+    await waitUntil(async () => {
+      await runCycle(app);
+      return query(databaseFile(app), 'SELECT sync_status FROM stories WHERE id = :id;', { id: story.id })[0]?.sync_status === 'synced';
+    });
+    await editElsewhere(service, other.access_token, story.id, { title: 'Harbour, cloud' });
+    await app.call('library.updateStory', { id: story.id, fields: { title: 'Harbour, here' } });
+    await app.call('sync.syncNow');
+    await app.page.waitForSelector('[data-testid="conflict-dialog"]', { timeout: 20_000 });
+    await app.page.click('[data-testid="conflict-keep-local"]');
+    await app.page.waitForSelector('[data-testid="conflict-dialog"]', { hidden: true });
+
+    const listed = await app.call('sync.conflictArchive');
+    assert.deepEqual(
+      listed.map(({ kind, recordId, title }) => ({ kind, recordId, title })),
+      [{ kind: 'story', recordId: story.id, title: 'Harbour, here' }],
+    );
+    const entry = await app.call('sync.conflictArchiveEntry', { id: listed[0].id });
+    assert.equal(entry.localVersion.title, 'Harbour, here');
+    assert.equal(entry.cloudVersion.title, 'Harbour, cloud');
+    assert.equal((await serviceRows(service, other.access_token)).get(story.id).data.title, 'Harbour, here');
+  });
 });
 
 describe('"Keep both" in two windows', () => {

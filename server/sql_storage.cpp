@@ -498,31 +498,45 @@ class SqlStorage : public Storage {
     });
   }
 
-  void resolveLocal(const std::string& accountId, const StoredRow& row) override {
+  std::vector<StoredRow> resolve(const std::string& accountId, const std::string& deviceId,
+                                 const std::vector<Resolution>& choices) override {
+    std::vector<StoredRow> moved;
     write([&](SqlConnection& c) {
-      int64_t seq = lockCounter(c, accountId) + 1;
-      auto owner = c.one(
-          "SELECT device_id FROM sync_conflicts WHERE account_id = ? AND table_name = ? AND "
-          "row_id = ? ORDER BY raised DESC",
-          {accountId, row.table, row.id});
-      // Without a recorded conflict no device owns the new version, so every device receives it.
-      std::string device = owner ? *(*owner)[0] : std::string();
-      PushRow p{row, std::nullopt, {}};
-      Write w{&p, seq, keysOf(p), {}};
-      auto existing = lookup(c, accountId, {&p});
-      if (auto it = existing.begin(); it != existing.end())
-        complete(c, accountId, it->second.keys, w);
-      store(c, accountId, device, {w});
-      c.exec("DELETE FROM sync_conflicts WHERE account_id = ? AND table_name = ? AND row_id = ?",
-             {accountId, row.table, row.id});
+      int64_t seq = lockCounter(c, accountId);
+      // Under the counter's lock, so no push lands between the check and the write.
+      for (const Resolution& r : choices) {
+        auto stored = c.one(
+            "SELECT table_name, row_id, operation, version, data FROM sync_rows WHERE account_id = "
+            "? AND table_name = ? AND row_id = ?",
+            {accountId, r.row.table, r.row.id});
+        if (stored && *(*stored)[3] != r.cloudVersion)
+          moved.push_back(
+              {*(*stored)[0], *(*stored)[1], *(*stored)[2], *(*stored)[3], *(*stored)[4]});
+      }
+      if (!moved.empty()) return;
+      for (const Resolution& r : choices) {
+        if (r.keepLocal) {
+          PushRow p{r.row, std::nullopt, {}};
+          Write w{&p, ++seq, keysOf(p), {}};
+          auto existing = lookup(c, accountId, {&p});
+          if (auto it = existing.begin(); it != existing.end())
+            complete(c, accountId, it->second.keys, w);
+          // Filed under the device that chose it: to any other device holding an older version
+          // the row is then someone else's newer one, so its next push meets a conflict.
+          store(c, accountId, deviceId, {w});
+          c.exec(
+              "UPDATE sync_conflicts SET raised = ?, delivered = 0 WHERE account_id = ? AND "
+              "table_name = ? AND row_id = ? AND device_id <> ?",
+              {seq, accountId, r.row.table, r.row.id, deviceId});
+        }
+        c.exec(
+            "DELETE FROM sync_conflicts WHERE account_id = ? AND device_id = ? AND table_name = ? "
+            "AND row_id = ?",
+            {accountId, deviceId, r.row.table, r.row.id});
+      }
       c.exec("UPDATE accounts SET change_seq = ? WHERE id = ?", {seq, accountId});
     });
-  }
-
-  void resolveServer(const std::string& accountId, const ConflictRef& ref) override {
-    auto c = pool_.acquire();
-    c->exec("DELETE FROM sync_conflicts WHERE account_id = ? AND table_name = ? AND row_id = ?",
-            {accountId, ref.table, ref.id});
+    return moved;
   }
 
   std::optional<StoredRow> row(const std::string& accountId, const std::string& table,

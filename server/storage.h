@@ -89,9 +89,13 @@ struct PushRow {
   std::vector<std::string> keys;
 };
 
-struct ConflictRef {
-  std::string table;
-  std::string id;
+// A writer's choice in a conflict, as the device that made it sends it.
+struct Resolution {
+  bool keepLocal = false;
+  // The table and id; when `keepLocal`, the whole row as that device holds it.
+  StoredRow row;
+  // The version of the stored row the writer decided against.
+  std::string cloudVersion;
 };
 
 class Storage {
@@ -175,10 +179,13 @@ class Storage {
   virtual void pull(const std::string& accountId, const std::string& deviceId, int64_t since,
                     const std::function<void(int64_t)>& onCheckpoint,
                     const std::function<void(const StoredRow&)>& onRow) = 0;
-  // Stores `row` as a new version owned by the device that raised the conflict on it (completed
-  // from the stored copy like a pushed row).
-  virtual void resolveLocal(const std::string& accountId, const StoredRow& row) = 0;
-  virtual void resolveServer(const std::string& accountId, const ConflictRef& ref) = 0;
+  // Settles `deviceId`'s conflicts, all in one transaction. When a stored row is no longer at the
+  // version its resolution names, nothing is stored and those rows are returned as stored now
+  // (the writer decides again). A kept row becomes a new version written by `deviceId`
+  // (completed from the stored copy like a pushed row); every other device's conflict on it
+  // stays, and goes out again with that device's next pull.
+  virtual std::vector<StoredRow> resolve(const std::string& accountId, const std::string& deviceId,
+                                         const std::vector<Resolution>& choices) = 0;
   // The stored row, for tests and tools.
   virtual std::optional<StoredRow> row(const std::string& accountId, const std::string& table,
                                        const std::string& id) = 0;

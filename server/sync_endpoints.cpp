@@ -231,28 +231,41 @@ std::shared_ptr<void> SyncEndpoints::pullSlot(const std::string& account) {
   });
 }
 
+// A resolve must say which device decided and against which cloud version; one from a version
+// of Velnor that says neither (or one older than --min-client-version) is refused before anything
+// is read further, since taking it could overwrite text its writer never saw.
 void SyncEndpoints::resolve(const httplib::Request& req, httplib::Response& res, Body& body) {
   auto owner = authorize(ctx_, req, false);
   Json b = readBody(body, ctx_.opt.maxBodyBytes);
+  const Json* device = field(b, "device_id");
+  if (!device || !device->is_string()) throw ApiError{426, sync::kUpdateToResolveText};
+  const Json* given = field(b, "client_version");
+  if (!ctx_.opt.minClientVersion.empty() &&
+      sync::isBelowMinimum(given && given->is_string() ? given->get<std::string>() : "",
+                           ctx_.opt.minClientVersion))
+    throw ApiError{426, sync::kUpdateToResolveText};
+  std::string deviceId = device->get<std::string>();
+  if (deviceId.empty() || deviceId.size() > kMaxIdBytes)
+    throw badRequest("'device_id' must be 1 to 200 characters");
+  checkStoredText(deviceId, "device_id", kMaxIdBytes);
   Json* list = b.contains("resolutions") ? &b["resolutions"] : nullptr;
   if (!list || !list->is_array()) throw badRequest("'resolutions' must be an array");
-  struct Choice {
-    bool local;
-    StoredRow row;
-  };
-  std::vector<Choice> choices;
+  std::vector<Resolution> choices;
   for (size_t i = 0; i < list->size(); ++i) {
     Json& r = (*list)[i];
     std::string where = "resolutions[" + std::to_string(i) + "]: ";
     if (!r.is_object()) throw badRequest(where + "each resolution must be an object");
-    Choice c;
+    const Json* cloud = field(r, "cloud_version");
+    if (!cloud || !cloud->is_string()) throw ApiError{426, sync::kUpdateToResolveText};
+    Resolution c;
+    c.cloudVersion = cloud->get<std::string>();
     c.row.table = tableOf(r, where);
     c.row.id = idOf(r, where);
     std::string winner = requireText(r, "winner", where);
     if (winner != "local" && winner != "server")
       throw badRequest(where + "'winner' must be local or server");
-    c.local = winner == "local";
-    if (c.local) {
+    c.keepLocal = winner == "local";
+    if (c.keepLocal) {
       Json* data = r.contains("data") ? &r["data"] : nullptr;
       if (!data || !data->is_object())
         throw badRequest(where + "'data' must be the row when the winner is local");
@@ -268,13 +281,19 @@ void SyncEndpoints::resolve(const httplib::Request& req, httplib::Response& res,
     }
     choices.push_back(std::move(c));
   }
-  for (const Choice& c : choices) {
-    if (c.local)
-      ctx_.storage.resolveLocal(owner.accountId, c.row);
-    else
-      ctx_.storage.resolveServer(owner.accountId, {c.row.table, c.row.id});
+  std::vector<StoredRow> moved = ctx_.storage.resolve(owner.accountId, deviceId, choices);
+  if (moved.empty()) return ok(res, nullptr);
+  std::string changed = "[";
+  for (const StoredRow& r : moved) {
+    if (changed.size() > 1) changed += ',';
+    sync::appendChange(changed, r.table, r.operation, r.id, r.data, r.version);
   }
-  ok(res, nullptr);
+  changed += ']';
+  res.status = sync::kCloudChangedStatus;
+  res.set_content(sync::failureReply(
+                      "The cloud version changed since this conflict was shown",
+                      Json{{"code", sync::kCloudChangedCode}, {"changed", Json::parse(changed)}}),
+                  "application/json");
 }
 
 }  // namespace velnor::server

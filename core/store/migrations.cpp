@@ -177,6 +177,23 @@ constexpr const char* kStoryLanguage =
 DELETE FROM settings WHERE key = 'resync_schema_v3';
 )sql";
 
+// A snapshot with a name is kept: the five-per-scene pruning passes it by. The conflict archive
+// holds, on this device only, both versions of a record other than a scene settled in a sync
+// conflict, for 90 days.
+constexpr const char* kKeptVersions =
+    R"sql(ALTER TABLE scene_versions ADD COLUMN name TEXT;
+CREATE TABLE IF NOT EXISTS conflict_archive (
+  id TEXT PRIMARY KEY,
+  kind TEXT NOT NULL,
+  record_id TEXT NOT NULL,
+  title TEXT NOT NULL,
+  archived_at TEXT NOT NULL,
+  local_version TEXT NOT NULL,
+  cloud_version TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_conflict_archive_archived_at ON conflict_archive(archived_at);
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& standardMigrations() {
@@ -184,6 +201,7 @@ const std::vector<Migration>& standardMigrations() {
       {1, "initial_schema", kInitialSchema},
       {2, "force_resync_all_rows", kForceResync},
       {3, "story_language", kStoryLanguage},
+      {4, "kept_versions", kKeptVersions},
   };
   return list;
 }

@@ -100,6 +100,7 @@ struct SceneVersion {
   OptText content;
   OptInt word_count;
   std::string saved_at;
+  OptText name;  // a kept snapshot's name; none for an ordinary one
 };
 
 struct Character {
@@ -253,6 +254,7 @@ void visitFields(R& r, F&& f) {
   f("content", r.content);
   f("word_count", r.word_count);
   f("saved_at", r.saved_at);
+  f("name", r.name);
 }
 
 template <class R, class F>

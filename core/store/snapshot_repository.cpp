@@ -1,5 +1,6 @@
 #include "core/store/snapshot_repository.h"
 
+#include "core/base/error.h"
 #include "core/store/database.h"
 #include "core/store/ids.h"
 #include "core/store/rows.h"
@@ -9,21 +10,35 @@ namespace velnor {
 SnapshotRepository::SnapshotRepository(Database& db, Clock& clock, RandomSource& random)
     : db_(db), clock_(clock), random_(random) {}
 
+SceneVersion SnapshotRepository::insert(const std::string& sceneId, const OptText& content,
+                                        OptInt wordCount, const OptText& name) {
+  SceneVersion v{newId(random_), sceneId, content, wordCount, nowIso(clock_), name};
+  db_.execute(
+      "INSERT INTO scene_versions (id, scene_id, content, word_count, saved_at, name)"
+      " VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+      {v.id, v.scene_id, v.content ? SqlValue(*v.content) : SqlValue(nullptr),
+       v.word_count ? SqlValue(*v.word_count) : SqlValue(nullptr), v.saved_at,
+       v.name ? SqlValue(*v.name) : SqlValue(nullptr)});
+  return v;
+}
+
+SceneVersion SnapshotRepository::saveKeptVersion(const std::string& sceneId, const OptText& content,
+                                                 OptInt wordCount, const std::string& name) {
+  if (name.empty()) throw Error::invalidArgument("A kept snapshot needs a name");
+  return insert(sceneId, content, wordCount, name);
+}
+
 SceneVersion SnapshotRepository::saveSceneVersion(const std::string& sceneId,
                                                   const OptText& content, OptInt wordCount) {
-  SceneVersion v{newId(random_), sceneId, content, wordCount, nowIso(clock_)};
-  db_.execute(
-      "INSERT INTO scene_versions (id, scene_id, content, word_count, saved_at)"
-      " VALUES (?1, ?2, ?3, ?4, ?5)",
-      {v.id, v.scene_id, v.content ? SqlValue(*v.content) : SqlValue(nullptr),
-       v.word_count ? SqlValue(*v.word_count) : SqlValue(nullptr), v.saved_at});
+  SceneVersion v = insert(sceneId, content, wordCount, std::nullopt);
   // The new snapshot stays even if pruning fails; the surplus goes at the next save. Equal
   // timestamps (two saves in one millisecond) fall back to insertion order.
   db_.transaction([&] {
     std::vector<std::string> ids;
     {
-      auto q =
-          db_.query("SELECT id FROM scene_versions WHERE scene_id = ?1 ORDER BY saved_at, rowid");
+      auto q = db_.query(
+          "SELECT id FROM scene_versions WHERE scene_id = ?1 AND name IS NULL"
+          " ORDER BY saved_at, rowid");
       q.bind(1, sceneId);
       while (q.step()) ids.push_back(q.getText(0));
     }

@@ -98,7 +98,9 @@ std::vector<CatalogueTable> build() {
              whole("word_count").defaults(int64_t{0}).editable()}),
       table("scene_versions", !kSynced,
             {key("id"), text("scene_id").required(), text("content"), whole("word_count"),
-             text("saved_at").required()}),
+             text("saved_at").required()},
+            // Set for a kept snapshot (never pruned), e.g. the version a conflict did not keep.
+            {text("name").since(4)}),
       table(
           "characters", kSynced,
           {key("id"), text("story_id").required(), text("name").required().editable(),
@@ -117,6 +119,12 @@ std::vector<CatalogueTable> build() {
              text("ended_at")}),
       table("settings", !kSynced, {key("key"), text("value")}),
       table("sync_meta", !kSynced, {key("key"), text("value")}),
+      // Both versions of a non-scene record settled in a sync conflict; this device only.
+      table("conflict_archive", !kSynced,
+            {key("id").since(4), text("kind").required().since(4),
+             text("record_id").required().since(4), text("title").required().since(4),
+             text("archived_at").required().since(4), text("local_version").required().since(4),
+             text("cloud_version").required().since(4)}),
   };
   // The derived lists point into the names, so they are made where the tables stay.
   for (CatalogueTable& t : tables) {

@@ -14,6 +14,9 @@ namespace velnor::sync {
 
 // The sync status the writer sees while the service asks for a newer version.
 inline constexpr const char* kUpdateToSyncText = "Update Velnor to keep syncing";
+// The service's answer to a resolve from a version that does not say which device decided and
+// against which cloud version: such a choice could overwrite text the writer never saw.
+inline constexpr const char* kUpdateToResolveText = "Update Velnor to resolve this conflict";
 
 // True when `version` is older than `minimum`. An empty or unreadable minimum is no minimum; an
 // unreadable own version counts as older than any minimum.

@@ -72,7 +72,7 @@ Json SyncClient::request(const std::string& method, const std::string& path,
 }
 
 Json SyncClient::send(const std::string& method, const std::string& path,
-                      std::optional<std::string> body) {
+                      std::optional<std::string> body, Envelope* refusal) {
   net::HttpRequest req;
   req.method = method;
   req.url = baseUrl_ + path;
@@ -99,6 +99,10 @@ Json SyncClient::send(const std::string& method, const std::string& path,
     }
 
     Envelope envelope = readEnvelope(parseBody(res.body));
+    if (!envelope.success && refusal && res.status == kCloudChangedStatus) {
+      *refusal = std::move(envelope);
+      return nullptr;
+    }
     if (!envelope.success) throw Error::permission(envelope.message);
     return std::move(envelope.data);
   }
@@ -153,14 +157,32 @@ PullResult SyncClient::pull(const std::string& deviceId, const std::string& chec
   return r;
 }
 
-void SyncClient::resolve(const std::vector<ConflictResolution>& resolutions) {
+std::vector<SyncChange> SyncClient::resolve(const std::string& deviceId,
+                                            const std::vector<ConflictResolution>& resolutions,
+                                            const std::string& clientVersion) {
   Json list = Json::array();
   for (const auto& r : resolutions) {
-    Json item{{"id", r.id}, {"table", r.table}, {"winner", r.winner}};
+    // The cloud row as the dialog showed it: the service's version of it.
+    std::string cloud;
+    if (r.serverData.is_object())
+      for (const char* key : {"server_updated_at", "updated_at"})
+        if (auto v = r.serverData.find(key);
+            cloud.empty() && v != r.serverData.end() && v->is_string())
+          cloud = v->get<std::string>();
+    Json item{{"id", r.id}, {"table", r.table}, {"winner", r.winner}, {"cloud_version", cloud}};
     if (r.winner == "local") item["data"] = r.localData;
     list.push_back(std::move(item));
   }
-  request("POST", path::kResolve, Json{{"resolutions", list}});
+  Json body{{"device_id", deviceId}, {"client_version", clientVersion}, {"resolutions", list}};
+  Envelope refusal;
+  send("POST", path::kResolve, body.dump(-1, ' ', false, Json::error_handler_t::replace), &refusal);
+  std::vector<SyncChange> changed;
+  if (refusal.error.is_object() && refusal.error.value("code", "") == kCloudChangedCode)
+    if (auto list = refusal.error.find("changed"); list != refusal.error.end() && list->is_array())
+      for (auto& c : *list) changed.push_back(changeFromJson(std::move(c)));
+  if (refusal.error.is_object() && changed.empty())
+    throw Error::permission(refusal.message);  // a 409 that names no row is no answer to act on
+  return changed;
 }
 
 AuthResult SyncClient::login(const std::string& email, const std::string& password) {

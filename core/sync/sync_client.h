@@ -45,7 +45,12 @@ class SyncClient {
   PushResult push(const std::string& deviceId, const std::vector<SyncChange>& changes,
                   const std::string& clientVersion = appinfo::kVersion);
   PullResult pull(const std::string& deviceId, const std::string& checkpoint);
-  void resolve(const std::vector<ConflictResolution>& resolutions);
+  // Sends the writer's choices, each with the cloud version it was decided against. Returns the
+  // rows the service holds newer than that (it took none of the choices then); empty when it
+  // took them all.
+  std::vector<SyncChange> resolve(const std::string& deviceId,
+                                  const std::vector<ConflictResolution>& resolutions,
+                                  const std::string& clientVersion = appinfo::kVersion);
   AuthResult login(const std::string& email, const std::string& password);
   // An empty display name is left out of the request.
   void registerAccount(const std::string& email, const std::string& password,
@@ -58,7 +63,10 @@ class SyncClient {
 
  private:
   // `body` is the JSON text, moved into the request and kept there for a retry after a refresh.
-  Json send(const std::string& method, const std::string& path, std::optional<std::string> body);
+  // With `refusal`, a refusal of status kCloudChangedStatus fills it and yields null instead of
+  // throwing.
+  Json send(const std::string& method, const std::string& path, std::optional<std::string> body,
+            Envelope* refusal = nullptr);
 
   std::shared_ptr<net::HttpTransport> transport_;
   std::string baseUrl_;

@@ -62,12 +62,13 @@ CycleResult SyncController::syncNow() {
   return engine_->sync();
 }
 
-void SyncController::resolveConflicts(const std::vector<ConflictResolution>& resolutions) {
+std::vector<std::string> SyncController::resolveConflicts(
+    const std::vector<ConflictResolution>& resolutions) {
   if (!engine_) throw Error::invalidArgument("Sync is not running");
-  engine_->resolveConflicts(resolutions);
+  return engine_->resolveConflicts(resolutions);
 }
 
-void SyncController::resolveConflict(const std::string& id, const std::string& winner) {
+bool SyncController::resolveConflict(const std::string& id, const std::string& winner) {
   if (winner != "local" && winner != "server")
     throw Error::invalidArgument("A winner is \"local\" or \"server\"");
   Json conflicts = ctx_.onStore([](StoreContext& s) { return s.sync().conflicts(); });
@@ -76,12 +77,11 @@ void SyncController::resolveConflict(const std::string& id, const std::string& w
     ConflictResolution r{id, c.value("table", ""), winner, c.value("localVersion", Json(nullptr)),
                          c.value("serverVersion", Json(nullptr))};
     try {
-      resolveConflicts({r});
+      return resolveConflicts({r}).empty();
     } catch (const std::exception& e) {
       ctx_.info(std::string("[sync-conflict] resolve failed: ") + e.what());
       throw;
     }
-    return;
   }
   throw Error::notFound("That conflict is no longer open");
 }
@@ -99,8 +99,8 @@ std::optional<std::string> SyncController::keepBoth(const std::string& id) {
   if (conflict->value("table", "") != "scenes")
     throw Error::invalidArgument("Only a scene can keep both versions");
   Json other = conflict->value("serverVersion", Json(nullptr));
-  resolveConflict(id, "local");
-  if (openConflict()) return std::nullopt;
+  // Refused because the cloud changed since it was shown: the conflict stays, with the new text.
+  if (!resolveConflict(id, "local") || openConflict()) return std::nullopt;
   return ctx_.onStore([&](StoreContext& s) { return addOtherVersionAfter(s, id, other); });
 }
 

@@ -28,9 +28,12 @@ class SyncController {
   // One cycle on the current engine; status "idle" when there is none.
   CycleResult syncNow();
   // Forwards to the current engine; throws when there is none or the request fails.
-  void resolveConflicts(const std::vector<ConflictResolution>& resolutions);
-  // The writer's choice ("local" or "server") for one conflict of the SyncStore's list.
-  void resolveConflict(const std::string& id, const std::string& winner);
+  // The ids of the conflicts raised again (SyncEngine::resolveConflicts).
+  std::vector<std::string> resolveConflicts(const std::vector<ConflictResolution>& resolutions);
+  // The writer's choice ("local" or "server") for one conflict of the SyncStore's list. False
+  // when the cloud version changed since it was shown: the conflict stays, with the new cloud
+  // version, for the writer to decide again.
+  bool resolveConflict(const std::string& id, const std::string& winner);
   // "Keep both" for a scene in conflict: keeps this device's version through `resolveConflict`,
   // then adds the other device's version as a new scene right after it (core/sync/keep_both.h).
   // Returns the new scene's id, or nothing when the resolve left the conflict open (the service

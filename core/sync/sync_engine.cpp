@@ -6,12 +6,14 @@
 #include <set>
 
 #include "core/base/error.h"
+#include "core/store/database.h"
 #include "core/store/ids.h"
 #include "core/store/key_value_repository.h"
 #include "core/store/library_store.h"
 #include "core/store/store_context.h"
 #include "core/store/sync_store.h"
 #include "core/store/synced_schema.h"
+#include "core/sync/conflict_archive.h"
 #include "core/sync/key_value_file.h"
 #include "core/sync/sync_adapter.h"
 
@@ -426,9 +428,11 @@ CycleResult SyncEngine::failed(const std::exception& e) {
   return {status, 0, 0, {}};
 }
 
-void SyncEngine::resolveConflicts(const std::vector<ConflictResolution>& resolutions) {
-  if (resolutions.empty()) return;
-  client_.resolve(resolutions);
+std::vector<std::string> SyncEngine::resolveConflicts(
+    const std::vector<ConflictResolution>& resolutions) {
+  if (resolutions.empty()) return {};
+  std::vector<SyncChange> changed = client_.resolve(deviceId_, resolutions, ctx_.clientVersion);
+  if (!changed.empty()) return raiseAgain(changed);
 
   std::vector<SyncChange> serverWins;
   ApplyGuard guard;
@@ -452,6 +456,10 @@ void SyncEngine::resolveConflicts(const std::vector<ConflictResolution>& resolut
   }
   SyncAdapter adapter(*ctx_.store, ctx_.log);
   ctx_.onStore([&](StoreContext& s) {
+    // The side not chosen is kept first: once the chosen one is written it is nowhere else.
+    s.database().transaction([&] {
+      for (const auto& r : resolutions) keepVersionNotChosen(s, r);
+    });
     ApplyOutcome outcome = adapter.applyServerChanges(serverWins, guard);
     adapter.markAsSynced(localWins);
     if (outcome.applied > 0) {
@@ -468,6 +476,23 @@ void SyncEngine::resolveConflicts(const std::vector<ConflictResolution>& resolut
     }
     s.sync().setConflicts(remaining);
   });
+  return {};
+}
+
+std::vector<std::string> SyncEngine::raiseAgain(const std::vector<SyncChange>& changed) {
+  std::vector<std::string> ids;
+  ctx_.onStore([&](StoreContext& s) {
+    Json list = s.sync().conflicts();
+    for (const SyncChange& c : changed) {
+      ids.push_back(c.id);
+      for (auto& conflict : list)
+        if (conflict.value("id", "") == c.id) conflict["serverVersion"] = dataOf(c);
+    }
+    s.sync().setConflicts(list);
+  });
+  ctx_.info("[sync-conflict] the cloud version changed meanwhile; asked again about " +
+            std::to_string(ids.size()) + " conflict(s)");
+  return ids;
 }
 
 }  // namespace velnor::sync

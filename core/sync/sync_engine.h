@@ -37,9 +37,12 @@ class SyncEngine {
              std::atomic<bool>& running);
 
   CycleResult sync();
-  // Sends the choices, then writes them locally; throws when the request fails (nothing local
-  // is written then). Settled conflicts leave the SyncStore's list.
-  void resolveConflicts(const std::vector<ConflictResolution>& resolutions);
+  // Sends the choices, then writes them locally and keeps the side not chosen
+  // (core/sync/conflict_archive.h); throws when the request fails (nothing local is written
+  // then). Settled conflicts leave the SyncStore's list. When the cloud row changed since a
+  // conflict was shown, the service takes none of them: those conflicts stay, now showing the
+  // new cloud version, and their ids are returned (the writer is asked again).
+  std::vector<std::string> resolveConflicts(const std::vector<ConflictResolution>& resolutions);
 
   const std::string& deviceId() const { return deviceId_; }
 
@@ -66,6 +69,8 @@ class SyncEngine {
   void moveCheckpoint(Cycle& cycle);
   CycleResult finish(Cycle& cycle);
   CycleResult failed(const std::exception& error);
+  // Shows the conflicts of `changed` again with the cloud rows as the service now holds them.
+  std::vector<std::string> raiseAgain(const std::vector<SyncChange>& changed);
 
   void setStatus(const std::string& status);
   // Brings the library's memory and the page up to these rows; a failure is logged, not thrown

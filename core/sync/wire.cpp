@@ -54,6 +54,12 @@ std::string failureReply(const std::string& message) {
   return Json{{"success", false}, {"error", {{"message", message}}}}.dump();
 }
 
+std::string failureReply(const std::string& message, const Json& detail) {
+  Json error = detail.is_object() ? detail : Json::object();
+  error["message"] = message;
+  return Json{{"success", false}, {"error", std::move(error)}}.dump();
+}
+
 Envelope readEnvelope(Json&& body) {
   Envelope e;
   if (body.is_object() && body.value("success", Json(false)) == Json(true)) {
@@ -66,6 +72,7 @@ Envelope readEnvelope(Json&& body) {
   if (!body.is_object()) return e;
   auto err = body.find("error");
   if (err == body.end() || !err->is_object()) return e;
+  e.error = *err;
   auto m = err->find("message");
   if (m != err->end() && m->is_string() && !m->get<std::string>().empty())
     e.message = m->get<std::string>();

@@ -47,6 +47,8 @@ std::string percentEncode(std::string_view text);
 
 std::string successReply(const Json& data);
 std::string failureReply(const std::string& message);
+// A refusal with more for the device to act on: `detail`'s keys join the error's message.
+std::string failureReply(const std::string& message, const Json& detail);
 // The text a success reply starts with, for a reply written as it streams; close it with "}".
 inline constexpr std::string_view kSuccessOpening = R"({"success":true,"data":)";
 
@@ -57,8 +59,19 @@ struct Envelope {
   bool success = false;
   Json data;
   std::string message;
+  Json error;  // the refusal's error object as given, null when there is none
 };
 Envelope readEnvelope(Json&& body);
+
+// ---- resolving conflicts
+
+// A resolve names the deciding device ("device_id") and the application's version
+// ("client_version"); each resolution names the version of the cloud row the writer decided
+// against ("cloud_version", its `server_updated_at`). When the service holds a newer one, it
+// takes none of the choices and answers 409 with this code and, under "changed", those rows as
+// it holds them now (the change shape below), so the writer can decide again.
+inline constexpr const char* kCloudChangedCode = "cloud_changed";
+inline constexpr int kCloudChangedStatus = 409;
 
 // ---- changes
 

@@ -4,7 +4,9 @@
 #include "core/base/error.h"
 #include "core/store/store_context.h"
 #include "core/store/sync_store.h"
+#include "core/sync/conflict_archive.h"
 #include "host/bridge/methods.h"
+#include "host/bridge/params.h"
 #include "host/sync/sync_host.h"
 
 namespace velnor::host {
@@ -57,10 +59,25 @@ void registerSyncMethods(Dispatcher& d, HostContext& ctx) {
     syncOf(ctx).requestCycle();
     return Json(nullptr);
   });
-  // The writer's choice for one conflict of the SyncStore's list: "local" or "server".
+  // The writer's choice for one conflict of the SyncStore's list: "local" or "server". Not
+  // settled when the cloud version changed meanwhile: the conflict stays, showing the new one.
   d.onWorker("sync.resolveConflict", net, [&ctx](const Json& p) {
-    syncOf(ctx).controller().resolveConflict(text(p, "id"), text(p, "winner"));
-    return Json(nullptr);
+    bool settled = syncOf(ctx).controller().resolveConflict(text(p, "id"), text(p, "winner"));
+    return Json{{"settled", settled}};
+  });
+  // The conflict archive of this device (records other than scenes), newest first.
+  d.onCore("sync.conflictArchive", [&ctx](const Json&) {
+    StoreContext& s = storeOf(ctx);
+    Json list = Json::array();
+    for (const auto& e : sync::ConflictArchive(s.database(), s.clock(), s.random()).list())
+      list.push_back(sync::toJson(e, false));
+    return list;
+  });
+  d.onCore("sync.conflictArchiveEntry", [&ctx](const Json& p) {
+    StoreContext& s = storeOf(ctx);
+    auto e = sync::ConflictArchive(s.database(), s.clock(), s.random()).read(text(p, "id"));
+    if (!e) throw Error::notFound("That archived conflict is gone");
+    return sync::toJson(*e, true);
   });
   // "Keep both" for a scene: this device's version stays, the other follows it as a new scene.
   d.onWorker("sync.keepBoth", net, [&ctx](const Json& p) {

@@ -161,6 +161,8 @@ describe('the version history', () => {
     answers['history.getSceneVersions'] = [
       { id: 'v1', scene_id: 'A', content: `<p>${words(300)}</p>`, word_count: 300, saved_at: new Date(now - 90_000).toISOString() },
       { id: 'v2', scene_id: 'A', content: '<p>old</p>', word_count: null, saved_at: new Date(now - 50 * 3600_000).toISOString() },
+      // a kept one is shown by its name
+      { id: 'v3', scene_id: 'A', content: '<p>other</p>', word_count: 1, saved_at: new Date(now - 60 * 3600_000).toISOString(), name: "Other device's version, 2 January 2027, 14:05" },
     ];
     answers['dialog.confirm'] = true;
     render([scene('A', `<p>${words(1000)}</p>`, { word_count: 1000 })]);
@@ -168,7 +170,7 @@ describe('the version history', () => {
     click(byTitle('Version history'));
     await settle();
     const rows = [...document.querySelectorAll('[data-testid="version-row"]')].map((r) => r.textContent);
-    expect(rows).toEqual(['2 minutes ago300 words', '2 days ago0 words']);
+    expect(rows).toEqual(['2 minutes ago300 words', '2 days ago0 words', "Other device's version, 2 January 2027, 14:051 words"]);
     expect(document.body.textContent).toContain('Select a version to preview.');
     click(document.querySelector<HTMLButtonElement>('[data-testid="version-row"]')!);
     expect(q('[data-testid="version-preview"]')?.textContent).toContain('w299');

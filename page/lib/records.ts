@@ -66,6 +66,21 @@ export interface SceneVersion {
   content: string | null;
   word_count: number | null;
   saved_at: string;
+  // set for a kept snapshot, which is never pruned (e.g. the version a sync conflict did not keep)
+  name: string | null;
+}
+
+// One settled sync conflict on a record other than a scene, kept on this device for 90 days.
+export interface ArchivedConflictSummary {
+  id: string;
+  kind: 'story' | 'part' | 'chapter' | 'character' | 'location' | 'world note';
+  recordId: string;
+  title: string;
+  archivedAt: string;
+}
+export interface ArchivedConflict extends ArchivedConflictSummary {
+  localVersion: Record<string, unknown>;
+  cloudVersion: Record<string, unknown>;
 }
 
 export interface Character extends SyncColumns {

@@ -6,10 +6,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { rootPerTest } from '@/test-support/react-root';
 
 const calls: { method: string; params: unknown }[] = [];
+const settledAnswers: Record<string, unknown> = { 'sync.resolveConflict': { settled: true }, 'sync.keepBoth': { sceneId: 'new' } };
+let answers: Record<string, unknown> = settledAnswers;
 vi.mock('@/lib/bridge', () => ({
   call: (method: string, params: unknown) => {
     calls.push({ method, params });
-    return Promise.resolve(null);
+    return Promise.resolve(answers[method] ?? null);
   },
   callApplying: () => Promise.resolve(null),
   subscribe: () => () => undefined,
@@ -46,6 +48,7 @@ const setConflicts = (conflicts: object[]) => act(() => syncMirror.apply({ set: 
 
 beforeEach(() => {
   calls.length = 0;
+  answers = settledAnswers;
   conflictOffer.set({ deferred: new Set(), requested: false });
   act(() => view.root.render(<ConflictDialog />));
 });
@@ -82,6 +85,20 @@ describe('the conflict dialog', () => {
     setConflicts([scene]);
     await act(async () => q(button)!.click());
     expect(calls).toEqual([{ method, params }]);
+  });
+
+  it.each([
+    ['conflict-keep-local', { 'sync.resolveConflict': { settled: false } }],
+    ['conflict-keep-both', { 'sync.keepBoth': { sceneId: null } }],
+  ])('%s refused because the cloud changed meanwhile says so and shows the newer version', async (button, refused) => {
+    answers = refused;
+    setConflicts([scene]);
+    expect(q('conflict-asked-again')).toBeNull();
+    await act(async () => q(button)!.click());
+    const newer = { ...scene, serverVersion: { title: 'Dock', content: '<p>The lamp was relit.</p>' } };
+    setConflicts([newer]);
+    expect(q('conflict-asked-again')?.textContent).toContain('saved a newer version while you were deciding');
+    expect(q('conflict-cloud-text')?.textContent).toBe('The lamp was relit.');
   });
 
   it.each([

@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { diffSide, wordDiff } from '@/lib/word-diff';
 import { sync, useSync, type SyncConflict } from '@/lib/stores';
-import { Button, Modal } from '@/ui';
+import { Button, Modal, reportFailure } from '@/ui';
 import { clampPosition, conflictSentence, conflictTitle, versionText } from './conflict-preview';
 import { decideLater, firstUnseen, keepOnlyWaiting, offersDialog, useConflictOffer } from './conflict-offer';
 
@@ -52,6 +52,8 @@ export function ConflictDialog() {
   const offer = useConflictOffer();
   const [position, setPosition] = useState(0);
   const [busy, setBusy] = useState<Choice | null>(null);
+  // The conflict whose cloud version changed while the writer was deciding: it is shown anew.
+  const [askedAgain, setAskedAgain] = useState<string | null>(null);
   const ids = conflicts.map((c) => c.id);
   const open = offersDialog(offer, ids);
   const unseen = ids.filter((id) => !offer.deferred.has(id)).join(' ');
@@ -73,10 +75,11 @@ export function ConflictDialog() {
   async function choose(choice: Choice) {
     setBusy(choice);
     try {
-      if (choice === 'both') await sync.keepBoth(conflict.id);
-      else await sync.resolveConflict(conflict.id, choice);
+      const settled =
+        choice === 'both' ? (await sync.keepBoth(conflict.id)).sceneId !== null : (await sync.resolveConflict(conflict.id, choice)).settled;
+      setAskedAgain(settled ? null : conflict.id);
     } catch (error) {
-      console.error('[sync-conflict] resolve failed:', (error as Error).message);
+      reportFailure('Resolving the conflict')(error);
     } finally {
       setBusy(null);
     }
@@ -96,6 +99,11 @@ export function ConflictDialog() {
             ),
           )}
         </p>
+        {askedAgain === conflict.id && (
+          <p role="status" data-testid="conflict-asked-again" className="mb-3 rounded-md bg-amber-50 px-3 py-2 text-sm text-amber-900 dark:bg-amber-900/30 dark:text-amber-100">
+            The other device saved a newer version while you were deciding. It is shown below: choose again.
+          </p>
+        )}
         <Compared conflict={conflict} />
         <p className="mb-4 text-xs text-gray-500 dark:text-gray-400">
           <mark className="rounded-sm bg-amber-200 px-1 text-gray-900 dark:bg-amber-300">Marked</mark> words differ between the two versions.

@@ -87,7 +87,10 @@ TEST_P(AbuseTest, requestsPastTheBoundsAreRefusedAndOthersAreServed) {
       {"version of 65 characters", "/sync/push", pushOf(badVersion), true, 400,
        "changes[0]: 'updated_at' must be 1 to 64 characters"},
       {"resolve of an id holding a NUL", "/sync/resolve",
-       Json{{"resolutions", {{{"table", "stories"}, {"id", nul}, {"winner", "server"}}}}}.dump(),
+       Json{{"device_id", "A"},
+            {"resolutions",
+             {{{"table", "stories"}, {"id", nul}, {"winner", "server"}, {"cloud_version", at}}}}}
+           .dump(),
        true, 400, "resolutions[0]: 'id' must not hold control characters"},
       {"pull for a device id holding a NUL", "/sync/pull?device_id=a%00b", "", true, 400,
        "'device_id' must not hold control characters"},

@@ -63,11 +63,19 @@ TEST_P(InputTest, badRequestsAreRefusedAndChangeNothing) {
       {"pull without device", "/sync/pull?since=x", "", u.access, 400,
        "'device_id' is required and must be 1 to 200 characters"},
       {"resolve with a bad winner", "/sync/resolve",
-       R"({"resolutions":[{"id":"kept","table":"stories","winner":"both"}]})", u.access, 400,
-       "resolutions[0]: 'winner' must be local or server"},
+       R"({"device_id":"B","resolutions":[{"id":"kept","table":"stories","winner":"both",)"
+       R"("cloud_version":"v"}]})",
+       u.access, 400, "resolutions[0]: 'winner' must be local or server"},
       {"resolve local without data", "/sync/resolve",
-       R"({"resolutions":[{"id":"kept","table":"stories","winner":"local"}]})", u.access, 400,
-       "resolutions[0]: 'data' must be the row when the winner is local"},
+       R"({"device_id":"B","resolutions":[{"id":"kept","table":"stories","winner":"local",)"
+       R"("cloud_version":"v"}]})",
+       u.access, 400, "resolutions[0]: 'data' must be the row when the winner is local"},
+      {"resolve naming no device", "/sync/resolve",
+       R"({"resolutions":[{"id":"kept","table":"stories","winner":"server","cloud_version":"v"}]})",
+       u.access, 426, "Update Velnor to resolve this conflict"},
+      {"resolve naming no cloud version", "/sync/resolve",
+       R"({"device_id":"B","resolutions":[{"id":"kept","table":"stories","winner":"server"}]})",
+       u.access, 426, "Update Velnor to resolve this conflict"},
       {"unknown endpoint", "/sync/everything", "{}", u.access, 404, "No such endpoint"},
   };
   for (const auto& c : cases) {

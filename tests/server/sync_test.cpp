@@ -150,11 +150,15 @@ TEST_P(SyncTest, resolvingWithTheLocalRowStoresItForTheOtherDevices) {
   std::string cpA = s->pull(u, "A")["checkpoint"];
   std::string cpB = s->pull(u, "B")["checkpoint"];
 
-  Reply r =
-      s->post("/sync/resolve",
-              {{"resolutions",
-                {{{"id", "x"}, {"table", "scenes"}, {"winner", "local"}, {"data", bRow["data"]}}}}},
-              u.access);
+  Reply r = s->post("/sync/resolve",
+                    {{"device_id", "B"},
+                     {"resolutions",
+                      {{{"id", "x"},
+                        {"table", "scenes"},
+                        {"winner", "local"},
+                        {"cloud_version", T1},
+                        {"data", bRow["data"]}}}}},
+                    u.access);
   ASSERT_TRUE(r.success()) << r.raw;
   auto stored = s->storage->row(u.id, "scenes", "x");
   EXPECT_EQ(stored->version, T2);
@@ -176,9 +180,12 @@ TEST_P(SyncTest, resolvingWithTheServerRowKeepsIt) {
   s->push(u, "A", {change("scenes", "x", T1, {{"content", "A's"}}, T0)});
   ASSERT_EQ(s->push(u, "B", {change("scenes", "x", T2, {{"content", "B's"}}, T0)})["conflicts"],
             Json::array({"x"}));
-  Reply r = s->post("/sync/resolve",
-                    {{"resolutions", {{{"id", "x"}, {"table", "scenes"}, {"winner", "server"}}}}},
-                    u.access);
+  Reply r =
+      s->post("/sync/resolve",
+              {{"device_id", "B"},
+               {"resolutions",
+                {{{"id", "x"}, {"table", "scenes"}, {"winner", "server"}, {"cloud_version", T1}}}}},
+              u.access);
   ASSERT_TRUE(r.success()) << r.raw;
   auto stored = s->storage->row(u.id, "scenes", "x");
   EXPECT_EQ(stored->version, T1);
@@ -207,10 +214,12 @@ TEST_P(SyncTest, accountsNeverSeeEachOthersRows) {
   EXPECT_EQ(s->storage->row(ann.id, "stories", "shared-id")->version, T0);
   // A resolve by Bob cannot reach Ann's row.
   s->post("/sync/resolve",
-          {{"resolutions",
+          {{"device_id", "A"},
+           {"resolutions",
             {{{"id", "shared-id"},
               {"table", "stories"},
               {"winner", "local"},
+              {"cloud_version", T1},
               {"data", {{"title", "Bob hacks"}, {"updated_at", T2}}}}}}},
           bob.access);
   EXPECT_EQ(s->storage->row(ann.id, "stories", "shared-id")->version, T0);
@@ -324,12 +333,14 @@ TEST_P(SyncTest, keepingTheOlderDevicesVersionOfAConflictKeepsTheKeysItLacks) {
   s->push(u, "new", {change("stories", "s1", T1, {{"title", "New's"}, {"language", "fr-CA"}}, T0)});
   Json mine = change("stories", "s1", T2, {{"title", "Old's"}}, T0);
   ASSERT_EQ(s->push(u, "old", mine)["conflicts"], Json::array({"s1"}));
-  Reply r = s->post(
-      "/sync/resolve",
-      {{"resolutions",
-        Json::array(
-            {{{"id", "s1"}, {"table", "stories"}, {"winner", "local"}, {"data", mine["data"]}}})}},
-      u.access);
+  Reply r = s->post("/sync/resolve",
+                    {{"device_id", "old"},
+                     {"resolutions", Json::array({{{"id", "s1"},
+                                                   {"table", "stories"},
+                                                   {"winner", "local"},
+                                                   {"cloud_version", T1},
+                                                   {"data", mine["data"]}}})}},
+                    u.access);
   ASSERT_TRUE(r.success()) << r.raw;
   Json data = Json::parse(s->storage->row(u.id, "stories", "s1")->data);
   EXPECT_EQ(data["title"], "Old's");
@@ -365,6 +376,21 @@ TEST_P(SyncTest, everyReplyAnnouncesTheOldestVersionThatMayPush) {
   EXPECT_FALSE(s->storage->row(u.id, "stories", "s1"));
   EXPECT_TRUE(pushAs("0.3.0").success());
   EXPECT_TRUE(pushAs("1.0.0").success());
+  // So is a resolve from an older version, though it names its device and cloud version.
+  auto resolveAs = [&](const std::string& version) {
+    return s->post("/sync/resolve",
+                   {{"device_id", "B"},
+                    {"client_version", version},
+                    {"resolutions", Json::array({{{"id", "s1"},
+                                                  {"table", "stories"},
+                                                  {"winner", "server"},
+                                                  {"cloud_version", T0}}})}},
+                   u.access);
+  };
+  Reply older = resolveAs("0.2.3");
+  EXPECT_EQ(older.status, 426);
+  EXPECT_EQ(older.error(), "Update Velnor to resolve this conflict");
+  EXPECT_TRUE(resolveAs("0.3.0").success()) << resolveAs("0.3.0").raw;
   // Without the option nothing is announced.
   auto plain = makeService();
   EXPECT_EQ(plain->get("/auth/me").headers.count("x-velnor-min-client-version"), 0u);

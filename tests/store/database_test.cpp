@@ -14,6 +14,9 @@
 namespace velnor {
 namespace {
 
+// Every migration the program has: a new database and an upgraded one end with all of them.
+const int64_t kAll = static_cast<int64_t>(standardMigrations().size());
+
 using testing::at;
 using testing::TempDir;
 
@@ -61,14 +64,16 @@ TEST_F(DatabaseTest, NothingIsTouchedUntilTheFirstDataOperation) {
 TEST_F(DatabaseTest, AFreshFolderGetsElevenTablesSixIndexesAndTwoLedgerRows) {
   Database db(file, clock);
   db.open();
-  EXPECT_EQ(names(db, "table"),
-            (std::set<std::string>{"stories", "parts", "chapters", "scenes", "scene_versions",
-                                   "characters", "locations", "world_notes", "writing_sessions",
-                                   "settings", "sync_meta", "schema_migrations"}));
+  EXPECT_EQ(
+      names(db, "table"),
+      (std::set<std::string>{"stories", "parts", "chapters", "scenes", "scene_versions",
+                             "characters", "locations", "world_notes", "writing_sessions",
+                             "settings", "sync_meta", "conflict_archive", "schema_migrations"}));
   EXPECT_EQ(names(db, "index"),
             (std::set<std::string>{"idx_chapters_story_id", "idx_scenes_chapter_id",
                                    "idx_scenes_story_id", "idx_scene_versions_scene_id",
-                                   "idx_characters_story_id", "idx_locations_story_id"}));
+                                   "idx_characters_story_id", "idx_locations_story_id",
+                                   "idx_conflict_archive_archived_at"}));
 
   auto q = db.query(
       "SELECT version, description, installed_on, success, checksum, execution_time"
@@ -108,11 +113,11 @@ TEST_F(DatabaseTest, ASecondStartAppliesNothing) {
   clock.advance(std::chrono::hours(1));
   Database db(file, clock);
   db.open();
-  EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM schema_migrations"), 3);
+  EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM schema_migrations"), kAll);
   EXPECT_EQ(scalarInt(db,
                       "SELECT COUNT(*) FROM schema_migrations WHERE installed_on ="
                       " '2024-03-10T12:00:00.000Z'"),
-            3);
+            kAll);
   // Migration 2 did not run again over the new row.
   auto q = db.query("SELECT sync_status FROM stories WHERE id = 's'");
   ASSERT_TRUE(q.step());
@@ -174,7 +179,7 @@ TEST_F(DatabaseTest, ADatabaseWithOnlyTheFirstMigrationGetsTheSecondOnce) {
   {
     Database db(file, clock);
     db.open();
-    EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM schema_migrations"), 3);
+    EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM schema_migrations"), kAll);
     for (const char* table :
          {"stories", "parts", "chapters", "scenes", "characters", "locations", "world_notes"}) {
       EXPECT_EQ(scalarInt(db, std::string("SELECT COUNT(*) FROM ") + table +
@@ -252,7 +257,7 @@ TEST_F(DatabaseTest, AFailedMigrationIsRolledBackAndLeavesNoLedgerRow) {
   }
   Database check(file, clock);
   check.open();
-  EXPECT_EQ(scalarInt(check, "SELECT COUNT(*) FROM schema_migrations"), 3);
+  EXPECT_EQ(scalarInt(check, "SELECT COUNT(*) FROM schema_migrations"), kAll);
   EXPECT_EQ(scalarInt(check, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'extra'"), 0);
 }
 

@@ -31,6 +31,7 @@ TEST(Schema, MigrationChecksumsArePinned) {
       {1, "3e2e16d190cd3c950f1e229f30f55eef83194e03c1306c2b617a790d5a2bf113"},
       {2, "5c69585765e8d39e28cd8cd7ea43039e83c89685cfae3d93565d876faf763524"},
       {3, "5f503f9c3f96b5e918f0dca85c1d97b0f9c3c91b5d08240674a06077a5ebb2dd"},
+      {4, "67a304772d92ed049009336d476d3635af8398b3c4a25e3bbce05913365cfa7f"},
   };
   const auto& list = standardMigrations();
   ASSERT_EQ(list.size(), pinned.size());
@@ -86,7 +87,7 @@ TEST(Schema, EveryTableHasItsColumnsAndEveryIndexItsKeys) {
         "server_updated_at TEXT"}},
       {"scene_versions",
        {"id TEXT PRIMARY KEY", "scene_id TEXT NOT NULL", "content TEXT", "word_count INTEGER",
-        "saved_at TEXT NOT NULL"}},
+        "saved_at TEXT NOT NULL", "name TEXT"}},
       {"characters",
        {"id TEXT PRIMARY KEY", "story_id TEXT NOT NULL", "name TEXT NOT NULL", "role TEXT",
         "description TEXT", "personality TEXT", "backstory TEXT", "notes TEXT", "image TEXT",
@@ -106,6 +107,10 @@ TEST(Schema, EveryTableHasItsColumnsAndEveryIndexItsKeys) {
         "words_written INTEGER DEFAULT 0", "started_at TEXT NOT NULL", "ended_at TEXT"}},
       {"settings", {"key TEXT PRIMARY KEY", "value TEXT"}},
       {"sync_meta", {"key TEXT PRIMARY KEY", "value TEXT"}},
+      {"conflict_archive",
+       {"id TEXT PRIMARY KEY", "kind TEXT NOT NULL", "record_id TEXT NOT NULL",
+        "title TEXT NOT NULL", "archived_at TEXT NOT NULL", "local_version TEXT NOT NULL",
+        "cloud_version TEXT NOT NULL"}},
       {"schema_migrations",
        {"version INTEGER PRIMARY KEY", "description TEXT NOT NULL",
         "installed_on TEXT NOT NULL DEFAULT strftime('%Y-%m-%dT%H:%M:%fZ', 'now')",
@@ -122,6 +127,7 @@ TEST(Schema, EveryTableHasItsColumnsAndEveryIndexItsKeys) {
       {"idx_scene_versions_scene_id", "scene_versions(scene_id, saved_at)"},
       {"idx_characters_story_id", "characters(story_id)"},
       {"idx_locations_story_id", "locations(story_id)"},
+      {"idx_conflict_archive_archived_at", "conflict_archive(archived_at)"},
   };
   for (const auto& [name, keys] : indexes) {
     auto q = db.query(

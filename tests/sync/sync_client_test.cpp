@@ -102,8 +102,10 @@ TEST(SyncClient, HeadersAndBodiesPerOperation) {
   f.client.pull("dev1", kEpochCheckpoint);
   f.client.registerAccount("a@b.c", "pw", "");
   f.client.registerAccount("a@b.c", "pw", "Ann");
-  f.client.resolve({{"r1", "scenes", "server", Json{{"x", 1}}, Json{{"y", 2}}},
-                    {"r2", "scenes", "local", Json{{"x", 1}}, Json{{"y", 2}}}});
+  f.client.resolve("dev1",
+                   {{"r1", "scenes", "server", Json{{"x", 1}}, Json{{"server_updated_at", "v7"}}},
+                    {"r2", "scenes", "local", Json{{"x", 1}}, Json{{"y", 2}}}},
+                   "1.2.3");
 
   auto reqs = f.transport->requests();
   ASSERT_EQ(reqs.size(), 6u);
@@ -128,9 +130,14 @@ TEST(SyncClient, HeadersAndBodiesPerOperation) {
   EXPECT_EQ(header(reqs[3], "Content-Type"), "application/json");
   EXPECT_EQ(Json::parse(*reqs[4].body)["display_name"], "Ann");
 
-  Json resolutions = Json::parse(*reqs[5].body)["resolutions"];
+  Json resolve = Json::parse(*reqs[5].body);
+  EXPECT_EQ(resolve["device_id"], "dev1");
+  EXPECT_EQ(resolve["client_version"], "1.2.3");
+  Json resolutions = resolve["resolutions"];
   EXPECT_FALSE(resolutions[0].contains("data"));
+  EXPECT_EQ(resolutions[0]["cloud_version"], "v7");
   EXPECT_EQ(resolutions[1]["data"], (Json{{"x", 1}}));
+  EXPECT_EQ(resolutions[1]["cloud_version"], "");
 }
 
 TEST(SyncClient, ACheckpointThatCannotGoIntoAnAddressMeansTheBeginning) {

@@ -78,7 +78,13 @@ export function VersionHistoryButton({ sceneId, onRestore, renderButton }: Versi
                       : 'text-gray-700 hover:bg-gray-50 dark:text-gray-300 dark:hover:bg-gray-700/50',
                   )}
                 >
-                  <span className="block font-medium">{formatRelativeAge(new Date(version.saved_at), new Date())}</span>
+                  {version.name ? (
+                    <span className="block font-medium" data-testid="version-name">
+                      {version.name}
+                    </span>
+                  ) : (
+                    <span className="block font-medium">{formatRelativeAge(new Date(version.saved_at), new Date())}</span>
+                  )}
                   <span className="block text-gray-600 dark:text-gray-400">{(version.word_count ?? 0).toLocaleString()} words</span>
                 </button>
               ))

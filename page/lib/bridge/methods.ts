@@ -2,6 +2,8 @@
 // (host/bridge/methods.cpp). Records travel with their column names as keys.
 import type { StorePatch } from '../store-mirror';
 import type {
+  ArchivedConflict,
+  ArchivedConflictSummary,
   AppSettings,
   Chapter,
   ChapterFields,
@@ -138,7 +140,11 @@ export interface BridgeMethods {
   'sync.cancelVerification': { params: NoParams; result: null };
   'sync.signOut': { params: NoParams; result: null };
   'sync.syncNow': { params: NoParams; result: null };
-  'sync.resolveConflict': { params: { id: string; winner: 'local' | 'server' }; result: null };
+  // settled false: the cloud version changed since it was shown; the conflict stays with the new one
+  'sync.resolveConflict': { params: { id: string; winner: 'local' | 'server' }; result: { settled: boolean } };
+  // this device's archive of settled conflicts on records other than scenes (90 days), newest first
+  'sync.conflictArchive': { params: NoParams; result: ArchivedConflictSummary[] };
+  'sync.conflictArchiveEntry': { params: { id: string }; result: ArchivedConflict };
   // "Keep both" for a scene: the other version's new scene, or null when the conflict stayed open.
   'sync.keepBoth': { params: { id: string }; result: { sceneId: string | null } };
   'sync.holdScenes': { params: { ids: string[] }; result: null };
