@@ -28,6 +28,7 @@ import {
 } from './sources';
 import { StatusBar } from './StatusBar';
 import { TypewriterScroller } from './typewriter';
+import { useQuota } from '@/lib/targets/use-quota';
 import './editor.css';
 
 const FONTS: Record<string, string> = {
@@ -136,6 +137,7 @@ export function SceneEditor() {
   const isTypewriterMode = useEditorStore((s) => s.isTypewriterMode);
   const chapterWords = useChapterWords(scene?.chapter_id ?? null);
   const storyWords = useStoryWords(story?.id ?? null);
+  const quota = useQuota(story ?? null, storyWords);
   const daily = useDailyFigures(story?.id ?? null);
 
   const sceneId = scene?.id ?? null;
@@ -238,6 +240,7 @@ export function SceneEditor() {
                 storyWords={storyWords}
                 targetWords={story.target_words}
                 dayOfMonth={new Date().getDate()}
+                quota={quota}
               />
             </div>
           )}
