@@ -1,7 +1,7 @@
 // The writer's day beside the status bar: the writing streak, today's words against the daily
 // goal, and for a 50,000-word story the pace of the month.
 import { Flame, Target } from 'lucide-react';
-import type { DailyQuota } from '@/lib/bridge/methods';
+import type { DailyQuota } from '@/lib/bridge';
 import { quotaProgress, quotaText } from '@/lib/targets/quota-text';
 import { goalPercent, goalReached, monthlyPace, MONTHLY_TARGET, paceText } from './goal-figures';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { DailyQuota } from '@/lib/bridge/methods';
+import type { DailyQuota } from '@/lib/bridge';
 import { longDate, quotaProgress, quotaText, toggleWeekday } from './quota-text';
 
 const base: DailyQuota = { state: 'quota', words_per_day: 1157, words_today: 0, writing_days_left: 30, words_left: 34710, deadline: '2027-03-01' };

@@ -1,5 +1,5 @@
 // The words a story's daily quota is told in, on its card and in the status row. Pure.
-import type { DailyQuota } from '@/lib/bridge/methods';
+import type { DailyQuota } from '@/lib/bridge';
 
 const grouping = new Intl.NumberFormat('en-GB');
 const MONTHS = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'];

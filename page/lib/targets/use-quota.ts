@@ -1,6 +1,5 @@
 import { useEffect, useState } from 'react';
-import { call } from '@/lib/bridge';
-import type { DailyQuota } from '@/lib/bridge/methods';
+import { call, type DailyQuota } from '@/lib/bridge';
 import type { Story } from '@/lib/records';
 
 /**
