@@ -29,6 +29,7 @@ import {
 import { StatusBar } from './StatusBar';
 import { TypewriterScroller } from './typewriter';
 import { useQuota } from '@/lib/targets/use-quota';
+import { GoalSessionBar } from './GoalSessionControl';
 import './editor.css';
 
 const FONTS: Record<string, string> = {
@@ -244,6 +245,9 @@ export function SceneEditor() {
               />
             </div>
           )}
+          <div className="ml-3">
+            <GoalSessionBar />
+          </div>
           {isFocusMode && (
             <button
               type="button"
