@@ -82,6 +82,7 @@ export function ProgressView() {
               <path d={chart.targetPath} fill="none" strokeWidth={2} strokeDasharray="6 4" className="stroke-orange-600 dark:stroke-orange-400" data-testid="progress-target-line" />
             )}
             {chart.totalPath && <path d={chart.totalPath} fill="none" strokeWidth={2.5} className="stroke-indigo-700 dark:stroke-indigo-300" />}
+            {chart.now && <circle cx={chart.now.x} cy={chart.now.y} r={4} className="fill-indigo-700 dark:fill-indigo-300" />}
           </svg>
           <figcaption className="mt-2 flex flex-wrap gap-4 text-xs text-gray-600 dark:text-gray-300">
             <span className="flex items-center gap-1.5">

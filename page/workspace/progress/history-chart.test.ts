@@ -16,6 +16,7 @@ describe('the progress chart', () => {
     expect(c.maxTotal).toBe(2000);
     expect(c.totalPath.split(' ')).toHaveLength(4);
     expect(c.targetPath).toBe('');
+    expect(c.now).toEqual({ x: (CHART_WIDTH / 4) * 3.5, y: CHART_HEIGHT - (1700 / 2000) * CHART_HEIGHT });
   });
 
   it('runs the target line from the first day to the target on the deadline, widening the days shown', () => {

@@ -13,6 +13,8 @@ export interface HistoryChart {
   bars: Array<{ x: number; y: number; width: number; height: number; date: string; words: number }>;
   /** SVG path of the total, one point per day. */
   totalPath: string;
+  /** Where the total stands today (the last day), marked so that a single day still shows. */
+  now: { x: number; y: number } | null;
   /** SVG path of the target line; empty without a target and a deadline after the first day. */
   targetPath: string;
   maxWords: number;
@@ -20,7 +22,7 @@ export interface HistoryChart {
 }
 
 export function historyChart(days: HistoryDay[], target: number | null, deadline: string): HistoryChart {
-  const empty = { bars: [], totalPath: '', targetPath: '', maxWords: 0, maxTotal: 0 };
+  const empty = { bars: [], totalPath: '', now: null, targetPath: '', maxWords: 0, maxTotal: 0 };
   if (days.length === 0) return empty;
   const first = dayOf(days[0]!.date);
   const last = dayOf(days[days.length - 1]!.date);
@@ -39,5 +41,7 @@ export function historyChart(days: HistoryDay[], target: number | null, deadline
   const totalPath = days.map((d, i) => `${i ? 'L' : 'M'}${xOf(dayOf(d.date)).toFixed(1)},${yTotal(d.total).toFixed(1)}`).join(' ');
   const targetPath =
     aimed && target && end > first ? `M${xOf(first).toFixed(1)},${yTotal(days[0]!.total).toFixed(1)} L${xOf(end).toFixed(1)},${yTotal(target).toFixed(1)}` : '';
-  return { bars, totalPath, targetPath, maxWords, maxTotal };
+  const lastDay = days[days.length - 1]!;
+  const now = { x: xOf(last), y: yTotal(lastDay.total) };
+  return { bars, totalPath, now, targetPath, maxWords, maxTotal };
 }
