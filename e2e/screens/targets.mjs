@@ -58,6 +58,7 @@ export const screens = [
       await app.page.waitForSelector('[data-testid="goal-quota"]');
       await clickButton(app, 'The Harbour');
       await app.page.waitForSelector('[data-testid="chapter-details"]');
+      await app.page.hover('[data-testid="goal-session"]');
       await frames(app);
     },
   },
