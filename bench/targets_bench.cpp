@@ -13,6 +13,7 @@
 #include "core/base/random.h"
 #include "core/stats/daily_quota.h"
 #include "core/store/database.h"
+#include "core/store/key_value_repository.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/session_repository.h"
 #include "core/store/store_context.h"
@@ -63,7 +64,8 @@ Fixture& fixture() {
 void BM_Quota(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state)
-    benchmark::DoNotOptimize(storyQuota(f.ctx->sessions(), f.clock, f.story, 500000));
+    benchmark::DoNotOptimize(
+        storyQuota(f.ctx->sessions(), f.ctx->keyValue(), f.clock, f.story, 500000));
 }
 BENCHMARK(BM_Quota)->Unit(benchmark::kMillisecond);
 

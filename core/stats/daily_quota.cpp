@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <map>
 
 #include "core/base/calendar_date.h"
 #include "core/base/error.h"
 #include "core/stats/writing_stats.h"
+#include "core/store/key_value_repository.h"
 #include "core/store/records.h"
 #include "core/store/session_repository.h"
 
@@ -42,15 +44,16 @@ DailyQuota dailyQuota(const QuotaInput& in) {
     q.state = QuotaState::RestDay;
   } else {
     q.state = QuotaState::Quota;
-    int64_t atMidnight = std::max<int64_t>(0, in.wordsNow - in.wordsToday);
+    int64_t atMidnight =
+        std::max<int64_t>(0, in.wordsAtDayStart.value_or(in.wordsNow - in.wordsToday));
     int64_t needed = std::max<int64_t>(0, target - atMidnight);
     q.wordsPerDay = (needed + q.writingDaysLeft - 1) / q.writingDaysLeft;
   }
   return q;
 }
 
-DailyQuota storyQuota(WritingSessionRepository& sessions, const Clock& clock, const Story& story,
-                      int64_t wordsNow) {
+DailyQuota storyQuota(WritingSessionRepository& sessions, KeyValueRepository& settings,
+                      const Clock& clock, const Story& story, int64_t wordsNow) {
   TimePoint now = clock.now();
   QuotaInput in;
   in.targetWords = story.target_words;
@@ -61,6 +64,17 @@ DailyQuota storyQuota(WritingSessionRepository& sessions, const Clock& clock, co
   for (const auto& s :
        sessions.getWritingSessionsForStory(story.id, formatIso(localMidnight(clock, now))))
     in.wordsToday += s.words_written.value_or(0);
+  // "<local day> <words>": the day's start as first seen, kept for the rest of that day.
+  const std::string key = "quota_day_start:" + story.id;
+  if (auto kept = settings.getSetting(key)) {
+    long long day = 0, words = 0;
+    if (std::sscanf(kept->c_str(), "%lld %lld", &day, &words) == 2 && day == in.today)
+      in.wordsAtDayStart = words;
+  }
+  if (!in.wordsAtDayStart) {
+    in.wordsAtDayStart = std::max<int64_t>(0, wordsNow - in.wordsToday);
+    settings.setSetting(key, std::to_string(in.today) + " " + std::to_string(*in.wordsAtDayStart));
+  }
   return dailyQuota(in);
 }
 

@@ -21,6 +21,7 @@
 
 namespace velnor {
 
+class KeyValueRepository;
 class WritingSessionRepository;
 struct Story;
 
@@ -31,6 +32,8 @@ struct QuotaInput {
   int64_t wordsNow = 0;
   int64_t wordsToday = 0;
   int64_t today = 0;  // the local day, as days since 1970-01-01
+  // The story's words when the day began, when known; otherwise the words now less today's.
+  std::optional<int64_t> wordsAtDayStart;
 };
 
 enum class QuotaState {
@@ -51,9 +54,12 @@ struct DailyQuota {
 
 DailyQuota dailyQuota(const QuotaInput& in);
 
-// The quota of `story` now, with its words now given by the caller.
-DailyQuota storyQuota(WritingSessionRepository& sessions, const Clock& clock, const Story& story,
-                      int64_t wordsNow);
+// The quota of `story` now, with its words now given by the caller. The first call of a local
+// day records the story's words at the day's start in `settings` (this device only), so words
+// typed into a scene whose session is still open, or brought by a pull, do not move the quota
+// later that day.
+DailyQuota storyQuota(WritingSessionRepository& sessions, KeyValueRepository& settings,
+                      const Clock& clock, const Story& story, int64_t wordsNow);
 
 struct HistoryDay {
   std::string date;   // ISO date

@@ -348,7 +348,8 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
     std::string id = requireString(p, "storyId");
     auto story = store.manuscript().getStory(id);
     if (!story) throw Error::notFound("No story " + id);
-    DailyQuota q = storyQuota(store.sessions(), store.clock(), *story, p.value("wordsNow", 0));
+    DailyQuota q = storyQuota(store.sessions(), store.keyValue(), store.clock(), *story,
+                              p.value("wordsNow", 0));
     return Json{{"state", quotaStateName(q.state)}, {"words_per_day", q.wordsPerDay},
                 {"words_today", q.wordsToday},      {"writing_days_left", q.writingDaysLeft},
                 {"words_left", q.wordsLeft},        {"deadline", story->deadline}};

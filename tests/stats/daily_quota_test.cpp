@@ -4,6 +4,7 @@
 
 #include "core/base/calendar_date.h"
 #include "core/base/error.h"
+#include "core/store/key_value_repository.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/session_repository.h"
 #include "store/store_fixture.h"
@@ -108,14 +109,30 @@ TEST_F(StoryQuotaTest, TheDayTurnsAtLocalMidnight) {
     Story s = story(1000, "2027-01-08", kWeekdays);
     session(s.id, z.lateSunday, 300);
     clock.set(at(z.lateSunday));
-    EXPECT_EQ(storyQuota(ctx.sessions(), clock, s, 300).state, QuotaState::RestDay);
+    EXPECT_EQ(storyQuota(ctx.sessions(), ctx.keyValue(), clock, s, 300).state, QuotaState::RestDay);
     session(s.id, z.earlyMonday, 50);
-    DailyQuota q = storyQuota(ctx.sessions(), clock, s, 350);
+    DailyQuota q = storyQuota(ctx.sessions(), ctx.keyValue(), clock, s, 350);
     EXPECT_EQ(q.state, QuotaState::Quota);
     EXPECT_EQ(q.wordsToday, 50);
     EXPECT_EQ(q.writingDaysLeft, 5);
     EXPECT_EQ(q.wordsPerDay, 140);  // (1000 - 300) / 5
   }
+}
+
+// Words typed into a scene whose session is still open, or pulled from another device, raise the
+// story's words without a closed session: the quota stays as the day began, and the next day
+// starts from the words then.
+TEST_F(StoryQuotaTest, TheQuotaHoldsAllDayWhateverArrivesAndMovesOnTheNextDay) {
+  Story s = story(10000, "2027-01-13", kEveryDay);
+  clock.set(at("2027-01-04T08:00:00.000Z"));
+  EXPECT_EQ(storyQuota(ctx.sessions(), ctx.keyValue(), clock, s, 0).wordsPerDay, 1000);
+  clock.set(at("2027-01-04T20:00:00.000Z"));
+  DailyQuota later = storyQuota(ctx.sessions(), ctx.keyValue(), clock, s, 2500);
+  EXPECT_EQ(later.wordsPerDay, 1000);
+  EXPECT_EQ(later.wordsLeft, 7500);
+  clock.set(at("2027-01-05T08:00:00.000Z"));
+  EXPECT_EQ(storyQuota(ctx.sessions(), ctx.keyValue(), clock, s, 2500).wordsPerDay,
+            834);  // 7,500 / 9
 }
 
 TEST_F(StoryQuotaTest, HistoryIsAnchoredAtTheWordsNowAndWalkedBack) {
