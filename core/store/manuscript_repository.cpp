@@ -8,6 +8,7 @@
 #include "core/store/ids.h"
 #include "core/store/language_tag.h"
 #include "core/store/rows.h"
+#include "core/store/target_fields.h"
 
 namespace velnor {
 namespace {
@@ -83,6 +84,7 @@ std::optional<FieldUpdate> ManuscriptRepository::updateStory(const std::string& 
   rows::checkTypes<Story>(kept);
   if (auto language = kept.find("language"); language != kept.end())
     checkLanguageTag(language->get<std::string>());
+  checkTargetFields(kept);
   std::string now = nowIso(clock_);
   rows::updateFields(db_, "stories", id, kept, rows::editableKeys("stories"), now, true);
   return FieldUpdate{std::move(kept), now};
@@ -218,6 +220,7 @@ std::optional<FieldUpdate> ManuscriptRepository::updateChapter(const std::string
   Json kept = rows::keepAllowed(fields, rows::editableKeys("chapters"));
   if (kept.empty()) return std::nullopt;
   rows::checkTypes<Chapter>(kept);
+  checkTargetFields(kept);
   std::string now = nowIso(clock_);
   rows::updateFields(db_, "chapters", id, kept, rows::editableKeys("chapters"), now, true);
   return FieldUpdate{std::move(kept), now};

@@ -47,8 +47,9 @@ class ManuscriptRepository {
   Story createStory(const std::string& title, const OptText& genre = std::nullopt,
                     const OptText& synopsis = std::nullopt);
   // Accepts title, genre, synopsis, status, target_words, tags, cover_image, language (a language
-  // tag or empty; anything else throws Error::invalidArgument). Nothing is written (and nullopt
-  // returned) when none of them is given.
+  // tag or empty; anything else throws Error::invalidArgument), deadline and writing_days (their
+  // shapes in core/store/target_fields.h; anything else throws likewise). Nothing is written (and
+  // nullopt returned) when none of them is given.
   std::optional<FieldUpdate> updateStory(const std::string& id, const Json& fields);
   // Soft-deletes the story alone; returns the deletion time.
   std::string deleteStory(const std::string& id);
@@ -81,7 +82,8 @@ class ManuscriptRepository {
   // Returns its id.
   std::string insertChapter(const std::string& storyId, const OptText& partId, const OptText& title,
                             std::optional<int64_t> position, int64_t wordCount = 0);
-  // Accepts title, status, notes, part_id, position, word_count.
+  // Accepts title, status, notes, part_id, position, word_count, target_words (0 or more, else
+  // Error::invalidArgument).
   std::optional<FieldUpdate> updateChapter(const std::string& id, const Json& fields);
   // Soft-deletes the chapter and its live scenes.
   std::string deleteChapter(const std::string& id);

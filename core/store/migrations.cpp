@@ -194,6 +194,15 @@ CREATE TABLE IF NOT EXISTS conflict_archive (
 CREATE INDEX IF NOT EXISTS idx_conflict_archive_archived_at ON conflict_archive(archived_at);
 )sql";
 
+// A story's finishing date ('' for none) and the weekdays the writer writes on (a mask, Monday
+// the lowest bit; 127 is every day), and a chapter's word target (0 for none). Deleting the
+// re-pull flag brings other devices' values to rows pulled before these columns existed.
+constexpr const char* kTargets = R"sql(ALTER TABLE stories ADD COLUMN deadline TEXT DEFAULT '';
+ALTER TABLE stories ADD COLUMN writing_days INTEGER DEFAULT 127;
+ALTER TABLE chapters ADD COLUMN target_words INTEGER DEFAULT 0;
+DELETE FROM settings WHERE key = 'resync_schema_v3';
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& standardMigrations() {
@@ -202,6 +211,7 @@ const std::vector<Migration>& standardMigrations() {
       {2, "force_resync_all_rows", kForceResync},
       {3, "story_language", kStoryLanguage},
       {4, "kept_versions", kKeptVersions},
+      {5, "story_deadline_and_chapter_targets", kTargets},
   };
   return list;
 }

@@ -21,7 +21,8 @@ struct Migration {
   std::string sql;  // a whole script, several statements
 };
 
-// The program's migrations: 1 "initial_schema", 2 "force_resync_all_rows", 3 "story_language".
+// The program's migrations: 1 "initial_schema", 2 "force_resync_all_rows", 3 "story_language",
+// 4 "story_deadline_and_chapter_targets".
 const std::vector<Migration>& standardMigrations();
 
 // SHA-256 of the SQL text, as stored in the ledger's `checksum` column.

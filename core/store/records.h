@@ -40,6 +40,10 @@ struct Story {
   // A language tag ("en-GB", "de", "fr-CA"…); empty for the writer's own languages. Added after
   // the first schema, so the table holds it last.
   std::string language;
+  // The finishing date as an ISO date ("2027-03-01"); empty for none.
+  std::string deadline;
+  // The weekdays the writer writes on: bit 0 Monday … bit 6 Sunday; 127 is every day.
+  int64_t writing_days = 127;
   bool operator==(const Story&) const = default;
 };
 
@@ -70,6 +74,8 @@ struct Chapter {
   OptText deleted_at;
   OptText sync_status = std::string("synced");
   OptText server_updated_at;
+  // The chapter's word target; 0 for none. Added after the first schema.
+  int64_t target_words = 0;
   bool operator==(const Chapter&) const = default;
 };
 
@@ -202,6 +208,8 @@ void visitFields(R& r, F&& f) {
   f("archived", r.archived);
   VELNOR_SYNC_COLUMNS(f, r);
   f("language", r.language);
+  f("deadline", r.deadline);
+  f("writing_days", r.writing_days);
 }
 
 template <class R, class F>
@@ -226,6 +234,7 @@ void visitFields(R& r, F&& f) {
   f("position", r.position);
   f("word_count", r.word_count);
   VELNOR_SYNC_COLUMNS(f, r);
+  f("target_words", r.target_words);
 }
 
 template <class R, class F>

@@ -80,7 +80,12 @@ std::vector<CatalogueTable> build() {
              of("tags", SqlKind::List).defaults("[]").editable(),
              of("archived", SqlKind::Truth).defaults(int64_t{0})},
             // A language tag; empty for the writer's own languages.
-            {text("language").defaults(kNone).editable().since(3)}),
+            // A language tag; empty for the writer's own languages.
+            {text("language").defaults(kNone).editable().since(3),
+             // An ISO date ("2027-03-01"); empty for none.
+             text("deadline").defaults(kNone).editable().since(5),
+             // The weekdays written on, Monday the lowest bit; 127 is every day.
+             whole("writing_days").defaults(int64_t{127}).editable().since(5)}),
       table("parts", kSynced,
             {key("id"), text("story_id").required(), text("title").required().editable(),
              whole("position").required().defaults(int64_t{0})}),
@@ -88,7 +93,9 @@ std::vector<CatalogueTable> build() {
             {key("id"), text("story_id").required(), text("part_id").editable(),
              text("title").required().editable(), text("status").defaults("not_started").editable(),
              text("notes").editable(), whole("position").required().defaults(int64_t{0}).editable(),
-             whole("word_count").defaults(int64_t{0}).editable()}),
+             whole("word_count").defaults(int64_t{0}).editable()},
+            // The chapter's word target; 0 for none.
+            {whole("target_words").defaults(int64_t{0}).editable().since(5)}),
       table("scenes", kSynced,
             {key("id"), text("chapter_id").required().editable(), text("story_id").required(),
              text("title").required().defaults(kNone).editable(), text("content").editable(),

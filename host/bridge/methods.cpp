@@ -19,9 +19,11 @@
 #include "core/library/cover_upload.h"
 #include "core/platform/files.h"
 #include "core/platform/url_policy.h"
+#include "core/stats/daily_quota.h"
 #include "core/stats/heatmap.h"
 #include "core/stats/writing_stats.h"
 #include "core/store/library_store.h"
+#include "core/store/manuscript_repository.h"
 #include "core/store/settings_store.h"
 #include "core/store/store_context.h"
 #include "core/store/story_bible_store.h"
@@ -339,6 +341,26 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
   });
   d.onCore("stats.getWritingStreak", [&ctx, scopeOf](const Json& p) {
     return Json(storeOf(ctx).stats().getWritingStreak(scopeOf(p)));
+  });
+  // A story's daily quota and its days on this device; the page gives the story's words now.
+  d.onCore("stats.quota", [&ctx](const Json& p) {
+    auto& store = storeOf(ctx);
+    std::string id = requireString(p, "storyId");
+    auto story = store.manuscript().getStory(id);
+    if (!story) throw Error::notFound("No story " + id);
+    DailyQuota q = storyQuota(store.sessions(), store.keyValue(), store.clock(), *story,
+                              p.value("wordsNow", 0));
+    return Json{{"state", quotaStateName(q.state)}, {"words_per_day", q.wordsPerDay},
+                {"words_today", q.wordsToday},      {"writing_days_left", q.writingDaysLeft},
+                {"words_left", q.wordsLeft},        {"deadline", story->deadline}};
+  });
+  d.onCore("stats.history", [&ctx](const Json& p) {
+    auto& store = storeOf(ctx);
+    Json days = Json::array();
+    for (const HistoryDay& h : storyHistory(store.sessions(), store.clock(),
+                                            requireString(p, "storyId"), p.value("wordsNow", 0)))
+      days.push_back({{"date", h.date}, {"words", h.words}, {"total", h.total}});
+    return days;
   });
   d.onCore("stats.heatmap", [&ctx, scopeOf](const Json& p) {
     auto& store = storeOf(ctx);

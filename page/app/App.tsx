@@ -12,6 +12,7 @@ import { Dashboard, setBackupRestorer } from '@/workspace/dashboard';
 import { LibrarySidebar } from '@/workspace/library';
 import { ConflictDialog, SyncControl, followUnconfirmedText } from '@/sync';
 import { installGlobalKeys } from './global-keys';
+import { goalFormStore } from '@/lib/targets/goal-session';
 import { startupMark } from '@/lib/startup-marks';
 import type { TabId } from './tabs';
 import { applyTheme } from './theme';
@@ -84,6 +85,7 @@ export function App() {
           return true;
         },
         toggleShortcuts: () => setShortcutsOpen((open) => !open),
+        toggleGoalForm: () => goalFormStore.set(!goalFormStore.get()),
       }),
     [],
   );

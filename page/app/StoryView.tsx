@@ -8,6 +8,7 @@ import { CharactersPanel, LocationsPanel } from '@/workspace/bible';
 import { Corkboard } from '@/workspace/corkboard';
 import { CrossReferencePanel } from '@/workspace/crossref';
 import { TimelineView } from '@/workspace/timeline';
+import { ProgressView } from '@/workspace/progress';
 import { WorldNotesPanel } from '@/workspace/worldnotes';
 import { LeftRail, STORY_TAB_PANEL } from './LeftRail';
 import { TabPlaceholder } from './TabPlaceholder';
@@ -73,6 +74,8 @@ export function StoryView({
               <Corkboard onExit={() => onTab('structure')} />
             ) : tab.id === 'timeline' ? (
               <TimelineView />
+            ) : tab.id === 'progress' ? (
+              <ProgressView />
             ) : (
               <TabPlaceholder tab={tab} onExit={() => onTab('structure')} />
             )}

@@ -7,6 +7,7 @@ function actions(storyOpen = true) {
     toggleTypewriterMode: vi.fn(),
     toggleSearch: vi.fn(() => storyOpen),
     toggleShortcuts: vi.fn(),
+    toggleGoalForm: vi.fn(),
   } satisfies GlobalKeyActions;
 }
 
@@ -49,11 +50,15 @@ describe('window keys', () => {
     expect(event.defaultPrevented).toBe(true);
   });
 
-  it('Ctrl+Shift+T toggles typewriter mode', () => {
+  it.each([
+    ['T', 'toggleTypewriterMode'],
+    ['G', 'toggleGoalForm'],
+  ] as const)('Ctrl+Shift+%s calls %s alone', (key, action) => {
     const a = actions();
-    const event = press({ key: 'T', ctrlKey: true, shiftKey: true });
+    const event = press({ key, ctrlKey: true, shiftKey: true });
     handleGlobalKey(event, a);
-    expect(a.toggleTypewriterMode).toHaveBeenCalledTimes(1);
+    expect(a[action]).toHaveBeenCalledTimes(1);
+    expect(a.toggleFocusMode).not.toHaveBeenCalled();
     expect(event.defaultPrevented).toBe(true);
   });
 

@@ -19,6 +19,8 @@ export interface GlobalKeyActions {
   /** Ctrl+Shift+F: only while a story is open; returns false elsewhere so the key is left alone. */
   toggleSearch(): boolean;
   toggleShortcuts(): void;
+  /** Ctrl+Shift+G: the goal session's form. */
+  toggleGoalForm(): void;
 }
 
 export function handleGlobalKey(event: KeyboardEvent, actions: GlobalKeyActions): void {
@@ -33,6 +35,11 @@ export function handleGlobalKey(event: KeyboardEvent, actions: GlobalKeyActions)
     if (letter === 't') {
       event.preventDefault();
       actions.toggleTypewriterMode();
+      return;
+    }
+    if (letter === 'g') {
+      event.preventDefault();
+      actions.toggleGoalForm();
       return;
     }
     if (letter === 'f') {

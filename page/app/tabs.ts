@@ -1,6 +1,6 @@
-import { Calendar, Globe, LayoutGrid, ListTree, MapPin, Network, Users, type LucideIcon } from 'lucide-react';
+import { Calendar, Globe, LayoutGrid, ListTree, MapPin, Network, TrendingUp, Users, type LucideIcon } from 'lucide-react';
 
-export type TabId = 'structure' | 'corkboard' | 'characters' | 'locations' | 'worldnotes' | 'crossref' | 'timeline';
+export type TabId = 'structure' | 'corkboard' | 'characters' | 'locations' | 'worldnotes' | 'crossref' | 'timeline' | 'progress';
 
 export interface StoryTab {
   id: TabId;
@@ -19,4 +19,5 @@ export const STORY_TABS: StoryTab[] = [
   { id: 'worldnotes', label: 'World Notes', icon: Globe, whole: false },
   { id: 'crossref', label: 'Cross-Reference', icon: Network, whole: false },
   { id: 'timeline', label: 'Timeline', icon: Calendar, whole: true },
+  { id: 'progress', label: 'Progress', icon: TrendingUp, whole: true },
 ];

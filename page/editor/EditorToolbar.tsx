@@ -4,6 +4,7 @@
 import { useMemo } from 'react';
 import type { Editor } from '@tiptap/core';
 import { useEditorState } from '@tiptap/react';
+import { GoalSessionButton } from './GoalSessionControl';
 import {
   AlignCenter,
   AlignJustify,
@@ -97,6 +98,7 @@ export function EditorToolbar({ editor, sceneId, onToggleFind, onRestore, detail
         active={typewriter}
         onClick={() => editorStore.toggleTypewriterMode()}
       />
+      <GoalSessionButton />
       <ToolButton icon={Focus} tooltip="Focus mode (F11)" onClick={() => editorStore.toggleFocusMode()} />
       {sceneId && (
         <ToolButton

@@ -1,6 +1,8 @@
 // The writer's day beside the status bar: the writing streak, today's words against the daily
 // goal, and for a 50,000-word story the pace of the month.
 import { Flame, Target } from 'lucide-react';
+import type { DailyQuota } from '@/lib/bridge';
+import { quotaProgress, quotaText } from '@/lib/targets/quota-text';
 import { goalPercent, goalReached, monthlyPace, MONTHLY_TARGET, paceText } from './goal-figures';
 
 const grouping = new Intl.NumberFormat();
@@ -12,6 +14,7 @@ export function GoalIndicator({
   storyWords,
   targetWords,
   dayOfMonth,
+  quota = null,
 }: {
   streak: number;
   todayWords: number;
@@ -19,7 +22,11 @@ export function GoalIndicator({
   storyWords: number;
   targetWords: number | null;
   dayOfMonth: number;
+  /** The story's daily quota, shown beside the daily goal when the story has a deadline. */
+  quota?: DailyQuota | null;
 }) {
+  const said = quota && quotaText(quota);
+  const progress = quota && quotaProgress(quota);
   const reached = goalReached(todayWords, goal);
   const pace = targetWords === MONTHLY_TARGET ? paceText(monthlyPace(storyWords, dayOfMonth)) : null;
   const onPace = pace?.mark === ' ✓';
@@ -47,6 +54,21 @@ export function GoalIndicator({
           {grouping.format(todayWords)}/{grouping.format(goal)}
         </span>
       </span>
+      {said && (
+        <span
+          data-testid="goal-quota"
+          title={said.text}
+          className={
+            said.tone === 'good'
+              ? 'velnor-good tabular-nums text-green-700 dark:text-green-500'
+              : said.tone === 'warn'
+                ? 'velnor-warn tabular-nums text-orange-700 dark:text-orange-500'
+                : 'velnor-status tabular-nums text-gray-500 dark:text-gray-400'
+          }
+        >
+          {progress ? `Quota ${progress}` : said.text}
+        </span>
+      )}
       {pace && (
         <span data-testid="goal-pace" className="velnor-status tabular-nums text-gray-500 dark:text-gray-400">
           {pace.label}

@@ -28,6 +28,8 @@ import {
 } from './sources';
 import { StatusBar } from './StatusBar';
 import { TypewriterScroller } from './typewriter';
+import { useQuota } from '@/lib/targets/use-quota';
+import { GoalSessionBar } from './GoalSessionControl';
 import './editor.css';
 
 const FONTS: Record<string, string> = {
@@ -136,6 +138,7 @@ export function SceneEditor() {
   const isTypewriterMode = useEditorStore((s) => s.isTypewriterMode);
   const chapterWords = useChapterWords(scene?.chapter_id ?? null);
   const storyWords = useStoryWords(story?.id ?? null);
+  const quota = useQuota(story ?? null, storyWords);
   const daily = useDailyFigures(story?.id ?? null);
 
   const sceneId = scene?.id ?? null;
@@ -238,9 +241,13 @@ export function SceneEditor() {
                 storyWords={storyWords}
                 targetWords={story.target_words}
                 dayOfMonth={new Date().getDate()}
+                quota={quota}
               />
             </div>
           )}
+          <div className="ml-3">
+            <GoalSessionBar />
+          </div>
           {isFocusMode && (
             <button
               type="button"

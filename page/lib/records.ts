@@ -24,6 +24,11 @@ export interface Story extends SyncColumns {
   archived: boolean;
   /** A language tag ("en-GB", "de", …); empty for the writer's own languages. */
   language: string;
+  // The core always sends these three; a record made on the page before them may lack them.
+  /** The finishing date as an ISO date ("2027-03-01"); empty for none. */
+  deadline?: string;
+  /** The weekdays written on: bit 0 Monday … bit 6 Sunday; 127 is every day. */
+  writing_days?: number;
 }
 
 export interface Part extends SyncColumns {
@@ -42,6 +47,8 @@ export interface Chapter extends SyncColumns {
   notes: string | null;
   position: number;
   word_count: number | null;
+  /** The chapter's word target; 0 (or absent) for none. */
+  target_words?: number;
 }
 
 export interface Scene extends SyncColumns {
@@ -124,9 +131,9 @@ export interface WritingSession {
 
 // ---- field maps the update operations accept (others are dropped by the core) ----
 
-export type StoryFields = Partial<Pick<Story, 'title' | 'genre' | 'synopsis' | 'status' | 'target_words' | 'tags' | 'cover_image' | 'language'>>;
+export type StoryFields = Partial<Pick<Story, 'title' | 'genre' | 'synopsis' | 'status' | 'target_words' | 'tags' | 'cover_image' | 'language' | 'deadline' | 'writing_days'>>;
 export type PartFields = Partial<Pick<Part, 'title'>>;
-export type ChapterFields = Partial<Pick<Chapter, 'title' | 'status' | 'notes' | 'part_id' | 'position' | 'word_count'>>;
+export type ChapterFields = Partial<Pick<Chapter, 'title' | 'status' | 'notes' | 'part_id' | 'position' | 'word_count' | 'target_words'>>;
 export type SceneFields = Partial<
   Pick<Scene, 'title' | 'content' | 'notes' | 'mood' | 'timeline_date' | 'pov_character_id' | 'location_id' | 'word_count' | 'position' | 'chapter_id'>
 >;

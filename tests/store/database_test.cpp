@@ -14,9 +14,6 @@
 namespace velnor {
 namespace {
 
-// Every migration the program has: a new database and an upgraded one end with all of them.
-const int64_t kAll = static_cast<int64_t>(standardMigrations().size());
-
 using testing::at;
 using testing::TempDir;
 
@@ -42,6 +39,10 @@ int64_t scalarInt(Database& db, const std::string& sql) {
   auto q = db.query(sql);
   q.step();
   return q.getInt(0);
+}
+
+int64_t migrationCount() {
+  return static_cast<int64_t>(standardMigrations().size());
 }
 
 class DatabaseTest : public ::testing::Test {
@@ -113,11 +114,11 @@ TEST_F(DatabaseTest, ASecondStartAppliesNothing) {
   clock.advance(std::chrono::hours(1));
   Database db(file, clock);
   db.open();
-  EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM schema_migrations"), kAll);
+  EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM schema_migrations"), migrationCount());
   EXPECT_EQ(scalarInt(db,
                       "SELECT COUNT(*) FROM schema_migrations WHERE installed_on ="
                       " '2024-03-10T12:00:00.000Z'"),
-            kAll);
+            migrationCount());
   // Migration 2 did not run again over the new row.
   auto q = db.query("SELECT sync_status FROM stories WHERE id = 's'");
   ASSERT_TRUE(q.step());
@@ -144,6 +145,30 @@ TEST_F(DatabaseTest, ADatabaseFromBeforeTheLanguageGetsItEmptyAndAnotherFullRepu
   EXPECT_EQ(q.getText(1), "synced");  // nothing is pushed again: the service's value is pulled
   EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM settings WHERE key = 'resync_schema_v3'"), 0);
   EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM settings WHERE key = 'sync_device_id'"), 1);
+}
+
+TEST_F(DatabaseTest, ADatabaseFromBeforeTheTargetsReadsAsNoneAndGetsAnotherFullRepull) {
+  {
+    const auto& all = standardMigrations();
+    Database db(file, clock, {all[0], all[1], all[2]});
+    db.open();
+    db.execute(
+        "INSERT INTO stories (id, title, created_at, updated_at) VALUES ('s', 't', 'a', 'a')");
+    db.execute(
+        "INSERT INTO chapters (id, story_id, title, created_at, updated_at) VALUES"
+        " ('c', 's', 't', 'a', 'a')");
+    db.execute("INSERT INTO settings (key, value) VALUES ('resync_schema_v3', '1')");
+  }
+  Database db(file, clock);
+  db.open();
+  auto q = db.query(
+      "SELECT s.deadline, s.writing_days, c.target_words FROM stories s, chapters c"
+      " WHERE s.id = 's' AND c.id = 'c'");
+  ASSERT_TRUE(q.step());
+  EXPECT_EQ(q.getText(0), "");
+  EXPECT_EQ(q.getInt(1), 127);
+  EXPECT_EQ(q.getInt(2), 0);
+  EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM settings WHERE key = 'resync_schema_v3'"), 0);
 }
 
 TEST_F(DatabaseTest, ADatabaseWithOnlyTheFirstMigrationGetsTheSecondOnce) {
@@ -179,7 +204,7 @@ TEST_F(DatabaseTest, ADatabaseWithOnlyTheFirstMigrationGetsTheSecondOnce) {
   {
     Database db(file, clock);
     db.open();
-    EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM schema_migrations"), kAll);
+    EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM schema_migrations"), migrationCount());
     for (const char* table :
          {"stories", "parts", "chapters", "scenes", "characters", "locations", "world_notes"}) {
       EXPECT_EQ(scalarInt(db, std::string("SELECT COUNT(*) FROM ") + table +
@@ -257,7 +282,7 @@ TEST_F(DatabaseTest, AFailedMigrationIsRolledBackAndLeavesNoLedgerRow) {
   }
   Database check(file, clock);
   check.open();
-  EXPECT_EQ(scalarInt(check, "SELECT COUNT(*) FROM schema_migrations"), kAll);
+  EXPECT_EQ(scalarInt(check, "SELECT COUNT(*) FROM schema_migrations"), migrationCount());
   EXPECT_EQ(scalarInt(check, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'extra'"), 0);
 }
 

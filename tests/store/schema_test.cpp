@@ -32,6 +32,7 @@ TEST(Schema, MigrationChecksumsArePinned) {
       {2, "5c69585765e8d39e28cd8cd7ea43039e83c89685cfae3d93565d876faf763524"},
       {3, "5f503f9c3f96b5e918f0dca85c1d97b0f9c3c91b5d08240674a06077a5ebb2dd"},
       {4, "67a304772d92ed049009336d476d3635af8398b3c4a25e3bbce05913365cfa7f"},
+      {5, "69be323f6e6f72d48d1ec9d8cdf86a9c37e328aa68b3c7f501c7837265c40ea9"},
   };
   const auto& list = standardMigrations();
   ASSERT_EQ(list.size(), pinned.size());
@@ -67,7 +68,8 @@ TEST(Schema, EveryTableHasItsColumnsAndEveryIndexItsKeys) {
         "status TEXT DEFAULT 'drafting'", "synopsis TEXT", "cover_image TEXT",
         "target_words INTEGER", "tags TEXT DEFAULT '[]'", "archived INTEGER DEFAULT 0",
         "created_at TEXT NOT NULL", "updated_at TEXT NOT NULL", "deleted_at TEXT",
-        "sync_status TEXT DEFAULT 'synced'", "server_updated_at TEXT", "language TEXT DEFAULT ''"}},
+        "sync_status TEXT DEFAULT 'synced'", "server_updated_at TEXT", "language TEXT DEFAULT ''",
+        "deadline TEXT DEFAULT ''", "writing_days INTEGER DEFAULT 127"}},
       {"parts",
        {"id TEXT PRIMARY KEY", "story_id TEXT NOT NULL", "title TEXT NOT NULL",
         "position INTEGER NOT NULL DEFAULT 0", "created_at TEXT NOT NULL",
@@ -77,7 +79,8 @@ TEST(Schema, EveryTableHasItsColumnsAndEveryIndexItsKeys) {
        {"id TEXT PRIMARY KEY", "story_id TEXT NOT NULL", "part_id TEXT", "title TEXT NOT NULL",
         "status TEXT DEFAULT 'not_started'", "notes TEXT", "position INTEGER NOT NULL DEFAULT 0",
         "word_count INTEGER DEFAULT 0", "created_at TEXT NOT NULL", "updated_at TEXT NOT NULL",
-        "deleted_at TEXT", "sync_status TEXT DEFAULT 'synced'", "server_updated_at TEXT"}},
+        "deleted_at TEXT", "sync_status TEXT DEFAULT 'synced'", "server_updated_at TEXT",
+        "target_words INTEGER DEFAULT 0"}},
       {"scenes",
        {"id TEXT PRIMARY KEY", "chapter_id TEXT NOT NULL", "story_id TEXT NOT NULL",
         "title TEXT NOT NULL DEFAULT ''", "content TEXT", "position INTEGER NOT NULL DEFAULT 0",
@@ -175,7 +178,7 @@ TEST(Schema, EverySynchronisedColumnIsListedAndEveryLaterOneComesWithADefaultAnd
       EXPECT_NE(m.sql.find(repull), std::string::npos);
     }
   }
-  EXPECT_EQ(added, 1);  // stories.language
+  EXPECT_EQ(added, 4);  // stories.language, deadline and writing_days; chapters.target_words
 }
 
 }  // namespace

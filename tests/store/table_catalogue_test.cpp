@@ -91,9 +91,11 @@ TEST(TableCatalogue, SynchronisedTablesEndTheirFirstColumnsWithTheBookkeepingOne
 TEST(TableCatalogue, AFieldUpdateMaySetExactlyTheWritersColumns) {
   const std::map<std::string, std::vector<std::string>> editable = {
       {"stories",
-       {"title", "genre", "status", "synopsis", "cover_image", "target_words", "tags", "language"}},
+       {"title", "genre", "status", "synopsis", "cover_image", "target_words", "tags", "language",
+        "deadline", "writing_days"}},
       {"parts", {"title"}},
-      {"chapters", {"part_id", "title", "status", "notes", "position", "word_count"}},
+      {"chapters",
+       {"part_id", "title", "status", "notes", "position", "word_count", "target_words"}},
       {"scenes",
        {"chapter_id", "title", "content", "position", "pov_character_id", "location_id", "mood",
         "timeline_date", "notes", "word_count"}},

@@ -190,5 +190,37 @@ TEST_F(RealService, ALanguageSurvivesAnOlderDeviceAndReachesADataFolderFromBefor
   EXPECT_EQ(c.store.sync().status(), "synced");
 }
 
+// A story's deadline and writing days and a chapter's target reach the other device, and a push
+// from a device of the version before them, which leaves them out, keeps them.
+TEST_F(RealService, TargetsTravelAndSurviveAnOlderDevicesPush) {
+  auto& lib = a.store.library();
+  auto story = lib.createStory("Due");
+  auto chapter = lib.createChapter(story.id, std::nullopt, "One");
+  lib.updateStory(story.id, Json{{"deadline", "2027-03-01"}, {"writing_days", 31}});
+  lib.updateChapter(chapter.id, Json{{"target_words", 4000}});
+  ASSERT_EQ(a.cycle().status, "success");
+  ASSERT_EQ(b.cycle().status, "success");
+  auto targets = [&](Device& d) {
+    return d.scalar("SELECT deadline FROM stories WHERE id = ?1", {story.id}) + " " +
+           d.scalar("SELECT writing_days FROM stories WHERE id = ?1", {story.id}) + " " +
+           d.scalar("SELECT target_words FROM chapters WHERE id = ?1", {chapter.id});
+  };
+  EXPECT_EQ(targets(b), "2027-03-01 31 4000");
+
+  Json row = toJson(*b.store.manuscript().getStory(story.id));
+  row.erase("deadline");
+  row.erase("writing_days");
+  row["title"] = "Due Soon";
+  row["updated_at"] = "2030-01-01T00:00:00.000Z";
+  sync::SyncClient older(net::makeCurlTransport(), service.url(),
+                         [&] { return b.store.sync().accessToken(); });
+  auto result = older.push("older-device",
+                           {{"stories", "update", story.id, row, row["updated_at"]}}, "0.2.3");
+  ASSERT_TRUE(result.conflicts.empty());
+  ASSERT_EQ(a.cycle().status, "success");
+  EXPECT_EQ(a.scalar("SELECT title FROM stories WHERE id = ?1", {story.id}), "Due Soon");
+  EXPECT_EQ(targets(a), "2027-03-01 31 4000");
+}
+
 }  // namespace
 }  // namespace velnor::testing

@@ -44,6 +44,26 @@ export interface RecoveredScene {
   wordCount: number;
 }
 
+export type QuotaState = 'none' | 'met' | 'past_deadline' | 'rest_day' | 'quota';
+
+export interface DailyQuota {
+  state: QuotaState;
+  /** Today's quota, fixed at local midnight; 0 unless `state` is 'quota'. */
+  words_per_day: number;
+  words_today: number;
+  writing_days_left: number;
+  words_left: number;
+  deadline: string;
+}
+
+export interface HistoryDay {
+  date: string;
+  /** Words written that day on this device. */
+  words: number;
+  /** The story's words at the end of that day, walked back from its words now. */
+  total: number;
+}
+
 export interface BridgeMethods {
   // --- application ---
   'app.info': { params: NoParams; result: AppInfo };
@@ -152,6 +172,10 @@ export interface BridgeMethods {
   // --- statistics --- (on the writer's local calendar days; storyId null: every story)
   'stats.getWordsWrittenToday': { params: { storyId: string | null }; result: number };
   'stats.getWritingStreak': { params: { storyId: string | null }; result: number };
+  /** The story's daily quota now (rules in core/stats/daily_quota.h); `wordsNow` is its words now. */
+  'stats.quota': { params: { storyId: string; wordsNow: number }; result: DailyQuota };
+  /** Every local day from the first session on this device to today, oldest first. */
+  'stats.history': { params: { storyId: string; wordsNow: number }; result: HistoryDay[] };
   'stats.heatmap': {
     params: { storyId: string | null };
     result: {

@@ -14,6 +14,7 @@ import { GripVertical, Layers, List } from 'lucide-react';
 import { Fragment, memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { call } from '@/lib/bridge';
 import { library, useBible, useLibrary } from '@/lib/stores';
+import { chapterTargetProgress } from '@/lib/targets/chapter-target';
 import { buildTree, dragAnnouncements, type ChapterNode, type DragItemReader } from '@/workspace/structure';
 import { SharedIconSymbols, cx, useNearScreen } from '@/ui';
 import { boardCollisions } from './board-collisions';
@@ -117,6 +118,7 @@ const ChapterSection = memo(function ChapterSection({
   const items = useMemo(() => node.scenes.map((s) => s.id), [node.scenes]);
   const setRef = useCallback((el: HTMLElement | null) => observe(el, node.chapter.id), [observe, node.chapter.id]);
   const empty = node.scenes.length === 0;
+  const progress = chapterTargetProgress(node.chapter.word_count, node.chapter.target_words);
   return (
     <section
       ref={setRef}
@@ -132,6 +134,24 @@ const ChapterSection = memo(function ChapterSection({
         <span className="text-xs font-normal text-gray-400 dark:text-gray-500" data-testid="board-chapter-count">
           {sceneCountLabel(node.scenes.length)}
         </span>
+        {progress && (
+          <span className="ml-1 flex items-center gap-1.5 text-xs font-normal text-gray-500 dark:text-gray-400" data-testid="board-chapter-target">
+            <span
+              role="progressbar"
+              aria-label={`Chapter target: ${progress.label}`}
+              aria-valuemin={0}
+              aria-valuemax={100}
+              aria-valuenow={progress.percent}
+              className="h-1.5 w-16 overflow-hidden rounded-full bg-gray-200 dark:bg-gray-700"
+            >
+              <span
+                className={cx('block h-full rounded-full', progress.reached ? 'bg-green-500' : 'bg-indigo-500')}
+                style={{ width: `${progress.percent}%` }}
+              />
+            </span>
+            <span className="tabular-nums">{progress.label}</span>
+          </span>
+        )}
       </h3>
       {empty ? (
         <EmptyChapterDrop chapterId={node.chapter.id} />

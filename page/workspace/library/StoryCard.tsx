@@ -2,6 +2,8 @@ import { Archive, ArchiveArrowUp, BookOpen, Download, Ellipsis, Pencil, Trash, U
 import { memo, useRef, useState } from 'react';
 import { openExportDialog } from '@/export/dialog-state';
 import type { Story } from '@/lib/records';
+import { quotaText } from '@/lib/targets/quota-text';
+import { useQuota } from '@/lib/targets/use-quota';
 import { library } from '@/lib/stores';
 import { Badge, confirmThen, cx, formatNumber, formatWordCount, Menu, MenuItem, ProgressBar, reportFailure } from '@/ui';
 import { CoverDialog } from './CoverDialog';
@@ -17,6 +19,8 @@ export const StoryCard = memo(function StoryCard({ story, words, onOpen }: { sto
   const menuButton = useRef<HTMLButtonElement>(null);
   const status = storyStatus(story.status);
   const target = story.target_words ?? 0;
+  const quota = useQuota(story, words);
+  const said = quota && quotaText(quota);
 
   const choose = (action: () => void) => () => {
     setMenuOpen(false);
@@ -144,6 +148,32 @@ export const StoryCard = memo(function StoryCard({ story, words, onOpen }: { sto
             max={target}
             showPercent
           />}
+        {said && (
+          <p
+            data-testid="story-quota"
+            className={cx(
+              'mt-2 flex items-center justify-between gap-2 text-xs',
+              said.tone === 'good' && 'velnor-good text-green-700 dark:text-green-400',
+              said.tone === 'warn' && 'velnor-warn text-orange-700 dark:text-orange-400',
+              said.tone === 'plain' && 'velnor-status text-gray-600 dark:text-gray-300',
+            )}
+          >
+            <span className="min-w-0">{said.text}</span>
+            {quota.state === 'past_deadline' && (
+              <button
+                type="button"
+                data-testid="move-deadline"
+                onClick={(event) => {
+                  event.stopPropagation();
+                  setEditing(true);
+                }}
+                className="shrink-0 rounded-md px-1.5 py-0.5 font-medium underline underline-offset-2 hover:bg-orange-50 dark:hover:bg-orange-500/10"
+              >
+                Move it
+              </button>
+            )}
+          </p>
+        )}
       </div>
       <StoryDialog open={editing} onClose={() => setEditing(false)} story={story} />
       <CoverDialog story={story} open={coverOpen} onClose={() => setCoverOpen(false)} />

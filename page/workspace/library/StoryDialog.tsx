@@ -15,6 +15,7 @@ import {
   type StoryForm,
 } from './story-form';
 import { TagField } from './TagField';
+import { toggleWeekday, WEEKDAYS } from '@/lib/targets/quota-text';
 
 const GENRE_OPTIONS = [{ value: '', label: 'Select genre…' }, ...GENRES.map((g) => ({ value: g, label: g }))];
 const STATUS_OPTIONS = STORY_STATUSES.map((s) => ({ value: s.value, label: s.label }));
@@ -106,6 +107,40 @@ function StoryDialogForm({ onClose, story }: { onClose: () => void; story: Story
             🏆 NaNoWriMo mode — 50,000 words in 30 days
           </p>
         )}
+      </div>
+      <div className="grid grid-cols-[auto_1fr] items-end gap-3">
+        <TextField
+          label="Deadline"
+          type="date"
+          value={form.deadline}
+          onChange={(e) => set({ deadline: e.target.value })}
+          name="deadline"
+          data-testid="story-deadline"
+        />
+        <fieldset data-testid="writing-days">
+          <legend className="mb-1.5 block text-sm font-medium text-gray-700 dark:text-gray-300">Writing days</legend>
+          <div className="flex gap-1">
+            {WEEKDAYS.map((day, i) => {
+              const on = (form.writingDays & (1 << i)) !== 0;
+              return (
+                <button
+                  key={day}
+                  type="button"
+                  aria-pressed={on}
+                  onClick={() => set({ writingDays: toggleWeekday(form.writingDays, i) })}
+                  className={cx(
+                    'h-[38px] min-w-0 flex-1 rounded-lg border text-xs font-medium transition-colors',
+                    on
+                      ? 'border-indigo-400 bg-indigo-50 text-indigo-800 dark:border-indigo-400/60 dark:bg-indigo-500/20 dark:text-indigo-100'
+                      : 'border-gray-300 bg-white text-gray-600 hover:bg-gray-50 dark:border-gray-600 dark:bg-gray-900 dark:text-gray-300',
+                  )}
+                >
+                  {day}
+                </button>
+              );
+            })}
+          </div>
+        </fieldset>
       </div>
       <Select
         label="Language"

@@ -112,7 +112,7 @@ describe('saving the story dialog', () => {
     expect(await submitStoryForm(form, null, o)).toBe(true);
     expect(o.calls).toEqual([
       ['createStory', 'Dragon Song', undefined, undefined],
-      ['updateStory', 'N1', { tags: ['epic', 'dragons'], status: 'drafting', target_words: 50000, language: '' }],
+      ['updateStory', 'N1', { tags: ['epic', 'dragons'], status: 'drafting', target_words: 50000, language: '', deadline: '', writing_days: 127 }],
     ]);
   });
 
@@ -120,7 +120,7 @@ describe('saving the story dialog', () => {
     const o = ops();
     await submitStoryForm({ ...emptyStoryForm(), title: 'T', genre: 'Fantasy', synopsis: 'A tale' }, null, o);
     expect(o.calls[0]).toEqual(['createStory', 'T', 'Fantasy', 'A tale']);
-    expect(o.calls[1]).toEqual(['updateStory', 'N1', { tags: [], status: 'drafting', target_words: null, language: '' }]);
+    expect(o.calls[1]).toEqual(['updateStory', 'N1', { tags: [], status: 'drafting', target_words: null, language: '', deadline: '', writing_days: 127 }]);
   });
 
   it('does nothing for a blank title', async () => {
@@ -148,7 +148,7 @@ describe('saving the story dialog', () => {
     expect(o.calls.at(-1)).toEqual([
       'updateStory',
       'N1',
-      { title: 'T2', genre: null, synopsis: null, status: 'drafting', target_words: 900, language: '', tags: [] },
+      { title: 'T2', genre: null, synopsis: null, status: 'drafting', target_words: 900, language: '', deadline: '', writing_days: 127, tags: [] },
     ]);
   });
 
@@ -161,7 +161,7 @@ describe('saving the story dialog', () => {
       [
         'updateStory',
         'S1',
-        { title: 'New title', genre: null, synopsis: null, status: 'drafting', target_words: null, language: '', tags: ['a'] },
+        { title: 'New title', genre: null, synopsis: null, status: 'drafting', target_words: null, language: '', deadline: '', writing_days: 127, tags: ['a'] },
       ],
     ]);
   });
@@ -169,7 +169,7 @@ describe('saving the story dialog', () => {
   it('sets the chosen language on a new story and keeps or changes an edited one', async () => {
     const o = ops();
     await submitStoryForm({ ...emptyStoryForm(), title: 'Abroad', language: 'fr-CA' }, null, o);
-    expect(o.calls[1]).toEqual(['updateStory', 'N1', { tags: [], status: 'drafting', target_words: null, language: 'fr-CA' }]);
+    expect(o.calls[1]).toEqual(['updateStory', 'N1', { tags: [], status: 'drafting', target_words: null, language: 'fr-CA', deadline: '', writing_days: 127 }]);
     const existing = story('Heimat', { id: 'S2', language: 'de' });
     expect(storyFormOf(existing).language).toBe('de');
     await submitStoryForm({ ...storyFormOf(existing), language: '' }, existing, o);
@@ -177,16 +177,27 @@ describe('saving the story dialog', () => {
   });
 
   it('refills the form from a story', () => {
-    expect(storyFormOf(story('T', { target_words: 80000, genre: null, tags: ['x'] }))).toEqual({
+    expect(storyFormOf(story('T', { target_words: 80000, genre: null, tags: ['x'], deadline: '2027-03-01', writing_days: 31 }))).toEqual({
       title: 'T',
       genre: '',
       status: 'drafting',
       synopsis: '',
       target: '80000',
       language: '',
+      deadline: '2027-03-01',
+      writingDays: 31,
       tags: ['x'],
       tagEntry: '',
     });
+  });
+
+  it('saves the deadline and writing days of a new and an edited story', async () => {
+    const o = ops();
+    await submitStoryForm({ ...emptyStoryForm(), title: 'Due', deadline: '2027-03-01', writingDays: 31 }, null, o);
+    expect(o.calls[1]?.[2]).toMatchObject({ deadline: '2027-03-01', writing_days: 31 });
+    const existing = story('Due', { id: 'S3', deadline: '2027-03-01', writing_days: 31 });
+    await submitStoryForm({ ...storyFormOf(existing), deadline: '' }, existing, o);
+    expect(o.calls.at(-1)?.[2]).toMatchObject({ deadline: '', writing_days: 31 });
   });
 });
 

@@ -10,6 +10,10 @@ export interface StoryForm {
   target: string;
   /** A language tag, or empty for the writer's own languages. */
   language: string;
+  /** An ISO date, or empty for no deadline. */
+  deadline: string;
+  /** The weekdays written on, Monday the lowest bit. */
+  writingDays: number;
   tags: string[];
   /** Text typed into the tag field and not yet entered. */
   tagEntry: string;
@@ -18,7 +22,7 @@ export interface StoryForm {
 export const NANOWRIMO_TARGET = '50000';
 
 export function emptyStoryForm(): StoryForm {
-  return { title: '', genre: '', status: 'drafting', synopsis: '', target: '', language: '', tags: [], tagEntry: '' };
+  return { title: '', genre: '', status: 'drafting', synopsis: '', target: '', language: '', deadline: '', writingDays: 127, tags: [], tagEntry: '' };
 }
 
 export function storyFormOf(story: Story): StoryForm {
@@ -29,6 +33,8 @@ export function storyFormOf(story: Story): StoryForm {
     synopsis: story.synopsis ?? '',
     target: story.target_words == null ? '' : String(story.target_words),
     language: story.language ?? '',
+    deadline: story.deadline ?? '',
+    writingDays: story.writing_days ?? 127,
     tags: [...story.tags],
     tagEntry: '',
   };
@@ -80,12 +86,14 @@ export async function submitStoryForm(
       status: form.status,
       target_words,
       language: form.language,
+      deadline: form.deadline,
+      writing_days: form.writingDays,
       tags,
     });
     return true;
   }
   const story = await ops.createStory(title, form.genre || undefined, form.synopsis || undefined);
   attempt.story = story;
-  await ops.updateStory(story.id, { tags, status: form.status, target_words, language: form.language });
+  await ops.updateStory(story.id, { tags, status: form.status, target_words, language: form.language, deadline: form.deadline, writing_days: form.writingDays });
   return true;
 }

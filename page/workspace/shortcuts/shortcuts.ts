@@ -28,6 +28,7 @@ export const SHORTCUT_GROUPS: ShortcutGroup[] = [
       { keys: ['F11'], description: 'Toggle Focus mode' },
       { keys: ['Ctrl', 'Shift', 'F'], description: 'Document search' },
       { keys: ['Ctrl', 'Shift', 'T'], description: 'Toggle Typewriter mode' },
+      { keys: ['Ctrl', 'Shift', 'G'], description: 'Start or end a goal session' },
       { keys: ['?'], description: 'Show keyboard shortcuts' },
     ],
   },

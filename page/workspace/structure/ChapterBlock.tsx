@@ -3,6 +3,7 @@ import { SortableContext, useSortable, verticalListSortingStrategy } from '@dnd-
 import { CSS } from '@dnd-kit/utilities';
 import { ChevronDown, ChevronRight, ChevronUp, GripVertical, Plus, Trash } from 'lucide-react';
 import type { Part } from '@/lib/records';
+import { chapterTargetProgress } from '@/lib/targets/chapter-target';
 import { IconButton, cx, formatWordCount } from '@/ui';
 import { chapterRow } from './chapter-preview';
 import { chapterStatus } from './chapter-status';
@@ -31,6 +32,7 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
   const collapsed = nav.isCollapsed(chapter.id);
   const details = nav.detailsOpen(chapter.id);
   const status = chapterStatus(chapter.status);
+  const progress = chapterTargetProgress(chapter.word_count, chapter.target_words);
   const sceneTarget = head.isOver && !scenes.some((s) => s.id === head.active?.id);
   // The dragged chapter follows the pointer; the others stand where the drop will put them.
   const shift = nav.shiftOf(chapterRow(chapter.id));
@@ -101,6 +103,23 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
         <span className="shrink-0 text-[11px] tabular-nums text-gray-400 dark:text-gray-500" data-testid="chapter-words">
           {formatWordCount(chapter.word_count ?? 0)}
         </span>
+        {progress && (
+          <span
+            role="progressbar"
+            aria-label={`Chapter target: ${progress.label}`}
+            aria-valuemin={0}
+            aria-valuemax={100}
+            aria-valuenow={progress.percent}
+            title={`Target: ${progress.label}`}
+            className="ml-1 h-1 w-6 shrink-0 overflow-hidden rounded-full bg-gray-200 dark:bg-gray-700"
+            data-testid="chapter-target"
+          >
+            <span
+              className={cx('block h-full rounded-full', progress.reached ? 'bg-green-500' : 'bg-indigo-500')}
+              style={{ width: `${progress.percent}%` }}
+            />
+          </span>
+        )}
         <div className="ml-0.5 flex shrink-0 items-center">
           <IconButton
             tooltip="Add scene"

@@ -2,6 +2,7 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { useCloseHook } from '@/lib/close-hooks';
 import type { Chapter, Part } from '@/lib/records';
 import { library } from '@/lib/stores';
+import { chapterTargetOf } from '@/lib/targets/chapter-target';
 import { Select, cx } from '@/ui';
 import { CHAPTER_STATUSES } from './chapter-status';
 import { renameChapter } from './structure-actions';
@@ -23,6 +24,10 @@ function Labelled({ label, children }: { label: string; children: ReactNode }) {
   );
 }
 
+function targetText(target: number | undefined): string {
+  return target && target > 0 ? String(target) : '';
+}
+
 function quietly(work: Promise<unknown>) {
   work.catch((error: Error) => console.error('[structure]', error.message));
 }
@@ -31,6 +36,12 @@ function quietly(work: Promise<unknown>) {
 export function ChapterDetails({ chapter, parts }: { chapter: Chapter; parts: Part[] }) {
   const [title, setTitle] = useState(chapter.title);
   const [notes, setNotes] = useState(chapter.notes ?? '');
+  const [target, setTarget] = useState(targetText(chapter.target_words));
+  useEffect(() => setTarget(targetText(chapter.target_words)), [chapter.target_words]);
+  const targetToSave = () => {
+    const next = chapterTargetOf(target);
+    return next !== (chapter.target_words ?? 0) ? { target_words: next } : null;
+  };
   // Changes made elsewhere (a rename, a sync) show here.
   useEffect(() => setTitle(chapter.title), [chapter.title]);
   useEffect(() => setNotes(chapter.notes ?? ''), [chapter.notes]);
@@ -50,6 +61,8 @@ export function ChapterDetails({ chapter, parts }: { chapter: Chapter; parts: Pa
     if (trimmed && trimmed !== chapter.title) writes.push(library.updateChapter(chapter.id, { title: trimmed }));
     const changedNotes = notesToSave();
     if (changedNotes) writes.push(library.updateChapter(chapter.id, changedNotes));
+    const changedTarget = targetToSave();
+    if (changedTarget) writes.push(library.updateChapter(chapter.id, changedTarget));
     await Promise.all(writes);
   });
 
@@ -96,6 +109,29 @@ export function ChapterDetails({ chapter, parts }: { chapter: Chapter; parts: Pa
           />
         </Labelled>
       )}
+      <Labelled label="Word target">
+        <input
+          className={fieldClass}
+          type="number"
+          min={0}
+          inputMode="numeric"
+          placeholder="None"
+          value={target}
+          onChange={(e) => setTarget(e.target.value)}
+          onBlur={() => {
+            const changedTarget = targetToSave();
+            if (changedTarget) quietly(library.updateChapter(chapter.id, changedTarget));
+            else setTarget(targetText(chapter.target_words));
+          }}
+          onKeyDown={(e) => {
+            if (e.key === 'Enter') {
+              e.preventDefault();
+              e.currentTarget.blur();
+            }
+          }}
+          name="chapter-target"
+        />
+      </Labelled>
       <Labelled label="Notes">
         <textarea
           className={cx(fieldClass, 'resize-none')}
