@@ -11,6 +11,11 @@ import { CHART_HEIGHT, CHART_WIDTH, historyChart } from './history-chart';
 
 const grouping = new Intl.NumberFormat('en-GB');
 
+// Rows of the table behind the chart added per frame: laying out years of days at once held the
+// first frame of the view for a tenth of a second, and the table is there for assistive
+// technologies, a few frames after the chart.
+const ROWS_PER_FRAME = 120;
+
 export function ProgressView() {
   const storyId = useLibrary((s) => s.activeStoryId);
   const story = useLibrary((s) => s.stories.find((st) => st.id === s.activeStoryId) ?? null);
@@ -29,10 +34,12 @@ export function ProgressView() {
     };
   }, [storyId, words]);
 
+  const written = useMemo(() => (days ?? []).filter((d) => d.words !== 0), [days]);
+  const rows = useRowsByFrames(written.length, written);
   const chart = useMemo(() => historyChart(days ?? [], story?.target_words ?? null, story?.deadline ?? ''), [days, story?.target_words, story?.deadline]);
+  const barsPath = useMemo(() => chart.bars.map((b) => `M${b.x},${b.y}h${b.width}v${b.height}h${-b.width}z`).join(''), [chart]);
   if (!storyId || !story) return null;
   const said = quota && quotaText(quota);
-  const written = (days ?? []).filter((d) => d.words !== 0);
 
   return (
     <div className="flex min-w-0 flex-1 flex-col overflow-y-auto bg-white dark:bg-gray-900" data-testid="panel-progress">
@@ -75,9 +82,8 @@ export function ProgressView() {
             data-days={days?.length ?? 0}
           >
             <line x1={0} x2={CHART_WIDTH} y1={CHART_HEIGHT - 0.5} y2={CHART_HEIGHT - 0.5} className="stroke-gray-300 dark:stroke-gray-600" />
-            {chart.bars.map((b) => (
-              <rect key={b.date} x={b.x} y={b.y} width={b.width} height={b.height} className="fill-indigo-300 dark:fill-indigo-500/60" />
-            ))}
+            {/* One shape for every bar: years of days stay one element to draw. */}
+            <path d={barsPath} className="fill-indigo-300 dark:fill-indigo-500/60" data-testid="progress-bars" />
             {chart.targetPath && (
               <path d={chart.targetPath} fill="none" strokeWidth={2} strokeDasharray="6 4" className="stroke-orange-600 dark:stroke-orange-400" data-testid="progress-target-line" />
             )}
@@ -101,7 +107,7 @@ export function ProgressView() {
             )}
           </figcaption>
         </figure>
-        <table className="sr-only" data-testid="progress-table">
+        <table className="sr-only" data-testid="progress-table" data-complete={rows >= written.length}>
           <caption>Words written per day on this device, and the story's total at the end of each day</caption>
           <thead>
             <tr>
@@ -111,7 +117,7 @@ export function ProgressView() {
             </tr>
           </thead>
           <tbody>
-            {written.map((d) => (
+            {written.slice(0, rows).map((d) => (
               <tr key={d.date}>
                 <th scope="row">{longDate(d.date)}</th>
                 <td>{grouping.format(d.words)}</td>
@@ -128,4 +134,16 @@ export function ProgressView() {
       </div>
     </div>
   );
+}
+
+/** How many of `count` rows to show: the first frame's share, then more on each next frame. */
+function useRowsByFrames(count: number, list: unknown): number {
+  const [rows, setRows] = useState(ROWS_PER_FRAME);
+  useEffect(() => setRows(ROWS_PER_FRAME), [list]);
+  useEffect(() => {
+    if (rows >= count) return;
+    const frame = requestAnimationFrame(() => setRows((r) => r + ROWS_PER_FRAME));
+    return () => cancelAnimationFrame(frame);
+  }, [rows, count]);
+  return rows;
 }
