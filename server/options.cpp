@@ -69,6 +69,8 @@ Usage: velnor-sync-server [options]
   --workers N               Worker threads, each serving one connection at a time (default 64).
   --pulls-per-account N     Pulls of one account served at once; more are refused with 429
                             (default 4).
+  --pull-rows N             Changed rows in one pull reply at most (default 5000).
+  --pull-bytes N            Bytes of row data in one pull reply at most (default 16 MiB).
   --min-client-version X.Y.Z
                             Oldest Velnor version that may push changes, announced on every
                             reply (header X-Velnor-Min-Client-Version). An older one stops
@@ -141,6 +143,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       c.options.workerThreads = static_cast<size_t>(number(a, value(), 1));
     } else if (a == "--pulls-per-account") {
       c.options.connections.pullsPerAccount = static_cast<int>(number(a, value(), 1));
+    } else if (a == "--pull-rows") {
+      c.options.pullRows = static_cast<size_t>(number(a, value(), 1));
+    } else if (a == "--pull-bytes") {
+      c.options.pullBytes = static_cast<size_t>(number(a, value(), 1));
     } else if (a == "--min-client-version") {
       c.options.minClientVersion = value();
       if (!c.options.minClientVersion.empty() && !update::parseSemVer(c.options.minClientVersion))

@@ -73,6 +73,10 @@ struct ServiceOptions {
   // The oldest application version that may push (X.Y.Z), announced on every reply in the
   // header X-Velnor-Min-Client-Version; empty: none.
   std::string minClientVersion;
+  // A pull reply holds at most this many changed rows or this much of their data, whichever
+  // comes first (a device pulls again from the checkpoint it ends with).
+  size_t pullRows = 5000;
+  size_t pullBytes = size_t(16) << 20;
 };
 
 struct ServerEndpoint {

@@ -451,24 +451,24 @@ class SqlStorage : public Storage {
     return conflicts;
   }
 
-  void pull(const std::string& accountId, const std::string& deviceId, int64_t since,
-            const std::function<void(int64_t)>& onCheckpoint,
-            const std::function<void(const StoredRow&)>& onRow) override {
+  PullPage pull(const std::string& accountId, const std::string& deviceId, int64_t since,
+                size_t maxRows, size_t maxBytes,
+                const std::function<void(const StoredRow&)>& onRow) override {
     struct Pending {
       std::string table, id;
       int64_t raised;
     };
     std::vector<Pending> delivered;
     auto toRow = [](const SqlRow& r) { return StoredRow{*r[0], *r[1], *r[2], *r[3], *r[4]}; };
+    PullPage page;
     {
       auto c = pool_.acquire();
       Transaction t(c, c->dialect() == Dialect::Postgres
                            ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"
                            : "BEGIN");
       auto counter = c->one("SELECT change_seq FROM accounts WHERE id = ?", {accountId});
-      int64_t checkpoint = counter ? toInt((*counter)[0]) : 0;
-      if (since > checkpoint) since = 0;  // a counter this account never reached
-      onCheckpoint(checkpoint);
+      page.checkpoint = counter ? toInt((*counter)[0]) : 0;
+      if (since > page.checkpoint) since = 0;  // a counter this account never reached
       for (const auto& r : c->query(
                "SELECT table_name, row_id, raised FROM sync_conflicts WHERE account_id = ? AND "
                "device_id = ? AND delivered = 0",
@@ -481,14 +481,32 @@ class SqlStorage : public Storage {
           "r.row_id = k.row_id WHERE k.account_id = ? AND k.device_id = ? AND k.delivered = 0 AND "
           "r.seq <= ? AND (r.device_id <> ? OR r.completed = 1) ORDER BY r.seq",
           {accountId, deviceId, since, deviceId}, [&](const SqlRow& r) { onRow(toRow(r)); });
-      // A row the service completed from its stored copy goes back to its writer too.
+      // One row past the bound says whether more follow; the checkpoint then ends at the last
+      // row sent, so the next pull starts right after it.
+      const int64_t limit = static_cast<int64_t>(std::max<size_t>(maxRows, 1)) + 1;
+      size_t rows = 0, bytes = 0;
+      int64_t last = since;
+      // A row completed from its stored copy goes back to its writer too.
       c->each(
-          "SELECT table_name, row_id, operation, version, data FROM sync_rows WHERE account_id = ? "
-          "AND seq > ? AND seq <= ? AND (device_id <> ? OR completed = 1) ORDER BY seq",
-          {accountId, since, checkpoint, deviceId}, [&](const SqlRow& r) { onRow(toRow(r)); });
+          "SELECT table_name, row_id, operation, version, data, seq FROM sync_rows WHERE "
+          "account_id = ? AND seq > ? AND seq <= ? AND (device_id <> ? OR completed = 1) ORDER "
+          "BY seq LIMIT ?",
+          {accountId, since, page.checkpoint, deviceId, limit}, [&](const SqlRow& r) {
+            if (page.more) return;
+            if (rows > 0 && (rows >= maxRows || bytes >= maxBytes)) {
+              page.more = true;
+              return;
+            }
+            StoredRow row = toRow(r);
+            ++rows;
+            bytes += row.data.size();
+            last = toInt(r[5]);
+            onRow(row);
+          });
+      if (page.more) page.checkpoint = last;
       t.commit();
     }
-    if (delivered.empty()) return;
+    if (delivered.empty()) return page;
     write([&](SqlConnection& c) {
       for (const auto& p : delivered)
         c.exec(
@@ -496,6 +514,7 @@ class SqlStorage : public Storage {
             "table_name = ? AND row_id = ? AND raised = ?",
             {accountId, deviceId, p.table, p.id, p.raised});
     });
+    return page;
   }
 
   std::vector<StoredRow> resolve(const std::string& accountId, const std::string& deviceId,

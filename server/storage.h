@@ -172,13 +172,18 @@ class Storage {
   // holds only what it sent.
   virtual std::vector<std::string> push(const std::string& accountId, const std::string& deviceId,
                                         const std::vector<PushRow>& rows) = 0;
-  // Streams every change after `since` not written by `deviceId` (or completed from the stored
+  // Streams the changes after `since` not written by `deviceId` (or completed from the stored
   // copy), each row once in its latest version and in change order, preceded by the rows of the
-  // device's pending conflicts.
-  // `onCheckpoint` runs first with the change counter the reply covers.
-  virtual void pull(const std::string& accountId, const std::string& deviceId, int64_t since,
-                    const std::function<void(int64_t)>& onCheckpoint,
-                    const std::function<void(const StoredRow&)>& onRow) = 0;
+  // device's pending conflicts. Stops after `maxRows` changes or once their data reaches
+  // `maxBytes` (always at least one); the conflicts' rows do not count. Returns the change
+  // counter the streamed rows cover and whether more follow it.
+  struct PullPage {
+    int64_t checkpoint = 0;
+    bool more = false;
+  };
+  virtual PullPage pull(const std::string& accountId, const std::string& deviceId, int64_t since,
+                        size_t maxRows, size_t maxBytes,
+                        const std::function<void(const StoredRow&)>& onRow) = 0;
   // Settles `deviceId`'s conflicts, all in one transaction. When a stored row is no longer at the
   // version its resolution names, nothing is stored and those rows are returned as stored now
   // (the writer decides again). A kept row becomes a new version written by `deviceId`

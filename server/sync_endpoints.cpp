@@ -179,22 +179,20 @@ void SyncEndpoints::pull(const httplib::Request& req, httplib::Response& res, Bo
   };
   auto reply = std::make_shared<Pieces>();
   bool first = true;
-  ctx_.storage.pull(
-      account, device, since,
-      [&](int64_t checkpoint) {
-        std::string& out = reply->tail();
-        out += sync::kSuccessOpening;
-        out += "{\"checkpoint\":";
-        appendJsonString(out, sync::serviceCheckpoint(account, checkpoint));
-        out += ",\"changes\":[";
-      },
-      [&](const StoredRow& r) {
+  reply->tail() += sync::kSuccessOpening;
+  reply->tail() += "{\"changes\":[";
+  Storage::PullPage page = ctx_.storage.pull(
+      account, device, since, ctx_.opt.pullRows, ctx_.opt.pullBytes, [&](const StoredRow& r) {
         std::string& out = reply->tail();
         if (!first) out += ',';
         first = false;
         sync::appendChange(out, r.table, r.operation, r.id, r.data, r.version);
       });
-  reply->tail() += "]}}";  // the changes, the data, the envelope
+  // The checkpoint comes after the changes: it is known once the page is full.
+  std::string& end = reply->tail();
+  end += "],\"checkpoint\":";
+  appendJsonString(end, sync::serviceCheckpoint(account, page.checkpoint));
+  end += page.more ? ",\"more\":true}}" : ",\"more\":false}}";  // the data, the envelope
   for (const auto& part : reply->parts) reply->size += part.size();
   if (reply->size >= kLargeReplyBytes) handBackMemoryAfterReply();
   res.status = 200;

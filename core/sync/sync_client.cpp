@@ -72,7 +72,8 @@ Json SyncClient::request(const std::string& method, const std::string& path,
 }
 
 Json SyncClient::send(const std::string& method, const std::string& path,
-                      std::optional<std::string> body, Envelope* refusal) {
+                      std::optional<std::string> body, Envelope* refusal, std::uint64_t maxReply,
+                      const char* tooLarge) {
   net::HttpRequest req;
   req.method = method;
   req.url = baseUrl_ + path;
@@ -80,6 +81,7 @@ Json SyncClient::send(const std::string& method, const std::string& path,
     req.headers.emplace_back("Content-Type", "application/json");
     req.body = std::move(body);
   }
+  req.maxResponseBytes = maxReply;
   const size_t baseHeaders = req.headers.size();
 
   for (bool retried = false;; retried = true) {
@@ -89,6 +91,8 @@ Json SyncClient::send(const std::string& method, const std::string& path,
     if (token && !token->empty()) req.headers.emplace_back("Authorization", "Bearer " + *token);
 
     net::HttpResult result = transport_->send(req);
+    if (!result.ok() && result.failure == net::HttpFailure::TooLarge && tooLarge)
+      throw Error::format(tooLarge);
     if (!result.ok()) throw Error::network(transportMessage(result));
     const net::HttpResponse& res = *result.response;
     noteMinimum(minimum_.get(), res);
@@ -144,17 +148,28 @@ PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncC
 }
 
 PullResult SyncClient::pull(const std::string& deviceId, const std::string& checkpoint) {
-  Json data = request("GET", std::string(path::kPull) + "?device_id=" + percentEncode(deviceId) +
-                                 "&since=" + percentEncode(checkpoint));
-  if (!data.is_object()) throw Error::format("The pull reply has no changes");
   PullResult r;
-  r.checkpoint = usableCheckpoint(textOf(data, "checkpoint"));
-  auto changes = data.find("changes");
-  if (changes == data.end() || !changes->is_array())
-    throw Error::format("The pull reply has no changes");
-  r.changes.reserve(changes->size());
-  for (auto& c : *changes) r.changes.push_back(changeFromJson(std::move(c)));
-  return r;
+  r.checkpoint = checkpoint;
+  for (;;) {
+    Json data = send("GET",
+                     std::string(path::kPull) + "?device_id=" + percentEncode(deviceId) +
+                         "&since=" + percentEncode(r.checkpoint),
+                     std::nullopt, nullptr, kMaxPullReplyBytes,
+                     "The sync service sent a pull reply larger than 512 MiB; it was refused");
+    if (!data.is_object()) throw Error::format("The pull reply has no changes");
+    std::string next = usableCheckpoint(textOf(data, "checkpoint"));
+    auto changes = data.find("changes");
+    if (changes == data.end() || !changes->is_array())
+      throw Error::format("The pull reply has no changes");
+    r.changes.reserve(r.changes.size() + changes->size());
+    for (auto& c : *changes) r.changes.push_back(changeFromJson(std::move(c)));
+    auto more = data.find("more");
+    // An empty page, or one that does not move the checkpoint on, would only come again: the
+    // next cycle goes on from there.
+    bool again = more != data.end() && *more == true && !changes->empty() && next != r.checkpoint;
+    r.checkpoint = std::move(next);
+    if (!again) return r;
+  }
 }
 
 std::vector<SyncChange> SyncClient::resolve(const std::string& deviceId,

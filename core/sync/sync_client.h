@@ -10,6 +10,7 @@
 // Threads: every call blocks on the network; never call from the window's thread. A client
 // holds only its construction values and may be used from several threads at once, provided
 // its callbacks may be.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,9 @@
 #include "core/sync/wire.h"
 
 namespace velnor::sync {
+
+// The longest pull reply a device reads: a service that sends more does not page its pulls.
+inline constexpr std::uint64_t kMaxPullReplyBytes = std::uint64_t(512) << 20;
 
 class SyncClient {
  public:
@@ -44,6 +48,9 @@ class SyncClient {
   // `clientVersion` lets the service refuse a push from a version older than it takes.
   PushResult push(const std::string& deviceId, const std::vector<SyncChange>& changes,
                   const std::string& clientVersion = appinfo::kVersion);
+  // Pulls page after page from `checkpoint` until the service says no more follow, and yields
+  // them together, in the order they came, with the last page's checkpoint. A page above
+  // kMaxPullReplyBytes is refused (Kind::Format).
   PullResult pull(const std::string& deviceId, const std::string& checkpoint);
   // Sends the writer's choices, each with the cloud version it was decided against. Returns the
   // rows the service holds newer than that (it took none of the choices then); empty when it
@@ -65,8 +72,10 @@ class SyncClient {
   // `body` is the JSON text, moved into the request and kept there for a retry after a refresh.
   // With `refusal`, a refusal of status kCloudChangedStatus fills it and yields null instead of
   // throwing.
+  // A reply above `maxReply` bytes (0: no bound) throws Error::format with `tooLarge`.
   Json send(const std::string& method, const std::string& path, std::optional<std::string> body,
-            Envelope* refusal = nullptr);
+            Envelope* refusal = nullptr, std::uint64_t maxReply = 0,
+            const char* tooLarge = nullptr);
 
   std::shared_ptr<net::HttpTransport> transport_;
   std::string baseUrl_;

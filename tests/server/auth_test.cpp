@@ -252,6 +252,10 @@ TEST(ServerCommandLine, readsEveryOption) {
                                     "8",
                                     "--pulls-per-account",
                                     "2",
+                                    "--pull-rows",
+                                    "7",
+                                    "--pull-bytes",
+                                    "2048",
                                     "--sign-in-failures-per-hour",
                                     "9"});
   EXPECT_EQ(c.endpoint.host, "0.0.0.0");
@@ -268,6 +272,8 @@ TEST(ServerCommandLine, readsEveryOption) {
   EXPECT_EQ(c.options.connections.keepAliveSeconds, 2);
   EXPECT_EQ(c.options.connections.maxConnections, 99u);
   EXPECT_EQ(c.options.workerThreads, 8u);
+  EXPECT_EQ(c.options.pullRows, 7u);
+  EXPECT_EQ(c.options.pullBytes, 2048u);
   EXPECT_EQ(c.options.connections.pullsPerAccount, 2);
   EXPECT_EQ(c.options.rateLimits.accountFailuresPerHour, 9);
   EXPECT_EQ(parseCommandLine({}).options.minClientVersion, "");

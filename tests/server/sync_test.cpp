@@ -76,6 +76,54 @@ TEST_P(SyncTest, aPullListsEachChangedRowOnceInTheOrderOfItsLastChange) {
     EXPECT_EQ(ids(s->pull(u, "B", since)).size(), 3u) << since;
 }
 
+// Pages of three rows: a device that follows each page's checkpoint while "more" is true gets
+// every row once, in order, and the last page says no more follow.
+TEST_P(SyncTest, aPullComesInBoundedPagesThatEndWithTheirCheckpoint) {
+  struct Case {
+    int rows;
+    std::vector<size_t> pages;  // rows in each page
+  };
+  const Case cases[] = {{0, {0}}, {3, {3}}, {4, {3, 1}}, {7, {3, 3, 1}}};
+  ServiceOptions options = testOptions();
+  options.pullRows = 3;
+  auto s = makeService(options);
+  for (const Case& c : cases) {
+    User u = s->signUp("pages" + std::to_string(c.rows) + "@example.org");
+    Json list = Json::array();
+    std::vector<std::string> pushed;
+    for (int i = 0; i < c.rows; ++i) {
+      pushed.push_back("s" + std::to_string(i));
+      list.push_back(change("stories", pushed.back(), T0));
+    }
+    if (c.rows) s->push(u, "A", list);
+    std::vector<std::string> got;
+    std::vector<size_t> pages;
+    std::string since = "1970-01-01T00:00:00.000Z";
+    for (bool more = true; more && pages.size() < 10;) {
+      Json page = s->pull(u, "B", since);
+      pages.push_back(page["changes"].size());
+      for (const std::string& id : ids(page)) got.push_back(id);
+      more = page["more"] == true;
+      since = page["checkpoint"];
+    }
+    EXPECT_EQ(pages, c.pages) << c.rows;
+    EXPECT_EQ(got, pushed) << c.rows;
+    EXPECT_TRUE(s->pull(u, "B", since)["changes"].empty()) << c.rows;
+  }
+  // The byte bound ends a page too, though never before its first row.
+  options.pullRows = 5000;
+  options.pullBytes = 1;
+  auto small = makeService(options);
+  User u = small->signUp("bytes@example.org");
+  small->push(u, "A", {change("stories", "b1", T0), change("stories", "b2", T0)});
+  Json first = small->pull(u, "B");
+  EXPECT_EQ(ids(first), (std::vector<std::string>{"b1"}));
+  EXPECT_EQ(first["more"], true);
+  Json second = small->pull(u, "B", first["checkpoint"]);
+  EXPECT_EQ(ids(second), (std::vector<std::string>{"b2"}));
+  EXPECT_EQ(second["more"], false);
+}
+
 struct ConflictCase {
   const char* name;
   // What device A stored first, then what device B pushes (B last saw `seen`).

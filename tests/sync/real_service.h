@@ -49,8 +49,8 @@ inline std::string readFile(const std::filesystem::path& p) {
 // The service in a process of its own, on a fresh database, stopped with the test.
 class Service {
  public:
-  // `dbUrl` as --db takes it; empty for a fresh SQLite file.
-  explicit Service(std::string dbUrl = "") {
+  // `dbUrl` as --db takes it; empty for a fresh SQLite file. `extra` joins the command line.
+  explicit Service(std::string dbUrl = "", const std::vector<std::string>& extra = {}) {
     port_ = freePort();
     log_ = dir_.path() / "server.log";
     std::vector<std::string> args = {
@@ -60,6 +60,7 @@ class Service {
         "--db",
         dbUrl.empty() ? "sqlite:" + (dir_.path() / "sync.db").string() : dbUrl,
         "--dev"};
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -16,6 +16,8 @@ namespace velnor::testing {
 namespace {
 
 struct RealService : ::testing::Test {
+  explicit RealService(const std::vector<std::string>& serviceArgs = {})
+      : service("", serviceArgs) {}
   Service service;
   std::shared_ptr<HookedTransport> ta = std::make_shared<HookedTransport>();
   std::shared_ptr<HookedTransport> tb = std::make_shared<HookedTransport>();
@@ -69,6 +71,39 @@ TEST_F(RealService, TwoDataFoldersConvergeBothWays) {
   ASSERT_EQ(b.cycle().status, "success");
   EXPECT_NE(b.scalar("SELECT deleted_at FROM scenes WHERE id = ?1", {scene.id}), "NULL");
   EXPECT_EQ(words(b, two.id), "0");
+}
+
+// Pulls of two rows a page: one cycle takes every page, and a conflict on a row of a later page
+// is still paired with the local edit.
+struct PagedService : RealService {
+  PagedService() : RealService({"--pull-rows", "2"}) {}
+};
+
+TEST_F(PagedService, OneCyclePullsEveryPageAndPairsConflictsAcrossThem) {
+  auto& lib = a.store.library();
+  auto story = lib.createStory("Pages");
+  auto ch = lib.createChapter(story.id, std::nullopt, "One");
+  std::vector<std::string> scenes;
+  for (int i = 0; i < 5; ++i) scenes.push_back(lib.createScene(ch.id, story.id, "S").id);
+  ASSERT_EQ(a.cycle().status, "success");
+  auto first = b.cycle();
+  ASSERT_EQ(first.status, "success");
+  EXPECT_GE(first.pulled, 7);
+  for (const auto& id : scenes)
+    EXPECT_EQ(b.scalar("SELECT count(*) FROM scenes WHERE id = ?1", {id}), "1");
+
+  a.tick(5000);
+  for (const auto& id : scenes) lib.updateScene(id, Json{{"content", "<p>from a</p>"}});
+  b.tick(7000);
+  b.store.library().updateScene(scenes.back(), Json{{"content", "<p>from b</p>"}});
+  ASSERT_EQ(a.cycle().status, "success");
+  auto result = b.cycle();
+  ASSERT_EQ(result.status, "conflict");
+  ASSERT_EQ(result.conflicts.size(), 1u);
+  EXPECT_EQ(result.conflicts.at(0).serverVersion["content"], "<p>from a</p>");
+  b.controller->resolveConflict(scenes.back(), "server");
+  ASSERT_EQ(b.cycle().status, "success");
+  for (const auto& id : scenes) EXPECT_EQ(text(b, id), "<p>from a</p>");
 }
 
 TEST_F(RealService, AConflictIsSettledEitherWay) {

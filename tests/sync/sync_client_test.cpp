@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -163,6 +164,57 @@ TEST(SyncClient, ACheckpointThatCannotGoIntoAnAddressMeansTheBeginning) {
         [&](const HttpRequest&) { return ScriptedTransport::reply(200, reply.dump()); });
     EXPECT_EQ(f.client.pull("dev", kEpochCheckpoint).checkpoint, c.used);
   }
+}
+
+TEST(SyncClient, PullFollowsPagesUntilOneSaysNoMoreFollow) {
+  // Pages keyed by the checkpoint asked from; "p2" repeats its own checkpoint, which ends the
+  // pull as no more would (a page that does not move on would only come again).
+  const std::map<std::string, std::string> pages = {
+      {kEpochCheckpoint, R"({"changes":[{"table":"scenes","operation":"update","id":"a",)"
+                         R"("data":{}}],"checkpoint":"p1","more":true})"},
+      {"p1", R"({"changes":[{"table":"scenes","operation":"update","id":"b","data":{}}],)"
+             R"("checkpoint":"p2","more":true})"},
+      {"p2", R"({"changes":[{"table":"scenes","operation":"update","id":"c","data":{}}],)"
+             R"("checkpoint":"p2","more":true})"},
+  };
+  Fixture f;
+  f.transport->setResponder([&](const HttpRequest& r) {
+    std::string since = r.url.substr(r.url.find("since=") + 6);
+    for (const auto& [from, page] : pages)
+      if (percentEncode(from) == since)
+        return ScriptedTransport::reply(200, R"({"success":true,"data":)" + page + "}");
+    return ScriptedTransport::reply(404, R"({"success":false})");
+  });
+  PullResult r = f.client.pull("dev", kEpochCheckpoint);
+  std::vector<std::string> ids;
+  for (const auto& c : r.changes) ids.push_back(c.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(r.checkpoint, "p2");
+  EXPECT_EQ(f.transport->requests().size(), 3u);
+}
+
+TEST(SyncClient, PullRefusesAReplyAbove512MiB) {
+  Fixture f;
+  // The transport stops a reply past the request's bound; this one announces 600 MiB.
+  f.transport->setResponder([](const HttpRequest& r) {
+    if (r.maxResponseBytes != 0 && r.maxResponseBytes < (std::uint64_t(600) << 20)) {
+      net::HttpResult tooLarge;
+      tooLarge.failure = net::HttpFailure::TooLarge;
+      tooLarge.message = "The reply is too large";
+      return tooLarge;
+    }
+    return ScriptedTransport::reply(200,
+                                    R"({"success":true,"data":{"changes":[],"checkpoint":"c"}})");
+  });
+  try {
+    f.client.pull("dev", kEpochCheckpoint);
+    ADD_FAILURE() << "expected a refusal";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), Error::Kind::Format);
+    EXPECT_EQ(std::string(e.what()),
+              "The sync service sent a pull reply larger than 512 MiB; it was refused");
+  }
+  EXPECT_EQ(f.transport->requests().at(0).maxResponseBytes, kMaxPullReplyBytes);
 }
 
 TEST(SyncClient, PercentEncodingOfQueryValues) {
