@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/export/font_subset.h"
 #include "core/export/pdf_fonts.h"
 
 namespace velnor::book {
@@ -110,16 +111,7 @@ std::string Face::subset(const std::vector<uint16_t>& glyphs) const {
   // Glyphs keep their numbers, so the pages can name them as the full face does; hinting only
   // matters on screens at small sizes.
   hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
-  hb_face_t* reduced = hb_subset_or_fail(hb_->face, input);
-  hb_subset_input_destroy(input);
-  if (!reduced) return {};
-  hb_blob_t* blob = hb_face_reference_blob(reduced);
-  unsigned length = 0;
-  const char* data = hb_blob_get_data(blob, &length);
-  std::string out(data ? data : "", data ? length : 0);
-  hb_blob_destroy(blob);
-  hb_face_destroy(reduced);
-  return out;
+  return subsetFaceBytes(hb_->face, input);
 }
 
 const FaceSet* FaceSet::get(const std::string& id) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "core/export/font_subset.h"
+
 namespace velnor::pdf {
 
 struct ShippedFonts::Face {
@@ -98,16 +100,7 @@ std::string ShippedFonts::subset(Source source, FontStyle style,
   for (char32_t cp : characters) hb_set_add(unicodes, cp);
   // Hinting only matters on screens at small sizes; dropping it halves the embedded bytes.
   hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING);
-  hb_face_t* reduced = hb_subset_or_fail(f.face, input);
-  hb_subset_input_destroy(input);
-  if (!reduced) return {};
-  hb_blob_t* blob = hb_face_reference_blob(reduced);
-  unsigned length = 0;
-  const char* data = hb_blob_get_data(blob, &length);
-  std::string out(data ? data : "", data ? length : 0);
-  hb_blob_destroy(blob);
-  hb_face_destroy(reduced);
-  return out;
+  return subsetFaceBytes(f.face, input);
 }
 
 }  // namespace velnor::pdf
