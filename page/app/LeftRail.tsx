@@ -1,5 +1,5 @@
 import { BookOpen, Settings } from 'lucide-react';
-import { useRef, type KeyboardEvent } from 'react';
+import { useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { cx, tabKeyTarget } from '@/ui';
 import { STORY_TABS, type TabId } from './tabs';
 
@@ -39,16 +39,9 @@ export function LeftRail({
       className="flex h-full w-12 shrink-0 flex-col items-center gap-1 border-r border-gray-200 bg-gray-50 py-2 dark:border-gray-800 dark:bg-gray-950"
       data-testid="left-rail"
     >
-      <button
-        type="button"
-        title="Back to Library"
-        aria-label="Back to Library"
-        onClick={onBack}
-        className={cx(railButton, 'text-gray-500 hover:bg-gray-200/70 hover:text-gray-900 dark:text-gray-400 dark:hover:bg-gray-800 dark:hover:text-gray-100')}
-        data-testid="back-to-library"
-      >
+      <RailAction label="Back to Library" onClick={onBack} testId="back-to-library">
         <BookOpen size={18} />
-      </button>
+      </RailAction>
       <div className="my-1.5 h-px w-6 bg-gray-200 dark:bg-gray-800" />
       <div ref={list} role="tablist" aria-orientation="vertical" aria-label="Story tabs" className="flex flex-col items-center gap-1" onKeyDown={onKeyDown}>
         {STORY_TABS.map(({ id, label, icon: Icon }) => {
@@ -78,16 +71,25 @@ export function LeftRail({
           );
         })}
       </div>
-      <button
-        type="button"
-        title="Settings"
-        aria-label="Settings"
-        onClick={onSettings}
-        className={cx(railButton, 'mt-auto text-gray-500 hover:bg-gray-200/70 hover:text-gray-900 dark:text-gray-400 dark:hover:bg-gray-800 dark:hover:text-gray-100')}
-        data-testid="rail-settings"
-      >
+      <RailAction label="Settings" onClick={onSettings} testId="rail-settings" className="mt-auto">
         <Settings size={18} />
-      </button>
+      </RailAction>
     </nav>
+  );
+}
+
+/** A rail button that acts rather than shows a tab: back to the library, the settings. */
+function RailAction({ label, onClick, testId, className, children }: { label: string; onClick: () => void; testId: string; className?: string; children: ReactNode }) {
+  return (
+    <button
+      type="button"
+      title={label}
+      aria-label={label}
+      onClick={onClick}
+      className={cx(railButton, className, 'text-gray-500 hover:bg-gray-200/70 hover:text-gray-900 dark:text-gray-400 dark:hover:bg-gray-800 dark:hover:text-gray-100')}
+      data-testid={testId}
+    >
+      {children}
+    </button>
   );
 }
