@@ -5,7 +5,9 @@
 // pull that reads the counter and the rows in one snapshot never skips a change.
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
 
 #include "core/base/error.h"
@@ -411,14 +413,23 @@ class SqlStorage : public Storage {
 
   std::vector<std::string> push(const std::string& accountId, const std::string& deviceId,
                                 const std::vector<PushRow>& input) override {
-    // A row listed twice in one push counts once, in its last form.
+    // A row listed twice in one push counts once, in its last form. Found by sorting the
+    // indices, not with a map of copied keys: a push may hold a million rows.
     std::vector<const PushRow*> rows;
     {
-      std::unordered_map<std::string, size_t> last;
-      for (size_t i = 0; i < input.size(); ++i)
-        last[input[i].row.table + '\n' + input[i].row.id] = i;
-      for (size_t i = 0; i < input.size(); ++i)
-        if (last[input[i].row.table + '\n' + input[i].row.id] == i) rows.push_back(&input[i]);
+      std::vector<size_t> order(input.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      auto key = [&](size_t i) { return std::tie(input[i].row.table, input[i].row.id); };
+      std::stable_sort(order.begin(), order.end(),
+                       [&](size_t x, size_t y) { return key(x) < key(y); });
+      std::vector<size_t> kept;
+      kept.reserve(order.size());
+      for (size_t k = 0; k < order.size(); ++k)
+        if (k + 1 == order.size() || key(order[k]) != key(order[k + 1])) kept.push_back(order[k]);
+      std::vector<size_t>().swap(order);
+      std::sort(kept.begin(), kept.end());
+      rows.reserve(kept.size());
+      for (size_t i : kept) rows.push_back(&input[i]);
     }
     std::vector<std::string> conflicts;
     write([&](SqlConnection& c) {
@@ -432,7 +443,7 @@ class SqlStorage : public Storage {
             conflicts_(*p, it->second.version, it->second.device, deviceId)) {
           conflicting.push_back(p);
         } else {
-          Write w{p, ++seq, keysOf(*p), {}};
+          Write w{p, ++seq, p->keys ? p->keys : std::make_shared<std::string>(keysOf(*p)), {}};
           if (it != existing.end()) complete(c, accountId, it->second.keys, w);
           accepted.push_back(std::move(w));
         }
@@ -536,13 +547,15 @@ class SqlStorage : public Storage {
       for (const Resolution& r : choices) {
         if (r.keepLocal) {
           PushRow p{r.row, std::nullopt, {}};
-          Write w{&p, ++seq, keysOf(p), {}};
+          Write w{&p, ++seq, std::make_shared<std::string>(keysOf(p)), {}};
           auto existing = lookup(c, accountId, {&p});
           if (auto it = existing.begin(); it != existing.end())
             complete(c, accountId, it->second.keys, w);
           // Filed under the device that chose it: to any other device holding an older version
           // the row is then someone else's newer one, so its next push meets a conflict.
-          store(c, accountId, deviceId, {w});
+          std::vector<Write> one;
+          one.push_back(std::move(w));
+          store(c, accountId, deviceId, one);
           c.exec(
               "UPDATE sync_conflicts SET raised = ?, delivered = 0 WHERE account_id = ? AND "
               "table_name = ? AND row_id = ? AND device_id <> ?",
@@ -691,38 +704,35 @@ class SqlStorage : public Storage {
 
   // The keys of a pushed row's data as a compact JSON list, in the data's order.
   static std::string keysOf(const PushRow& p) {
-    std::vector<std::string> names = p.keys;
-    if (names.empty()) {
-      Json data = Json::parse(p.row.data, nullptr, false);
-      if (data.is_object())
-        for (const auto& [k, v] : data.items()) names.push_back(k);
-    }
+    if (p.keys) return *p.keys;
     std::string text = "[";
-    for (size_t i = 0; i < names.size(); ++i) {
-      if (i) text += ',';
-      appendJsonString(text, names[i]);
-    }
+    Json data = Json::parse(p.row.data, nullptr, false);
+    if (data.is_object())
+      for (const auto& [k, v] : data.items()) {
+        if (text.size() > 1) text += ',';
+        appendJsonString(text, k);
+      }
     return text + "]";
   }
 
   // One accepted row: its change number, its data's keys and, when the service completed it
-  // from the stored copy, the completed data.
+  // from the stored copy, the completed data. Small: a push may hold a million.
   struct Write {
     const PushRow* p;
     int64_t seq;
-    std::string keys;
-    std::string completedData;
-    const std::string& data() const { return completedData.empty() ? p->row.data : completedData; }
-    int64_t completed() const { return completedData.empty() ? 0 : 1; }
+    std::shared_ptr<const std::string> keys;
+    std::unique_ptr<std::string> completedData;
+    const std::string& data() const { return completedData ? *completedData : p->row.data; }
+    int64_t completed() const { return completedData ? 1 : 0; }
   };
 
   // Completes the pushed row with the stored values of the keys it leaves out: a device of an
   // older version must not erase what a newer one stored. Nothing to do when it has them all.
   static void complete(SqlConnection& c, const std::string& accountId,
                        const std::string& storedKeysJson, Write& w) {
-    if (storedKeysJson == w.keys) return;  // the usual case: the same columns in the same order
+    if (storedKeysJson == *w.keys) return;  // the usual case: the same columns in the same order
     Json storedKeys = Json::parse(storedKeysJson, nullptr, false);
-    Json pushedKeys = Json::parse(w.keys, nullptr, false);
+    Json pushedKeys = Json::parse(*w.keys, nullptr, false);
     if (!storedKeys.is_array() || !pushedKeys.is_array()) return;
     bool missing = false;
     for (const auto& k : storedKeys)
@@ -738,10 +748,11 @@ class SqlStorage : public Storage {
     if (!stored.is_object()) return;
     for (auto& [k, v] : stored.items())
       if (!pushed.contains(k)) pushed[k] = std::move(v);
-    w.completedData.clear();
-    appendJson(w.completedData, pushed);
-    PushRow whole{{p.row.table, p.row.id, p.row.operation, p.row.version, w.completedData}, {}, {}};
-    w.keys = keysOf(whole);
+    w.completedData = std::make_unique<std::string>();
+    appendJson(*w.completedData, pushed);
+    PushRow whole{
+        {p.row.table, p.row.id, p.row.operation, p.row.version, *w.completedData}, {}, {}};
+    w.keys = std::make_shared<std::string>(keysOf(whole));
   }
 
   // The conflict rule: versions are compared for equality only, so device clocks never matter.
@@ -781,7 +792,7 @@ class SqlStorage : public Storage {
           sql += values;
           params.insert(params.end(),
                         {accountId, w.p->row.table, w.p->row.id, w.p->row.operation,
-                         w.p->row.version, deviceId, w.seq, w.data(), w.completed(), w.keys});
+                         w.p->row.version, deviceId, w.seq, w.data(), w.completed(), *w.keys});
         }
         c.exec(sql + upsert, params);
         at += n;
@@ -791,7 +802,7 @@ class SqlStorage : public Storage {
       const std::string one = insert + values + upsert;
       for (const Write& w : rows)
         c.exec(one, {accountId, w.p->row.table, w.p->row.id, w.p->row.operation, w.p->row.version,
-                     deviceId, w.seq, w.data(), w.completed(), w.keys});
+                     deviceId, w.seq, w.data(), w.completed(), *w.keys});
     }
   }
 

@@ -85,8 +85,9 @@ struct PushRow {
   StoredRow row;
   // The version the pushing device last saw (`server_updated_at` of the pushed row), if any.
   std::optional<std::string> seenVersion;
-  // The keys of `row.data`, when the caller has them at hand (read from the data otherwise).
-  std::vector<std::string> keys;
+  // The keys of `row.data` as a compact JSON list, when the caller has them at hand (read from
+  // the data otherwise); the rows of one push with the same keys may share one list.
+  std::shared_ptr<const std::string> keys;
 };
 
 // A writer's choice in a conflict, as the device that made it sends it.

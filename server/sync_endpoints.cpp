@@ -55,6 +55,13 @@ std::string idOf(const Json& o, const std::string& where) {
 
 }  // namespace
 
+std::shared_ptr<const std::string> KeyLists::share(std::string keys) {
+  if (auto it = lists_.find(keys); it != lists_.end()) return it->second;
+  auto list = std::make_shared<const std::string>(std::move(keys));
+  if (lists_.size() < kMostLists) lists_.emplace(*list, list);
+  return list;
+}
+
 void SyncEndpoints::route(httplib::Server& server) {
   auto on = [&](Method method, const char* path,
                 void (SyncEndpoints::*fn)(const httplib::Request&, httplib::Response&, Body&)) {
@@ -80,7 +87,7 @@ void SyncEndpoints::refuseOlderClients(const Json& body) const {
     throw ApiError{426, sync::kUpdateToSyncText};
 }
 
-PushRow SyncEndpoints::pushedRow(Json& c, size_t index) const {
+PushRow SyncEndpoints::pushedRow(Json& c, size_t index, KeyLists& keyLists) const {
   std::string where = "changes[" + std::to_string(index) + "]: ";
   if (!c.is_object()) throw badRequest(where + "each change must be an object");
   PushRow p;
@@ -95,8 +102,13 @@ PushRow SyncEndpoints::pushedRow(Json& c, size_t index) const {
   if (const Json* seen = field(*data, "server_updated_at"); seen && seen->is_string())
     p.seenVersion = seen->get<std::string>();
   p.row.data = storedData(*data, p.row.version);
-  p.keys.reserve(data->size());
-  for (const auto& [key, value] : data->items()) p.keys.push_back(key);
+  std::string keys = "[";
+  for (const auto& [key, value] : data->items()) {
+    if (keys.size() > 1) keys += ',';
+    appendJsonString(keys, key);
+  }
+  keys += ']';
+  p.keys = keyLists.share(std::move(keys));
   return p;
 }
 
@@ -117,6 +129,7 @@ void SyncEndpoints::push(const httplib::Request& req, httplib::Response& res, Bo
        at = text.find("\"table\"", at + 7))
     ++expected;
   rows.reserve(expected);
+  KeyLists keyLists;
   std::optional<ApiError> refused;  // the first faulty change, reported after the body's fields
   std::string key;
   bool inChanges = false;
@@ -129,7 +142,7 @@ void SyncEndpoints::push(const httplib::Request& req, httplib::Response& res, Bo
       inChanges = event == Event::array_start && key == "changes";
     } else if (inChanges && depth == 2 && (event == Event::object_end || event == Event::value)) {
       if (!refused) try {
-          rows.push_back(pushedRow(parsed, index));
+          rows.push_back(pushedRow(parsed, index, keyLists));
         } catch (const ApiError& e) {
           refused = e;
         }
