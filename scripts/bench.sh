@@ -6,6 +6,10 @@ BUILD=${BUILD:-build}
 source scripts/env.sh
 if [ -x "$BUILD/bin/velnor_bench" ]; then "$BUILD/bin/velnor_bench" --benchmark_min_time=0.2; fi
 if [ -x "$BUILD/bin/velnor_sync_bench" ]; then "$BUILD/bin/velnor_sync_bench"; fi
+if [ -x "$BUILD/bin/velnor_sync_scale_bench" ]; then
+  echo "== a new device's first sync at 0, 1, 3 and 10 million words"
+  "$BUILD/bin/velnor_sync_scale_bench"
+fi
 if [ -x "$BUILD/bin/velnor-sync-server" ]; then
   echo "== bench/server/push_memory.mjs"
   node bench/server/push_memory.mjs 1000000 "$BUILD/bin/velnor-sync-server"

@@ -84,12 +84,15 @@ struct Device {
     ctx.runOnStore = [this](const std::function<void()>& fn) {
       auto start = Clk::now();
       fn();
+      if (Clk::now() - start > longestTrip) longestAfter = lastLine;
+      ++trips;
       longestTrip = std::max(longestTrip, Clk::now() - start);
     };
     ctx.sealer = [this]() -> const sync::CredentialSealer& { return sealer; };
-    ctx.log = [](const std::string&) {};
+    ctx.log = [this](const std::string& line) { lastLine = line; };
     account = std::make_unique<sync::AccountService>(ctx);
     controller = std::make_unique<sync::SyncController>(ctx, *account, [](bool) {});
+    count("SELECT 1");  // the database made and migrated before any trip is timed
   }
   // Signs in with `token`, which runs the first cycle; returns its status.
   std::string firstCycle(const std::string& token) {
@@ -112,6 +115,9 @@ struct Device {
   std::unique_ptr<sync::AccountService> account;
   std::unique_ptr<sync::SyncController> controller;
   Clk::duration longestTrip{};
+  int trips = 0;
+  // The last log line before the longest trip began: where in the cycle it was.
+  std::string lastLine, longestAfter;
 };
 
 // `words` words in 30 stories of 20 chapters (fewer for a small library), 200 words a scene.
@@ -206,9 +212,10 @@ void run(int64_t words, const std::filesystem::path& root) {
   std::cout << "first sync of " << words / 1'000'000.0 << " million words (" << scenes
             << " scenes) on a new device: " << static_cast<int>(ms(t1 - t0)) << " ms to \""
             << status << "\" (target 60000 ms at 10 million), " << fresh.transport->pulls
-            << " pages, " << fresh.transport->pulledBytes / (1 << 20)
+            << " pages, " << fresh.trips << " trips, " << fresh.transport->pulledBytes / (1 << 20)
             << " MB pulled, longest store trip " << static_cast<int>(ms(fresh.longestTrip))
-            << " ms (target 33 ms); " << (whole ? "every scene arrived whole" : "SCENES MISSING")
+            << " ms (target 33 ms, after \"" << fresh.longestAfter.substr(0, 60) << "\"); "
+            << (whole ? "every scene arrived whole" : "SCENES MISSING")
             << "; the writer's push: " << writer.transport->pushes << " pushes, "
             << static_cast<int>(ms(w1 - w0)) << " ms to \"" << pushed << "\"\n";
   srv.stop();

@@ -63,6 +63,8 @@ bool hasAddedColumns(const std::string& table) {
 
 // Held rows sent to the page per trip once a pull is in memory.
 constexpr size_t kPublishedRows = 2000;
+// Chapters whose totals are counted again in one trip after a pull.
+constexpr size_t kRecountedChapters = 50;
 
 // Adds the library's rows among [first, last) to `rows`, by table; returns how many.
 size_t addLibraryRows(LibraryStore::RowIds& rows, std::vector<SyncChange>::const_iterator first,
@@ -348,31 +350,42 @@ void SyncEngine::apply(Cycle& cycle) {
     auto first = toApply.cbegin() + static_cast<std::ptrdiff_t>(at);
     auto last = toApply.cbegin() + static_cast<std::ptrdiff_t>(end);
     int before = outcome.applied;
-    // A full batch is read into the library in the same trip as the piece that filled it: a
-    // trip onto the store's thread waits for that thread, which on a busy machine is not free.
-    ctx_.onStore([&](StoreContext& s) {
+    ctx_.onStore([&](StoreContext&) {
       cycle.sizer.run([&] { cycle.adapter.applyPiece(first, last, guard, outcome); });
-      if (outcome.applied == before) return;
-      batched += addLibraryRows(batch, first, last);
-      if (batched >= ctx_.libraryBatchRows) reloadBatch(s);
     });
+    if (outcome.applied == before) continue;
+    batched += addLibraryRows(batch, first, last);
+    // A trip of its own: reading a batch into a large library takes about as long as a piece,
+    // and the two in one trip would keep the writer's calls waiting twice as long.
+    if (batched >= ctx_.libraryBatchRows) ctx_.onStore([&](StoreContext& s) { reloadBatch(s); });
   }
   if (batched > 0) ctx_.onStore([&](StoreContext& s) { reloadBatch(s); });
-  ctx_.onStore([&](StoreContext& s) {
-    cycle.adapter.recountChapters(outcome.chapters);
+  // The chapters' totals in pieces too: a first pull touches every chapter of the library.
+  const std::vector<std::string> chapters(outcome.chapters.begin(), outcome.chapters.end());
+  for (size_t at = 0, end; at < chapters.size(); at = end) {
+    end = std::min(chapters.size(), at + kRecountedChapters);
+    std::set<std::string> part(chapters.begin() + static_cast<std::ptrdiff_t>(at),
+                               chapters.begin() + static_cast<std::ptrdiff_t>(end));
+    ctx_.onStore([&](StoreContext&) { cycle.adapter.recountChapters(part); });
+  }
+  ctx_.onStore([&](StoreContext&) {
     cycle.adapter.logFailures(outcome, toApply.size());
     if (!outcome.kept.empty())
       ctx_.info("[sync-engine] kept " + std::to_string(outcome.kept.size()) +
                 " rows changed here during the cycle; they go out next cycle");
     cycle.adapter.updateCheckpoint(cycle.pulled.checkpoint);
-    if (outcome.applied > 0) {
-      ctx_.info("[sync-engine] pulled " + std::to_string(outcome.applied) +
-                " changes — refreshing library");
-      LibraryStore::RowIds totals;
-      totals.chapters.assign(outcome.chapters.begin(), outcome.chapters.end());
-      reloadLibrary(s, totals);
-    }
   });
+  if (outcome.applied > 0) {
+    ctx_.info("[sync-engine] pulled " + std::to_string(outcome.applied) +
+              " changes — refreshing library");
+    for (size_t at = 0, end; at < chapters.size(); at = end) {
+      end = std::min(chapters.size(), at + ctx_.libraryBatchRows);
+      LibraryStore::RowIds totals;
+      totals.chapters.assign(chapters.begin() + static_cast<std::ptrdiff_t>(at),
+                             chapters.begin() + static_cast<std::ptrdiff_t>(end));
+      ctx_.onStore([&](StoreContext& s) { reloadLibrary(s, totals); });
+    }
+  }
   held.release();
 }
 
