@@ -4,7 +4,8 @@
 // and adapter, and a new device's engine pulls it in pages into its own database. Printed for
 // each size: the writer's pushes, the new device's pages, the time to its first cycle's end
 // (target 60 s at 10 million words), the longest trip onto the store's thread (what a writer's
-// call from the page may wait behind; target 33 ms) and whether every scene arrived whole.
+// call from the page may wait behind; target 33 ms) and whether every scene arrived whole (the
+// exit status is 1 when one did not, or when a library of several pages came in one).
 //
 //   velnor_sync_scale_bench [MILLIONS...]     (default 0 1 3 10)
 #include <httplib.h>
@@ -156,7 +157,8 @@ void writeLibrary(Device& d, int64_t words) {
     d.store.manuscript().recalcChapterWordCount(chapter);
 }
 
-void run(int64_t words, const std::filesystem::path& root) {
+// False when the library did not arrive whole, or a library of more than one page came in one.
+bool run(int64_t words, const std::filesystem::path& root) {
   CodeMailer mail;
   auto storage = server::openStorage("sqlite:" + (root / "sync.db").string());
   server::ServerEndpoint e;
@@ -220,6 +222,7 @@ void run(int64_t words, const std::filesystem::path& root) {
             << static_cast<int>(ms(w1 - w0)) << " ms to \"" << pushed << "\"\n";
   srv.stop();
   serving.join();
+  return whole && (scenes <= 5000 || fresh.transport->pulls > 1);
 }
 
 }  // namespace
@@ -229,16 +232,19 @@ int main(int argc, char** argv) {
   std::vector<int64_t> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoll(argv[i]) * 1'000'000);
   if (sizes.empty()) sizes = {0, 1'000'000, 3'000'000, 10'000'000};
+  bool good = true;
   for (int64_t words : sizes) {
     std::string tmpl =
         (std::filesystem::temp_directory_path() / "velnor-sync-scale-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) return 1;
     try {
-      run(words, tmpl);
+      good = run(words, tmpl) && good;
     } catch (const std::exception& e) {
       std::cout << "first sync of " << words << " words failed: " << e.what() << "\n";
+      good = false;
     }
     std::error_code ec;
     std::filesystem::remove_all(tmpl, ec);
   }
+  return good ? 0 : 1;
 }
