@@ -186,8 +186,13 @@ COMMIT;
     databaseFile(app),
     "SELECT SUM(sync_status = 'synced') AS synced, SUM(sync_status = 'pending_push') AS pending FROM scenes;",
   )[0];
-  const other = await service.api('GET', '/sync/pull?device_id=third&since=1970-01-01T00%3A00%3A00.000Z', undefined, peer.access_token);
-  const onService = other.changes.filter((c) => c.table === 'scenes').length;
+  // Every page of a third device's first pull.
+  let onService = 0;
+  for (let since = '1970-01-01T00:00:00.000Z', more = true; more; ) {
+    const page = await service.api('GET', `/sync/pull?device_id=third&since=${encodeURIComponent(since)}`, undefined, peer.access_token);
+    onService += page.changes.filter((c) => c.table === 'scenes').length;
+    ({ checkpoint: since, more } = page);
+  }
 
   console.log(
     `sync cycle in the window, ${ROWS} pushed + ${ROWS} pulled: ${ms(end.at - start)} to "${end.status}" (target 2000 ms); ` +

@@ -123,9 +123,11 @@ void BM_SyncCycleWithoutNetwork(benchmark::State& state) {
       ctx.state = &kv;
       // The longest single trip onto the store's thread: what a writer's call may wait behind.
       Clk::duration longestTrip{};
+      size_t longestAfter = 0;  // how many log lines came before it: where in the cycle it was
       ctx.runOnStore = [&](const std::function<void()>& fn) {
         auto start = Clk::now();
         fn();
+        if (Clk::now() - start > longestTrip) longestAfter = lines.size();
         longestTrip = std::max(longestTrip, Clk::now() - start);
       };
       ctx.sealer = [&]() -> const sync::CredentialSealer& { return sealer; };
@@ -158,6 +160,9 @@ void BM_SyncCycleWithoutNetwork(benchmark::State& state) {
       state.counters["after_ms"] = ms(t1 - pulled);
       state.counters["cycle_ms"] = ms(t1 - t0);
       state.counters["longest_store_trip_ms"] = ms(longestTrip);
+      if (longestAfter > 0)
+        state.SetLabel("longest trip after \"" + lines[longestAfter - 1].first.substr(0, 50) +
+                       "\"");
       auto q = store.database().query("SELECT COUNT(*) FROM scenes WHERE sync_status = 'synced'");
       state.counters["synced"] = q.step() ? static_cast<double>(q.getInt(0)) : 0;
     }

@@ -5,7 +5,9 @@
 // pull that reads the counter and the rows in one snapshot never skips a change.
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
 
 #include "core/base/error.h"
@@ -16,6 +18,13 @@
 
 namespace velnor::server {
 namespace {
+
+std::string rowKey(std::string_view table, std::string_view id) {
+  std::string key;
+  key.reserve(table.size() + 1 + id.size());
+  key.append(table).append(1, '\n').append(id);
+  return key;
+}
 
 const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS accounts (id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE, "
@@ -411,14 +420,23 @@ class SqlStorage : public Storage {
 
   std::vector<std::string> push(const std::string& accountId, const std::string& deviceId,
                                 const std::vector<PushRow>& input) override {
-    // A row listed twice in one push counts once, in its last form.
+    // A row listed twice in one push counts once, in its last form. Found by sorting the
+    // indices, not with a map of copied keys: a push may hold a million rows.
     std::vector<const PushRow*> rows;
     {
-      std::unordered_map<std::string, size_t> last;
-      for (size_t i = 0; i < input.size(); ++i)
-        last[input[i].row.table + '\n' + input[i].row.id] = i;
-      for (size_t i = 0; i < input.size(); ++i)
-        if (last[input[i].row.table + '\n' + input[i].row.id] == i) rows.push_back(&input[i]);
+      std::vector<size_t> order(input.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      auto key = [&](size_t i) { return std::pair(input[i].table(), input[i].id()); };
+      std::stable_sort(order.begin(), order.end(),
+                       [&](size_t x, size_t y) { return key(x) < key(y); });
+      std::vector<size_t> kept;
+      kept.reserve(order.size());
+      for (size_t k = 0; k < order.size(); ++k)
+        if (k + 1 == order.size() || key(order[k]) != key(order[k + 1])) kept.push_back(order[k]);
+      std::vector<size_t>().swap(order);
+      std::sort(kept.begin(), kept.end());
+      rows.reserve(kept.size());
+      for (size_t i : kept) rows.push_back(&input[i]);
     }
     std::vector<std::string> conflicts;
     write([&](SqlConnection& c) {
@@ -427,24 +445,24 @@ class SqlStorage : public Storage {
       std::vector<Write> accepted;
       std::vector<const PushRow*> conflicting;
       for (const PushRow* p : rows) {
-        auto it = existing.find(p->row.table + '\n' + p->row.id);
+        auto it = existing.find(rowKey(p->table(), p->id()));
         if (it != existing.end() &&
             conflicts_(*p, it->second.version, it->second.device, deviceId)) {
           conflicting.push_back(p);
         } else {
-          Write w{p, ++seq, keysOf(*p), {}};
+          Write w{p, ++seq, p->keys() ? p->keys() : std::make_shared<std::string>(keysOf(*p)), {}};
           if (it != existing.end()) complete(c, accountId, it->second.keys, w);
           accepted.push_back(std::move(w));
         }
       }
       store(c, accountId, deviceId, accepted);
       for (const PushRow* p : conflicting) {
-        conflicts.push_back(p->row.id);
+        conflicts.emplace_back(p->id());
         c.exec(
             "INSERT INTO sync_conflicts (account_id, device_id, table_name, row_id, raised, "
             "delivered) VALUES (?, ?, ?, ?, ?, 0) ON CONFLICT (account_id, device_id, table_name, "
             "row_id) DO UPDATE SET raised = excluded.raised, delivered = 0",
-            {accountId, deviceId, p->row.table, p->row.id, seq});
+            {accountId, deviceId, std::string(p->table()), std::string(p->id()), seq});
       }
       c.exec("UPDATE accounts SET change_seq = ? WHERE id = ?", {seq, accountId});
     });
@@ -535,14 +553,16 @@ class SqlStorage : public Storage {
       if (!moved.empty()) return;
       for (const Resolution& r : choices) {
         if (r.keepLocal) {
-          PushRow p{r.row, std::nullopt, {}};
-          Write w{&p, ++seq, keysOf(p), {}};
+          PushRow p(r.row);
+          Write w{&p, ++seq, std::make_shared<std::string>(keysOf(p)), {}};
           auto existing = lookup(c, accountId, {&p});
           if (auto it = existing.begin(); it != existing.end())
             complete(c, accountId, it->second.keys, w);
           // Filed under the device that chose it: to any other device holding an older version
           // the row is then someone else's newer one, so its next push meets a conflict.
-          store(c, accountId, deviceId, {w});
+          std::vector<Write> one;
+          one.push_back(std::move(w));
+          store(c, accountId, deviceId, one);
           c.exec(
               "UPDATE sync_conflicts SET raised = ?, delivered = 0 WHERE account_id = ? AND "
               "table_name = ? AND row_id = ? AND device_id <> ?",
@@ -667,11 +687,11 @@ class SqlStorage : public Storage {
                                                           const std::vector<const PushRow*>& rows) {
     std::unordered_map<std::string, Existing> found;
     auto keep = [&](const SqlRow& r) {
-      found[*r[0] + '\n' + *r[1]] = {*r[2], *r[3], r[4].value_or("[]")};
+      found[rowKey(*r[0], *r[1])] = {*r[2], *r[3], r[4].value_or("[]")};
     };
     if (c.dialect() == Dialect::Postgres) {
       Json keys = Json::array();
-      for (const PushRow* p : rows) keys.push_back({{"t", p->row.table}, {"i", p->row.id}});
+      for (const PushRow* p : rows) keys.push_back({{"t", p->table()}, {"i", p->id()}});
       c.each(
           "SELECT s.table_name, s.row_id, s.version, s.device_id, COALESCE(s.data_keys, (SELECT "
           "json_agg(n) FROM json_object_keys(s.data::json) AS n)::text) FROM sync_rows s JOIN "
@@ -684,72 +704,71 @@ class SqlStorage : public Storage {
             "SELECT table_name, row_id, version, device_id, COALESCE(data_keys, (SELECT "
             "json_group_array(key) FROM json_each(data))) FROM sync_rows WHERE account_id = ? AND "
             "table_name = ? AND row_id = ?",
-            {accountId, p->row.table, p->row.id}, keep);
+            {accountId, std::string(p->table()), std::string(p->id())}, keep);
     }
     return found;
   }
 
   // The keys of a pushed row's data as a compact JSON list, in the data's order.
   static std::string keysOf(const PushRow& p) {
-    std::vector<std::string> names = p.keys;
-    if (names.empty()) {
-      Json data = Json::parse(p.row.data, nullptr, false);
-      if (data.is_object())
-        for (const auto& [k, v] : data.items()) names.push_back(k);
-    }
+    if (p.keys()) return *p.keys();
+    return keysOf(p.data());
+  }
+  static std::string keysOf(std::string_view dataText) {
     std::string text = "[";
-    for (size_t i = 0; i < names.size(); ++i) {
-      if (i) text += ',';
-      appendJsonString(text, names[i]);
-    }
+    Json data = Json::parse(dataText, nullptr, false);
+    if (data.is_object())
+      for (const auto& [k, v] : data.items()) {
+        if (text.size() > 1) text += ',';
+        appendJsonString(text, k);
+      }
     return text + "]";
   }
 
   // One accepted row: its change number, its data's keys and, when the service completed it
-  // from the stored copy, the completed data.
+  // from the stored copy, the completed data. Small: a push may hold a million.
   struct Write {
     const PushRow* p;
     int64_t seq;
-    std::string keys;
-    std::string completedData;
-    const std::string& data() const { return completedData.empty() ? p->row.data : completedData; }
-    int64_t completed() const { return completedData.empty() ? 0 : 1; }
+    std::shared_ptr<const std::string> keys;
+    std::unique_ptr<std::string> completedData;
+    std::string data() const { return completedData ? *completedData : std::string(p->data()); }
+    int64_t completed() const { return completedData ? 1 : 0; }
   };
 
   // Completes the pushed row with the stored values of the keys it leaves out: a device of an
   // older version must not erase what a newer one stored. Nothing to do when it has them all.
   static void complete(SqlConnection& c, const std::string& accountId,
                        const std::string& storedKeysJson, Write& w) {
-    if (storedKeysJson == w.keys) return;  // the usual case: the same columns in the same order
+    if (storedKeysJson == *w.keys) return;  // the usual case: the same columns in the same order
     Json storedKeys = Json::parse(storedKeysJson, nullptr, false);
-    Json pushedKeys = Json::parse(w.keys, nullptr, false);
+    Json pushedKeys = Json::parse(*w.keys, nullptr, false);
     if (!storedKeys.is_array() || !pushedKeys.is_array()) return;
     bool missing = false;
     for (const auto& k : storedKeys)
       missing = missing || std::find(pushedKeys.begin(), pushedKeys.end(), k) == pushedKeys.end();
     if (!missing) return;
     const PushRow& p = *w.p;
-    Json pushed = Json::parse(p.row.data, nullptr, false);
+    Json pushed = Json::parse(p.data(), nullptr, false);
     auto r =
         c.one("SELECT data FROM sync_rows WHERE account_id = ? AND table_name = ? AND row_id = ?",
-              {accountId, p.row.table, p.row.id});
+              {accountId, std::string(p.table()), std::string(p.id())});
     if (!pushed.is_object() || !r || !(*r)[0]) return;
     Json stored = Json::parse(*(*r)[0], nullptr, false);
     if (!stored.is_object()) return;
     for (auto& [k, v] : stored.items())
       if (!pushed.contains(k)) pushed[k] = std::move(v);
-    w.completedData.clear();
-    appendJson(w.completedData, pushed);
-    PushRow whole{{p.row.table, p.row.id, p.row.operation, p.row.version, w.completedData}, {}, {}};
-    w.keys = keysOf(whole);
+    w.completedData = std::make_unique<std::string>();
+    appendJson(*w.completedData, pushed);
+    w.keys = std::make_shared<std::string>(keysOf(*w.completedData));
   }
 
   // The conflict rule: versions are compared for equality only, so device clocks never matter.
   static bool conflicts_(const PushRow& p, const std::string& storedVersion,
                          const std::string& storedDevice, const std::string& deviceId) {
     if (storedDevice == deviceId) return false;
-    if (p.row.operation == "insert") return storedVersion != p.row.version;
-    return !p.seenVersion || *p.seenVersion != storedVersion;
+    if (p.operation() == "insert") return storedVersion != p.version();
+    return !p.seenVersion() || *p.seenVersion() != storedVersion;
   }
 
   static void store(SqlConnection& c, const std::string& accountId, const std::string& deviceId,
@@ -779,9 +798,9 @@ class SqlStorage : public Storage {
           const Write& w = rows[at + i];
           if (i) sql += ", ";
           sql += values;
-          params.insert(params.end(),
-                        {accountId, w.p->row.table, w.p->row.id, w.p->row.operation,
-                         w.p->row.version, deviceId, w.seq, w.data(), w.completed(), w.keys});
+          params.insert(params.end(), {accountId, std::string(w.p->table()), std::string(w.p->id()),
+                                       std::string(w.p->operation()), std::string(w.p->version()),
+                                       deviceId, w.seq, w.data(), w.completed(), *w.keys});
         }
         c.exec(sql + upsert, params);
         at += n;
@@ -790,8 +809,9 @@ class SqlStorage : public Storage {
       // SQLite runs in the process: one cached statement per row costs no round trip.
       const std::string one = insert + values + upsert;
       for (const Write& w : rows)
-        c.exec(one, {accountId, w.p->row.table, w.p->row.id, w.p->row.operation, w.p->row.version,
-                     deviceId, w.seq, w.data(), w.completed(), w.keys});
+        c.exec(one, {accountId, std::string(w.p->table()), std::string(w.p->id()),
+                     std::string(w.p->operation()), std::string(w.p->version()), deviceId, w.seq,
+                     w.data(), w.completed(), *w.keys});
     }
   }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velnor::server {
@@ -81,12 +82,47 @@ struct StoredRow {
   std::string data;
 };
 
-struct PushRow {
-  StoredRow row;
+// One pushed row, small: a push may hold a million of them. Its id, version, data and the
+// version it last saw share one string, read through the accessors.
+class PushRow {
+ public:
+  PushRow() = default;
+  // `table` and `operation` must outlive the row (the catalogue's names, the wire's words).
+  PushRow(std::string_view table, std::string_view operation, std::string_view id,
+          std::string_view version, std::string_view data,
+          std::optional<std::string_view> seenVersion = std::nullopt,
+          std::shared_ptr<const std::string> keys = nullptr);
+  // A stored row's fields (a resolve's kept row).
+  explicit PushRow(const StoredRow& row)
+      : PushRow(row.table, row.operation, row.id, row.version, row.data) {}
+
+  std::string_view table() const { return table_; }
+  std::string_view operation() const { return operation_; }
+  std::string_view id() const { return std::string_view(text_).substr(0, idEnd_); }
+  std::string_view version() const {
+    return std::string_view(text_).substr(idEnd_, versionEnd_ - idEnd_);
+  }
+  std::string_view data() const {
+    return std::string_view(text_).substr(versionEnd_, dataEnd_ - versionEnd_);
+  }
   // The version the pushing device last saw (`server_updated_at` of the pushed row), if any.
-  std::optional<std::string> seenVersion;
-  // The keys of `row.data`, when the caller has them at hand (read from the data otherwise).
-  std::vector<std::string> keys;
+  std::optional<std::string_view> seenVersion() const {
+    if (!seen_) return std::nullopt;
+    return std::string_view(text_).substr(dataEnd_);
+  }
+  // The keys of the data as a compact JSON list, when the caller had them at hand (read from the
+  // data otherwise); the rows of one push with the same keys may share one list.
+  const std::shared_ptr<const std::string>& keys() const { return keys_; }
+
+ private:
+  std::string_view table_;
+  std::string_view operation_;
+  std::string text_;
+  std::shared_ptr<const std::string> keys_;
+  uint32_t idEnd_ = 0;
+  uint32_t versionEnd_ = 0;
+  uint32_t dataEnd_ = 0;
+  bool seen_ = false;
 };
 
 // A writer's choice in a conflict, as the device that made it sends it.
@@ -97,6 +133,21 @@ struct Resolution {
   // The version of the stored row the writer decided against.
   std::string cloudVersion;
 };
+
+inline PushRow::PushRow(std::string_view table, std::string_view operation, std::string_view id,
+                        std::string_view version, std::string_view data,
+                        std::optional<std::string_view> seenVersion,
+                        std::shared_ptr<const std::string> keys)
+    : table_(table), operation_(operation), keys_(std::move(keys)), seen_(seenVersion.has_value()) {
+  text_.reserve(id.size() + version.size() + data.size() + (seen_ ? seenVersion->size() : 0));
+  text_ += id;
+  idEnd_ = static_cast<uint32_t>(text_.size());
+  text_ += version;
+  versionEnd_ = static_cast<uint32_t>(text_.size());
+  text_ += data;
+  dataEnd_ = static_cast<uint32_t>(text_.size());
+  if (seen_) text_ += *seenVersion;
+}
 
 class Storage {
  public:

@@ -11,6 +11,7 @@
 #include "core/base/json_parse.h"
 #include "core/base/json_text.h"
 #include "core/store/ids.h"
+#include "core/store/synced_schema.h"
 #include "core/sync/client_version.h"
 #include "core/sync/wire.h"
 #include "server/connection_guard.h"
@@ -55,6 +56,13 @@ std::string idOf(const Json& o, const std::string& where) {
 
 }  // namespace
 
+std::shared_ptr<const std::string> KeyLists::share(std::string keys) {
+  if (auto it = lists_.find(keys); it != lists_.end()) return it->second;
+  auto list = std::make_shared<const std::string>(std::move(keys));
+  if (lists_.size() < kMostLists) lists_.emplace(*list, list);
+  return list;
+}
+
 void SyncEndpoints::route(httplib::Server& server) {
   auto on = [&](Method method, const char* path,
                 void (SyncEndpoints::*fn)(const httplib::Request&, httplib::Response&, Body&)) {
@@ -80,24 +88,34 @@ void SyncEndpoints::refuseOlderClients(const Json& body) const {
     throw ApiError{426, sync::kUpdateToSyncText};
 }
 
-PushRow SyncEndpoints::pushedRow(Json& c, size_t index) const {
+PushRow SyncEndpoints::pushedRow(Json& c, size_t index, KeyLists& keyLists) const {
   std::string where = "changes[" + std::to_string(index) + "]: ";
   if (!c.is_object()) throw badRequest(where + "each change must be an object");
-  PushRow p;
-  p.row.table = tableOf(c, where);
-  p.row.id = idOf(c, where);
-  p.row.operation = requireText(c, "operation", where);
-  if (!sync::isOperation(p.row.operation))
+  // The catalogue's and the wire's own words: the row keeps views of them, not copies.
+  std::string_view table = findSyncedTable(tableOf(c, where))->name;
+  std::string id = idOf(c, where);
+  std::string operation = requireText(c, "operation", where);
+  if (!sync::isOperation(operation))
     throw badRequest(where + "'operation' must be insert, update or delete");
+  std::string_view op = operation == "insert"   ? "insert"
+                        : operation == "update" ? "update"
+                                                : "delete";
   Json* data = c.contains("data") ? &c["data"] : nullptr;
   if (!data || !data->is_object()) throw badRequest(where + "'data' must be an object");
-  p.row.version = requireStoredText(c, "updated_at", kMaxVersionBytes, where);
-  if (const Json* seen = field(*data, "server_updated_at"); seen && seen->is_string())
-    p.seenVersion = seen->get<std::string>();
-  p.row.data = storedData(*data, p.row.version);
-  p.keys.reserve(data->size());
-  for (const auto& [key, value] : data->items()) p.keys.push_back(key);
-  return p;
+  std::string version = requireStoredText(c, "updated_at", kMaxVersionBytes, where);
+  std::optional<std::string> seen;
+  if (const Json* s = field(*data, "server_updated_at"); s && s->is_string())
+    seen = s->get<std::string>();
+  std::string text = storedData(*data, version);
+  std::string keys = "[";
+  for (const auto& [key, value] : data->items()) {
+    if (keys.size() > 1) keys += ',';
+    appendJsonString(keys, key);
+  }
+  keys += ']';
+  return PushRow(table, op, id, version, text,
+                 seen ? std::optional<std::string_view>(*seen) : std::nullopt,
+                 keyLists.share(std::move(keys)));
 }
 
 // The body's tree would take about fifteen times its text: each change is turned into its row
@@ -117,6 +135,7 @@ void SyncEndpoints::push(const httplib::Request& req, httplib::Response& res, Bo
        at = text.find("\"table\"", at + 7))
     ++expected;
   rows.reserve(expected);
+  KeyLists keyLists;
   std::optional<ApiError> refused;  // the first faulty change, reported after the body's fields
   std::string key;
   bool inChanges = false;
@@ -129,7 +148,7 @@ void SyncEndpoints::push(const httplib::Request& req, httplib::Response& res, Bo
       inChanges = event == Event::array_start && key == "changes";
     } else if (inChanges && depth == 2 && (event == Event::object_end || event == Event::value)) {
       if (!refused) try {
-          rows.push_back(pushedRow(parsed, index));
+          rows.push_back(pushedRow(parsed, index, keyLists));
         } catch (const ApiError& e) {
           refused = e;
         }

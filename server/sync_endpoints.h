@@ -24,6 +24,17 @@ class Server;
 
 namespace velnor::server {
 
+// The key lists of one push's rows, one copy of each: the rows of a table mostly share theirs.
+// Bounded, so a push of rows that all differ keeps one list per row and no more.
+class KeyLists {
+ public:
+  std::shared_ptr<const std::string> share(std::string keys);
+
+ private:
+  static constexpr size_t kMostLists = 256;
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> lists_;
+};
+
 class SyncEndpoints {
  public:
   explicit SyncEndpoints(ServiceContext& ctx) : ctx_(ctx) {}
@@ -32,7 +43,7 @@ class SyncEndpoints {
  private:
   void refuseOlderClients(const Json& body) const;
   // One pushed change as the row to store; refuses (400) a faulty one, naming its index.
-  PushRow pushedRow(Json& change, size_t index) const;
+  PushRow pushedRow(Json& change, size_t index, KeyLists& keyLists) const;
   // One of the account's concurrent pulls, held until the reply is written; refuses (429) past
   // the limit.
   std::shared_ptr<void> pullSlot(const std::string& account);

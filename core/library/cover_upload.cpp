@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "core/base/base64.h"
+#include "core/base/error.h"
 #include "core/base/json.h"
 #include "core/platform/files.h"
 #include "core/store/library_store.h"
@@ -28,6 +30,10 @@ std::string coverDataUrl(std::string_view path, std::string_view bytes) {
 
 std::string setCoverFromFile(LibraryStore& library, const std::string& storyId,
                              const std::string& path) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(std::filesystem::path(path), ec);
+  if (!ec && size > kMaxCoverFileBytes)
+    throw Error::invalidArgument("The picture is larger than 32 MB; choose a smaller one");
   std::string url = coverDataUrl(path, readWholeFile(path));
   library.updateStory(storyId, Json{{"cover_image", url}});
   return url;

@@ -112,8 +112,28 @@ Json SyncClient::send(const std::string& method, const std::string& path,
   }
 }
 
-PushResult SyncClient::push(const std::string& deviceId, const std::vector<SyncChange>& changes,
-                            const std::string& clientVersion) {
+std::size_t pushedBytes(const SyncChange& c) {
+  return 160 + c.table.size() + c.id.size() + c.updatedAt.size() +
+         (c.dataText.empty() ? c.data.dump().size() : c.dataText.size());
+}
+
+std::vector<std::size_t> pushEnds(std::span<const SyncChange> changes, std::size_t maxBytes) {
+  std::vector<std::size_t> ends;
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    std::size_t n = pushedBytes(changes[i]);
+    if (bytes > 0 && bytes + n > maxBytes) {
+      ends.push_back(i);
+      bytes = 0;
+    }
+    bytes += n;
+  }
+  if (!changes.empty()) ends.push_back(changes.size());
+  return ends;
+}
+
+PushResult SyncClient::pushPart(const std::string& deviceId, std::span<const SyncChange> changes,
+                                const std::string& clientVersion) {
   // Written straight to text: a push of thousands of rows is not copied into a JSON tree first.
   size_t room = 64;
   for (const SyncChange& c : changes)

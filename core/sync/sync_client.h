@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,17 @@ namespace velnor::sync {
 
 // The longest pull reply a device reads: a service that sends more does not page its pulls.
 inline constexpr std::uint64_t kMaxPullReplyBytes = std::uint64_t(512) << 20;
+
+// The most a push's body holds before the rest go in a further push: a quarter of the body the
+// service takes by default (256 MiB), so a push always fits it. A longer row (a cover is stored
+// whole; covers are bounded by kMaxCoverFileBytes, core/library/cover_upload.h) goes alone.
+inline constexpr std::size_t kMaxPushBytes = std::size_t(64) << 20;
+
+// About how long `change` is as pushed text (never less).
+std::size_t pushedBytes(const SyncChange& change);
+// Where each push of `changes` ends (indices past its last change), in order, each push as many
+// changes as fit in `maxBytes`, at least one: a single push when they all fit.
+std::vector<std::size_t> pushEnds(std::span<const SyncChange> changes, std::size_t maxBytes);
 
 class SyncClient {
  public:
@@ -47,7 +59,12 @@ class SyncClient {
 
   // `clientVersion` lets the service refuse a push from a version older than it takes.
   PushResult push(const std::string& deviceId, const std::vector<SyncChange>& changes,
-                  const std::string& clientVersion = appinfo::kVersion);
+                  const std::string& clientVersion = appinfo::kVersion) {
+    return pushPart(deviceId, changes, clientVersion);
+  }
+  // The same for a part of a cycle's rows, sent as one request whatever its size (pushEnds).
+  PushResult pushPart(const std::string& deviceId, std::span<const SyncChange> changes,
+                      const std::string& clientVersion = appinfo::kVersion);
   // Pulls page after page from `checkpoint` until the service says no more follow, and yields
   // them together, in the order they came, with the last page's checkpoint. A page above
   // kMaxPullReplyBytes is refused (Kind::Format).

@@ -53,6 +53,9 @@ struct SyncContext {
   // Pulled rows the library reads again in one trip (about 10 to 20 ms of reading): each batch
   // also indexes the library's whole scene list once, so batches are not made smaller.
   size_t libraryBatchRows = 1000;
+  // The most one push's body holds; 0 for kMaxPushBytes (core/sync/sync_client.h). Pending rows
+  // beyond it go in further pushes of the same cycle.
+  size_t pushBytes = 0;
 
   template <class F>
   auto onStore(F&& fn) -> decltype(fn(*store)) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 #include <set>
+#include <span>
 
 #include "core/base/error.h"
 #include "core/store/database.h"
@@ -62,6 +63,8 @@ bool hasAddedColumns(const std::string& table) {
 
 // Held rows sent to the page per trip once a pull is in memory.
 constexpr size_t kPublishedRows = 2000;
+// Chapters whose totals are counted again in one trip after a pull.
+constexpr size_t kRecountedChapters = 50;
 
 // Adds the library's rows among [first, last) to `rows`, by table; returns how many.
 size_t addLibraryRows(LibraryStore::RowIds& rows, std::vector<SyncChange>::const_iterator first,
@@ -183,6 +186,10 @@ struct SyncEngine::Cycle {
   // A device older than the service asks for pushes nothing; its rows stay pending.
   bool tooOld = false;
   std::vector<SyncChange> pending;
+  // The pending rows before `pushedUpTo` have gone to the service, those before `markedUpTo`
+  // are marked "synced" already (a cycle of several pushes).
+  size_t pushedUpTo = 0;
+  size_t markedUpTo = 0;
   PushResult pushed;
   std::set<std::string> conflictIds;
   std::set<std::string> failedIds;
@@ -254,15 +261,29 @@ void SyncEngine::collect(Cycle& cycle) {
 }
 
 void SyncEngine::push(Cycle& cycle) {
-  if (!cycle.pending.empty()) {
-    cycle.pushed = client_.push(deviceId_, cycle.pending, ctx_.clientVersion);
-    if (!cycle.pushed.failed.empty())
-      ctx_.info("[sync] server reported push failures: " + cycle.pushed.failed.dump());
+  const std::vector<size_t> ends =
+      pushEnds(cycle.pending, ctx_.pushBytes ? ctx_.pushBytes : kMaxPushBytes);
+  size_t begin = 0;
+  for (size_t end : ends) {
+    std::span<const SyncChange> part(cycle.pending.data() + begin, end - begin);
+    PushResult r = client_.pushPart(deviceId_, part, ctx_.clientVersion);
+    if (!r.failed.empty()) ctx_.info("[sync] server reported push failures: " + r.failed.dump());
+    cycle.conflictIds.insert(r.conflicts.begin(), r.conflicts.end());
+    for (const auto& f : r.failed)
+      if (f.is_object() && f.contains("id") && f["id"].is_string())
+        cycle.failedIds.insert(f["id"].get<std::string>());
+    cycle.pushed.conflicts.insert(cycle.pushed.conflicts.end(), r.conflicts.begin(),
+                                  r.conflicts.end());
+    for (auto& f : r.failed) cycle.pushed.failed.push_back(std::move(f));
+    begin = cycle.pushedUpTo = end;
+    // The service holds these rows now: marked before the next push, so a cycle stopped later
+    // (a kill, the network) does not send them again. The last push's rows wait for the end of
+    // the cycle, as a single push's do.
+    if (end < cycle.pending.size()) acknowledge(cycle);
   }
-  cycle.conflictIds.insert(cycle.pushed.conflicts.begin(), cycle.pushed.conflicts.end());
-  for (const auto& f : cycle.pushed.failed)
-    if (f.is_object() && f.contains("id") && f["id"].is_string())
-      cycle.failedIds.insert(f["id"].get<std::string>());
+  if (ends.size() > 1)
+    ctx_.info("[sync-engine] pushed " + std::to_string(cycle.pending.size()) + " rows in " +
+              std::to_string(ends.size()) + " pushes");
 }
 
 void SyncEngine::pull(Cycle& cycle) {
@@ -329,45 +350,58 @@ void SyncEngine::apply(Cycle& cycle) {
     auto first = toApply.cbegin() + static_cast<std::ptrdiff_t>(at);
     auto last = toApply.cbegin() + static_cast<std::ptrdiff_t>(end);
     int before = outcome.applied;
-    // A full batch is read into the library in the same trip as the piece that filled it: a
-    // trip onto the store's thread waits for that thread, which on a busy machine is not free.
-    ctx_.onStore([&](StoreContext& s) {
+    ctx_.onStore([&](StoreContext&) {
       cycle.sizer.run([&] { cycle.adapter.applyPiece(first, last, guard, outcome); });
-      if (outcome.applied == before) return;
-      batched += addLibraryRows(batch, first, last);
-      if (batched >= ctx_.libraryBatchRows) reloadBatch(s);
     });
+    if (outcome.applied == before) continue;
+    batched += addLibraryRows(batch, first, last);
+    // A trip of its own: reading a batch into a large library takes about as long as a piece,
+    // and the two in one trip would keep the writer's calls waiting twice as long.
+    if (batched >= ctx_.libraryBatchRows) ctx_.onStore([&](StoreContext& s) { reloadBatch(s); });
   }
   if (batched > 0) ctx_.onStore([&](StoreContext& s) { reloadBatch(s); });
-  ctx_.onStore([&](StoreContext& s) {
-    cycle.adapter.recountChapters(outcome.chapters);
+  // The chapters' totals in pieces too: a first pull touches every chapter of the library.
+  const std::vector<std::string> chapters(outcome.chapters.begin(), outcome.chapters.end());
+  for (size_t at = 0, end; at < chapters.size(); at = end) {
+    end = std::min(chapters.size(), at + kRecountedChapters);
+    std::set<std::string> part(chapters.begin() + static_cast<std::ptrdiff_t>(at),
+                               chapters.begin() + static_cast<std::ptrdiff_t>(end));
+    ctx_.onStore([&](StoreContext&) { cycle.adapter.recountChapters(part); });
+  }
+  ctx_.onStore([&](StoreContext&) {
     cycle.adapter.logFailures(outcome, toApply.size());
     if (!outcome.kept.empty())
       ctx_.info("[sync-engine] kept " + std::to_string(outcome.kept.size()) +
                 " rows changed here during the cycle; they go out next cycle");
     cycle.adapter.updateCheckpoint(cycle.pulled.checkpoint);
-    if (outcome.applied > 0) {
-      ctx_.info("[sync-engine] pulled " + std::to_string(outcome.applied) +
-                " changes — refreshing library");
-      LibraryStore::RowIds totals;
-      totals.chapters.assign(outcome.chapters.begin(), outcome.chapters.end());
-      reloadLibrary(s, totals);
-    }
   });
+  if (outcome.applied > 0) {
+    ctx_.info("[sync-engine] pulled " + std::to_string(outcome.applied) +
+              " changes — refreshing library");
+    for (size_t at = 0, end; at < chapters.size(); at = end) {
+      end = std::min(chapters.size(), at + ctx_.libraryBatchRows);
+      LibraryStore::RowIds totals;
+      totals.chapters.assign(chapters.begin() + static_cast<std::ptrdiff_t>(at),
+                             chapters.begin() + static_cast<std::ptrdiff_t>(end));
+      ctx_.onStore([&](StoreContext& s) { reloadLibrary(s, totals); });
+    }
+  }
   held.release();
 }
 
 void SyncEngine::acknowledge(Cycle& cycle) {
-  for (const auto& c : cycle.pending)
-    if (!cycle.conflictIds.count(c.id) && !cycle.failedIds.count(c.id))
-      cycle.acknowledged[c.id] = {c.table, c.updatedAt};
+  // Only the rows pushed so far: in a cycle of several pushes this runs after each but the last.
+  const size_t upTo = cycle.pushedUpTo;
+  std::vector<std::pair<std::string, PushedRow>> toMark;
   // Acknowledged in the order the rows were collected (table, then rowid): each piece then
   // rewrites neighbouring pages once, where id order would scatter it over the whole table.
-  std::vector<std::pair<std::string, PushedRow>> toMark;
-  toMark.reserve(cycle.acknowledged.size());
-  for (const auto& c : cycle.pending)
-    if (auto it = cycle.acknowledged.find(c.id); it != cycle.acknowledged.end())
-      toMark.emplace_back(*it);
+  for (size_t i = cycle.markedUpTo; i < upTo; ++i) {
+    const SyncChange& c = cycle.pending[i];
+    if (cycle.conflictIds.count(c.id) || cycle.failedIds.count(c.id)) continue;
+    auto it = cycle.acknowledged.insert_or_assign(c.id, PushedRow{c.table, c.updatedAt}).first;
+    toMark.emplace_back(*it);
+  }
+  cycle.markedUpTo = upTo;
   for (size_t at = 0, end; at < toMark.size(); at = end) {
     end = std::min(toMark.size(), at + cycle.sizer.rows());
     auto first = toMark.cbegin() + static_cast<std::ptrdiff_t>(at);

@@ -54,7 +54,9 @@ class SyncEngine {
   // The pending rows, in pieces on the store's thread (none while the service asks for a newer
   // version).
   void collect(Cycle& cycle);
-  // Sends them in one push; notes what the service reported in conflict and failed.
+  // Sends them in one push while they fit the push bound, else in several, each acknowledged
+  // before the next goes (a cycle stopped between pushes sends only the rest again); notes what
+  // the service reported in conflict and failed.
   void push(Cycle& cycle);
   void pull(Cycle& cycle);
   // A conflicting pushed row with its pulled counterpart; the cycle stops when there are any.
@@ -63,7 +65,7 @@ class SyncEngine {
   // Writes the pulled rows that are not in conflict, in pieces, and records the checkpoint in
   // the database.
   void apply(Cycle& cycle);
-  // Marks "synced" the pushed rows the service took.
+  // Marks "synced" the pushed rows the service took, from the first not yet marked.
   void acknowledge(Cycle& cycle);
   // Moves the checkpoint of the next pull, last, unless a full pull must be repeated.
   void moveCheckpoint(Cycle& cycle);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "core/base/error.h"
@@ -49,6 +50,15 @@ TEST_F(CoverFileTest, AFileThatCannotBeReadLeavesTheCover) {
   EXPECT_THROW(setCoverFromFile(ctx.library(), story.id, (dir.path() / "missing.png").string()),
                Error);
   EXPECT_EQ(ctx.library().findStory(story.id)->cover_image, "data:image/png;base64,AAAA");
+}
+
+TEST_F(CoverFileTest, AFileTooLargeForOnePushLeavesTheCover) {
+  auto story = ctx.library().createStory("Dragon Song");
+  auto file = dir.path() / "huge.png";
+  std::ofstream(file, std::ios::binary).close();
+  std::filesystem::resize_file(file, kMaxCoverFileBytes + 1);  // sparse: no 32 MB written
+  EXPECT_THROW(setCoverFromFile(ctx.library(), story.id, file.string()), Error);
+  EXPECT_EQ(ctx.library().findStory(story.id)->cover_image, std::nullopt);
 }
 
 }  // namespace

@@ -287,6 +287,44 @@ TEST(SyncClient, ARefreshReplyYieldsTokensOnlyWhenWhole) {
   }
 }
 
+// Each push holds as many changes as fit the bound, at least one, and the text sent never
+// exceeds it unless one change alone does.
+TEST(SyncClient, PushesAreCutWhereTheNextChangeWouldPassTheBound) {
+  auto change = [](size_t dataBytes) {
+    SyncChange c{"scenes", "insert", "id", Json(), "2024"};
+    c.dataText = "\"" + std::string(dataBytes - 2, 'x') + "\"";
+    return c;
+  };
+  const size_t one = pushedBytes(change(1000));
+  EXPECT_GE(one, 1000u);
+  struct Case {
+    std::vector<size_t> sizes;
+    size_t bound;
+    std::vector<size_t> ends;
+  } cases[] = {
+      {{}, 10 * one, {}},
+      {{1000, 1000, 1000}, 10 * one, {3}},
+      {{1000, 1000, 1000}, 3 * one, {3}},
+      {{1000, 1000, 1000}, 2 * one, {2, 3}},
+      {{1000, 1000, 1000}, one, {1, 2, 3}},
+      {{1000, 50000, 1000}, 2 * one, {1, 2, 3}},  // a long row goes alone
+  };
+  for (const auto& c : cases) {
+    std::vector<SyncChange> changes;
+    for (size_t n : c.sizes) changes.push_back(change(n));
+    EXPECT_EQ(pushEnds(changes, c.bound), c.ends) << c.sizes.size() << " changes, " << c.bound;
+  }
+
+  Fixture f;
+  f.transport->setResponder([](const HttpRequest&) {
+    return ScriptedTransport::reply(200, R"({"success":true,"data":{"conflicts":[]}})");
+  });
+  std::vector<SyncChange> two{change(1000), change(1000)};
+  f.client.pushPart("dev", std::span<const SyncChange>(two).first(1));
+  EXPECT_LE(f.transport->requests()[0].body->size(), one + 64);  // the envelope's few bytes
+  EXPECT_EQ(Json::parse(*f.transport->requests()[0].body)["changes"].size(), 1u);
+}
+
 TEST(SyncClient, PushReadsConflictsAndFailures) {
   Fixture f;
   f.transport->setResponder([](const HttpRequest&) {
