@@ -89,19 +89,19 @@ describe('grammar and style checking', () => {
     await openCardOn(app, 'to to');
     await app.page.click('[data-testid="grammar-rule-off"]');
     await app.page.waitForFunction((selector) => !document.querySelector(selector), { timeout: 10_000 }, findingSelector);
-    const stored = await app.call('settings.snapshot');
+    const stored = (await app.call('settings.snapshot')).set;
     assert.deepEqual(stored.grammar_rules_off, [rule]);
   });
 
   it('makes no request outside the program while checking', async () => {
-    const outside = (names) => names.filter((name) => !name.startsWith('velnor://app/'));
+    // The checker's binary travels inside its worker's script, as a data: address.
+    const outside = (names) => names.filter((name) => !name.startsWith('velnor://app/') && !name.startsWith('data:'));
     const pageResources = await app.page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name));
     assert.deepEqual(outside(pageResources), []);
     const workers = app.page.workers();
     assert.ok(workers.length >= 1, 'the checker runs in a worker');
     for (const worker of workers) {
       const names = await worker.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name));
-      assert.ok(names.some((name) => name.endsWith('.wasm')), names.join(', '));
       assert.deepEqual(outside(names), []);
     }
     assert.ok(!app.logs.join('').includes('refused a request of the page'));

@@ -1,8 +1,10 @@
 // The grammar checker, in a worker of its own so that checking never runs on the typing path.
-// The checker is WebAssembly shipped with the page (no network); it is compiled on the first
-// message, which takes about a second, and kept for the window's life.
+// The checker is WebAssembly shipped inside this worker's script (no network): the window's
+// engine cannot fetch the program's own velnor:// files, but it loads its scripts, so the binary
+// travels in the script as a data: address. It is compiled on the first message, which takes
+// about a second, and kept for the window's life.
 import { Dialect, LocalLinter, SuggestionKind, type Lint } from 'harper.js';
-import { binary } from 'harper.js/binary';
+import { binaryInlined as binary } from 'harper.js/binaryInlined';
 import type { FromWorker, GrammarDialect, GrammarFinding, GrammarSuggestion, ToWorker } from './protocol';
 
 // Spelling is the window's own checker's work (with the writer's dictionaries); the grammar
