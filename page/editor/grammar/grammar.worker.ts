@@ -39,6 +39,18 @@ function suggestionOf(kind: SuggestionKind, text: string): GrammarSuggestion {
   return { kind: 'replace', text };
 }
 
+// The checker may offer one word twice, once with a straight and once with a curly apostrophe;
+// the writer sees it once, as it came first.
+function distinct(suggestions: GrammarSuggestion[]): GrammarSuggestion[] {
+  const seen = new Set<string>();
+  return suggestions.filter((s) => {
+    const key = `${s.kind}\u0000${s.text.replace(/[\u2018\u2019]/g, "'")}`;
+    if (seen.has(key)) return false;
+    seen.add(key);
+    return true;
+  });
+}
+
 // Reads a finding out of the checker's memory and hands that memory back.
 function findingOf(rule: string, lint: Lint): GrammarFinding {
   const span = lint.span();
@@ -49,11 +61,13 @@ function findingOf(rule: string, lint: Lint): GrammarFinding {
     kind: lint.lint_kind(),
     message: lint.message(),
     problem: lint.get_problem_text(),
-    suggestions: lint.suggestions().map((s) => {
-      const out = suggestionOf(s.kind(), s.get_replacement_text());
-      s.free();
-      return out;
-    }),
+    suggestions: distinct(
+      lint.suggestions().map((s) => {
+        const out = suggestionOf(s.kind(), s.get_replacement_text());
+        s.free();
+        return out;
+      }),
+    ),
   };
   span.free();
   lint.free();
