@@ -8,7 +8,16 @@ export default defineConfig({
   root: resolve(__dirname, 'page'),
   base: '/',
   plugins: [react()],
-  resolve: { alias: { '@': resolve(__dirname, 'page') } },
+  resolve: {
+    alias: {
+      '@': resolve(__dirname, 'page'),
+      // The grammar checker reads its WebAssembly from a file only under Node; in the page it
+      // fetches it from the page's own files, so its Node-only import has nothing to resolve to.
+      fs: resolve(__dirname, 'page/editor/grammar/no-fs.ts'),
+    },
+  },
+  // The grammar checker's worker is a module (it loads its WebAssembly beside it).
+  worker: { format: 'es' },
   build: {
     target: 'chrome102',
     outDir: process.env.VELNOR_PAGE_OUT ?? resolve(__dirname, 'page/dist'),

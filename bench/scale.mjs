@@ -7,72 +7,20 @@
 // - the memory of all Velnor's processes (proportional set size, so shared pages count once),
 //   at the library view and with the long scene open, beside a bare Qt WebEngine window's.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { launchVelnor } from '../e2e/harness.mjs';
 import { focusEnd, longScene, makeStory, openScene, openStory } from '../e2e/editor-support.mjs';
 import { ms, percentile } from './lib/figures.mjs';
 import { installProbe, report, timeOpen, typeMeasured } from './lib/typing.mjs';
+import { memoryOf } from './lib/memory.mjs';
 
 const build = path.resolve(process.env.BUILD ?? 'build');
 const OPENS = Number(process.env.OPENS ?? 7);
 const EXPORTS = Number(process.env.EXPORTS ?? 3);
 const KEYSTROKES = Number(process.env.KEYSTROKES ?? 200);
 const FORMATS = ['txt', 'docx', 'manuscript', 'pdf', 'epub'];
-
-// ---- memory: the proportional set size of a process and all its descendants ----
-
-function processTable() {
-  const children = new Map();
-  const names = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const close = stat.lastIndexOf(')');
-      const ppid = Number(stat.slice(close + 2).split(' ')[1]);
-      names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, close));
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch {
-      /* gone meanwhile */
-    }
-  }
-  return { children, names };
-}
-
-function treeOf(root, table) {
-  const out = [];
-  const walk = (pid) => {
-    out.push(pid);
-    for (const c of table.children.get(pid) ?? []) walk(c);
-  };
-  walk(root);
-  return out;
-}
-
-function pssMb(pids) {
-  let kb = 0;
-  for (const pid of pids) {
-    try {
-      const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-      if (m) kb += Number(m[1]);
-    } catch {
-      /* gone meanwhile */
-    }
-  }
-  return kb / 1024;
-}
-
-/** The memory of a process and its descendants; with `name`, of the one so named under `root`. */
-function memoryOf(root, name) {
-  const table = processTable();
-  const top = name ? treeOf(root, table).find((pid) => table.names.get(pid) === name) : root;
-  if (!top) throw new Error(`no process ${name} under ${root}`);
-  const pids = treeOf(top, table);
-  return { mb: pssMb(pids), processes: pids.length };
-}
 
 const settle = () => new Promise((r) => setTimeout(r, 3000));
 

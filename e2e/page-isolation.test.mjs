@@ -69,4 +69,17 @@ describe('the page cannot reach local files or loopback servers', () => {
     // The file: the view's own settings forbid it.
     assert.deepEqual(await app.page.evaluate(tryEverything, targets()[0]), ['refused', 'refused']);
   });
+
+  it('is refused from a worker, whose scripts carry no policy of their own', async () => {
+    // The policy is still bypassed: only the program's own guard stands between them.
+    const answers = await app.page.evaluate(async (urls) => {
+      const source = `onmessage = async (e) => { const out = []; for (const url of e.data) { try { const r = await fetch(url); out.push('read ' + (await r.text()).length + ' bytes'); } catch { out.push('refused'); } } postMessage(out); };`;
+      const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+      const answer = new Promise((resolve) => (worker.onmessage = (e) => resolve(e.data)));
+      worker.postMessage(urls);
+      return answer;
+    }, targets());
+    assert.deepEqual(answers, ['refused', 'refused']);
+    assert.equal(hits, 0);
+  });
 });

@@ -55,10 +55,11 @@ describe('the settings panel', () => {
       'Address',
       'E-mail',
       'Telephone',
+      'Check grammar and style',
     ]);
     assert.equal(await app.page.$eval('[data-testid="goal-value"]', (el) => el.textContent), '500');
     const selected = await app.page.$$eval(`${PANEL} [aria-checked="true"]`, (els) => els.map((el) => el.textContent));
-    assert.deepEqual(selected, ['☀ Light', 'Serif (Lora)', 'Medium']);
+    assert.deepEqual(selected, ['☀ Light', 'Serif (Lora)', 'Medium', 'On']);
   });
 
   it('stores every step of the font size slider', async () => {

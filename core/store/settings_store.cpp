@@ -146,6 +146,20 @@ Json checkProfiles(const Json& v, bool lenient = false) {
   return out;
 }
 
+// The grammar checker's rules switched off: a list of distinct rule names.
+Json checkRuleNames(const Json& v) {
+  constexpr std::size_t kMaxRules = 1000, kMaxName = 100;
+  if (!v.is_array() || v.size() > kMaxRules)
+    throw Error::invalidArgument("Invalid value for grammar_rules_off");
+  std::set<std::string> seen;
+  for (const Json& name : v) {
+    if (!name.is_string() || name.get<std::string>().empty() ||
+        name.get<std::string>().size() > kMaxName || !seen.insert(name.get<std::string>()).second)
+      throw Error::invalidArgument("Invalid value for grammar_rules_off");
+  }
+  return v;
+}
+
 // Checks one known key; returns the value to keep.
 Json checkValue(const std::string& key, const Json& v) {
   if (isTextKey(key)) {
@@ -161,6 +175,9 @@ Json checkValue(const std::string& key, const Json& v) {
   if (key == "daily_word_goal") checkNumber(v, "daily_word_goal", 0, true);
   if (key == "exportSettings") return checkExport(v);
   if (key == "export_profiles") return checkProfiles(v);
+  if (key == "grammar_checking" && !v.is_boolean())
+    throw Error::invalidArgument("Invalid value for grammar_checking");
+  if (key == "grammar_rules_off") return checkRuleNames(v);
   return v;
 }
 
@@ -173,7 +190,8 @@ const std::vector<const char*> kAppSettingsKeys = {"author_name",           "the
                                                    "data_directory",        "exportSettings",
                                                    "manuscript_legal_name", "manuscript_address",
                                                    "manuscript_email",      "manuscript_phone",
-                                                   "book_copyright",        "export_profiles"};
+                                                   "book_copyright",        "export_profiles",
+                                                   "grammar_checking",      "grammar_rules_off"};
 
 Json exportSettingsToJson(const ExportSettings& s) {
   return Json{
@@ -229,6 +247,8 @@ Json appSettingsToJson(const AppSettings& s) {
   for (const ExportProfile& p : s.export_profiles)
     profiles.push_back(Json{{"name", p.name}, {"settings", exportSettingsToJson(p.settings)}});
   j["export_profiles"] = std::move(profiles);
+  j["grammar_checking"] = s.grammar_checking;
+  j["grammar_rules_off"] = s.grammar_rules_off;
   return j;
 }
 
@@ -317,6 +337,12 @@ AppSettings appSettingsFromJson(const Json& j) {
         continue;
       s.export_profiles.push_back({name->get<std::string>(), exportSettingsFromJson(*settings)});
     }
+  }
+  if (auto on = j.find("grammar_checking"); on != j.end() && on->is_boolean())
+    s.grammar_checking = on->get<bool>();
+  if (auto off = j.find("grammar_rules_off"); off != j.end() && off->is_array()) {
+    for (const Json& name : *off)
+      if (name.is_string()) s.grammar_rules_off.push_back(name.get<std::string>());
   }
   return s;
 }

@@ -87,6 +87,10 @@ struct AppSettings {
   // Saved sets of export settings, in the order they were made. Names are unique and not blank.
   // Kept on this device only, as every preference is.
   std::vector<ExportProfile> export_profiles;
+  // Grammar and style checking in the editor, and the checker's rules the writer switched off
+  // (rule names, each at most 100 characters, at most 1,000 of them, no name twice).
+  bool grammar_checking = true;
+  std::vector<std::string> grammar_rules_off;
 };
 
 inline constexpr const char* kAppSettingsKey = "app_settings";

@@ -40,6 +40,7 @@
 #include "host/services/installer.h"
 #include "host/services/native_services.h"
 #include "host/sync/sync_host.h"
+#include "host/web/request_guard.h"
 #include "host/web/scheme_handler.h"
 #include "host/web/web_page.h"
 
@@ -172,6 +173,8 @@ void Application::makeWindowAndPage() {
   // few hundred milliseconds starting the page's process, and the work after this fits inside
   // that. Nothing the page sends is read before the event loop runs.
   auto* profile = new QWebEngineProfile(QString::fromLatin1(appinfo::kIdentifier), window_.get());
+  profile->setUrlRequestInterceptor(new RequestGuard(profile));
+
   profile->installUrlSchemeHandler(kScheme, new AppSchemeHandler(profile));
   profile->setSpellCheckEnabled(true);
   profile->setSpellCheckLanguages(spellCheckLanguages());

@@ -28,9 +28,10 @@ QString AppSchemeHandler::resourceFor(const QString& urlPath) {
 
 QByteArray AppSchemeHandler::mimeTypeFor(const QString& path) {
   static const std::pair<const char*, const char*> kTypes[] = {
-      {".html", "text/html"},    {".js", "text/javascript"},    {".css", "text/css"},
-      {".svg", "image/svg+xml"}, {".png", "image/png"},         {".woff2", "font/woff2"},
-      {".woff", "font/woff"},    {".json", "application/json"}, {".ico", "image/x-icon"},
+      {".html", "text/html"},        {".js", "text/javascript"},    {".css", "text/css"},
+      {".svg", "image/svg+xml"},     {".png", "image/png"},         {".woff2", "font/woff2"},
+      {".woff", "font/woff"},        {".json", "application/json"}, {".ico", "image/x-icon"},
+      {".wasm", "application/wasm"},  // compiled as it streams in (the grammar checker)
   };
   for (const auto& [ext, type] : kTypes)
     if (path.endsWith(QLatin1String(ext))) return type;

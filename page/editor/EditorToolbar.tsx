@@ -23,6 +23,7 @@ import {
   PanelRight,
   Redo2,
   Search,
+  SpellCheck2,
   Strikethrough,
   TextQuote,
   Type,
@@ -34,6 +35,8 @@ import type { ChainedCommands } from '@tiptap/core';
 import { editorStore, useEditorStore } from './editor-store';
 import { readToolbarState } from './toolbar-state';
 import { VersionHistoryButton } from './history';
+import { setGrammarChecking } from './grammar';
+import { useSettings } from '@/lib/stores';
 
 export interface EditorToolbarProps {
   editor: Editor;
@@ -98,6 +101,7 @@ export function EditorToolbar({ editor, sceneId, onToggleFind, onRestore, detail
         active={typewriter}
         onClick={() => editorStore.toggleTypewriterMode()}
       />
+      <GrammarButton />
       <GoalSessionButton />
       <ToolButton icon={Focus} tooltip="Focus mode (F11)" onClick={() => editorStore.toggleFocusMode()} />
       {sceneId && (
@@ -109,6 +113,19 @@ export function EditorToolbar({ editor, sceneId, onToggleFind, onRestore, detail
         />
       )}
     </div>
+  );
+}
+
+// Grammar and style checking on or off, for every scene (the same switch as in the settings).
+function GrammarButton() {
+  const on = useSettings((s) => s.grammar_checking ?? true);
+  return (
+    <ToolButton
+      icon={SpellCheck2}
+      tooltip={on ? 'Grammar checking on — click to turn off' : 'Grammar and style checking'}
+      active={on}
+      onClick={() => setGrammarChecking(!on)}
+    />
   );
 }
 

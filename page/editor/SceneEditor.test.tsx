@@ -144,6 +144,7 @@ describe('the editor view', () => {
       'Horizontal rule',
       'Version history',
       'Typewriter mode (Ctrl+Shift+T)',
+      'Grammar checking on — click to turn off',
       'Start a goal session (Ctrl+Shift+G)',
       'Focus mode (F11)',
       'Hide scene details',

@@ -30,6 +30,7 @@ import { StatusBar } from './StatusBar';
 import { TypewriterScroller } from './typewriter';
 import { useQuota } from '@/lib/targets/use-quota';
 import { GoalSessionBar } from './GoalSessionControl';
+import { GrammarCard, GrammarCheck, useGrammar } from './grammar';
 import './editor.css';
 
 const FONTS: Record<string, string> = {
@@ -57,7 +58,7 @@ function useSceneEditorParts(scrollArea: React.RefObject<HTMLDivElement>): Parts
   const [parts, setParts] = useState<Parts | null>(null);
   useLayoutEffect(() => {
     const editor = new Editor({
-      extensions: editorExtensions(),
+      extensions: [...editorExtensions(), GrammarCheck],
       editorProps: {
         attributes: { class: 'velnor-scene-text', spellcheck: 'true', role: 'textbox', 'aria-multiline': 'true', 'aria-label': 'Scene text', 'data-testid': 'scene-text' },
       },
@@ -147,6 +148,7 @@ export function SceneEditor() {
   // story): an empty document then would be saved over the scene.
   const content = scene ? (scene.content === undefined ? undefined : (scene.content ?? '')) : '';
   const tools = useEditorTools(sceneId !== null);
+  const grammar = useGrammar(parts?.editor ?? null, sceneId, story?.language ?? '');
 
   // The open scene, its story and its stored text, handed to the controller before paint.
   useLayoutEffect(() => {
@@ -248,6 +250,11 @@ export function SceneEditor() {
           <div className="ml-3">
             <GoalSessionBar />
           </div>
+          {grammar.note && !isFocusMode && (
+            <span data-testid="grammar-note" className="ml-3 whitespace-nowrap text-xs text-gray-500 dark:text-gray-400">
+              {grammar.note}
+            </span>
+          )}
           {isFocusMode && (
             <button
               type="button"
@@ -261,6 +268,7 @@ export function SceneEditor() {
           )}
         </div>
       )}
+      {parts && <GrammarCard editor={parts.editor} />}
     </section>
   );
 }

@@ -203,6 +203,10 @@ export interface AppSettings {
   /** The print book's copyright page; empty prints the year and the author. */
   book_copyright: string;
   export_profiles: ExportProfile[];
+  /** Grammar and style checking in the editor (English stories only). */
+  grammar_checking: boolean;
+  /** The grammar checker's rules switched off for good, by rule name. */
+  grammar_rules_off: string[];
 }
 
 export const defaultExportSettings: ExportSettings = {
@@ -235,6 +239,8 @@ export const defaultAppSettings: AppSettings = {
   manuscript_phone: '',
   book_copyright: '',
   export_profiles: [],
+  grammar_checking: true,
+  grammar_rules_off: [],
 };
 
 // ---- sync ----

@@ -166,7 +166,8 @@ TEST_F(SettingsStoreTest, UpdateStoresEveryKnownKeyInOrderAsCompactJson) {
       R"("pageSize":"a4","manuscriptStyle":"classic","book":{"trimSize":"6x9",)"
       R"("bodyFont":"noto-serif","bodySize":11,"chaptersOnRight":true,"contentsPage":false}},)"
       R"("manuscript_legal_name":"","manuscript_address":"","manuscript_email":"",)"
-      R"("manuscript_phone":"","book_copyright":"","export_profiles":[]})");
+      R"("manuscript_phone":"","book_copyright":"","export_profiles":[],)"
+      R"("grammar_checking":true,"grammar_rules_off":[]})");
   EXPECT_EQ(settings.current().daily_word_goal, 750);
   EXPECT_EQ(sink.last(), Json({{"set", {{"daily_word_goal", 750}}}}));
 }
@@ -192,6 +193,11 @@ TEST_F(SettingsStoreTest, InvalidValuesAreRefusedAndChangeNothing) {
       {{"exportSettings", {{"manuscriptStyle", true}}}},
       {{"manuscript_email", 7}},
       {{"book_copyright", 7}},
+      {{"grammar_checking", "yes"}},
+      {{"grammar_rules_off", "TheirToThere"}},
+      {{"grammar_rules_off", Json::array({"TheirToThere", "TheirToThere"})}},
+      {{"grammar_rules_off", Json::array({""})}},
+      {{"grammar_rules_off", Json::array({std::string(101, 'x')})}},
       {{"exportSettings", {{"book", {{"trimSize", "a4"}}}}}},
       {{"exportSettings", {{"book", {{"bodyFont", "Comic Sans"}}}}}},
       {{"exportSettings", {{"book", {{"bodySize", 14}}}}}},
@@ -229,6 +235,17 @@ TEST_F(SettingsStoreTest, ThePrintBookSettingsAndCopyrightAreStoredAndReadBackTy
   EXPECT_FALSE(s.exportSettings.book.contentsPage);  // absent: its default
   EXPECT_EQ(s.book_copyright, "\u00A9 2027 Ada Lake");
   EXPECT_EQ(exportOptionsFrom(s, {}).copyrightText, "\u00A9 2027 Ada Lake");
+}
+
+TEST_F(SettingsStoreTest, GrammarCheckingAndTheRulesSwitchedOffAreStoredAndReadBackTyped) {
+  settings.update(Json{{"grammar_checking", false},
+                       {"grammar_rules_off", Json::array({"TheirToThere", "Repetition"})}});
+  SettingsStore reloaded(kv, sink);
+  reloaded.load();
+  EXPECT_FALSE(reloaded.current().grammar_checking);
+  EXPECT_EQ(reloaded.current().grammar_rules_off,
+            (std::vector<std::string>{"TheirToThere", "Repetition"}));
+  EXPECT_TRUE(AppSettings{}.grammar_checking);
 }
 
 TEST_F(SettingsStoreTest, SavedExportSettingsAreStoredByNameAndReadBackTyped) {

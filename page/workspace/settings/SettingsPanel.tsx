@@ -2,6 +2,7 @@ import type { AppSettings, EditorFont, EditorWidth, Theme } from '@/lib/records'
 import { settings, useSettings } from '@/lib/stores';
 import { Modal, OptionButtons, formatNumber } from '@/ui';
 import { RangeSlider } from './RangeSlider';
+import { GrammarGroup } from './GrammarGroup';
 import { SettingGroup } from './SettingGroup';
 import { useLiveValue } from './use-live-value';
 
@@ -158,6 +159,7 @@ export function SettingsPanel({ open, onClose }: { open: boolean; onClose: () =>
             <ContactField setting="manuscript_phone" id="setting-phone" label="Telephone" type="tel" autoComplete="tel" stored={s.manuscript_phone} />
           </div>
         </section>
+        <GrammarGroup />
       </div>
     </Modal>
   );
