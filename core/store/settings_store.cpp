@@ -6,8 +6,10 @@
 #include "core/base/error.h"
 #include "core/base/json_parse.h"
 #include "core/base/numbers.h"
+#include "core/editor/spelling.h"
 #include "core/store/change_event.h"
 #include "core/store/key_value_repository.h"
+#include "core/store/language_tag.h"
 
 namespace velnor {
 namespace {
@@ -146,6 +148,23 @@ Json checkProfiles(const Json& v, bool lenient = false) {
   return out;
 }
 
+// A list of distinct texts, each passing `fits`; repeats are dropped, the first kept.
+Json checkTextList(const Json& v, const char* key, bool (*fits)(const std::string&)) {
+  if (!v.is_array()) throw Error::invalidArgument(std::string("Invalid value for ") + key);
+  Json out = Json::array();
+  std::set<std::string> seen;
+  for (const Json& item : v) {
+    if (!item.is_string() || !fits(item.get<std::string>()))
+      throw Error::invalidArgument(std::string("Invalid value for ") + key + ": " + item.dump());
+    if (seen.insert(item.get<std::string>()).second) out.push_back(item);
+  }
+  return out;
+}
+
+bool isChosenLanguage(const std::string& tag) {
+  return !tag.empty() && isLanguageTag(tag);
+}
+
 // Checks one known key; returns the value to keep.
 Json checkValue(const std::string& key, const Json& v) {
   if (isTextKey(key)) {
@@ -161,6 +180,12 @@ Json checkValue(const std::string& key, const Json& v) {
   if (key == "daily_word_goal") checkNumber(v, "daily_word_goal", 0, true);
   if (key == "exportSettings") return checkExport(v);
   if (key == "export_profiles") return checkProfiles(v);
+  if (key == "spellcheck_enabled" && !v.is_boolean())
+    throw Error::invalidArgument("Invalid value for spellcheck_enabled");
+  if (key == "spellcheck_languages")
+    return checkTextList(v, "spellcheck_languages", isChosenLanguage);
+  if (key == "personal_dictionary")
+    return checkTextList(v, "personal_dictionary", isDictionaryWord);
   return v;
 }
 
@@ -173,7 +198,9 @@ const std::vector<const char*> kAppSettingsKeys = {"author_name",           "the
                                                    "data_directory",        "exportSettings",
                                                    "manuscript_legal_name", "manuscript_address",
                                                    "manuscript_email",      "manuscript_phone",
-                                                   "book_copyright",        "export_profiles"};
+                                                   "book_copyright",        "export_profiles",
+                                                   "spellcheck_enabled",    "spellcheck_languages",
+                                                   "personal_dictionary"};
 
 Json exportSettingsToJson(const ExportSettings& s) {
   return Json{
@@ -229,6 +256,9 @@ Json appSettingsToJson(const AppSettings& s) {
   for (const ExportProfile& p : s.export_profiles)
     profiles.push_back(Json{{"name", p.name}, {"settings", exportSettingsToJson(p.settings)}});
   j["export_profiles"] = std::move(profiles);
+  j["spellcheck_enabled"] = s.spellcheck_enabled;
+  j["spellcheck_languages"] = s.spellcheck_languages;
+  j["personal_dictionary"] = s.personal_dictionary;
   return j;
 }
 
@@ -305,6 +335,17 @@ AppSettings appSettingsFromJson(const Json& j) {
   text("manuscript_email", s.manuscript_email);
   text("manuscript_phone", s.manuscript_phone);
   text("book_copyright", s.book_copyright);
+  if (auto it = j.find("spellcheck_enabled"); it != j.end() && it->is_boolean())
+    s.spellcheck_enabled = it->get<bool>();
+  auto texts = [&](const char* key, std::vector<std::string>& out) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_array()) return;
+    for (const Json& item : *it) {
+      if (item.is_string()) out.push_back(item.get<std::string>());
+    }
+  };
+  texts("spellcheck_languages", s.spellcheck_languages);
+  texts("personal_dictionary", s.personal_dictionary);
   auto ex = j.find("exportSettings");
   if (ex != j.end() && ex->is_object()) s.exportSettings = exportSettingsFromJson(*ex);
   auto profiles = j.find("export_profiles");

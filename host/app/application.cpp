@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLocale>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -23,6 +24,7 @@
 #include "core/net/http_transport.h"
 #include "core/platform/data_dir_lock.h"
 #include "core/platform/failing_sqlite.h"
+#include "core/editor/spelling.h"
 #include "core/platform/url_policy.h"
 #include "core/store/store_context.h"
 #include "core/update/update_service.h"
@@ -30,6 +32,7 @@
 #include "host/app/main_window.h"
 #include "host/app/restart.h"
 #include "host/app/single_instance.h"
+#include "host/app/spelling_host.h"
 #include "host/app/stall_watch.h"
 #include "host/app/termination.h"
 #include "host/app/test_switches.h"
@@ -99,12 +102,15 @@ AppOptions AppOptions::fromEnvironment() {
 Application::Application(int& argc, char** argv, AppOptions options)
     : options_(std::move(options)) {
   hostMark("main");
-  prepareEngineEnvironment(argv[0]);
+  std::vector<std::string> dictionaries = prepareEngineEnvironment(argv[0], options_.dataDir);
   registerAppScheme();
   qt_ = std::make_unique<QApplication>(argc, argv);
   QApplication::setApplicationName(appinfo::kProductName);
   QApplication::setApplicationVersion(appinfo::kVersion);
   QApplication::setOrganizationDomain("velnor.app");
+  spelling_ = std::make_unique<SpellingHost>(options_.dataDir / "spelling", std::move(dictionaries),
+                                             QLocale::system().bcp47Name().toStdString());
+  context_.spelling = spelling_.get();
   hostMark("application");
   if (!QFile::exists(":/page/index.html"))
     throw std::runtime_error("the page is missing from the program's resources");
@@ -173,8 +179,11 @@ void Application::makeWindowAndPage() {
   // that. Nothing the page sends is read before the event loop runs.
   auto* profile = new QWebEngineProfile(QString::fromLatin1(appinfo::kIdentifier), window_.get());
   profile->installUrlSchemeHandler(kScheme, new AppSchemeHandler(profile));
-  profile->setSpellCheckEnabled(true);
-  profile->setSpellCheckLanguages(spellCheckLanguages());
+  // Until the page applies the writer's choices: the system's language and American English.
+  QStringList languages;
+  for (const std::string& tag :
+       spellingLanguagesFor("", {}, spelling_->shippedLanguages(), spelling_->systemLanguage()))
+    languages << QString::fromStdString(tag);
   UrlOpener* urls = urls_.get();
   auto* page = new WebPage(
       profile,
@@ -191,6 +200,11 @@ void Application::makeWindowAndPage() {
   channel->registerObject("bridge", bridge_);
   page->setWebChannel(channel);
   window_->view()->setPage(page);
+  spelling_->attach(profile, window_->view(),
+                    [this](const std::string& topic, const Json& payload) {
+                      dispatcher_->publish(topic, payload);
+                    });
+  spelling_->applyToEngine(true, languages);
   window_->view()->setUrl(QUrl(QString(kPageOrigin) + "/index.html"));
 }
 
@@ -239,6 +253,7 @@ void Application::startServices() {
   sync_ = std::make_unique<SyncHost>(*core_, *store_, context_.config);
   context_.sync = sync_.get();
   registerMethods(*dispatcher_, context_);
+  registerSpellingMethods(*dispatcher_, context_, window);
   if (tests_) registerTestMethods(*dispatcher_, context_, *tests_, window);
   sync_->start();
   hostMark("services");

@@ -26,6 +26,9 @@ void registerSyncMethods(Dispatcher& dispatcher, HostContext& context);
 // update.check and update.downloadAndInstall (methods_update.cpp).
 void registerUpdateMethods(Dispatcher& dispatcher, HostContext& context);
 
+// spelling.* (methods_spelling.cpp); `window` receives the engine's changes on its thread.
+void registerSpellingMethods(Dispatcher& dispatcher, HostContext& context, QWidget& window);
+
 // library.importManuscript (methods_import.cpp).
 void registerImportMethods(Dispatcher& dispatcher, HostContext& context);
 

@@ -166,7 +166,8 @@ TEST_F(SettingsStoreTest, UpdateStoresEveryKnownKeyInOrderAsCompactJson) {
       R"("pageSize":"a4","manuscriptStyle":"classic","book":{"trimSize":"6x9",)"
       R"("bodyFont":"noto-serif","bodySize":11,"chaptersOnRight":true,"contentsPage":false}},)"
       R"("manuscript_legal_name":"","manuscript_address":"","manuscript_email":"",)"
-      R"("manuscript_phone":"","book_copyright":"","export_profiles":[]})");
+      R"("manuscript_phone":"","book_copyright":"","export_profiles":[],)"
+      R"("spellcheck_enabled":true,"spellcheck_languages":[],"personal_dictionary":[]})");
   EXPECT_EQ(settings.current().daily_word_goal, 750);
   EXPECT_EQ(sink.last(), Json({{"set", {{"daily_word_goal", 750}}}}));
 }
@@ -203,12 +204,38 @@ TEST_F(SettingsStoreTest, InvalidValuesAreRefusedAndChangeNothing) {
       {{"export_profiles", Json::array({{{"name", "Agent"}, {"settings", {{"pageSize", "a5"}}}}})}},
       {{"export_profiles", Json::array({{{"name", "A"}, {"settings", Json::object()}},
                                         {{"name", "A"}, {"settings", Json::object()}}})}},
+      {{"spellcheck_enabled", "yes"}},
+      {{"spellcheck_languages", "en-GB"}},
+      {{"spellcheck_languages", Json::array({"en-GB", "English"})}},
+      {{"spellcheck_languages", Json::array({""})}},
+      {{"personal_dictionary", Json::array({"Velnor", "two words"})}},
+      {{"personal_dictionary", Json::array({7})}},
   };
   for (const auto& b : bad) {
     EXPECT_THROW(settings.update(b), Error) << b.dump();
   }
   EXPECT_EQ(kv.getSetting(kAppSettingsKey), std::nullopt);
   EXPECT_EQ(settings.values(), defaultAppSettingsJson());
+}
+
+TEST_F(SettingsStoreTest, SpellingChoicesAreStoredOnceEachAndReadBackTyped) {
+  settings.update(Json{{"spellcheck_enabled", false},
+                       {"spellcheck_languages", {"de-DE", "en-GB", "de-DE"}},
+                       {"personal_dictionary", {"Velnor", "Aldric", "Velnor"}}});
+  EXPECT_EQ(sink.last()["set"]["personal_dictionary"], Json({"Velnor", "Aldric"}));
+  SettingsStore reloaded(kv, sink);
+  reloaded.load();
+  AppSettings s = reloaded.current();
+  EXPECT_FALSE(s.spellcheck_enabled);
+  EXPECT_EQ(s.spellcheck_languages, (std::vector<std::string>{"de-DE", "en-GB"}));
+  EXPECT_EQ(s.personal_dictionary, (std::vector<std::string>{"Velnor", "Aldric"}));
+
+  // A stored list with an unusable word keeps the default (empty) rather than half a list.
+  kv.setSetting(kAppSettingsKey, R"({"personal_dictionary":["ok","not ok"]})");
+  SettingsStore other(kv, sink);
+  other.load();
+  EXPECT_TRUE(other.current().personal_dictionary.empty());
+  EXPECT_TRUE(other.current().spellcheck_enabled);
 }
 
 TEST_F(SettingsStoreTest, ThePrintBookSettingsAndCopyrightAreStoredAndReadBackTyped) {

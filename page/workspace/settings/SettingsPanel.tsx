@@ -3,6 +3,7 @@ import { settings, useSettings } from '@/lib/stores';
 import { Modal, OptionButtons, formatNumber } from '@/ui';
 import { RangeSlider } from './RangeSlider';
 import { SettingGroup } from './SettingGroup';
+import { SpellingSettings } from './SpellingSettings';
 import { useLiveValue } from './use-live-value';
 
 const THEMES: Array<{ value: Theme; label: string }> = [
@@ -136,6 +137,7 @@ export function SettingsPanel({ open, onClose }: { open: boolean; onClose: () =>
             className={FIELD}
           />
         </SettingGroup>
+        <SpellingSettings s={s} save={save} fieldClass={FIELD} />
         <section aria-labelledby="setting-manuscript-heading" className="mt-5 border-t border-gray-100 pt-4 dark:border-gray-700" data-testid="settings-manuscript">
           <h3 id="setting-manuscript-heading" className="text-sm font-semibold text-gray-900 dark:text-gray-100">
             Manuscript
