@@ -21,10 +21,10 @@
 #include "core/base/clock.h"
 #include "core/base/events.h"
 #include "core/base/random.h"
+#include "core/editor/spelling.h"
 #include "core/net/http_transport.h"
 #include "core/platform/data_dir_lock.h"
 #include "core/platform/failing_sqlite.h"
-#include "core/editor/spelling.h"
 #include "core/platform/url_policy.h"
 #include "core/store/store_context.h"
 #include "core/update/update_service.h"
@@ -254,7 +254,10 @@ void Application::startServices() {
   context_.sync = sync_.get();
   registerMethods(*dispatcher_, context_);
   registerSpellingMethods(*dispatcher_, context_, window);
-  if (tests_) registerTestMethods(*dispatcher_, context_, *tests_, window);
+  if (tests_) {
+    registerTestMethods(*dispatcher_, context_, *tests_, window);
+    registerSpellingTestMethods(*dispatcher_, context_);
+  }
   sync_->start();
   hostMark("services");
 }

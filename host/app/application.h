@@ -91,7 +91,7 @@ class Application {
   // that use it.
   std::unique_ptr<QApplication> qt_;
   std::unique_ptr<SpellingHost> spelling_;  // outlives the window, whose menus it answers
-  std::unique_ptr<DataDirLock> dataLock_;  // held until the database is closed
+  std::unique_ptr<DataDirLock> dataLock_;   // held until the database is closed
   std::unique_ptr<InstanceServer> instanceServer_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<StallWatch> stallWatch_;

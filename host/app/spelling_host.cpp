@@ -130,9 +130,15 @@ void SpellingHost::replaceWord(const QString& replacement) {
 
 void SpellingHost::showContextMenu(const QPoint& pos) {
   QWebEngineContextMenuRequest* request = view_->lastContextMenuRequest();
+  if (testRun_ && request) {
+    lastMenu_ = Json{{"serial", lastMenu_["serial"].get<int>() + 1},
+                     {"word", request->misspelledWord().toStdString()},
+                     {"editable", request->isContentEditable()}};
+  }
   if (request && request->isContentEditable() && !request->misspelledWord().isEmpty()) {
     Json suggestions = Json::array();
-    for (const QString& s : request->spellCheckerSuggestions()) suggestions.push_back(s.toStdString());
+    for (const QString& s : request->spellCheckerSuggestions())
+      suggestions.push_back(s.toStdString());
     // The page's coordinates are CSS pixels; the view's are the widget's.
     const double zoom = view_->zoomFactor() > 0 ? view_->zoomFactor() : 1.0;
     publish_("spelling.menu", Json{{"x", pos.x() / zoom},
@@ -141,6 +147,7 @@ void SpellingHost::showContextMenu(const QPoint& pos) {
                                    {"suggestions", std::move(suggestions)}});
     return;
   }
+  if (testRun_) return;
   QMenu* menu = view_->createStandardContextMenu();
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(view_->mapToGlobal(pos));

@@ -53,6 +53,11 @@ class SpellingHost {
   void applyToEngine(bool enabled, const QStringList& languages);
   void replaceWord(const QString& replacement);
 
+  // Test runs: no native menu opens (it would hold the virtual display's pointer), and the last
+  // request is kept for the tests to read. Window thread.
+  void keepMenusForTests() { testRun_ = true; }
+  Json lastMenuForTests() const { return lastMenu_; }
+
  private:
   // The engine's context menu: over a misspelt word in editable text the page draws its own
   // (the "spelling.menu" event); anywhere else the engine's standard one shows as before.
@@ -69,6 +74,8 @@ class SpellingHost {
   QWebEngineProfile* profile_ = nullptr;
   QWebEngineView* view_ = nullptr;
   Publish publish_;
+  bool testRun_ = false;
+  Json lastMenu_ = Json{{"serial", 0}, {"word", ""}, {"editable", false}};
 };
 
 }  // namespace velnor::host

@@ -58,4 +58,11 @@ void registerSpellingMethods(Dispatcher& d, HostContext& ctx, QWidget& window) {
   });
 }
 
+void registerSpellingTestMethods(Dispatcher& d, HostContext& ctx) {
+  ctx.spelling->keepMenusForTests();
+  // {serial, word, editable}: the last context menu asked for; `word` is the misspelt one.
+  d.onWindow("test.lastContextMenu",
+             [&ctx](const Json&) { return ctx.spelling->lastMenuForTests(); });
+}
+
 }  // namespace velnor::host

@@ -92,6 +92,8 @@ export interface BridgeMethods {
   'test.scriptAnswers': { params: { answers: Array<boolean | string | null> }; result: null };
   'test.recorded': { params: NoParams; result: Array<{ kind: string; text: string }> };
   'test.advanceClock': { params: { ms: number }; result: string };
+  /** The last context menu the engine asked for: `word` is the misspelt word under it, if any. */
+  'test.lastContextMenu': { params: NoParams; result: { serial: number; word: string; editable: boolean } };
   'test.holdWorkerOf': { params: { method: string }; result: null };
   'test.releaseWorkers': { params: NoParams; result: null };
   /** Every file write fails at `step` with `errno` (ENOSPC unless given); no step clears it. Answers the failures so far. */
