@@ -206,7 +206,7 @@ TEST_F(SettingsStoreTest, InvalidValuesAreRefusedAndChangeNothing) {
                                         {{"name", "A"}, {"settings", Json::object()}}})}},
       {{"spellcheck_enabled", "yes"}},
       {{"spellcheck_languages", "en-GB"}},
-      {{"spellcheck_languages", Json::array({"en-GB", "English"})}},
+      {{"spellcheck_languages", Json::array({"en-GB", "en GB"})}},
       {{"spellcheck_languages", Json::array({""})}},
       {{"personal_dictionary", Json::array({"Velnor", "two words"})}},
       {{"personal_dictionary", Json::array({7})}},
