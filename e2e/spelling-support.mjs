@@ -29,8 +29,12 @@ export async function markedWordAt(app, word) {
   for (;;) {
     const seen = await app.call('test.lastContextMenu');
     if (seen.serial > before) {
-      await app.page.keyboard.press('Escape');
-      await app.page.waitForFunction(() => !document.querySelector('[data-testid="spelling-menu"]'), { timeout: 5_000 });
+      // Over a misspelt word the page's menu opens (the event may still be on its way): close it.
+      if (seen.word && seen.editable) {
+        await app.page.waitForSelector('[data-testid="spelling-menu"]', { timeout: 5_000 });
+        await app.page.keyboard.press('Escape');
+        await app.page.waitForFunction(() => !document.querySelector('[data-testid="spelling-menu"]'), { timeout: 5_000 });
+      }
       return seen.word;
     }
     if (Date.now() > deadline) throw new Error(`no context menu over "${word}"`);
