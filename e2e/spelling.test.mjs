@@ -10,7 +10,7 @@ import { launchVelnor } from './harness.mjs';
 import { makeStory, openScene, openStory } from './editor-support.mjs';
 import { markedWordAt, waitForMark, wordCentre } from './spelling-support.mjs';
 
-const ENGLISH = '<p>The grey harbour was full of colour, and wierd boats recieve Zorblat.</p>';
+const ENGLISH = '<p>The grey harbour was full of colour; she walked there, barely awake, and wierd boats recieve Zorblat.</p>';
 const GERMAN = '<p>Das Mädchen fährt mit dem Fahhrad über die Straße zum harbour.</p>';
 
 describe('spell checking', () => {
@@ -35,7 +35,8 @@ describe('spell checking', () => {
   it('checks a British English story in British English', async () => {
     await openScene(app, english());
     await waitForMark(app, 'recieve', true);
-    for (const word of ['grey', 'harbour', 'colour']) assert.equal(await markedWordAt(app, word), '', word);
+    // Suffixed forms too: the British dictionary's own rules must survive the build's conversion.
+    for (const word of ['grey', 'harbour', 'colour', 'walked', 'barely']) assert.equal(await markedWordAt(app, word), '', word);
 
     // The page's menu over the misspelt word, with the checker's suggestion first.
     const { x, y } = await wordCentre(app, 'recieve');
