@@ -2,7 +2,7 @@
 // dictionary, paired against another build: rounds alternate between BASELINE_BUILD (a build
 // folder, e.g. of the branch point) and this build, each a fresh window typing the same keys.
 // Prints each run's p95 of key-to-next-frame and main-thread work, and the ratio of the median
-// p95s (this build over the baseline; target <= 1.1).
+// p95s and the median of the rounds' ratios (this build over the baseline; target <= 1.1).
 import path from 'node:path';
 import { launchVelnor, velnorBinary } from '../e2e/harness.mjs';
 import { ms, percentile } from './lib/figures.mjs';
@@ -54,4 +54,9 @@ for (let round = 0; round < ROUNDS; round++) {
 }
 const median = (xs) => percentile(xs, 50);
 const ratio = median(results.current.map((r) => r.toFrame)) / median(results.baseline.map((r) => r.toFrame));
-console.log(`spelling typing: 150,000-word scene: p95 ratio this build / baseline ${ratio.toFixed(2)} over ${ROUNDS} paired rounds (target <= 1.10)`);
+// Each round's two runs met the same load: the median of their ratios is the steadier figure.
+const paired = median(results.current.map((r, i) => r.toFrame / results.baseline[i].toFrame));
+console.log(
+  `spelling typing: 150,000-word scene: p95 this build / baseline: median of paired ratios ${paired.toFixed(2)}, ` +
+    `ratio of medians ${ratio.toFixed(2)}, over ${ROUNDS} rounds (target <= 1.10)`,
+);

@@ -18,7 +18,10 @@ async function openMarkedScene(app, language, content, misspelt) {
   await openScene(app, sceneIds[0]);
   await waitForMark(app, misspelt, true);
   // Nothing focused: the caret and the focus ring stay out of the picture.
-  await app.page.evaluate(() => document.activeElement?.blur());
+  await app.page.evaluate(() => {
+    window.getSelection().removeAllRanges();
+    document.activeElement?.blur();
+  });
 }
 
 export const screens = [
