@@ -42,7 +42,7 @@ export function SpellingSettings({
   useEffect(() => {
     let live = true;
     call('spelling.dictionaries')
-      .then((d) => live && setShipped(d.languages))
+      .then((d) => live && setShipped([...d.languages].sort((a, b) => dictionaryName(a).localeCompare(dictionaryName(b), 'en'))))
       .catch((error: Error) => console.error('[spelling]', error.message));
     return () => {
       live = false;
