@@ -51,6 +51,8 @@ describe('the settings panel', () => {
       'Daily word goal',
       'Auto-save delay — 800ms',
       'Author name (used in exports)',
+      'Check spelling',
+      'Personal dictionary (this device)',
       'Legal name',
       'Address',
       'E-mail',
