@@ -61,7 +61,8 @@ describe('the spelling menu', () => {
     expect(menu()).toBeNull();
     openMenu('harbur', ['harbour', 'harbor']);
     expect(entries().map((b) => b.textContent)).toEqual(['harbour', 'harbor', 'Add to dictionary', 'Ignore']);
-    expect(menu()!.getAttribute('aria-label')).toContain('harbur');
+    expect(document.querySelector('[role="menu"] [role="separator"]')).not.toBeNull();
+    expect(menu()!.getAttribute('data-word')).toBe('harbur');
   });
 
   it('replaces the word with a suggestion through the host, and closes', async () => {
@@ -74,7 +75,7 @@ describe('the spelling menu', () => {
 
   it('adds the word to the personal dictionary after the words already there', async () => {
     openMenu('Velnor', []);
-    expect(menu()!.textContent).toContain('No suggestions');
+    expect(entry('No suggestions').disabled).toBe(true);
     act(() => entry('Add to dictionary').click());
     await settle();
     expect(called('settings.update')).toEqual([{ settings: { personal_dictionary: ['Aldric', 'Velnor'] } }]);

@@ -40,9 +40,8 @@ export function SpellingMenu() {
   const left = Math.max(4, Math.min(request.x, window.innerWidth - MENU_WIDTH - 4));
   const suggestions = request.suggestions.slice(0, 5);
   return (
-    <Menu open onClose={close} className="fixed !z-[200]">
-      <div data-testid="spelling-menu" aria-label={`Spelling of “${request.word}”`} style={{ position: 'fixed', left, top: request.y, width: MENU_WIDTH }}
-        className="overflow-hidden rounded-lg border border-gray-200 bg-white py-1 shadow-lg dark:border-gray-700 dark:bg-gray-800">
+    <div data-testid="spelling-menu" data-word={request.word} style={{ position: 'fixed', left, top: request.y, width: MENU_WIDTH, zIndex: 200 }}>
+      <Menu open onClose={close} className="left-0 top-0 w-full">
         {suggestions.map((s) => (
           <MenuItem key={s} className="font-medium" onMouseDown={keepFocus} onClick={() => {
             close();
@@ -51,7 +50,7 @@ export function SpellingMenu() {
             {s}
           </MenuItem>
         ))}
-        {suggestions.length === 0 && <p className="px-3 py-1.5 text-sm text-gray-500 dark:text-gray-400">No suggestions</p>}
+        {suggestions.length === 0 && <MenuItem disabled className="!text-gray-500 dark:!text-gray-400">No suggestions</MenuItem>}
         <div role="separator" className="my-1 border-t border-gray-100 dark:border-gray-700" />
         <MenuItem onMouseDown={keepFocus} onClick={() => {
           close();
@@ -65,7 +64,7 @@ export function SpellingMenu() {
         }}>
           Ignore
         </MenuItem>
-      </div>
-    </Menu>
+      </Menu>
+    </div>
   );
 }
