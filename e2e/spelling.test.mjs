@@ -59,7 +59,7 @@ describe('spell checking', () => {
     assert.equal(await markedWordAt(app, 'harbour'), 'harbour');
   });
 
-  it('checks a story without a language with the dictionaries chosen, any of which may accept a word', async () => {
+  it('checks a story without a language with the dictionaries chosen, any of which may accept a word, or not at all when off', async () => {
     await setLanguage('');
     await app.call('settings.update', { settings: { spellcheck_languages: ['en-US'] } });
     await openScene(app, english());
@@ -69,6 +69,11 @@ describe('spell checking', () => {
     await app.call('settings.update', { settings: { spellcheck_languages: ['en-US', 'en-GB'] } });
     await waitForMark(app, 'harbour', false);
     assert.equal(await markedWordAt(app, 'recieve'), 'recieve');
+
+    await app.call('settings.update', { settings: { spellcheck_enabled: false } });
+    await waitForMark(app, 'recieve', false);
+    await app.call('settings.update', { settings: { spellcheck_enabled: true } });
+    await waitForMark(app, 'recieve', true);
   });
 
   it('stops marking an added word at once and after a restart; an ignored one only for the session', async () => {

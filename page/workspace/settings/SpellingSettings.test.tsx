@@ -9,6 +9,7 @@ import { SpellingSettings, dictionaryWordProblem } from './SpellingSettings';
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 let root: Root;
+let canAddWords = true;
 let host: HTMLDivElement;
 const save = vi.fn<(changes: Partial<AppSettings>) => void>();
 const settle = () => act(async () => {
@@ -38,11 +39,12 @@ async function render(s: Partial<Pick<AppSettings, 'spellcheck_enabled' | 'spell
 
 beforeEach(() => {
   save.mockReset();
+  canAddWords = true;
   let deliver: (text: string) => void = () => {};
   installTransport({
     send: (raw) => {
       const message = JSON.parse(raw);
-      const result = message.method === 'spelling.dictionaries' ? { languages: ['en-US', 'de-DE', 'en-GB'], canAddWords: true } : null;
+      const result = message.method === 'spelling.dictionaries' ? { languages: ['en-US', 'de-DE', 'en-GB'], canAddWords } : null;
       queueMicrotask(() => deliver(JSON.stringify({ id: message.id, result })));
     },
     onMessage: (handler) => (deliver = handler),
@@ -64,6 +66,7 @@ describe('the spelling group', () => {
     const names = [...host.querySelectorAll('[data-testid="spelling-dictionaries"] button')].map((b) => b.textContent);
     expect(names).toEqual(['American English', 'British English', 'German (Germany)']);
     expect(chip('en-GB').getAttribute('aria-pressed')).toBe('true');
+    expect(host.querySelector('[data-testid="dictionary-unavailable"]')).toBeNull();
     act(() => chip('de-DE').click());
     expect(save).toHaveBeenLastCalledWith({ spellcheck_languages: ['en-GB', 'de-DE'] });
     act(() => chip('en-GB').click());
@@ -100,5 +103,11 @@ describe('the spelling group', () => {
       ['ä'.repeat(33), 'That word is too long.'],
     ];
     for (const [word, problem] of cases) expect(dictionaryWordProblem(word, ['Aldric']), word).toBe(problem);
+  });
+
+  it('says so when the writer’s words cannot reach the checker', async () => {
+    canAddWords = false;
+    await render();
+    expect(q('[data-testid="dictionary-unavailable"]').textContent).toContain('not installed');
   });
 });

@@ -38,11 +38,16 @@ export function SpellingSettings({
   fieldClass: string;
 }) {
   const [shipped, setShipped] = useState<string[]>([]);
+  const [canAddWords, setCanAddWords] = useState(true);
   const [draft, setDraft] = useState('');
   useEffect(() => {
     let live = true;
     call('spelling.dictionaries')
-      .then((d) => live && setShipped([...d.languages].sort((a, b) => dictionaryName(a).localeCompare(dictionaryName(b), 'en'))))
+      .then((d) => {
+        if (!live) return;
+        setShipped([...d.languages].sort((a, b) => dictionaryName(a).localeCompare(dictionaryName(b), 'en')));
+        setCanAddWords(d.canAddWords);
+      })
       .catch((error: Error) => console.error('[spelling]', error.message));
     return () => {
       live = false;
@@ -115,6 +120,11 @@ export function SpellingSettings({
           Add
         </button>
       </div>
+      {!canAddWords && (
+        <p className="mt-1 text-xs text-amber-700 dark:text-amber-400" data-testid="dictionary-unavailable">
+          Qt’s dictionary converter (qwebengine_convert_dict) is not installed: your words are kept but not yet applied.
+        </p>
+      )}
       {problem && (
         <p id="setting-dictionary-problem" className="mt-1 text-xs text-red-600 dark:text-red-400">
           {problem}
