@@ -54,7 +54,7 @@ function groupAlive(pgid) {
   }
 }
 
-export async function launchVelnor({ dataDir, env = {}, width = 1400, height = 900 } = {}) {
+export async function launchVelnor({ dataDir, env = {}, width = 1400, height = 900, binary = velnorBinary } = {}) {
   const port = await freePort();
   const ownDir = !dataDir;
   dataDir ??= mkdtempSync(path.join(os.tmpdir(), 'velnor-e2e-'));
@@ -70,7 +70,7 @@ export async function launchVelnor({ dataDir, env = {}, width = 1400, height = 9
   if (process.getuid?.() === 0) childEnv.QTWEBENGINE_DISABLE_SANDBOX = '1';
   const child = spawn(
     'xvfb-run',
-    ['-a', '-s', `-screen 0 ${width + 200}x${height + 200}x24`, velnorBinary],
+    ['-a', '-s', `-screen 0 ${width + 200}x${height + 200}x24`, binary],
     { env: childEnv, detached: true, stdio: ['ignore', 'pipe', 'pipe'] },
   );
   const logs = [];

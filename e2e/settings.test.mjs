@@ -51,11 +51,13 @@ describe('the settings panel', () => {
       'Daily word goal',
       'Auto-save delay — 800ms',
       'Author name (used in exports)',
+      'Check spelling',
+      'Personal dictionary (this device)',
+      'Check grammar and style',
       'Legal name',
       'Address',
       'E-mail',
       'Telephone',
-      'Check grammar and style',
     ]);
     assert.equal(await app.page.$eval('[data-testid="goal-value"]', (el) => el.textContent), '500');
     const selected = await app.page.$$eval(`${PANEL} [aria-checked="true"]`, (els) => els.map((el) => el.textContent));

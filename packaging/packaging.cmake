@@ -58,7 +58,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libcurl is opened when the program first goes online, so the libraries it links against do not
 # name it: it is a dependency by hand (7.85 brought the protocol lists the transport sets).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)")
-# The print book hyphenates with the hyphen-* pattern files where Debian puts them.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hyphen-en-us")
+# The print book hyphenates with the hyphen-* pattern files where Debian puts them; Qt's
+# dictionary converter turns the writer's personal dictionary into one the engine reads.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hyphen-en-us, qt6-webengine-dev-tools")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

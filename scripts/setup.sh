@@ -9,7 +9,10 @@ DEBS=(
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
   libsqlite3-dev nlohmann-json3-dev libsodium-dev qtkeychain-qt6-dev libzip-dev libhpdf-dev libpng-dev libwebp-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth hunspell-en-us hunspell-en-gb fonts-dejavu-core fonts-noto-color-emoji
+  xvfb xauth fonts-dejavu-core fonts-noto-color-emoji
+  hunspell-en-us hunspell-en-gb hunspell-en-ca hunspell-en-au hunspell-de-de hunspell-fr hunspell-es
+  hunspell-it hunspell-pt-pt hunspell-pt-br hunspell-nl hunspell-pl hunspell-ru hunspell-el
+  hunspell-sv hunspell-da hunspell-no hunspell-cs
   nodejs npm
   qpdf poppler-utils sqlite3 minisign
   epubcheck default-jre-headless libreoffice-writer-nogui libxml2-dev libxml2-utils

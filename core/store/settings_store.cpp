@@ -6,8 +6,10 @@
 #include "core/base/error.h"
 #include "core/base/json_parse.h"
 #include "core/base/numbers.h"
+#include "core/editor/spelling.h"
 #include "core/store/change_event.h"
 #include "core/store/key_value_repository.h"
+#include "core/store/language_tag.h"
 
 namespace velnor {
 namespace {
@@ -146,40 +148,69 @@ Json checkProfiles(const Json& v, bool lenient = false) {
   return out;
 }
 
-// The grammar checker's rules switched off: a list of distinct rule names.
-Json checkRuleNames(const Json& v) {
-  constexpr std::size_t kMaxRules = 1000, kMaxName = 100;
-  if (!v.is_array() || v.size() > kMaxRules)
-    throw Error::invalidArgument("Invalid value for grammar_rules_off");
+// A list of distinct texts, each passing `fits`; repeats are dropped, the first kept.
+Json checkTextList(const Json& v, const char* key, bool (*fits)(const std::string&)) {
+  if (!v.is_array()) throw Error::invalidArgument(std::string("Invalid value for ") + key);
+  Json out = Json::array();
   std::set<std::string> seen;
-  for (const Json& name : v) {
-    if (!name.is_string() || name.get<std::string>().empty() ||
-        name.get<std::string>().size() > kMaxName || !seen.insert(name.get<std::string>()).second)
-      throw Error::invalidArgument("Invalid value for grammar_rules_off");
+  for (const Json& item : v) {
+    if (!item.is_string() || !fits(item.get<std::string>()))
+      throw Error::invalidArgument(std::string("Invalid value for ") + key + ": " + item.dump());
+    if (seen.insert(item.get<std::string>()).second) out.push_back(item);
   }
-  return v;
+  return out;
 }
 
-// Checks one known key; returns the value to keep.
-Json checkValue(const std::string& key, const Json& v) {
-  if (isTextKey(key)) {
-    if (!v.is_string()) throw Error::invalidArgument("Invalid value for " + key);
+bool isChosenLanguage(const std::string& tag) {
+  return !tag.empty() && isLanguageTag(tag);
+  // A list of distinct texts, each passing `fits`; repeats are dropped, the first kept.
+  Json checkTextList(const Json& v, const char* key, bool (*fits)(const std::string&)) {
+    if (!v.is_array()) throw Error::invalidArgument(std::string("Invalid value for ") + key);
+    Json out = Json::array();
+    std::set<std::string> seen;
+    for (const Json& item : v) {
+      if (!item.is_string() || !fits(item.get<std::string>()))
+        throw Error::invalidArgument(std::string("Invalid value for ") + key + ": " + item.dump());
+      if (seen.insert(item.get<std::string>()).second) out.push_back(item);
+    }
+    return out;
+  }
+
+  bool isChosenLanguage(const std::string& tag) {
+    return !tag.empty() && isLanguageTag(tag);
+  }
+
+  // A grammar rule's name, as the checker names it.
+  bool isRuleName(const std::string& name) {
+    return !name.empty() && name.size() <= 100;
+  }
+
+  // Checks one known key; returns the value to keep.
+  Json checkValue(const std::string& key, const Json& v) {
+    if (isTextKey(key)) {
+      if (!v.is_string()) throw Error::invalidArgument("Invalid value for " + key);
+      return v;
+    }
+    if (key == "theme") checkChoice(v, "theme", {"light", "dark", "sepia"});
+    if (key == "editor_font") checkChoice(v, "editor_font", {"serif", "sans", "mono"});
+    if (key == "editor_width") checkChoice(v, "editor_width", {"narrow", "medium", "wide", "full"});
+    if (key == "editor_font_size") checkNumber(v, "editor_font_size", 1, false);
+    if (key == "editor_line_spacing") checkNumber(v, "editor_line_spacing", 0.1, false);
+    if (key == "auto_save_interval") checkNumber(v, "auto_save_interval", 0, true);
+    if (key == "daily_word_goal") checkNumber(v, "daily_word_goal", 0, true);
+    if (key == "exportSettings") return checkExport(v);
+    if (key == "export_profiles") return checkProfiles(v);
+    if (key == "spellcheck_enabled" && !v.is_boolean())
+      throw Error::invalidArgument("Invalid value for spellcheck_enabled");
+    if (key == "spellcheck_languages")
+      return checkTextList(v, "spellcheck_languages", isChosenLanguage);
+    if (key == "personal_dictionary")
+      return checkTextList(v, "personal_dictionary", isDictionaryWord);
+    if (key == "grammar_checking" && !v.is_boolean())
+      throw Error::invalidArgument("Invalid value for grammar_checking");
+    if (key == "grammar_rules_off") return checkTextList(v, "grammar_rules_off", isRuleName);
     return v;
   }
-  if (key == "theme") checkChoice(v, "theme", {"light", "dark", "sepia"});
-  if (key == "editor_font") checkChoice(v, "editor_font", {"serif", "sans", "mono"});
-  if (key == "editor_width") checkChoice(v, "editor_width", {"narrow", "medium", "wide", "full"});
-  if (key == "editor_font_size") checkNumber(v, "editor_font_size", 1, false);
-  if (key == "editor_line_spacing") checkNumber(v, "editor_line_spacing", 0.1, false);
-  if (key == "auto_save_interval") checkNumber(v, "auto_save_interval", 0, true);
-  if (key == "daily_word_goal") checkNumber(v, "daily_word_goal", 0, true);
-  if (key == "exportSettings") return checkExport(v);
-  if (key == "export_profiles") return checkProfiles(v);
-  if (key == "grammar_checking" && !v.is_boolean())
-    throw Error::invalidArgument("Invalid value for grammar_checking");
-  if (key == "grammar_rules_off") return checkRuleNames(v);
-  return v;
-}
 
 }  // namespace
 
@@ -191,7 +222,9 @@ const std::vector<const char*> kAppSettingsKeys = {"author_name",           "the
                                                    "manuscript_legal_name", "manuscript_address",
                                                    "manuscript_email",      "manuscript_phone",
                                                    "book_copyright",        "export_profiles",
-                                                   "grammar_checking",      "grammar_rules_off"};
+                                                   "spellcheck_enabled",    "spellcheck_languages",
+                                                   "personal_dictionary",   "grammar_checking",
+                                                   "grammar_rules_off"};
 
 Json exportSettingsToJson(const ExportSettings& s) {
   return Json{
@@ -247,6 +280,9 @@ Json appSettingsToJson(const AppSettings& s) {
   for (const ExportProfile& p : s.export_profiles)
     profiles.push_back(Json{{"name", p.name}, {"settings", exportSettingsToJson(p.settings)}});
   j["export_profiles"] = std::move(profiles);
+  j["spellcheck_enabled"] = s.spellcheck_enabled;
+  j["spellcheck_languages"] = s.spellcheck_languages;
+  j["personal_dictionary"] = s.personal_dictionary;
   j["grammar_checking"] = s.grammar_checking;
   j["grammar_rules_off"] = s.grammar_rules_off;
   return j;
@@ -325,6 +361,17 @@ AppSettings appSettingsFromJson(const Json& j) {
   text("manuscript_email", s.manuscript_email);
   text("manuscript_phone", s.manuscript_phone);
   text("book_copyright", s.book_copyright);
+  if (auto it = j.find("spellcheck_enabled"); it != j.end() && it->is_boolean())
+    s.spellcheck_enabled = it->get<bool>();
+  auto texts = [&](const char* key, std::vector<std::string>& out) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_array()) return;
+    for (const Json& item : *it) {
+      if (item.is_string()) out.push_back(item.get<std::string>());
+    }
+  };
+  texts("spellcheck_languages", s.spellcheck_languages);
+  texts("personal_dictionary", s.personal_dictionary);
   auto ex = j.find("exportSettings");
   if (ex != j.end() && ex->is_object()) s.exportSettings = exportSettingsFromJson(*ex);
   auto profiles = j.find("export_profiles");
@@ -340,10 +387,7 @@ AppSettings appSettingsFromJson(const Json& j) {
   }
   if (auto on = j.find("grammar_checking"); on != j.end() && on->is_boolean())
     s.grammar_checking = on->get<bool>();
-  if (auto off = j.find("grammar_rules_off"); off != j.end() && off->is_array()) {
-    for (const Json& name : *off)
-      if (name.is_string()) s.grammar_rules_off.push_back(name.get<std::string>());
-  }
+  texts("grammar_rules_off", s.grammar_rules_off);
   return s;
 }
 

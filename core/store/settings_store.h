@@ -87,6 +87,12 @@ struct AppSettings {
   // Saved sets of export settings, in the order they were made. Names are unique and not blank.
   // Kept on this device only, as every preference is.
   std::vector<ExportProfile> export_profiles;
+  // Spell checking: on or off, the dictionaries chosen (tags such as "en-GB"; none chosen means
+  // the system's language and American English, see core/editor/spelling.h), and the writer's
+  // own words, which every dictionary accepts. Kept on this device only.
+  bool spellcheck_enabled = true;
+  std::vector<std::string> spellcheck_languages;
+  std::vector<std::string> personal_dictionary;
   // Grammar and style checking in the editor, and the checker's rules the writer switched off
   // (rule names, each at most 100 characters, at most 1,000 of them, no name twice).
   bool grammar_checking = true;
@@ -123,7 +129,9 @@ class SettingsStore {
   // Overlays the given keys (whole: a given `exportSettings` or `export_profiles` replaces the
   // stored one) and stores the known keys of the result. Unknown keys are ignored; a value of the
   // wrong kind (a theme that is not one of the three, a negative goal, a saved set without a name
-  // or with a name already taken…) is refused with Error::invalidArgument and nothing changes.
+  // or with a name already taken, a language that is not a tag, a dictionary word with a space…)
+  // is refused with Error::invalidArgument and nothing changes. Repeated languages and words are
+  // kept once, in the order first given.
   // Memory changes only once the write succeeded.
   void update(const Json& partial);
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLocale>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -20,6 +21,7 @@
 #include "core/base/clock.h"
 #include "core/base/events.h"
 #include "core/base/random.h"
+#include "core/editor/spelling.h"
 #include "core/net/http_transport.h"
 #include "core/platform/data_dir_lock.h"
 #include "core/platform/failing_sqlite.h"
@@ -30,6 +32,7 @@
 #include "host/app/main_window.h"
 #include "host/app/restart.h"
 #include "host/app/single_instance.h"
+#include "host/app/spelling_host.h"
 #include "host/app/stall_watch.h"
 #include "host/app/termination.h"
 #include "host/app/test_switches.h"
@@ -100,12 +103,15 @@ AppOptions AppOptions::fromEnvironment() {
 Application::Application(int& argc, char** argv, AppOptions options)
     : options_(std::move(options)) {
   hostMark("main");
-  prepareEngineEnvironment(argv[0]);
+  std::vector<std::string> dictionaries = prepareEngineEnvironment(argv[0], options_.dataDir);
   registerAppScheme();
   qt_ = std::make_unique<QApplication>(argc, argv);
   QApplication::setApplicationName(appinfo::kProductName);
   QApplication::setApplicationVersion(appinfo::kVersion);
   QApplication::setOrganizationDomain("velnor.app");
+  spelling_ = std::make_unique<SpellingHost>(options_.dataDir / "spelling", std::move(dictionaries),
+                                             QLocale::system().bcp47Name().toStdString());
+  context_.spelling = spelling_.get();
   hostMark("application");
   if (!QFile::exists(":/page/index.html"))
     throw std::runtime_error("the page is missing from the program's resources");
@@ -176,8 +182,11 @@ void Application::makeWindowAndPage() {
   profile->setUrlRequestInterceptor(new RequestGuard(profile));
 
   profile->installUrlSchemeHandler(kScheme, new AppSchemeHandler(profile));
-  profile->setSpellCheckEnabled(true);
-  profile->setSpellCheckLanguages(spellCheckLanguages());
+  // Until the page applies the writer's choices: the system's language and American English.
+  QStringList languages;
+  for (const std::string& tag :
+       spellingLanguagesFor("", {}, spelling_->shippedLanguages(), spelling_->systemLanguage()))
+    languages << QString::fromStdString(tag);
   UrlOpener* urls = urls_.get();
   auto* page = new WebPage(
       profile,
@@ -194,6 +203,11 @@ void Application::makeWindowAndPage() {
   channel->registerObject("bridge", bridge_);
   page->setWebChannel(channel);
   window_->view()->setPage(page);
+  spelling_->attach(profile, window_->view(),
+                    [this](const std::string& topic, const Json& payload) {
+                      dispatcher_->publish(topic, payload);
+                    });
+  spelling_->applyToEngine(true, languages);
   window_->view()->setUrl(QUrl(QString(kPageOrigin) + "/index.html"));
 }
 
@@ -242,7 +256,11 @@ void Application::startServices() {
   sync_ = std::make_unique<SyncHost>(*core_, *store_, context_.config);
   context_.sync = sync_.get();
   registerMethods(*dispatcher_, context_);
-  if (tests_) registerTestMethods(*dispatcher_, context_, *tests_, window);
+  registerSpellingMethods(*dispatcher_, context_, window);
+  if (tests_) {
+    registerTestMethods(*dispatcher_, context_, *tests_, window);
+    registerSpellingTestMethods(*dispatcher_, context_);
+  }
   sync_->start();
   hostMark("services");
 }

@@ -48,6 +48,7 @@ class Dispatcher;
 class InstanceServer;
 class MainWindow;
 class StallWatch;
+class SpellingHost;
 class SyncHost;
 class TerminationSignal;
 class TestSwitches;
@@ -89,7 +90,8 @@ class Application {
   // Declared in the order they are made; members go in reverse, so each part outlives the parts
   // that use it.
   std::unique_ptr<QApplication> qt_;
-  std::unique_ptr<DataDirLock> dataLock_;  // held until the database is closed
+  std::unique_ptr<SpellingHost> spelling_;  // outlives the window, whose menus it answers
+  std::unique_ptr<DataDirLock> dataLock_;   // held until the database is closed
   std::unique_ptr<InstanceServer> instanceServer_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<StallWatch> stallWatch_;

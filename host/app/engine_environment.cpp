@@ -1,13 +1,11 @@
 #include "host/app/engine_environment.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/platform/graphics.h"
+#include "host/app/spelling_host.h"
 
 namespace velnor::host {
 namespace {
@@ -23,7 +21,8 @@ QString programDir(const char* argv0) {
 
 }  // namespace
 
-void prepareEngineEnvironment(const char* argv0) {
+std::vector<std::string> prepareEngineEnvironment(const char* argv0,
+                                                  const std::filesystem::path& dataDir) {
   if (const char* port = std::getenv("VELNOR_REMOTE_DEBUGGING_PORT"); port && *port)
     qputenv("QTWEBENGINE_REMOTE_DEBUGGING", QByteArray("127.0.0.1:") + port);
   // Without a graphics device, Qt Quick's software renderer draws the window: emulated OpenGL
@@ -33,20 +32,9 @@ void prepareEngineEnvironment(const char* argv0) {
     qputenv("QT_QUICK_BACKEND", "software");
     std::fprintf(stderr, "[window] no graphics device: the window is drawn in software\n");
   }
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DICTIONARIES_PATH")) {
-    QString dir = programDir(argv0) + "/qtwebengine_dictionaries";
-    if (QDir(dir).exists()) qputenv("QTWEBENGINE_DICTIONARIES_PATH", dir.toLocal8Bit());
-  }
-}
-
-QStringList spellCheckLanguages() {
-  QStringList languages;
-  QString dir = qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH");
-  QString own = QLocale::system().bcp47Name();  // e.g. "en-GB"
-  if (own != "en-US" && !dir.isEmpty() && QFile::exists(dir + "/" + own + ".bdic"))
-    languages << own;
-  languages << "en-US";
-  return languages;
+  QString shipped = qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH");
+  if (shipped.isEmpty()) shipped = programDir(argv0) + "/qtwebengine_dictionaries";
+  return prepareSpellingFolder(shipped.toStdString(), dataDir / "spelling");
 }
 
 }  // namespace velnor::host

@@ -24,6 +24,7 @@ namespace velnor::host {
 
 class SyncHost;
 class CoreWorker;
+class SpellingHost;
 
 struct HostContext {
   DialogService* dialogs = nullptr;
@@ -42,6 +43,7 @@ struct HostContext {
   std::function<void()> closeCancelled;  // window thread: the writer kept the window
   std::filesystem::path dataDir;         // the database's folder (the recovery file lives there)
   Files* files = &systemFiles();         // every whole-file write goes through it; any thread
+  SpellingHost* spelling = nullptr;      // the engine's dictionaries (host/app/spelling_host.h)
 };
 
 }  // namespace velnor::host

@@ -26,6 +26,11 @@ void registerSyncMethods(Dispatcher& dispatcher, HostContext& context);
 // update.check and update.downloadAndInstall (methods_update.cpp).
 void registerUpdateMethods(Dispatcher& dispatcher, HostContext& context);
 
+// spelling.* (methods_spelling.cpp); `window` receives the engine's changes on its thread.
+void registerSpellingMethods(Dispatcher& dispatcher, HostContext& context, QWidget& window);
+// test.lastContextMenu, and no native context menus: test runs only.
+void registerSpellingTestMethods(Dispatcher& dispatcher, HostContext& context);
+
 // library.importManuscript (methods_import.cpp).
 void registerImportMethods(Dispatcher& dispatcher, HostContext& context);
 

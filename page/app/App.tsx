@@ -2,11 +2,12 @@
 // work that starts when the page loads.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { editorStore } from '@/editor/editor-store';
+import { SpellingMenu, useSpelling } from '@/editor/spelling';
 import { useExportDialog } from '@/export/dialog-state';
 import { restoreFromBackup } from '@/export/restore';
 import { call } from '@/lib/bridge';
 import { UpdateBanner, UpdateController, bridgeUpdateHost, useUpdateState } from '@/update';
-import { library, refreshLibraryMirror, refreshSettingsMirror, refreshSyncMirror, settings, useSettings } from '@/lib/stores';
+import { library, refreshLibraryMirror, refreshSettingsMirror, refreshSyncMirror, settings, useLibrary, useSettings } from '@/lib/stores';
 import { lazyScreen } from '@/ui';
 import { Dashboard, setBackupRestorer } from '@/workspace/dashboard';
 import { LibrarySidebar } from '@/workspace/library';
@@ -46,6 +47,10 @@ export function App() {
   const [searchOpen, setSearchOpen] = useState(false);
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
   const theme = useSettings((s) => s.theme);
+  const activeStoryId = useLibrary((s) => s.activeStoryId);
+  const storyLanguage = useLibrary((s) => s.stories.find((story) => story.id === s.activeStoryId)?.language ?? '');
+  // The open story's language (or the writer's choice) checks the spelling everywhere in the window.
+  useSpelling(activeStoryId, storyLanguage);
   const exportOpen = useExportDialog().open;
   const viewRef = useRef(view);
   viewRef.current = view;
@@ -125,6 +130,7 @@ export function App() {
       {exportOpen && <ExportDialog />}
       {/* Over the library or an open story alike: a conflict is offered wherever the writer is. */}
       <ConflictDialog />
+      <SpellingMenu />
       <UpdateBanner state={updateState} onInstall={updates.install} onDismiss={updates.dismiss} onRetry={updates.checkNow} />
     </div>
   );

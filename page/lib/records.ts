@@ -203,6 +203,11 @@ export interface AppSettings {
   /** The print book's copyright page; empty prints the year and the author. */
   book_copyright: string;
   export_profiles: ExportProfile[];
+  /** Spell checking on or off; the dictionaries chosen (none: the system's language and US English). */
+  spellcheck_enabled: boolean;
+  spellcheck_languages: string[];
+  /** The writer's own words, accepted by every dictionary (this device only). */
+  personal_dictionary: string[];
   /** Grammar and style checking in the editor (English stories only). */
   grammar_checking: boolean;
   /** The grammar checker's rules switched off for good, by rule name. */
@@ -239,6 +244,9 @@ export const defaultAppSettings: AppSettings = {
   manuscript_phone: '',
   book_copyright: '',
   export_profiles: [],
+  spellcheck_enabled: true,
+  spellcheck_languages: [],
+  personal_dictionary: [],
   grammar_checking: true,
   grammar_rules_off: [],
 };

@@ -167,6 +167,7 @@ TEST_F(SettingsStoreTest, UpdateStoresEveryKnownKeyInOrderAsCompactJson) {
       R"("bodyFont":"noto-serif","bodySize":11,"chaptersOnRight":true,"contentsPage":false}},)"
       R"("manuscript_legal_name":"","manuscript_address":"","manuscript_email":"",)"
       R"("manuscript_phone":"","book_copyright":"","export_profiles":[],)"
+      R"("spellcheck_enabled":true,"spellcheck_languages":[],"personal_dictionary":[],)"
       R"("grammar_checking":true,"grammar_rules_off":[]})");
   EXPECT_EQ(settings.current().daily_word_goal, 750);
   EXPECT_EQ(sink.last(), Json({{"set", {{"daily_word_goal", 750}}}}));
@@ -195,7 +196,6 @@ TEST_F(SettingsStoreTest, InvalidValuesAreRefusedAndChangeNothing) {
       {{"book_copyright", 7}},
       {{"grammar_checking", "yes"}},
       {{"grammar_rules_off", "TheirToThere"}},
-      {{"grammar_rules_off", Json::array({"TheirToThere", "TheirToThere"})}},
       {{"grammar_rules_off", Json::array({""})}},
       {{"grammar_rules_off", Json::array({std::string(101, 'x')})}},
       {{"exportSettings", {{"book", {{"trimSize", "a4"}}}}}},
@@ -209,12 +209,38 @@ TEST_F(SettingsStoreTest, InvalidValuesAreRefusedAndChangeNothing) {
       {{"export_profiles", Json::array({{{"name", "Agent"}, {"settings", {{"pageSize", "a5"}}}}})}},
       {{"export_profiles", Json::array({{{"name", "A"}, {"settings", Json::object()}},
                                         {{"name", "A"}, {"settings", Json::object()}}})}},
+      {{"spellcheck_enabled", "yes"}},
+      {{"spellcheck_languages", "en-GB"}},
+      {{"spellcheck_languages", Json::array({"en-GB", "en GB"})}},
+      {{"spellcheck_languages", Json::array({""})}},
+      {{"personal_dictionary", Json::array({"Velnor", "two words"})}},
+      {{"personal_dictionary", Json::array({7})}},
   };
   for (const auto& b : bad) {
     EXPECT_THROW(settings.update(b), Error) << b.dump();
   }
   EXPECT_EQ(kv.getSetting(kAppSettingsKey), std::nullopt);
   EXPECT_EQ(settings.values(), defaultAppSettingsJson());
+}
+
+TEST_F(SettingsStoreTest, SpellingChoicesAreStoredOnceEachAndReadBackTyped) {
+  settings.update(Json{{"spellcheck_enabled", false},
+                       {"spellcheck_languages", {"de-DE", "en-GB", "de-DE"}},
+                       {"personal_dictionary", {"Velnor", "Aldric", "Velnor"}}});
+  EXPECT_EQ(sink.last()["set"]["personal_dictionary"], Json({"Velnor", "Aldric"}));
+  SettingsStore reloaded(kv, sink);
+  reloaded.load();
+  AppSettings s = reloaded.current();
+  EXPECT_FALSE(s.spellcheck_enabled);
+  EXPECT_EQ(s.spellcheck_languages, (std::vector<std::string>{"de-DE", "en-GB"}));
+  EXPECT_EQ(s.personal_dictionary, (std::vector<std::string>{"Velnor", "Aldric"}));
+
+  // A stored list with an unusable word keeps the default (empty) rather than half a list.
+  kv.setSetting(kAppSettingsKey, R"({"personal_dictionary":["ok","not ok"]})");
+  SettingsStore other(kv, sink);
+  other.load();
+  EXPECT_TRUE(other.current().personal_dictionary.empty());
+  EXPECT_TRUE(other.current().spellcheck_enabled);
 }
 
 TEST_F(SettingsStoreTest, ThePrintBookSettingsAndCopyrightAreStoredAndReadBackTyped) {
@@ -238,8 +264,10 @@ TEST_F(SettingsStoreTest, ThePrintBookSettingsAndCopyrightAreStoredAndReadBackTy
 }
 
 TEST_F(SettingsStoreTest, GrammarCheckingAndTheRulesSwitchedOffAreStoredAndReadBackTyped) {
-  settings.update(Json{{"grammar_checking", false},
-                       {"grammar_rules_off", Json::array({"TheirToThere", "Repetition"})}});
+  // A rule named twice is kept once.
+  settings.update(
+      Json{{"grammar_checking", false},
+           {"grammar_rules_off", Json::array({"TheirToThere", "Repetition", "TheirToThere"})}});
   SettingsStore reloaded(kv, sink);
   reloaded.load();
   EXPECT_FALSE(reloaded.current().grammar_checking);

@@ -20,7 +20,9 @@ export function useGrammar(
 ): { note: string | null } {
   const on = useSettings((s) => s.grammar_checking ?? true);
   const rulesOff = useSettings((s) => s.grammar_rules_off ?? NO_RULES);
-  const dialect = grammarDialectFor(storyLanguage);
+  // A story without a language is read in the writer's first spelling language.
+  const firstSpelling = useSettings((s) => s.spellcheck_languages?.[0] ?? 'en-US');
+  const dialect = grammarDialectFor(storyLanguage, firstSpelling);
   const active = on && dialect !== null && sceneId !== null;
   // Before the scene's text is shown, so that a scene opens with its checking already set.
   useLayoutEffect(() => {

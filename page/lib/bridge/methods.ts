@@ -92,6 +92,8 @@ export interface BridgeMethods {
   'test.scriptAnswers': { params: { answers: Array<boolean | string | null> }; result: null };
   'test.recorded': { params: NoParams; result: Array<{ kind: string; text: string }> };
   'test.advanceClock': { params: { ms: number }; result: string };
+  /** The last context menu the engine asked for: `word` is the misspelt word under it, if any. */
+  'test.lastContextMenu': { params: NoParams; result: { serial: number; word: string; editable: boolean } };
   'test.holdWorkerOf': { params: { method: string }; result: null };
   'test.releaseWorkers': { params: NoParams; result: null };
   /** Every file write fails at `step` with `errno` (ENOSPC unless given); no step clears it. Answers the failures so far. */
@@ -151,6 +153,12 @@ export interface BridgeMethods {
   'settings.snapshot': { params: NoParams; result: StorePatch };
   'settings.load': { params: NoParams; result: null };
   'settings.update': { params: { settings: Partial<AppSettings> }; result: null };
+  /** The dictionaries shipped ("en-GB"…), and whether the writer's own words can reach the checker. */
+  'spelling.dictionaries': { params: NoParams; result: { languages: string[]; canAddWords: boolean } };
+  /** Applies the preferences (and the session's ignored words) for the open story. */
+  'spelling.apply': { params: { storyId: string | null; ignored: string[] }; result: { languages: string[]; enabled: boolean } };
+  /** Replaces the misspelt word the last context menu was opened on. */
+  'spelling.replace': { params: { word: string }; result: null };
   // --- sync --- (the status, tokens and conflicts are the core's own; no token reaches the page)
   'sync.snapshot': { params: NoParams; result: StorePatch };
   'sync.login': { params: { email: string; password: string }; result: { view: 'verify' | 'signedIn' } };
@@ -272,6 +280,13 @@ export interface ExportChapter {
   partTitle: string;
 }
 
+export interface SpellingMenuRequest {
+  x: number;
+  y: number;
+  word: string;
+  suggestions: string[];
+}
+
 export interface BridgeEvents {
   app: { closeRequested?: boolean; unattended?: boolean };
   library: StorePatch;
@@ -279,6 +294,8 @@ export interface BridgeEvents {
   settings: StorePatch;
   sync: StorePatch;
   editor: StorePatch;
+  /** The context menu was asked for over a misspelt word in the text (CSS pixels in the window). */
+  'spelling.menu': SpellingMenuRequest;
   update:
     | { event: 'Started'; contentLength: number }
     | { event: 'Progress'; chunkLength: number }

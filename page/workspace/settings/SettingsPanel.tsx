@@ -4,6 +4,7 @@ import { Modal, OptionButtons, formatNumber } from '@/ui';
 import { RangeSlider } from './RangeSlider';
 import { GrammarGroup } from './GrammarGroup';
 import { SettingGroup } from './SettingGroup';
+import { SpellingSettings } from './SpellingSettings';
 import { useLiveValue } from './use-live-value';
 
 const THEMES: Array<{ value: Theme; label: string }> = [
@@ -137,6 +138,8 @@ export function SettingsPanel({ open, onClose }: { open: boolean; onClose: () =>
             className={FIELD}
           />
         </SettingGroup>
+        <SpellingSettings s={s} save={save} fieldClass={FIELD} />
+        <GrammarGroup />
         <section aria-labelledby="setting-manuscript-heading" className="mt-5 border-t border-gray-100 pt-4 dark:border-gray-700" data-testid="settings-manuscript">
           <h3 id="setting-manuscript-heading" className="text-sm font-semibold text-gray-900 dark:text-gray-100">
             Manuscript
@@ -159,7 +162,6 @@ export function SettingsPanel({ open, onClose }: { open: boolean; onClose: () =>
             <ContactField setting="manuscript_phone" id="setting-phone" label="Telephone" type="tel" autoComplete="tel" stored={s.manuscript_phone} />
           </div>
         </section>
-        <GrammarGroup />
       </div>
     </Modal>
   );

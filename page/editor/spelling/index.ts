@@ -1,0 +1,3 @@
+export { SpellingMenu, addToDictionary } from './SpellingMenu';
+export { useSpelling } from './use-spelling';
+export { ignoreWord, ignoredWords } from './ignored-words';
