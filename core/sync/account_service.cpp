@@ -130,6 +130,52 @@ void AccountService::signOut() {
   ctx_.onStore([&](StoreContext& s) { clearStored(s); });
 }
 
+void AccountService::requestPasswordReset(const std::string& email) {
+  SyncClient client(
+      ctx_.transport, ctx_.baseUrl, [] { return std::optional<std::string>(); }, {}, ctx_.minimum);
+  client.forgotPassword(email);
+}
+
+void AccountService::resetPassword(const std::string& email, const std::string& code,
+                                   const std::string& password) {
+  SyncClient client(
+      ctx_.transport, ctx_.baseUrl, [] { return std::optional<std::string>(); }, {}, ctx_.minimum);
+  std::string trimmed = code;
+  trimmed.erase(0, trimmed.find_first_not_of(" \t\r\n"));
+  trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
+  AuthResult auth = client.resetPassword(email, trimmed, password);
+  forgetPendingVerification();
+  completeSignIn(auth);
+}
+
+SyncClient AccountService::signedInClient() {
+  auto signedIn = ctx_.onStore([](StoreContext& s) {
+    const auto& token = s.sync().accessToken();
+    return !s.sync().user().is_null() && token && !token->empty();
+  });
+  if (!signedIn) throw Error::invalidArgument("Sign in to sync first");
+  return SyncClient(
+      ctx_.transport, ctx_.baseUrl,
+      [this] { return ctx_.onStore([](StoreContext& s) { return s.sync().accessToken(); }); },
+      [this] { return refreshAuth(); }, ctx_.minimum);
+}
+
+void AccountService::changePassword(const std::string& current, const std::string& next) {
+  signedInClient().changePassword(current, next);
+}
+
+void AccountService::signOutEverywhere() {
+  signedInClient().logoutEverywhere();
+  ctx_.info("[account] every session ended — signing out");
+  ctx_.onStore([&](StoreContext& s) { clearStored(s); });
+}
+
+void AccountService::deleteAccount(const std::string& confirmEmail) {
+  signedInClient().deleteAccount(confirmEmail);
+  ctx_.info("[account] the account was deleted — signing out, the library stays");
+  ctx_.onStore([&](StoreContext& s) { clearStored(s); });
+}
+
 void AccountService::restoreSession() {
   struct Stored {
     std::string access, refresh, user, issuer;
