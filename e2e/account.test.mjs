@@ -41,6 +41,7 @@ async function signInHere(email, password) {
 }
 
 describe('the account', () => {
+  let laterSession;
   it('resets a forgotten password with the mailed code and signs this device in', async () => {
     const email = 'forgot@example.com';
     const earlier = await service.signUp(email, PASSWORD);
@@ -82,7 +83,7 @@ describe('the account', () => {
     await app.page.click('[data-testid="change-password-submit"]');
     await app.page.waitForSelector('[data-testid="change-password-done"]');
     await app.page.keyboard.press('Escape');
-    assert.ok(await signsIn(email, 'brand new one'));
+    laterSession = await signsIn(email, 'brand new one');
     await refused(signsIn(email, PASSWORD));
     await assert.rejects(service.api('GET', '/auth/me', undefined, elsewhere.access_token), /invalid or has expired/);
     await app.call('sync.syncNow');
@@ -90,7 +91,8 @@ describe('the account', () => {
   });
 
   it('signs out everywhere, this device too', async () => {
-    const elsewhere = await signsIn('change@example.com', 'brand new one');
+    const elsewhere = laterSession; // taken before the refused sign-in, which slows the next one
+    assert.ok(await service.api('GET', '/auth/me', undefined, elsewhere.access_token));
     await menu('sync-sign-out-everywhere');
     await app.page.waitForSelector('[data-testid="sync-sign-in"]');
     await assert.rejects(service.api('GET', '/auth/me', undefined, elsewhere.access_token), /invalid or has expired/);

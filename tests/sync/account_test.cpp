@@ -274,7 +274,7 @@ TEST_F(AccountTest, aResetCodeAndNewPasswordSignThisDeviceIn) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_NE(sent[0].url.find("/auth/reset-password"), std::string::npos);
   EXPECT_EQ(
-      Json::parse(sent[0].body),
+      Json::parse(sent[0].body.value_or("")),
       (Json{{"email", "ann@example.com"}, {"code", "123456"}, {"password", "a new password"}}));
   EXPECT_EQ(d.store.sync().accessToken(), "acc-123");
   EXPECT_EQ(d.sealer.unseal(setting("sync_refresh_token")), "ref-456");
@@ -328,7 +328,7 @@ TEST_F(AccountTest, changingThePasswordKeepsThisDeviceSignedIn) {
   reply(200, R"({"success":true,"data":null})");
   d.account->changePassword("old one", "new one!");
   auto sent = transport->requests();
-  EXPECT_EQ(Json::parse(sent.back().body),
+  EXPECT_EQ(Json::parse(sent.back().body.value_or("")),
             (Json{{"current_password", "old one"}, {"new_password", "new one!"}}));
   EXPECT_EQ(d.store.sync().accessToken(), "acc-123");
 }
