@@ -9,7 +9,7 @@ function label(key: string): string {
 
 export function versionText(version: Record<string, unknown>): string {
   return Object.entries(version)
-    .filter(([key, value]) => !bookkeeping.has(key) && value !== null && value !== undefined && value !== '')
+    .filter(([key, value]) => !bookkeeping.has(key) && value !== null && value !== undefined && value !== '' && !(Array.isArray(value) && value.length === 0))
     .map(([key, value]) => `${label(key)}: ${typeof value === 'string' ? value : JSON.stringify(value)}`)
     .join('\n');
 }
