@@ -114,7 +114,8 @@ describe('the account', () => {
     await waitForText(app, '[data-testid="delete-account-done-text"]', 'Your account was deleted. The library on this device is kept.');
     await app.page.waitForSelector('[data-testid="sync-sign-in"]');
     await app.page.click('[data-testid="delete-account-ok"]');
-    assert.deepEqual(query(databaseFile(app), 'SELECT title FROM stories WHERE id = :id;', { id: story.id }), [{ title: 'Harbour' }]);
+    // Kept, and waiting to go to whichever account comes next.
+    assert.deepEqual(query(databaseFile(app), 'SELECT title, sync_status FROM stories WHERE id = :id;', { id: story.id }), [{ title: 'Harbour', sync_status: 'pending_push' }]);
     await refused(signsIn(email, PASSWORD));
   });
 });

@@ -2,9 +2,11 @@
 
 #include "core/base/error.h"
 #include "core/base/json_parse.h"
+#include "core/store/database.h"
 #include "core/store/key_value_repository.h"
 #include "core/store/store_context.h"
 #include "core/store/sync_store.h"
+#include "core/store/synced_schema.h"
 #include "core/sync/credential_seal.h"
 #include "core/sync/sync_client.h"
 
@@ -173,7 +175,18 @@ void AccountService::signOutEverywhere() {
 void AccountService::deleteAccount(const std::string& confirmEmail) {
   signedInClient().deleteAccount(confirmEmail);
   ctx_.info("[account] the account was deleted — signing out, the library stays");
-  ctx_.onStore([&](StoreContext& s) { clearStored(s); });
+  ctx_.onStore([&](StoreContext& s) {
+    clearStored(s);
+    // The service holds none of the library any more: an account signed into later gets all of
+    // it (what was deleted here stays so, and is not sent).
+    s.database().transaction([&] {
+      for (const std::string& table : syncedTableNames())
+        s.database().execute("UPDATE " + table +
+                                 " SET sync_status = 'pending_push', server_updated_at = NULL"
+                                 " WHERE deleted_at IS NULL",
+                             {});
+    });
+  });
 }
 
 void AccountService::restoreSession() {

@@ -50,8 +50,9 @@ class AccountService {
   // signed in, when the service did not take it (the other devices would stay signed in).
   void signOutEverywhere();
   // Removes the account and all it holds on the service, `confirmEmail` being the address the
-  // writer typed; then signs out like signOut, keeping the library. Throws, still signed in,
-  // when the service refused.
+  // writer typed; then signs out like signOut, keeping the library, whose live rows wait to be
+  // pushed again (to whichever account comes next). Throws, still signed in, when the service
+  // refused.
   void deleteAccount(const std::string& confirmEmail);
   void restoreSession();
   std::optional<std::string> refreshAuth();

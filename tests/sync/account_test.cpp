@@ -289,6 +289,9 @@ TEST_F(AccountTest, aResetCodeAndNewPasswordSignThisDeviceIn) {
 // took them, and keep the library either way.
 TEST_F(AccountTest, signingOutEverywhereAndDeletingSignOutOnlyWhenTheServiceTookIt) {
   d.store.library().createStory("Harbour");
+  d.store.database().execute(
+      "UPDATE stories SET sync_status = 'synced', server_updated_at = '2024-03-10T12:00:00.000Z'",
+      {});
   struct Case {
     const char* path;
     std::function<void()> run;
@@ -319,6 +322,9 @@ TEST_F(AccountTest, signingOutEverywhereAndDeletingSignOutOnlyWhenTheServiceTook
     EXPECT_EQ(setting("sync_user"), "");
     ASSERT_EQ(d.store.library().stories().size(), 1u);
   }
+  // The service holds nothing of the library now: a later account gets all of it.
+  EXPECT_EQ(d.scalar("SELECT sync_status || '|' || IFNULL(server_updated_at, 'none') FROM stories"),
+            "pending_push|none");
   EXPECT_THROW(d.account->deleteAccount("ann@example.com"), Error);  // signed out now
 }
 
