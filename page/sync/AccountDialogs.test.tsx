@@ -126,7 +126,7 @@ describe('the account menu', () => {
     answers['sync.conflictArchive'] = async () => [entry];
     answers['sync.conflictArchiveEntry'] = async () => ({
       ...entry,
-      localVersion: { id: 'c1', name: 'Mara', role: 'lead', updated_at: 'x' },
+      localVersion: { id: 'c1', name: 'Mara', role: 'lead', aliases: '[]', updated_at: 'x' },
       cloudVersion: { id: 'c1', name: 'Mara', role: 'rival', updated_at: 'y' },
     });
     const copied: string[] = [];

@@ -2,6 +2,11 @@
 // the bookkeeping every synced row carries.
 const bookkeeping = new Set(['id', 'story_id', 'created_at', 'updated_at', 'deleted_at', 'sync_status', 'server_updated_at', 'position']);
 
+// Lists are stored as JSON text, so an empty one arrives as "[]".
+function isEmpty(value: unknown): boolean {
+  return value === null || value === undefined || value === '' || value === '[]' || (Array.isArray(value) && value.length === 0);
+}
+
 function label(key: string): string {
   const words = key.replace(/_id$/, '').replace(/_/g, ' ');
   return words.charAt(0).toUpperCase() + words.slice(1);
@@ -9,7 +14,7 @@ function label(key: string): string {
 
 export function versionText(version: Record<string, unknown>): string {
   return Object.entries(version)
-    .filter(([key, value]) => !bookkeeping.has(key) && value !== null && value !== undefined && value !== '' && !(Array.isArray(value) && value.length === 0))
+    .filter(([key, value]) => !bookkeeping.has(key) && !isEmpty(value))
     .map(([key, value]) => `${label(key)}: ${typeof value === 'string' ? value : JSON.stringify(value)}`)
     .join('\n');
 }
