@@ -58,6 +58,22 @@ std::string normalEmail(std::string e) {
   return e;
 }
 
+void checkNewPassword(const std::string& password) {
+  if (password.size() < 8) throw badRequest("The password must have at least 8 characters");
+  if (password.size() > 1024) throw badRequest("The password is too long");
+}
+
+std::string sixDigitCode() {
+  char code[7];
+  snprintf(code, sizeof code, "%06u", randombytes_uniform(1000000));
+  return code;
+}
+
+// One answer for an unknown address, a missing, used up or expired code and a wrong one, so the
+// reply never tells whether an address has an account.
+constexpr const char* kResetRefused =
+    "That code is not correct or has expired; please ask for a new one";
+
 // The scope of a session signed in with a pending registration's password: good for its code
 // and a new code only, its owner id the registration's.
 constexpr const char* kPendingScope = "pending";
@@ -108,6 +124,11 @@ void AccountEndpoints::route(httplib::Server& server) {
   on(Method::Post, sync::path::kVerifyCode, &AccountEndpoints::verifyCode);
   on(Method::Post, sync::path::kResendVerification, &AccountEndpoints::resend);
   on(Method::Post, sync::path::kLogout, &AccountEndpoints::logout);
+  on(Method::Post, sync::path::kForgotPassword, &AccountEndpoints::forgotPassword);
+  on(Method::Post, sync::path::kResetPassword, &AccountEndpoints::resetPassword);
+  on(Method::Post, sync::path::kChangePassword, &AccountEndpoints::changePassword);
+  on(Method::Post, sync::path::kLogoutEverywhere, &AccountEndpoints::logoutEverywhere);
+  on(Method::Post, sync::path::kDeleteAccount, &AccountEndpoints::deleteAccount);
   on(Method::Get, sync::path::kMe, &AccountEndpoints::me);
   on(Method::Get, sync::path::kVerifyLink, &AccountEndpoints::verifyLink);
 }
@@ -177,8 +198,7 @@ void AccountEndpoints::registerAccount(const httplib::Request& req, httplib::Res
   std::string termsVersion = requireText(b, "terms_version");
   checkStoredText(termsVersion, "terms_version", 64, "", true);
   if (!validEmail(email)) throw badRequest("Please enter a valid email address");
-  if (password.size() < 8) throw badRequest("The password must have at least 8 characters");
-  if (password.size() > 1024) throw badRequest("The password is too long");
+  checkNewPassword(password);
   if (!terms->get<bool>() || termsVersion.empty())
     throw badRequest("Please accept the Terms of Service and the Privacy Policy");
   limit(ctx_, "register", req, email);
@@ -366,6 +386,98 @@ void AccountEndpoints::verifyLink(const httplib::Request& req, httplib::Response
                                   "This verification link is not valid or has expired. Sign in "
                                   "to Velnor to ask for a new code."),
                   "text/html; charset=utf-8");
+}
+
+}  // namespace velnor::server
+
+namespace velnor::server {
+
+// Answers alike whether or not the address has an account; only its owner gets a code.
+void AccountEndpoints::forgotPassword(const httplib::Request& req, httplib::Response& res,
+                                      Body& body) {
+  Json b = readBody(body, ctx_.opt.connections.anonymousBodyBytes);
+  std::string email = normalEmail(requireText(b, "email"));
+  if (!validEmail(email)) throw badRequest("Please enter a valid email address");
+  limit(ctx_, "reset", req, email);
+  if (auto a = ctx_.storage.accountByEmail(email)) {
+    std::string code = sixDigitCode();
+    ctx_.storage.setPasswordReset(a->id, hexHash(a->id + ":reset:" + code),
+                                  ctx_.nowSeconds() + ctx_.opt.verificationSeconds);
+    ctx_.mailer.send({email, "Your Velnor password reset code",
+                      "Your Velnor password reset code is " + code +
+                          ".\n\nEnter it in Velnor with your new password. It expires in 24 "
+                          "hours. If you did not ask for it, ignore this message; your password "
+                          "is unchanged.\n",
+                      code});
+  }
+  ok(res, nullptr);
+}
+
+// The code and a new password: every session ends and this device is signed in afresh.
+void AccountEndpoints::resetPassword(const httplib::Request& req, httplib::Response& res,
+                                     Body& body) {
+  Json b = readBody(body, ctx_.opt.connections.anonymousBodyBytes);
+  std::string email = normalEmail(requireText(b, "email"));
+  std::string code = requireText(b, "code");
+  std::string password = requireText(b, "password");
+  if (email.size() > 254) throw badRequest(kResetRefused);
+  bool digits = code.size() == 6;
+  for (char c : code) digits = digits && c >= '0' && c <= '9';
+  if (!digits) throw badRequest("The code must be six digits");
+  checkNewPassword(password);
+  limit(ctx_, "reset-code", req, email);
+  // Hashed before looking, so an unknown address costs the same time as a known one.
+  std::string hash = hashPassword(password);
+  auto a = ctx_.storage.accountByEmail(email);
+  auto reset = a ? ctx_.storage.passwordReset(a->id) : std::nullopt;
+  if (!reset || reset->expiresAt <= ctx_.nowSeconds() ||
+      reset->attempts >= ctx_.opt.maxCodeAttempts)
+    throw badRequest(kResetRefused);
+  if (reset->codeHash != hexHash(a->id + ":reset:" + code)) {
+    ctx_.storage.countResetAttempt(a->id);
+    throw badRequest(kResetRefused);
+  }
+  ctx_.storage.setPassword(a->id, hash, "", true);
+  a->emailVerified = true;
+  ok(res, issueTokens(*a, "full"));
+}
+
+void AccountEndpoints::changePassword(const httplib::Request& req, httplib::Response& res,
+                                      Body& body) {
+  auto owner = authorize(ctx_, req, false);
+  Json b = readBody(body, ctx_.opt.connections.anonymousBodyBytes);
+  std::string current = requireText(b, "current_password");
+  std::string next = requireText(b, "new_password");
+  if (current.size() > 1024) throw badRequest("The current password is not correct");
+  checkNewPassword(next);
+  limit(ctx_, "change-password", req, owner.accountId);
+  auto a = ctx_.storage.accountById(owner.accountId);
+  if (!a) throw ApiError{401, "The access token is invalid or has expired"};
+  if (crypto_pwhash_str_verify(a->passwordHash.c_str(), current.data(), current.size()) != 0)
+    throw badRequest("The current password is not correct");
+  ctx_.storage.setPassword(a->id, hashPassword(next), owner.sessionId, false);
+  ok(res, nullptr);
+}
+
+void AccountEndpoints::logoutEverywhere(const httplib::Request& req, httplib::Response& res,
+                                        Body&) {
+  auto owner = authorize(ctx_, req, true);
+  ctx_.storage.revokeAccountSessions(owner.accountId, "");
+  ok(res, nullptr);
+}
+
+// The address, typed again, guards against a slip; the service checks it as well as the page.
+void AccountEndpoints::deleteAccount(const httplib::Request& req, httplib::Response& res,
+                                     Body& body) {
+  auto owner = authorize(ctx_, req, false);
+  Json b = readBody(body, ctx_.opt.connections.anonymousBodyBytes);
+  std::string email = normalEmail(requireText(b, "email"));
+  auto a = ctx_.storage.accountById(owner.accountId);
+  if (!a) throw ApiError{401, "The access token is invalid or has expired"};
+  if (email != a->email) throw badRequest("The address does not match this account");
+  ctx_.storage.deleteAccount(a->id);
+  ctx_.log("[account] an account and everything it held were deleted");
+  ok(res, nullptr);
 }
 
 }  // namespace velnor::server

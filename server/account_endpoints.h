@@ -1,9 +1,11 @@
 #pragma once
-// The account endpoints: registration, sign-in, token refresh, sign-out, the account itself, and
-// e-mail verification by code and by link. Only a verified account holds an address: a
-// registration for an address whose account is unverified replaces it once verified. Passwords are
-// kept as argon2id hashes, tokens and codes only as digests; a refresh token is single-use, and a
-// second use after the grace period ends its session.
+// The account endpoints: registration, sign-in, token refresh, sign-out, the account itself,
+// e-mail verification by code and by link, and what the writer controls: a password reset by a
+// mailed code (never telling whether an address has an account), a change of password (ending
+// the other sessions), signing out everywhere, and deleting the account with all it holds. Only a
+// verified account holds an address: a registration for an address whose account is unverified
+// replaces it once verified. Passwords are kept as argon2id hashes, tokens and codes only as
+// digests; a refresh token is single-use, and a second use after the grace period ends its session.
 //
 // Handlers run on the server's worker threads and keep no state between requests. The context
 // and the endpoints must outlive the server they are routed on.
@@ -42,6 +44,11 @@ class AccountEndpoints {
   void resend(const httplib::Request& req, httplib::Response& res, Body& body);
   void logout(const httplib::Request& req, httplib::Response& res, Body& body);
   void verifyLink(const httplib::Request& req, httplib::Response& res, Body& body);
+  void forgotPassword(const httplib::Request& req, httplib::Response& res, Body& body);
+  void resetPassword(const httplib::Request& req, httplib::Response& res, Body& body);
+  void changePassword(const httplib::Request& req, httplib::Response& res, Body& body);
+  void logoutEverywhere(const httplib::Request& req, httplib::Response& res, Body& body);
+  void deleteAccount(const httplib::Request& req, httplib::Response& res, Body& body);
 
   ServiceContext& ctx_;
   std::string dummyHash_;  // verified against when the address is unknown, to keep timing even

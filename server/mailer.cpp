@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -13,12 +17,26 @@ extern char** environ;
 namespace velnor::server {
 namespace {
 
+// Messages go out one after another on a thread of the mailer's own, so a request never waits
+// for the mail program: a reply to an address with an account takes no longer than one to an
+// address without (a password reset mails only the former).
 class CommandMailer : public Mailer {
  public:
   CommandMailer(const std::string& command, std::string from, LogFn log)
       : from_(std::move(from)), log_(std::move(log)) {
     std::istringstream in(command);
     for (std::string word; in >> word;) argv_.push_back(word);
+    sender_ = std::thread([this] { sendQueued(); });
+  }
+
+  // Sends what is queued, then stops.
+  ~CommandMailer() override {
+    {
+      std::lock_guard lock(m_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    sender_.join();
   }
 
   void send(const MailMessage& m) override {
@@ -26,10 +44,41 @@ class CommandMailer : public Mailer {
     if (!from_.empty()) text += "From: " + from_ + "\r\n";
     text += "To: " + m.to + "\r\nSubject: " + m.subject +
             "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + m.body;
-    if (!run(text)) log_("[mail] the mail command failed; message to " + m.to + " not sent");
+    {
+      std::lock_guard lock(m_);
+      if (queue_.size() >= kMaxQueued) {
+        log_("[mail] too many messages wait for the mail command; message to " + m.to +
+             " not sent");
+        return;
+      }
+      queue_.push_back({m.to, std::move(text)});
+    }
+    wake_.notify_one();
   }
 
  private:
+  // A mail program that hangs must not make the queue grow without end.
+  static constexpr size_t kMaxQueued = 1000;
+
+  struct Queued {
+    std::string to;
+    std::string text;
+  };
+
+  void sendQueued() {
+    std::unique_lock lock(m_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      Queued next = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      if (!run(next.text))
+        log_("[mail] the mail command failed; message to " + next.to + " not sent");
+      lock.lock();
+    }
+  }
+
   bool run(const std::string& text) {
     if (argv_.empty()) return false;
     int fds[2];
@@ -67,6 +116,11 @@ class CommandMailer : public Mailer {
   std::vector<std::string> argv_;
   std::string from_;
   LogFn log_;
+  std::mutex m_;
+  std::condition_variable wake_;
+  std::deque<Queued> queue_;
+  bool stopping_ = false;
+  std::thread sender_;
 };
 
 class LogMailer : public Mailer {

@@ -23,6 +23,8 @@ class Mailer {
 using LogFn = std::function<void(const std::string&)>;
 
 // Runs `command` (split at spaces, no shell) and writes the message, headers first, to its input.
+// `send` only queues the message (at most 1,000 wait); one thread of the mailer's own runs the
+// command for each in turn, and the mailer's destruction waits for those queued.
 std::unique_ptr<Mailer> commandMailer(const std::string& command, const std::string& from,
                                       LogFn log);
 // Logs one line naming the address and the code instead of sending.

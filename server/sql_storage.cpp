@@ -58,6 +58,8 @@ const char* kSchema[] = {
     "CREATE INDEX IF NOT EXISTS pending_registrations_email ON pending_registrations (email)",
     "CREATE TABLE IF NOT EXISTS sign_in_attempts (key TEXT PRIMARY KEY, failures BIGINT NOT NULL, "
     "allowed_at_ms BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS password_resets (account_id TEXT PRIMARY KEY, "
+    "code_hash TEXT NOT NULL, expires_at BIGINT NOT NULL, attempts INTEGER NOT NULL DEFAULT 0)",
 };
 
 class Pool {
@@ -334,6 +336,78 @@ class SqlStorage : public Storage {
     });
   }
 
+  void setPasswordReset(const std::string& accountId, const std::string& codeHash,
+                        int64_t expiresAt) override {
+    auto c = pool_.acquire();
+    c->exec(
+        "INSERT INTO password_resets (account_id, code_hash, expires_at, attempts) VALUES (?, ?, "
+        "?, 0) ON CONFLICT (account_id) DO UPDATE SET code_hash = excluded.code_hash, "
+        "expires_at = excluded.expires_at, attempts = 0",
+        {accountId, codeHash, expiresAt});
+  }
+
+  std::optional<Verification> passwordReset(const std::string& accountId) override {
+    auto c = pool_.acquire();
+    auto r =
+        c->one("SELECT code_hash, expires_at, attempts FROM password_resets WHERE account_id = ?",
+               {accountId});
+    if (!r) return std::nullopt;
+    return Verification{*(*r)[0], toInt((*r)[1]), static_cast<int>(toInt((*r)[2]))};
+  }
+
+  void countResetAttempt(const std::string& accountId) override {
+    auto c = pool_.acquire();
+    c->exec("UPDATE password_resets SET attempts = attempts + 1 WHERE account_id = ?", {accountId});
+  }
+
+  void setPassword(const std::string& accountId, const std::string& passwordHash,
+                   const std::string& keepSessionId, bool verifyAddress) override {
+    write([&](SqlConnection& c) {
+      c.exec("UPDATE accounts SET password_hash = ? WHERE id = ?", {passwordHash, accountId});
+      if (verifyAddress)
+        c.exec(
+            "UPDATE accounts SET email_verified = 1, verify_code_hash = NULL, verify_link_hash = "
+            "NULL, verify_expires = NULL, verify_attempts = 0 WHERE id = ?",
+            {accountId});
+      c.exec("DELETE FROM password_resets WHERE account_id = ?", {accountId});
+      endSessions(c, accountId, keepSessionId);
+    });
+  }
+
+  void revokeAccountSessions(const std::string& accountId,
+                             const std::string& keepSessionId) override {
+    write([&](SqlConnection& c) { endSessions(c, accountId, keepSessionId); });
+  }
+
+  bool deleteAccount(const std::string& accountId) override {
+    bool deleted = false;
+    write([&](SqlConnection& c) {
+      auto a = c.one("SELECT email FROM accounts WHERE id = ?", {accountId});
+      if (!a) return;
+      const std::string email = *(*a)[0];
+      for (const char* table : {"sync_rows", "sync_conflicts"})
+        c.exec(std::string("DELETE FROM ") + table + " WHERE account_id = ?", {accountId});
+      c.exec("DELETE FROM pending_registrations WHERE email = ?", {email});
+      // Counters are keyed "action|acct|<id or address>", sign-in delays "<address>|<network
+      // address>", the failure count "login-failures|<address>": compared by their ends and
+      // starts, since an address may hold the pattern characters of LIKE.
+      for (const std::string& who : {accountId, email}) {
+        std::string tail = "|acct|" + who;
+        c.exec(
+            "DELETE FROM rate_limits WHERE length(key) > ? AND substr(key, length(key) - ? + 1) "
+            "= ?",
+            {int64_t(tail.size()), int64_t(tail.size()), tail});
+      }
+      c.exec("DELETE FROM rate_limits WHERE key = ?", {"login-failures|" + email});
+      std::string head = email + "|";
+      c.exec("DELETE FROM sign_in_attempts WHERE substr(key, 1, ?) = ?",
+             {int64_t(head.size()), head});
+      removeAccount(c, accountId);
+      deleted = true;
+    });
+    return deleted;
+  }
+
   int64_t countHit(const std::string& key, int64_t now, int64_t windowSeconds) override {
     auto c = pool_.acquire();
     int64_t start = now - windowSeconds;
@@ -414,6 +488,7 @@ class SqlStorage : public Storage {
           c.exec("DELETE FROM rate_limits WHERE window_start < ?", {staleBefore}) +
           c.exec("DELETE FROM sign_in_attempts WHERE allowed_at_ms < ?", {staleBefore * 1000});
       c.exec("DELETE FROM pending_registrations WHERE expires_at <= ?", {now});
+      c.exec("DELETE FROM password_resets WHERE expires_at <= ?", {now});
     });
     return n;
   }
@@ -641,14 +716,26 @@ class SqlStorage : public Storage {
                                *x[5], *x[6], *x[7], toInt(x[8]), static_cast<int>(toInt(x[9]))};
   }
 
-  // An account that holds no synced rows (never verified): it, its sessions and their tokens.
+  // An account's own records: it, its reset code, its sessions and their tokens (on its own,
+  // for an account that never held synced rows).
   static void removeAccount(SqlConnection& c, const std::string& accountId) {
     for (const char* table : {"access_tokens", "refresh_tokens"})
       c.exec(std::string("DELETE FROM ") + table +
                  " WHERE session_id IN (SELECT id FROM sessions WHERE account_id = ?)",
              {accountId});
     c.exec("DELETE FROM sessions WHERE account_id = ?", {accountId});
+    c.exec("DELETE FROM password_resets WHERE account_id = ?", {accountId});
     c.exec("DELETE FROM accounts WHERE id = ?", {accountId});
+  }
+
+  static void endSessions(SqlConnection& c, const std::string& accountId,
+                          const std::string& keepSessionId) {
+    c.exec("UPDATE sessions SET revoked = 1 WHERE account_id = ? AND id <> ?",
+           {accountId, keepSessionId});
+    c.exec(
+        "DELETE FROM access_tokens WHERE session_id IN (SELECT id FROM sessions WHERE account_id "
+        "= ? AND id <> ?)",
+        {accountId, keepSessionId});
   }
 
   // Takes the account's change counter for the rest of the transaction.

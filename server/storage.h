@@ -196,6 +196,25 @@ class Storage {
   virtual RefreshState claimRefreshToken(const std::string& hash, int64_t nowMs) = 0;
   virtual void revokeSession(const std::string& sessionId) = 0;
 
+  // Password resets by a mailed code: one per account, a new one replaces it.
+  virtual void setPasswordReset(const std::string& accountId, const std::string& codeHash,
+                                int64_t expiresAt) = 0;
+  virtual std::optional<Verification> passwordReset(const std::string& accountId) = 0;
+  virtual void countResetAttempt(const std::string& accountId) = 0;
+  // In one transaction: the new password hash, the account's reset code gone, and every session
+  // of the account but `keepSessionId` (empty: every one) ended. With `verifyAddress` the address
+  // counts as verified too (a reset code came through its mailbox).
+  virtual void setPassword(const std::string& accountId, const std::string& passwordHash,
+                           const std::string& keepSessionId, bool verifyAddress) = 0;
+  // Ends every session of the account but `keepSessionId` (empty: every one).
+  virtual void revokeAccountSessions(const std::string& accountId,
+                                     const std::string& keepSessionId) = 0;
+  // In one transaction, the account and everything held for it: synchronised rows, conflicts,
+  // sessions and their tokens, verification and reset codes, the pending registrations, sign-in
+  // delays and rate-limit counters of its address and id. Nothing of another account is touched.
+  // False (nothing changed) when there is no such account.
+  virtual bool deleteAccount(const std::string& accountId) = 0;
+
   // Counts one hit for `key` in a fixed window; returns the hits in the current window.
   virtual int64_t countHit(const std::string& key, int64_t now, int64_t windowSeconds) = 0;
   // The hits of `key` in its current window, without counting one.

@@ -2,9 +2,11 @@
 
 #include "core/base/error.h"
 #include "core/base/json_parse.h"
+#include "core/store/database.h"
 #include "core/store/key_value_repository.h"
 #include "core/store/store_context.h"
 #include "core/store/sync_store.h"
+#include "core/store/synced_schema.h"
 #include "core/sync/credential_seal.h"
 #include "core/sync/sync_client.h"
 
@@ -128,6 +130,63 @@ void AccountService::signOut() {
     }
   }
   ctx_.onStore([&](StoreContext& s) { clearStored(s); });
+}
+
+void AccountService::requestPasswordReset(const std::string& email) {
+  SyncClient client(
+      ctx_.transport, ctx_.baseUrl, [] { return std::optional<std::string>(); }, {}, ctx_.minimum);
+  client.forgotPassword(email);
+}
+
+void AccountService::resetPassword(const std::string& email, const std::string& code,
+                                   const std::string& password) {
+  SyncClient client(
+      ctx_.transport, ctx_.baseUrl, [] { return std::optional<std::string>(); }, {}, ctx_.minimum);
+  std::string trimmed = code;
+  trimmed.erase(0, trimmed.find_first_not_of(" \t\r\n"));
+  trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
+  AuthResult auth = client.resetPassword(email, trimmed, password);
+  forgetPendingVerification();
+  completeSignIn(auth);
+}
+
+SyncClient AccountService::signedInClient() {
+  auto signedIn = ctx_.onStore([](StoreContext& s) {
+    const auto& token = s.sync().accessToken();
+    return !s.sync().user().is_null() && token && !token->empty();
+  });
+  if (!signedIn) throw Error::invalidArgument("Sign in to sync first");
+  return SyncClient(
+      ctx_.transport, ctx_.baseUrl,
+      [this] { return ctx_.onStore([](StoreContext& s) { return s.sync().accessToken(); }); },
+      [this] { return refreshAuth(); }, ctx_.minimum);
+}
+
+void AccountService::changePassword(const std::string& current, const std::string& next) {
+  signedInClient().changePassword(current, next);
+}
+
+void AccountService::signOutEverywhere() {
+  signedInClient().logoutEverywhere();
+  ctx_.info("[account] every session ended — signing out");
+  ctx_.onStore([&](StoreContext& s) { clearStored(s); });
+}
+
+void AccountService::deleteAccount(const std::string& confirmEmail) {
+  signedInClient().deleteAccount(confirmEmail);
+  ctx_.info("[account] the account was deleted — signing out, the library stays");
+  ctx_.onStore([&](StoreContext& s) {
+    clearStored(s);
+    // The service holds none of the library any more: an account signed into later gets all of
+    // it (what was deleted here stays so, and is not sent).
+    s.database().transaction([&] {
+      for (const std::string& table : syncedTableNames())
+        s.database().execute("UPDATE " + table +
+                                 " SET sync_status = 'pending_push', server_updated_at = NULL"
+                                 " WHERE deleted_at IS NULL",
+                             {});
+    });
+  });
 }
 
 void AccountService::restoreSession() {

@@ -1,6 +1,7 @@
 #pragma once
 // The account: sign-in, registration and e-mail verification, completing a sign-in, sign-out
-// (which ends the session on the service too, when it can be reached),
+// (which ends the session on the service too, when it can be reached), a password reset by a
+// mailed code, a change of password, signing out everywhere, deleting the account,
 // the session restore at start and the token refresh handler of the sync engine's client.
 //
 // The tokens stay in the core: stored sealed, logged only as "present(N chars)", never handed to
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "core/base/json.h"
+#include "core/sync/sync_client.h"
 #include "core/sync/sync_context.h"
 #include "core/sync/sync_types.h"
 
@@ -37,6 +39,21 @@ class AccountService {
   void resendVerification();
   void forgetPendingVerification();
   void signOut();
+  // Mails a reset code when the address has an account; the service answers alike either way.
+  void requestPasswordReset(const std::string& email);
+  // The mailed code and a new password: every session ends and this device is signed in.
+  void resetPassword(const std::string& email, const std::string& code,
+                     const std::string& password);
+  // Signed in only. The other sessions end; this one stays.
+  void changePassword(const std::string& current, const std::string& next);
+  // Every session ends, this device's too: it signs out and keeps its library. Throws, still
+  // signed in, when the service did not take it (the other devices would stay signed in).
+  void signOutEverywhere();
+  // Removes the account and all it holds on the service, `confirmEmail` being the address the
+  // writer typed; then signs out like signOut, keeping the library, whose live rows wait to be
+  // pushed again (to whichever account comes next). Throws, still signed in, when the service
+  // refused.
+  void deleteAccount(const std::string& confirmEmail);
   void restoreSession();
   std::optional<std::string> refreshAuth();
   // How many callers wait for a refresh that another one runs (tests).
@@ -44,6 +61,8 @@ class AccountService {
 
  private:
   void completeSignIn(const AuthResult& auth);
+  // A client bearing this device's access token, renewing it on 401; throws when signed out.
+  SyncClient signedInClient();
   void storeTokens(const std::string& access, const std::string& refresh);
   void clearStored(StoreContext& store);
   std::optional<std::string> refreshOnce();

@@ -245,6 +245,29 @@ void SyncClient::resendVerification() {
   request("POST", path::kResendVerification);
 }
 
+void SyncClient::forgotPassword(const std::string& email) {
+  request("POST", path::kForgotPassword, Json{{"email", email}});
+}
+
+AuthResult SyncClient::resetPassword(const std::string& email, const std::string& code,
+                                     const std::string& password) {
+  return authFrom(request("POST", path::kResetPassword,
+                          Json{{"email", email}, {"code", code}, {"password", password}}));
+}
+
+void SyncClient::changePassword(const std::string& current, const std::string& next) {
+  request("POST", path::kChangePassword,
+          Json{{"current_password", current}, {"new_password", next}});
+}
+
+void SyncClient::logoutEverywhere() {
+  request("POST", path::kLogoutEverywhere);
+}
+
+void SyncClient::deleteAccount(const std::string& email) {
+  request("POST", path::kDeleteAccount, Json{{"email", email}});
+}
+
 RefreshReply postRefresh(net::HttpTransport& transport, const std::string& baseUrl,
                          const std::string& refreshToken, AnnouncedMinimum* minimum) {
   net::HttpRequest req;

@@ -82,6 +82,15 @@ class SyncClient {
   Json getMe();
   AuthResult verifyEmailCode(const std::string& code);
   void resendVerification();
+  // The account the writer controls. A reset answers alike for every address; its code and a
+  // new password sign this device in afresh.
+  void forgotPassword(const std::string& email);
+  AuthResult resetPassword(const std::string& email, const std::string& code,
+                           const std::string& password);
+  void changePassword(const std::string& current, const std::string& next);
+  void logoutEverywhere();
+  // `email` is the address the writer typed to confirm.
+  void deleteAccount(const std::string& email);
 
   const std::string& baseUrl() const { return baseUrl_; }
 

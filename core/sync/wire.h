@@ -32,6 +32,13 @@ inline constexpr const char* kMe = "/auth/me";
 inline constexpr const char* kVerifyCode = "/auth/verify-email-code";
 inline constexpr const char* kResendVerification = "/auth/resend-verification";
 inline constexpr const char* kLogout = "/auth/logout";  // ends the token's session
+// The account the writer controls: a password reset by a mailed code, a new password, every
+// session ended, the account and everything it holds removed.
+inline constexpr const char* kForgotPassword = "/auth/forgot-password";
+inline constexpr const char* kResetPassword = "/auth/reset-password";
+inline constexpr const char* kChangePassword = "/auth/change-password";
+inline constexpr const char* kLogoutEverywhere = "/auth/logout-everywhere";
+inline constexpr const char* kDeleteAccount = "/auth/delete-account";
 // The link in the verification mail; opened in a browser, answered with a page, not JSON.
 inline constexpr const char* kVerifyLink = "/auth/verify-email";
 }  // namespace path

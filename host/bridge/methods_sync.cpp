@@ -54,6 +54,29 @@ void registerSyncMethods(Dispatcher& d, HostContext& ctx) {
     syncOf(ctx).account().signOut();
     return Json(nullptr);
   });
+  // The account the writer controls. A reset answers alike whether or not the address has an
+  // account; its code and a new password sign this device in.
+  d.onWorker("sync.requestPasswordReset", net, [&ctx](const Json& p) {
+    syncOf(ctx).account().requestPasswordReset(text(p, "email"));
+    return Json(nullptr);
+  });
+  d.onWorker("sync.resetPassword", net, [&ctx](const Json& p) {
+    syncOf(ctx).account().resetPassword(text(p, "email"), text(p, "code"), text(p, "password"));
+    return Json(nullptr);
+  });
+  d.onWorker("sync.changePassword", net, [&ctx](const Json& p) {
+    syncOf(ctx).account().changePassword(text(p, "currentPassword"), text(p, "newPassword"));
+    return Json(nullptr);
+  });
+  d.onWorker("sync.signOutEverywhere", net, [&ctx](const Json&) {
+    syncOf(ctx).account().signOutEverywhere();
+    return Json(nullptr);
+  });
+  // The library on this device is kept; the device signs out.
+  d.onWorker("sync.deleteAccount", net, [&ctx](const Json& p) {
+    syncOf(ctx).account().deleteAccount(text(p, "email"));
+    return Json(nullptr);
+  });
   // Runs one cycle soon; the answer does not wait for it (the status follows as events).
   d.onCore("sync.syncNow", [&ctx](const Json&) {
     syncOf(ctx).requestCycle();

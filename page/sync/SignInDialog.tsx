@@ -1,9 +1,10 @@
 // The sign-in dialog: sign in or create an account, then "Check your email" after registering,
-// or the six-digit code when the address is not verified yet. Every request runs in the core;
+// or the six-digit code when the address is not verified yet, or a password reset by a mailed code. Every request runs in the core;
 // this view only shows the answers (the service's message, or a fixed fallback).
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { sync } from '@/lib/stores';
 import { Button, Modal, TextField } from '@/ui';
+import { PasswordReset } from './PasswordReset';
 import {
   canSubmitForm,
   canVerify,
@@ -37,7 +38,12 @@ function LegalLink({ page, children }: { page: LegalPage; children: string }) {
   );
 }
 
-const titles = { form: { signin: 'Sign in to Velnor', register: 'Create account' }, registered: 'Check your email', verify: 'Verify your email' };
+const titles = {
+  form: { signin: 'Sign in to Velnor', register: 'Create account' },
+  registered: 'Check your email',
+  verify: 'Verify your email',
+  forgot: 'Reset your password',
+};
 
 export function SignInDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
   const [state, setState] = useState<SignInState>(initialSignIn);
@@ -143,6 +149,16 @@ export function SignInDialog({ open, onClose }: { open: boolean; onClose: () => 
             onChange={(e) => update({ password: e.target.value })}
             data-testid="sign-in-password"
           />
+          {state.mode === 'signin' && (
+            <button
+              type="button"
+              onClick={() => update({ view: 'forgot', error: '', password: '' })}
+              className="-mt-2 block text-xs text-indigo-600 hover:underline dark:text-indigo-400"
+              data-testid="sign-in-forgot"
+            >
+              Forgot password?
+            </button>
+          )}
           {state.mode === 'register' && (
             <label className="flex items-start gap-2 text-sm text-gray-600 dark:text-gray-300">
               <input
@@ -206,6 +222,18 @@ export function SignInDialog({ open, onClose }: { open: boolean; onClose: () => 
             Back to sign in
           </Button>
         </div>
+      )}
+
+      {state.view === 'forgot' && (
+        <PasswordReset
+          email={state.email}
+          onEmail={(email) => update({ email })}
+          onBack={() => setState(resetSignIn)}
+          onSignedIn={() => {
+            setState((s) => resetSignIn(s));
+            onClose();
+          }}
+        />
       )}
 
       {state.view === 'verify' && (

@@ -2,7 +2,7 @@
 // Mode, e-mail, display name and the terms tick survive a reset and a closing of the dialog.
 
 export type SignInMode = 'signin' | 'register';
-export type SignInView = 'form' | 'registered' | 'verify';
+export type SignInView = 'form' | 'registered' | 'verify' | 'forgot';
 
 export interface SignInState {
   mode: SignInMode;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <thread>
 
 #include "core/base/error.h"
@@ -264,6 +265,78 @@ TEST(CredentialSealer, SealsWithTheKeyOnly) {
   EXPECT_EQ(sealer.open("written-in-the-clear"), "written-in-the-clear");
   EXPECT_FALSE(sealer.unseal("sealed1:!!!").has_value());
   EXPECT_THROW(sync::CredentialSealer("short"), Error);
+}
+
+TEST_F(AccountTest, aResetCodeAndNewPasswordSignThisDeviceIn) {
+  reply(200, kAuthReply);
+  d.account->resetPassword("ann@example.com", " 123456\n", "a new password");
+  auto sent = transport->requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].url.find("/auth/reset-password"), std::string::npos);
+  EXPECT_EQ(
+      Json::parse(sent[0].body.value_or("")),
+      (Json{{"email", "ann@example.com"}, {"code", "123456"}, {"password", "a new password"}}));
+  EXPECT_EQ(d.store.sync().accessToken(), "acc-123");
+  EXPECT_EQ(d.sealer.unseal(setting("sync_refresh_token")), "ref-456");
+
+  reply(400, R"({"success":false,"error":{"message":"That code is not correct"}})");
+  d.account->signOut();
+  EXPECT_THROW(d.account->resetPassword("ann@example.com", "000000", "x"), Error);
+  EXPECT_TRUE(d.store.sync().user().is_null());
+}
+
+// Signing out everywhere and deleting the account sign this device out only once the service
+// took them, and keep the library either way.
+TEST_F(AccountTest, signingOutEverywhereAndDeletingSignOutOnlyWhenTheServiceTookIt) {
+  d.store.library().createStory("Harbour");
+  d.store.database().execute(
+      "UPDATE stories SET sync_status = 'synced', server_updated_at = '2024-03-10T12:00:00.000Z'",
+      {});
+  struct Case {
+    const char* path;
+    std::function<void()> run;
+  } cases[] = {
+      {"/auth/logout-everywhere", [&] { d.account->signOutEverywhere(); }},
+      {"/auth/delete-account", [&] { d.account->deleteAccount("ann@example.com"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    reply(200, kAuthReply);
+    d.account->login("ann@example.com", "pw");
+    reply(400, R"({"success":false,"error":{"message":"The address does not match"}})");
+    try {
+      c.run();
+      ADD_FAILURE() << "a refusal went unnoticed";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "The address does not match");
+    }
+    EXPECT_EQ(d.store.sync().accessToken(), "acc-123");
+    EXPECT_NE(setting("sync_user"), "");
+
+    reply(200, R"({"success":true,"data":null})");
+    c.run();
+    auto sent = transport->requests();
+    EXPECT_NE(sent.back().url.find(c.path), std::string::npos);
+    EXPECT_TRUE(d.store.sync().user().is_null());
+    EXPECT_EQ(setting("sync_access_token"), "");
+    EXPECT_EQ(setting("sync_user"), "");
+    ASSERT_EQ(d.store.library().stories().size(), 1u);
+  }
+  // The service holds nothing of the library now: a later account gets all of it.
+  EXPECT_EQ(d.scalar("SELECT sync_status || '|' || IFNULL(server_updated_at, 'none') FROM stories"),
+            "pending_push|none");
+  EXPECT_THROW(d.account->deleteAccount("ann@example.com"), Error);  // signed out now
+}
+
+TEST_F(AccountTest, changingThePasswordKeepsThisDeviceSignedIn) {
+  reply(200, kAuthReply);
+  d.account->login("ann@example.com", "pw");
+  reply(200, R"({"success":true,"data":null})");
+  d.account->changePassword("old one", "new one!");
+  auto sent = transport->requests();
+  EXPECT_EQ(Json::parse(sent.back().body.value_or("")),
+            (Json{{"current_password", "old one"}, {"new_password", "new one!"}}));
+  EXPECT_EQ(d.store.sync().accessToken(), "acc-123");
 }
 
 }  // namespace

@@ -167,6 +167,15 @@ export interface BridgeMethods {
   'sync.resendVerification': { params: NoParams; result: null };
   'sync.cancelVerification': { params: NoParams; result: null };
   'sync.signOut': { params: NoParams; result: null };
+  // never tells whether the address has an account
+  'sync.requestPasswordReset': { params: { email: string }; result: null };
+  // the mailed code and a new password: every session ends, this device is signed in
+  'sync.resetPassword': { params: { email: string; code: string; password: string }; result: null };
+  // the other sessions end; this one stays
+  'sync.changePassword': { params: { currentPassword: string; newPassword: string }; result: null };
+  'sync.signOutEverywhere': { params: NoParams; result: null };
+  // `email` is the address typed to confirm; the device signs out and keeps its library
+  'sync.deleteAccount': { params: { email: string }; result: null };
   'sync.syncNow': { params: NoParams; result: null };
   // settled false: the cloud version changed since it was shown; the conflict stays with the new one
   'sync.resolveConflict': { params: { id: string; winner: 'local' | 'server' }; result: { settled: boolean } };
