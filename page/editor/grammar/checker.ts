@@ -6,13 +6,33 @@ export interface GrammarChecker {
   /** Findings for each text, in the order given. Rejects when the checker fails. */
   check(texts: string[]): Promise<GrammarFinding[][]>;
   configure(dialect: GrammarDialect, rulesOff: string[]): void;
+  /** Whether any editor checks with it: the checker holds a few hundred megabytes while it runs. */
+  setInUse(inUse: boolean): void;
 }
+
+/** How long the checker stays after the last scene checked with it, before it is let go. */
+export const GRAMMAR_RELEASE_MS = 60_000;
 
 class WorkerChecker implements GrammarChecker {
   private worker: Worker | null = null;
   private nextId = 1;
   private waiting = new Map<number, { resolve: (f: GrammarFinding[][]) => void; reject: (e: Error) => void }>();
   private config: ToWorker | null = null;
+  private release: ReturnType<typeof setTimeout> | null = null;
+
+  setInUse(inUse: boolean) {
+    if (this.release !== null) clearTimeout(this.release);
+    this.release = null;
+    if (!inUse && this.worker) this.release = setTimeout(() => this.stop(), GRAMMAR_RELEASE_MS);
+  }
+
+  // Ends the worker and hands its memory back; the next check starts a new one.
+  private stop() {
+    this.release = null;
+    this.worker?.terminate();
+    this.worker = null;
+    this.failAll('the grammar checker was let go');
+  }
 
   private started(): Worker | null {
     if (this.worker) return this.worker;

@@ -14,6 +14,7 @@ export function configureGrammar(editor: Editor, checker: GrammarChecker, next: 
   const sameRules = before.rulesOff.length === next.rulesOff.length && before.rulesOff.every((r, i) => r === next.rulesOff[i]);
   const reread = storage.checker !== checker || before.dialect !== next.dialect || !sameRules;
   storage.settings = { ...next, rulesOff: [...next.rulesOff] };
+  checker.setInUse(next.active);
   if (reread) {
     storage.checker = checker;
     checker.configure(next.dialect, next.rulesOff);

@@ -28,6 +28,8 @@ export function useGrammar(
   useLayoutEffect(() => {
     if (editor) configureGrammar(editor, checker, { active, sceneId, dialect: dialect ?? 'American', rulesOff });
   }, [editor, checker, active, sceneId, dialect, rulesOff]);
+  // The editor going away lets the checker go a minute later, unless another scene opens.
+  useLayoutEffect(() => () => checker.setInUse(false), [checker]);
   return { note: on && dialect === null && sceneId !== null ? GRAMMAR_LANGUAGE_NOTE : null };
 }
 
