@@ -163,54 +163,39 @@ Json checkTextList(const Json& v, const char* key, bool (*fits)(const std::strin
 
 bool isChosenLanguage(const std::string& tag) {
   return !tag.empty() && isLanguageTag(tag);
-  // A list of distinct texts, each passing `fits`; repeats are dropped, the first kept.
-  Json checkTextList(const Json& v, const char* key, bool (*fits)(const std::string&)) {
-    if (!v.is_array()) throw Error::invalidArgument(std::string("Invalid value for ") + key);
-    Json out = Json::array();
-    std::set<std::string> seen;
-    for (const Json& item : v) {
-      if (!item.is_string() || !fits(item.get<std::string>()))
-        throw Error::invalidArgument(std::string("Invalid value for ") + key + ": " + item.dump());
-      if (seen.insert(item.get<std::string>()).second) out.push_back(item);
-    }
-    return out;
-  }
+}
 
-  bool isChosenLanguage(const std::string& tag) {
-    return !tag.empty() && isLanguageTag(tag);
-  }
+// A grammar rule's name, as the checker names it.
+bool isRuleName(const std::string& name) {
+  return !name.empty() && name.size() <= 100;
+}
 
-  // A grammar rule's name, as the checker names it.
-  bool isRuleName(const std::string& name) {
-    return !name.empty() && name.size() <= 100;
-  }
-
-  // Checks one known key; returns the value to keep.
-  Json checkValue(const std::string& key, const Json& v) {
-    if (isTextKey(key)) {
-      if (!v.is_string()) throw Error::invalidArgument("Invalid value for " + key);
-      return v;
-    }
-    if (key == "theme") checkChoice(v, "theme", {"light", "dark", "sepia"});
-    if (key == "editor_font") checkChoice(v, "editor_font", {"serif", "sans", "mono"});
-    if (key == "editor_width") checkChoice(v, "editor_width", {"narrow", "medium", "wide", "full"});
-    if (key == "editor_font_size") checkNumber(v, "editor_font_size", 1, false);
-    if (key == "editor_line_spacing") checkNumber(v, "editor_line_spacing", 0.1, false);
-    if (key == "auto_save_interval") checkNumber(v, "auto_save_interval", 0, true);
-    if (key == "daily_word_goal") checkNumber(v, "daily_word_goal", 0, true);
-    if (key == "exportSettings") return checkExport(v);
-    if (key == "export_profiles") return checkProfiles(v);
-    if (key == "spellcheck_enabled" && !v.is_boolean())
-      throw Error::invalidArgument("Invalid value for spellcheck_enabled");
-    if (key == "spellcheck_languages")
-      return checkTextList(v, "spellcheck_languages", isChosenLanguage);
-    if (key == "personal_dictionary")
-      return checkTextList(v, "personal_dictionary", isDictionaryWord);
-    if (key == "grammar_checking" && !v.is_boolean())
-      throw Error::invalidArgument("Invalid value for grammar_checking");
-    if (key == "grammar_rules_off") return checkTextList(v, "grammar_rules_off", isRuleName);
+// Checks one known key; returns the value to keep.
+Json checkValue(const std::string& key, const Json& v) {
+  if (isTextKey(key)) {
+    if (!v.is_string()) throw Error::invalidArgument("Invalid value for " + key);
     return v;
   }
+  if (key == "theme") checkChoice(v, "theme", {"light", "dark", "sepia"});
+  if (key == "editor_font") checkChoice(v, "editor_font", {"serif", "sans", "mono"});
+  if (key == "editor_width") checkChoice(v, "editor_width", {"narrow", "medium", "wide", "full"});
+  if (key == "editor_font_size") checkNumber(v, "editor_font_size", 1, false);
+  if (key == "editor_line_spacing") checkNumber(v, "editor_line_spacing", 0.1, false);
+  if (key == "auto_save_interval") checkNumber(v, "auto_save_interval", 0, true);
+  if (key == "daily_word_goal") checkNumber(v, "daily_word_goal", 0, true);
+  if (key == "exportSettings") return checkExport(v);
+  if (key == "export_profiles") return checkProfiles(v);
+  if (key == "spellcheck_enabled" && !v.is_boolean())
+    throw Error::invalidArgument("Invalid value for spellcheck_enabled");
+  if (key == "spellcheck_languages")
+    return checkTextList(v, "spellcheck_languages", isChosenLanguage);
+  if (key == "personal_dictionary")
+    return checkTextList(v, "personal_dictionary", isDictionaryWord);
+  if (key == "grammar_checking" && !v.is_boolean())
+    throw Error::invalidArgument("Invalid value for grammar_checking");
+  if (key == "grammar_rules_off") return checkTextList(v, "grammar_rules_off", isRuleName);
+  return v;
+}
 
 }  // namespace
 
@@ -372,6 +357,9 @@ AppSettings appSettingsFromJson(const Json& j) {
   };
   texts("spellcheck_languages", s.spellcheck_languages);
   texts("personal_dictionary", s.personal_dictionary);
+  if (auto on = j.find("grammar_checking"); on != j.end() && on->is_boolean())
+    s.grammar_checking = on->get<bool>();
+  texts("grammar_rules_off", s.grammar_rules_off);
   auto ex = j.find("exportSettings");
   if (ex != j.end() && ex->is_object()) s.exportSettings = exportSettingsFromJson(*ex);
   auto profiles = j.find("export_profiles");
@@ -385,9 +373,6 @@ AppSettings appSettingsFromJson(const Json& j) {
       s.export_profiles.push_back({name->get<std::string>(), exportSettingsFromJson(*settings)});
     }
   }
-  if (auto on = j.find("grammar_checking"); on != j.end() && on->is_boolean())
-    s.grammar_checking = on->get<bool>();
-  texts("grammar_rules_off", s.grammar_rules_off);
   return s;
 }
 
