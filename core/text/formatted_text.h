@@ -4,7 +4,7 @@
 // holding runs of text with their marks. It reads the HTML as the editor loads it, so what a
 // writer sees in the editor is what the writers get: paragraphs, headings 1 to 3 (h4 to h6 are
 // paragraphs), block quotes, bullet and numbered lists (nested, with a numbered list's start),
-// horizontal rules, line breaks; bold from strong, b or a bold font weight, italic from em, i or
+// horizontal rules, line breaks; a block's direction from a dir attribute; bold from strong, b or a bold font weight, italic from em, i or
 // an italic font style, underline from u or an underline decoration, strike-through from s, del,
 // strike or a line-through decoration; alignment from a text-align style. Source white space is
 // collapsed as the editor's reader does (a run of spaces, tabs and line ends is one space; none
@@ -39,6 +39,9 @@ enum class BlockKind {
 
 enum class TextAlign { None, Left, Center, Right, Justify };
 enum class ListKind { Bullet, Numbered };
+// A block's writing direction: set by the writer (a dir attribute of "rtl" or "ltr" on the
+// block, or on the list item holding it), or Auto, following the first strong character.
+enum class TextDirection { Auto, Ltr, Rtl };
 
 struct TextBlock {
   BlockKind kind = BlockKind::Paragraph;
@@ -55,6 +58,7 @@ struct TextBlock {
   int listId = 0;       // the innermost list, numbered 1, 2, … in reading order; 0 outside lists
   int outerListId = 0;  // the outermost list holding the block (restarts numbering); 0 outside
   TextAlign align = TextAlign::None;
+  TextDirection dir = TextDirection::Auto;
   std::vector<TextRun> runs;  // neighbouring runs never share the same marks
 
   // The text of the runs, a line break as "\n".
@@ -62,6 +66,9 @@ struct TextBlock {
   // Nothing but white space (no line break either): writers leave such paragraphs out, as the
   // plain reading of a scene does.
   bool blank() const;
+  // Right to left: set so, or Auto with a right-to-left first strong character (Hebrew,
+  // Arabic…), as the editor shows it.
+  bool rightToLeft() const;
 };
 
 // The blocks of one scene's stored HTML; empty HTML gives no blocks.
