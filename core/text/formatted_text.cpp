@@ -306,27 +306,43 @@ std::string TextBlock::plainText() const {
   return out;
 }
 
-bool TextBlock::rightToLeft() const {
-  if (dir != TextDirection::Auto) return dir == TextDirection::Rtl;
-  for (const TextRun& r : runs) {
-    const std::string& t = r.text;
-    for (std::size_t i = 0; i < t.size();) {
-      std::size_t len = 1;
-      char32_t c = static_cast<unsigned char>(t[i]);
-      if (c >= 0x80) c = utf8::decodeAt(t, i, len);
-      i += len;
-      if (c < 0x41 || c == utf8::kInvalid) continue;  // ASCII below the letters is never strong
-      switch (u_charDirection(static_cast<UChar32>(c))) {
-        case U_LEFT_TO_RIGHT:
-          return false;
-        case U_RIGHT_TO_LEFT:
-        case U_RIGHT_TO_LEFT_ARABIC:
-          return true;
-        default:
-          break;
-      }
+int firstStrongDirection(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 1;
+    char32_t c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) c = utf8::decodeAt(text, i, len);
+    i += len;
+    if (c < 0x41 || c == utf8::kInvalid) continue;  // ASCII below the letters is never strong
+    switch (u_charDirection(static_cast<UChar32>(c))) {
+      case U_LEFT_TO_RIGHT:
+        return 1;
+      case U_RIGHT_TO_LEFT:
+      case U_RIGHT_TO_LEFT_ARABIC:
+        return -1;
+      default:
+        break;
     }
   }
+  return 0;
+}
+
+bool holdsRightToLeftLetter(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 1;
+    char32_t c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) c = utf8::decodeAt(text, i, len);
+    i += len;
+    if (c < 0x590 || c == utf8::kInvalid) continue;
+    UCharDirection d = u_charDirection(static_cast<UChar32>(c));
+    if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return true;
+  }
+  return false;
+}
+
+bool TextBlock::rightToLeft() const {
+  if (dir != TextDirection::Auto) return dir == TextDirection::Rtl;
+  for (const TextRun& r : runs)
+    if (int d = firstStrongDirection(r.text)) return d < 0;
   return false;
 }
 

@@ -71,6 +71,12 @@ struct TextBlock {
   bool rightToLeft() const;
 };
 
+// The direction of the first strong character of UTF-8 text: -1 right to left, 1 left to right,
+// 0 when it has none (digits, punctuation, spaces only).
+int firstStrongDirection(std::string_view text);
+// Whether the text holds a letter of a right-to-left script.
+bool holdsRightToLeftLetter(std::string_view text);
+
 // The blocks of one scene's stored HTML; empty HTML gives no blocks.
 std::vector<TextBlock> readFormattedText(std::string_view html);
 

@@ -270,6 +270,8 @@ TEST_F(BackupStoreTest, ARestoredRowHoldsEveryColumnOfItsRecordButTheBookkeeping
                           : c.kind == SqlKind::Truth ? "1"
                           : c.kind == SqlKind::Whole ? "7"
                                                      : "'" + c.name + "-' || id";
+      // A scene's count is restored from its text: seven words, as its count says.
+      if (table == "scenes" && c.name == "content") value = "'<p>a b c d e f ' || id || '</p>'";
       ctx.database().execute("UPDATE " + table + " SET " + c.name + " = " + value);
     }
   }
