@@ -89,7 +89,7 @@ struct ParaProps {
   int indHanging = -1;
   int indFirstLine = -1;
   const char* jc = nullptr;  // "center", "right", "both"…
-  bool bidi = false;          // a right-to-left paragraph (jc's left and right then swap)
+  bool bidi = false;         // a right-to-left paragraph (jc's left and right then swap)
 };
 void appendParaProps(std::string& out, const ParaProps& p);
 

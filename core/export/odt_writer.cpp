@@ -86,7 +86,8 @@ std::string runsXml(const std::vector<TextRun>& runs) {
   return out;
 }
 
-// Start and end follow the paragraph's writing direction; a left or right the writer chose does not.
+// Start and end follow the paragraph's writing direction; a left or right the writer chose does
+// not.
 const char* alignmentOf(TextAlign a, bool rtl) {
   switch (a) {
     case TextAlign::Left:
@@ -116,7 +117,8 @@ class SceneWriter {
     std::string properties;
     if (const char* align = alignmentOf(b.align, rtl); align && b.kind != BlockKind::Rule)
       properties = std::string("fo:text-align=\"") + align + "\"";
-    if (rtl) properties += std::string(properties.empty() ? "" : " ") + "style:writing-mode=\"rl-tb\"";
+    if (rtl)
+      properties += std::string(properties.empty() ? "" : " ") + "style:writing-mode=\"rl-tb\"";
     if (!properties.empty()) style = styles_.paragraph(style, properties);
     out_ += paragraph(style, b.kind == BlockKind::Rule ? "" : runsXml(b.runs));
   }

@@ -42,8 +42,8 @@ std::vector<VisualRun> visualRuns(std::string_view text, std::size_t begin, std:
 
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UBiDi, BidiDeleter> bidi(ubidi_open());
-  ubidi_setPara(bidi.get(), units.data(), static_cast<int32_t>(units.size()), rtl ? 1 : 0,
-                nullptr, &status);
+  ubidi_setPara(bidi.get(), units.data(), static_cast<int32_t>(units.size()), rtl ? 1 : 0, nullptr,
+                &status);
   int32_t count = U_SUCCESS(status) ? ubidi_countRuns(bidi.get(), &status) : 0;
   if (U_FAILURE(status) || count <= 0) return {{begin, end, rtl}};
   for (int32_t r = 0; r < count; ++r) {

@@ -10,9 +10,9 @@
 
 #include "core/export/export.h"
 #include "core/export/outline.h"
+#include "core/export/pdf_bidi.h"
 #include "core/export/pdf_layout.h"
 #include "core/export/pdf_recorded_drawing.h"
-#include "core/export/pdf_bidi.h"
 #include "core/export/pdf_scene_blocks.h"
 #include "core/export/pdf_text.h"
 #include "core/text/formatted_text.h"

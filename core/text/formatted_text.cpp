@@ -154,7 +154,7 @@ class Reader {
     int id;
     int items = 0;
     bool inItem = false;
-    bool itemMarkerPending = false;  // the item's first textblock is still to come
+    bool itemMarkerPending = false;               // the item's first textblock is still to come
     TextDirection itemDir = TextDirection::Auto;  // the open item's own direction
   };
 

@@ -4,11 +4,12 @@
 // holding runs of text with their marks. It reads the HTML as the editor loads it, so what a
 // writer sees in the editor is what the writers get: paragraphs, headings 1 to 3 (h4 to h6 are
 // paragraphs), block quotes, bullet and numbered lists (nested, with a numbered list's start),
-// horizontal rules, line breaks; a block's direction from a dir attribute; bold from strong, b or a bold font weight, italic from em, i or
-// an italic font style, underline from u or an underline decoration, strike-through from s, del,
-// strike or a line-through decoration; alignment from a text-align style. Source white space is
-// collapsed as the editor's reader does (a run of spaces, tabs and line ends is one space; none
-// at the start or end of a block or after a line break); references are decoded.
+// horizontal rules, line breaks; a block's direction from a dir attribute; bold from strong, b or a
+// bold font weight, italic from em, i or an italic font style, underline from u or an underline
+// decoration, strike-through from s, del, strike or a line-through decoration; alignment from a
+// text-align style. Source white space is collapsed as the editor's reader does (a run of spaces,
+// tabs and line ends is one space; none at the start or end of a block or after a line break);
+// references are decoded.
 //
 // Plain text keeps its own exact rules (htmlToPlainText); nothing here changes them.
 //

@@ -539,10 +539,20 @@ TEST_F(BackupStoreTest, RestoredScenesAreCountedByTheirTextWithTheirChaptersTota
   Json chapters = Json::array(
       {{{"id", "c1"}, {"story_id", "s1"}, {"title", "C"}, {"position", 0}, {"word_count", 2}}});
   Json scenes = Json::array({
-      {{"id", "x1"}, {"chapter_id", "c1"}, {"story_id", "s1"}, {"title", ""}, {"position", 0},
-       {"content", "<p>iPhoneを買った</p>"}, {"word_count", 1}},
-      {{"id", "x2"}, {"chapter_id", "c1"}, {"story_id", "s1"}, {"title", ""}, {"position", 1},
-       {"content", "<p>so — yes</p>"}, {"word_count", 3}},
+      {{"id", "x1"},
+       {"chapter_id", "c1"},
+       {"story_id", "s1"},
+       {"title", ""},
+       {"position", 0},
+       {"content", "<p>iPhoneを買った</p>"},
+       {"word_count", 1}},
+      {{"id", "x2"},
+       {"chapter_id", "c1"},
+       {"story_id", "s1"},
+       {"title", ""},
+       {"position", 1},
+       {"content", "<p>so — yes</p>"},
+       {"word_count", 3}},
   });
   restoreBackup(ctx.database(), clock.now(),
                 archive({{"stories.json", stories.dump()},

@@ -41,8 +41,8 @@ TEST(RightToLeft, TheWordDocumentMarksRightToLeftParagraphsAndRunsAndPandocReads
   std::string body = entry(docx, "word/document.xml");
   // Three right-to-left paragraphs (the first by its first letter), not the English one.
   EXPECT_EQ(export_testing::occurrences(body, "<w:bidi/>"), 3u);
-  EXPECT_TRUE(contains(body, "<w:rPr><w:rtl/></w:rPr><w:t xml:space=\"preserve\">" +
-                                 std::string(kHebrew)));
+  EXPECT_TRUE(
+      contains(body, "<w:rPr><w:rtl/></w:rPr><w:t xml:space=\"preserve\">" + std::string(kHebrew)));
   EXPECT_TRUE(contains(body, "<w:r><w:t xml:space=\"preserve\">Plain English.</w:t></w:r>"));
 
   VELNOR_REQUIRE_TOOL(export_testing::haveTool("pandoc"), "pandoc");
@@ -80,9 +80,10 @@ TEST(RightToLeft, OpenDocumentParagraphsWriteRightToLeft) {
   std::string content = entry(buildOdt(hebrewStory(), export_testing::options()), "content.xml");
   // One right-to-left style over the body's and one over the list's paragraph style.
   EXPECT_EQ(export_testing::occurrences(content, "style:writing-mode=\"rl-tb\""), 2u) << content;
-  EXPECT_TRUE(contains(content, "<style:style style:name=\"P4\" style:family=\"paragraph\" "
-                                "style:parent-style-name=\"Text_20_body\"><style:paragraph-"
-                                "properties style:writing-mode=\"rl-tb\"/>"));
+  EXPECT_TRUE(contains(content,
+                       "<style:style style:name=\"P4\" style:family=\"paragraph\" "
+                       "style:parent-style-name=\"Text_20_body\"><style:paragraph-"
+                       "properties style:writing-mode=\"rl-tb\"/>"));
   EXPECT_TRUE(contains(content, std::string("<text:p text:style-name=\"P4\">") + kHebrew));
   EXPECT_TRUE(contains(content, "<text:p text:style-name=\"Text_20_body\">Plain English."));
 }

@@ -1,10 +1,11 @@
 // Counts stored by an older counting rule are brought up to date once, without making any row
 // pending or changing when it was last edited.
+#include "core/store/word_recount.h"
+
 #include <gtest/gtest.h>
 
 #include "core/store/library_store.h"
 #include "core/store/snapshot_repository.h"
-#include "core/store/word_recount.h"
 #include "tests/store/store_fixture.h"
 
 namespace velnor::testing {
