@@ -28,12 +28,20 @@ export function longScene(total, perParagraph = 20) {
   return html;
 }
 
-/** Words of stored HTML, counted as the editor counts: blocks, line breaks and rules separate. */
+/**
+ * Words of stored HTML, counted as the editor counts: blocks, line breaks and rules separate; a
+ * Han or kana character is a word; a piece of punctuation and symbols only is none.
+ */
 export function plainWords(html) {
+  const ideograph = /[\u3005-\u3007\u3041-\u309f\u30a0-\u30ff\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff]/gu;
   return html
     .split(/<\/(?:p|h[1-6]|li|blockquote)>|<br>|<hr>/)
-    .map((block) => block.replace(/<[^>]*>/g, '').replace(/&nbsp;/g, '\u00a0').replace(/&[a-z]+;/g, 'x'))
-    .reduce((n, text) => n + text.split(' ').filter(Boolean).length, 0);
+    .map((block) => block.replace(/<[^>]*>/g, '').replace(/&nbsp;/g, '\u00a0').replace(/&amp;/g, '&').replace(/&[a-z]+;/g, 'x'))
+    .reduce((n, text) => {
+      const kept = text.replace(/[\p{P}\p{S}]/gu, '');
+      const ideographs = (kept.match(ideograph) ?? []).length;
+      return n + ideographs + kept.replace(ideograph, ' ').split(' ').filter(Boolean).length;
+    }, 0);
 }
 
 /**

@@ -4,6 +4,8 @@
 #include <exception>
 #include <istream>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "core/archive/zip_archive.h"
 #include "core/base/error.h"
@@ -16,6 +18,7 @@
 #include "core/store/store_context.h"
 #include "core/store/story_bible_repository.h"
 #include "core/store/table_catalogue.h"
+#include "core/text/text.h"
 
 namespace velnor {
 namespace {
@@ -203,9 +206,23 @@ class Restorer {
     return tally;
   }
 
+  // The chapters whose restored scenes' counts were taken from their text.
+  const std::set<std::string>& recountedChapters() const { return recountedChapters_; }
+
  private:
   SqlValue valueFor(const Table& table, const RestoreJson& record, const char* column) {
     const RestoreJson* given = member(record, column);
+    // A scene's count is counted again from its text, as a save would count it: the backup may
+    // come from a version that counted by an older rule.
+    if (&table == &kScenes && std::string_view(column) == "word_count") {
+      const RestoreJson* content = member(record, "content");
+      if (content && content->is_string()) {
+        if (const RestoreJson* chapter = member(record, "chapter_id");
+            chapter && chapter->is_string())
+          recountedChapters_.insert(chapter->get<std::string>());
+        return static_cast<int64_t>(countWords(content->get_ref<const std::string&>()));
+      }
+    }
     // A backup made before a column existed lacks its member: the row gets the column's default,
     // as the rows of the database got it when the column was added.
     if (!given) {
@@ -232,6 +249,7 @@ class Restorer {
 
   Database& db_;
   std::string now_;
+  std::set<std::string> recountedChapters_;
 };
 
 }  // namespace
@@ -356,6 +374,12 @@ RestoreCounts restoreBackup(Database& db, TimePoint restoreTime, const std::stri
         *countOf[i] = tally.read;
         tallyInto(*tables[i], tally);
       }
+      // The totals of chapters whose scenes were counted again, as recalcChapterWordCount sums.
+      for (const std::string& chapterId : restorer.recountedChapters())
+        db.execute(
+            "UPDATE chapters SET word_count = (SELECT COALESCE(SUM(MIN(MAX(word_count, 0), ?2)), 0)"
+            " FROM scenes WHERE chapter_id = ?1 AND deleted_at IS NULL) WHERE id = ?1",
+            {chapterId, kMaxWordCount});
     } catch (...) {
       stopped = std::current_exception();
     }

@@ -86,6 +86,7 @@ void appendParaProps(std::string& out, const ParaProps& p) {
   if (p.bottomBorder)
     out +=
         "<w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"auto\"/></w:pBdr>";
+  if (p.bidi) out += "<w:bidi/>";
   if (p.before >= 0 || p.after >= 0 || p.line >= 0) {
     out += "<w:spacing";
     if (p.before >= 0) appendAttr(out, "w:before", p.before);
@@ -116,14 +117,15 @@ void appendParaProps(std::string& out, const ParaProps& p) {
     out += "</w:pPr>";
 }
 
-void appendRunProps(std::string& out, uint8_t marks, bool italicAsUnderline) {
-  if (!marks) return;
+void appendRunProps(std::string& out, uint8_t marks, bool italicAsUnderline, bool rtl) {
+  if (!marks && !rtl) return;
   out += "<w:rPr>";
-  if (marks & kMarkBold) out += "<w:b/>";
-  if ((marks & kMarkItalic) && !italicAsUnderline) out += "<w:i/>";
+  if (marks & kMarkBold) out += rtl ? "<w:b/><w:bCs/>" : "<w:b/>";
+  if ((marks & kMarkItalic) && !italicAsUnderline) out += rtl ? "<w:i/><w:iCs/>" : "<w:i/>";
   if (marks & kMarkStrike) out += "<w:strike/>";
   if ((marks & kMarkUnderline) || ((marks & kMarkItalic) && italicAsUnderline))
     out += "<w:u w:val=\"single\"/>";
+  if (rtl) out += "<w:rtl/>";
   out += "</w:rPr>";
 }
 
@@ -226,14 +228,15 @@ std::string Numbering::xml() const {
 
 namespace {
 
-const char* jcOf(TextAlign align, bool justify) {
+// In a right-to-left paragraph Word reads "left" as the paragraph's start, the right side.
+const char* jcOf(TextAlign align, bool justify, bool bidi) {
   switch (align) {
     case TextAlign::Left:
-      return "left";
+      return bidi ? "right" : "left";
     case TextAlign::Center:
       return "center";
     case TextAlign::Right:
-      return "right";
+      return bidi ? "left" : "right";
     case TextAlign::Justify:
       return justify ? "both" : nullptr;
     default:
@@ -241,11 +244,12 @@ const char* jcOf(TextAlign align, bool justify) {
   }
 }
 
-void appendRuns(std::string& out, const std::vector<TextRun>& runs, bool italicAsUnderline) {
+void appendRuns(std::string& out, const std::vector<TextRun>& runs, bool italicAsUnderline,
+                bool bidi) {
   for (const TextRun& r : runs) {
     out += "<w:r>";
     // A line break keeps its marks, so a mark across it stays one span when read back.
-    appendRunProps(out, r.marks, italicAsUnderline);
+    appendRunProps(out, r.marks, italicAsUnderline, bidi && holdsRightToLeftLetter(r.text));
     if (r.lineBreak) {
       out += "<w:br/></w:r>";
       continue;
@@ -264,7 +268,8 @@ void appendSceneBlocks(std::string& out, std::string_view html, const SceneLook&
   for (const TextBlock& b : readFormattedText(html)) {
     if (b.blank()) continue;
     ParaProps p;
-    p.jc = jcOf(b.align, look.justify);
+    p.bidi = b.rightToLeft();
+    p.jc = jcOf(b.align, look.justify, p.bidi);
     int quoteIndent = kIndentStep * b.quoteDepth;
     int listIndent = kIndentStep * b.listLevel;
     out += "<w:p>";
@@ -305,7 +310,7 @@ void appendSceneBlocks(std::string& out, std::string_view html, const SceneLook&
     bool aligned = b.align == TextAlign::Center || b.align == TextAlign::Right;
     if ((p.indLeft >= 0 || aligned) && p.indHanging < 0) p.indFirstLine = 0;
     appendParaProps(out, p);
-    appendRuns(out, b.runs, look.italicAsUnderline);
+    appendRuns(out, b.runs, look.italicAsUnderline, p.bidi);
     out += "</w:p>";
   }
 }

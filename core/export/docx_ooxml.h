@@ -89,12 +89,14 @@ struct ParaProps {
   int indHanging = -1;
   int indFirstLine = -1;
   const char* jc = nullptr;  // "center", "right", "both"…
+  bool bidi = false;         // a right-to-left paragraph (jc's left and right then swap)
 };
 void appendParaProps(std::string& out, const ParaProps& p);
 
 // The w:rPr element of a run's marks, in schema order; nothing for a run without marks.
-// `italicAsUnderline` shows italics underlined, as a typewritten manuscript does.
-void appendRunProps(std::string& out, uint8_t marks, bool italicAsUnderline);
+// `italicAsUnderline` shows italics underlined, as a typewritten manuscript does. An `rtl` run
+// (right-to-left text) is marked so, with its marks also given to its complex-script form.
+void appendRunProps(std::string& out, uint8_t marks, bool italicAsUnderline, bool rtl = false);
 // One run of plain text with properties already written (`rPr` without the w:rPr element).
 void appendRun(std::string& out, const std::string& rPr, const std::string& text,
                bool preserve = false);

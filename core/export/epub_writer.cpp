@@ -59,12 +59,23 @@ std::string labelOf(const std::string& title, const std::string& fallback) {
   return escaped;
 }
 
+// Languages written right to left, by their primary subtag.
+bool rightToLeftLanguage(const std::string& tag) {
+  std::string primary = tag.substr(0, tag.find_first_of("-_"));
+  for (char& c : primary) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const char* l : {"ar", "arc", "ckb", "dv", "fa", "he", "iw", "ji", "ks", "ku", "ps", "sd",
+                        "syr", "ug", "ur", "yi"})
+    if (primary == l) return true;
+  return false;
+}
+
 std::string xhtmlHead(const std::string& lang) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<!DOCTYPE html>\n"
          "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\" "
          "xml:lang=\"" +
-         lang + "\" lang=\"" + lang + "\">\n";
+         lang + "\" lang=\"" + lang + "\"" + (rightToLeftLanguage(lang) ? " dir=\"rtl\"" : "") +
+         ">\n";
 }
 
 // Books for older readers know PNG, JPEG and GIF pictures only; a WebP cover goes in as PNG.
@@ -162,7 +173,9 @@ std::string packageDocument(const Book& book) {
     out += "    <item id=\"" + id + "\" href=\"" + id +
            ".xhtml\" media-type=\"application/xhtml+xml\"/>\n";
   }
-  out += "  </manifest>\n  <spine toc=\"ncx\">\n";
+  out += "  </manifest>\n  <spine toc=\"ncx\"";
+  if (rightToLeftLanguage(book.lang)) out += " page-progression-direction=\"rtl\"";
+  out += ">\n";
   if (book.cover) out += "    <itemref idref=\"cover-page\" linear=\"no\"/>\n";
   if (book.titlePage()) out += "    <itemref idref=\"title-page\"/>\n";
   for (std::size_t n = 1; n <= book.outline.size(); ++n)

@@ -37,6 +37,17 @@ std::string classAttribute(TextAlign align) {
   return name ? std::string(" class=\"") + name + "\"" : std::string();
 }
 
+// The block's alignment class and direction: right to left as it shows in the editor (set so,
+// or following its first strong character), left to right only when set so.
+std::string blockAttributes(const TextBlock& b) {
+  std::string out = classAttribute(b.align);
+  if (b.rightToLeft())
+    out += " dir=\"rtl\"";
+  else if (b.dir == TextDirection::Ltr)
+    out += " dir=\"ltr\"";
+  return out;
+}
+
 // Marks open and close in this order, so that a mark running on across runs (an italic phrase
 // over a line break) stays one element.
 constexpr struct {
@@ -95,7 +106,7 @@ class Writer {
         break;
       case BlockKind::Heading: {
         std::string tag = "h" + std::to_string(std::clamp(b.headingLevel, 1, 3) + 1);
-        std::string text = "<" + tag + classAttribute(b.align) + ">";
+        std::string text = "<" + tag + blockAttributes(b) + ">";
         appendRuns(text, b.runs);
         line(text + "</" + tag + ">");
         break;
@@ -107,7 +118,7 @@ class Writer {
         }
         [[fallthrough]];
       case BlockKind::Paragraph: {
-        std::string text = "<p" + classAttribute(b.align) + ">";
+        std::string text = "<p" + blockAttributes(b) + ">";
         appendRuns(text, b.runs);
         line(text + "</p>");
         break;
@@ -164,7 +175,7 @@ class Writer {
           if (list.numbered && b.itemNumber != list.nextNumber)
             open += " value=\"" + std::to_string(b.itemNumber) + "\"";
           list.nextNumber = b.itemNumber + 1;
-          open += classAttribute(b.align);
+          open += blockAttributes(b);
         } else {
           ++list.nextNumber;
         }

@@ -86,14 +86,16 @@ std::string runsXml(const std::vector<TextRun>& runs) {
   return out;
 }
 
-const char* alignmentOf(TextAlign a) {
+// Start and end follow the paragraph's writing direction; a left or right the writer chose does
+// not.
+const char* alignmentOf(TextAlign a, bool rtl) {
   switch (a) {
     case TextAlign::Left:
-      return "start";
+      return rtl ? "end" : "start";
     case TextAlign::Center:
       return "center";
     case TextAlign::Right:
-      return "end";
+      return rtl ? "start" : "end";
     case TextAlign::Justify:
       return "justify";
     default:
@@ -111,8 +113,13 @@ class SceneWriter {
     if (b.blank() && b.kind != BlockKind::Rule) return;
     placeInLists(b);
     std::string style = styleOf(b);
-    if (const char* align = alignmentOf(b.align); align && b.kind != BlockKind::Rule)
-      style = styles_.paragraph(style, std::string("fo:text-align=\"") + align + "\"");
+    bool rtl = b.kind != BlockKind::Rule && b.rightToLeft();
+    std::string properties;
+    if (const char* align = alignmentOf(b.align, rtl); align && b.kind != BlockKind::Rule)
+      properties = std::string("fo:text-align=\"") + align + "\"";
+    if (rtl)
+      properties += std::string(properties.empty() ? "" : " ") + "style:writing-mode=\"rl-tb\"";
+    if (!properties.empty()) style = styles_.paragraph(style, properties);
     out_ += paragraph(style, b.kind == BlockKind::Rule ? "" : runsXml(b.runs));
   }
 

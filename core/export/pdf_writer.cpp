@@ -10,6 +10,7 @@
 
 #include "core/export/export.h"
 #include "core/export/outline.h"
+#include "core/export/pdf_bidi.h"
 #include "core/export/pdf_layout.h"
 #include "core/export/pdf_recorded_drawing.h"
 #include "core/export/pdf_scene_blocks.h"
@@ -227,8 +228,11 @@ class Layout {
   void drawBlock(const TextBlock& b) {
     const bool heading = b.kind == BlockKind::Heading;
     const double size = heading ? kHeadingSizes[std::clamp(b.headingLevel, 1, 3) - 1] : kBodySize;
+    const bool rtl = b.rightToLeft();
     double leftIndent = kQuoteIndent * b.quoteDepth + kListIndent * b.listLevel;
     double rightIndent = kQuoteIndent * b.quoteDepth;
+    // A right-to-left list keeps its markers and indent on the right.
+    if (rtl) std::swap(leftIndent, rightIndent);
     if (kTextWidth - leftIndent - rightIndent < kMinTextWidth) {
       double scale = (kTextWidth - kMinTextWidth) / (leftIndent + rightIndent);
       leftIndent *= scale;
@@ -251,10 +255,13 @@ class Layout {
         nextLine(size);
         if (markerPending) {
           useFont(FontStyle::Regular, size);
-          c_.text(listMarker(b), left - kMarkerGap, y_, Align::Right);
+          if (rtl)
+            c_.text(listMarker(b), left + width + kMarkerGap, y_, Align::Left);
+          else
+            c_.text(listMarker(b), left - kMarkerGap, y_, Align::Right);
           markerPending = false;
         }
-        drawLine(piece, range, left, width, b.align, size);
+        drawLine(piece, range, left, width, b.align, size, rtl);
         y_ += lineHeight(size);
       }
     }
@@ -263,7 +270,7 @@ class Layout {
   // One wrapped line at the current baseline, span by span, each at the position the widths
   // before it give.
   void drawLine(const Piece& piece, LineRange range, double left, double width, TextAlign align,
-                double size) {
+                double size, bool rtl) {
     const StyledText& t = piece.text;
     if (range.begin == range.end) {
       c_.text("", left, y_, Align::Left);  // an empty line
@@ -273,10 +280,15 @@ class Layout {
       return unitsToMm(units_[end] - units_[begin], size);
     };
     double x = left;
-    if (align == TextAlign::Center || align == TextAlign::Right) {
+    // A right-to-left paragraph stands at the right unless the writer aligned it otherwise.
+    bool toRight = align == TextAlign::Right ||
+                   (rtl && (align == TextAlign::None || align == TextAlign::Justify));
+    if (align == TextAlign::Center || toRight) {
       double free = width - widthMm(range.begin, range.end);
       x += align == TextAlign::Center ? free / 2 : free;
     }
+    if (rtl || needsReordering(t.text, range.begin, range.end))
+      return drawReordered(piece, range, x, size, rtl);
     // The line's pieces first, then its underlines and strike-throughs, so that the pieces
     // can be drawn as one text.
     struct Decoration {
@@ -305,6 +317,59 @@ class Layout {
       first = false;
       double w = widthMm(begin, end);
       if (piece.decorations[i]) decorations.push_back({x, x + w, piece.decorations[i]});
+      x += w;
+    }
+    const double em = size / kPointsPerMm;
+    for (const Decoration& d : decorations) {
+      if (d.marks & kMarkUnderline)
+        c_.line(d.x1, y_ + kUnderlineEm * em, d.x2, y_ + kUnderlineEm * em, kDecorationEm * size);
+      if (d.marks & kMarkStrike)
+        c_.line(d.x1, y_ - kStrikeEm * em, d.x2, y_ - kStrikeEm * em, kDecorationEm * size);
+    }
+  }
+
+  // A line holding right-to-left text: its runs in the order they stand from left to right,
+  // a right-to-left run's spans last to first, each with its characters reversed.
+  void drawReordered(const Piece& piece, LineRange range, double x, double size, bool rtl) {
+    const StyledText& t = piece.text;
+    auto widthMm = [&](std::size_t begin, std::size_t end) {
+      return unitsToMm(units_[end] - units_[begin], size);
+    };
+    struct Segment {
+      std::size_t begin, end, span;
+      bool rtl;
+    };
+    std::vector<Segment> segments;
+    auto spanEnd = [&](std::size_t i) {
+      return i + 1 < t.spans.size() ? t.spans[i + 1].begin : t.text.size();
+    };
+    for (const VisualRun& run : visualRuns(t.text, range.begin, range.end, rtl)) {
+      std::vector<Segment> inRun;
+      for (std::size_t i = 0; i < t.spans.size(); ++i) {
+        std::size_t begin = std::max(t.spans[i].begin, run.begin);
+        std::size_t end = std::min(spanEnd(i), run.end);
+        if (begin < end) inRun.push_back({begin, end, i, run.rtl});
+      }
+      if (run.rtl) std::reverse(inRun.begin(), inRun.end());
+      segments.insert(segments.end(), inRun.begin(), inRun.end());
+    }
+    struct Decoration {
+      double x1, x2;
+      uint8_t marks;
+    };
+    std::vector<Decoration> decorations;
+    bool first = true;
+    for (const Segment& g : segments) {
+      useFont(t.spans[g.span].style, size);
+      std::string_view text = std::string_view(t.text).substr(g.begin, g.end - g.begin);
+      std::string shown = g.rtl ? reversedForPrint(text) : std::string(text);
+      if (first)
+        c_.text(shown, x, y_, Align::Left);
+      else
+        c_.continueText(shown, x, y_);
+      first = false;
+      double w = widthMm(g.begin, g.end);
+      if (piece.decorations[g.span]) decorations.push_back({x, x + w, piece.decorations[g.span]});
       x += w;
     }
     const double em = size / kPointsPerMm;

@@ -13,6 +13,7 @@
 #include "core/store/store_context.h"
 #include "core/store/synced_schema.h"
 #include "core/sync/wire.h"
+#include "core/text/text.h"
 
 namespace velnor::sync {
 namespace {
@@ -332,6 +333,23 @@ bool SyncAdapter::applyOne(const SyncChange& change, const ApplyGuard& guard,
       *same = {col->name, Source::Value, &value, col->kind};
     else
       columns.push_back({col->name, Source::Value, &value, col->kind});
+  }
+
+  // A pulled scene's count is this device's count of its text, as a save here would store it:
+  // the sending device may count by an older rule.
+  Json words;
+  if (isScene) {
+    auto content = change.data.find("content");
+    if (content != change.data.end() && content->is_string()) {
+      words = static_cast<int64_t>(countWords(content->get_ref<const std::string&>()));
+      const SyncedColumn* col = table->column("word_count");
+      auto same = std::find_if(columns.begin(), columns.end(),
+                               [](const Column& c) { return c.name == "word_count"; });
+      if (col && same != columns.end())
+        *same = {col->name, Source::Value, &words, col->kind};
+      else if (col)
+        columns.push_back({col->name, Source::Value, &words, col->kind});
+    }
   }
 
   std::string sql;

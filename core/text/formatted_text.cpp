@@ -2,12 +2,15 @@
 // Block elements end the textblock being gathered; inline elements add or clear marks.
 #include "core/text/formatted_text.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 
 #include "core/text/html_entities.h"
 #include "core/text/html_scan.h"
+#include "core/text/utf8.h"
 
 namespace velnor {
 namespace {
@@ -56,6 +59,12 @@ MarkChange markChangeOf(const html::Tag& tag) {
   if (decoration.find("underline") != std::string::npos) m.add |= kMarkUnderline;
   if (decoration.find("line-through") != std::string::npos) m.add |= kMarkStrike;
   return m;
+}
+
+TextDirection dirOf(const html::Tag& tag) {
+  if (tag.dir == "rtl") return TextDirection::Rtl;
+  if (tag.dir == "ltr") return TextDirection::Ltr;
+  return TextDirection::Auto;
 }
 
 TextAlign alignOf(const html::Tag& tag) {
@@ -145,7 +154,8 @@ class Reader {
     int id;
     int items = 0;
     bool inItem = false;
-    bool itemMarkerPending = false;  // the item's first textblock is still to come
+    bool itemMarkerPending = false;               // the item's first textblock is still to come
+    TextDirection itemDir = TextDirection::Auto;  // the open item's own direction
   };
 
   int depth() const { return static_cast<int>(lists_.size()); }
@@ -176,19 +186,21 @@ class Reader {
       if (tag.end) {
         list.inItem = false;
         list.itemMarkerPending = false;
+        list.itemDir = TextDirection::Auto;
       } else {
         ++list.items;
         list.inItem = true;
         list.itemMarkerPending = true;
+        list.itemDir = dirOf(tag);
       }
       return;
     }
     if (tag.end) return;
     if (n == "p") {
-      beginTextblock(BlockKind::Paragraph, 0, alignOf(tag));
+      beginTextblock(BlockKind::Paragraph, 0, alignOf(tag), dirOf(tag));
     } else if (n.size() == 2 && n[0] == 'h' && n[1] >= '1' && n[1] <= '6') {
       if (n[1] <= '3')
-        beginTextblock(BlockKind::Heading, n[1] - '0', alignOf(tag));
+        beginTextblock(BlockKind::Heading, n[1] - '0', alignOf(tag), dirOf(tag));
       else
         beginTextblock(BlockKind::Paragraph, 0, TextAlign::None);
     }
@@ -212,11 +224,14 @@ class Reader {
     return b;
   }
 
-  void beginTextblock(BlockKind kind, int level, TextAlign align) {
+  void beginTextblock(BlockKind kind, int level, TextAlign align,
+                      TextDirection dir = TextDirection::Auto) {
     TextBlock b = contextBlock();
     b.kind = kind;
     b.headingLevel = level;
     b.align = align;
+    // A block inside a list item without a direction of its own takes the item's.
+    b.dir = dir == TextDirection::Auto && !lists_.empty() ? lists_.back().itemDir : dir;
     if (!lists_.empty()) {
       OpenList& list = lists_.back();
       if (list.itemMarkerPending) {
@@ -289,6 +304,46 @@ std::string TextBlock::plainText() const {
   std::string out;
   for (const TextRun& r : runs) out += r.lineBreak ? std::string("\n") : r.text;
   return out;
+}
+
+int firstStrongDirection(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 1;
+    char32_t c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) c = utf8::decodeAt(text, i, len);
+    i += len;
+    if (c < 0x41 || c == utf8::kInvalid) continue;  // ASCII below the letters is never strong
+    switch (u_charDirection(static_cast<UChar32>(c))) {
+      case U_LEFT_TO_RIGHT:
+        return 1;
+      case U_RIGHT_TO_LEFT:
+      case U_RIGHT_TO_LEFT_ARABIC:
+        return -1;
+      default:
+        break;
+    }
+  }
+  return 0;
+}
+
+bool holdsRightToLeftLetter(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 1;
+    char32_t c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) c = utf8::decodeAt(text, i, len);
+    i += len;
+    if (c < 0x590 || c == utf8::kInvalid) continue;
+    UCharDirection d = u_charDirection(static_cast<UChar32>(c));
+    if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return true;
+  }
+  return false;
+}
+
+bool TextBlock::rightToLeft() const {
+  if (dir != TextDirection::Auto) return dir == TextDirection::Rtl;
+  for (const TextRun& r : runs)
+    if (int d = firstStrongDirection(r.text)) return d < 0;
+  return false;
 }
 
 bool TextBlock::blank() const {

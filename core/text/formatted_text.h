@@ -4,11 +4,12 @@
 // holding runs of text with their marks. It reads the HTML as the editor loads it, so what a
 // writer sees in the editor is what the writers get: paragraphs, headings 1 to 3 (h4 to h6 are
 // paragraphs), block quotes, bullet and numbered lists (nested, with a numbered list's start),
-// horizontal rules, line breaks; bold from strong, b or a bold font weight, italic from em, i or
-// an italic font style, underline from u or an underline decoration, strike-through from s, del,
-// strike or a line-through decoration; alignment from a text-align style. Source white space is
-// collapsed as the editor's reader does (a run of spaces, tabs and line ends is one space; none
-// at the start or end of a block or after a line break); references are decoded.
+// horizontal rules, line breaks; a block's direction from a dir attribute; bold from strong, b or a
+// bold font weight, italic from em, i or an italic font style, underline from u or an underline
+// decoration, strike-through from s, del, strike or a line-through decoration; alignment from a
+// text-align style. Source white space is collapsed as the editor's reader does (a run of spaces,
+// tabs and line ends is one space; none at the start or end of a block or after a line break);
+// references are decoded.
 //
 // Plain text keeps its own exact rules (htmlToPlainText); nothing here changes them.
 //
@@ -39,6 +40,9 @@ enum class BlockKind {
 
 enum class TextAlign { None, Left, Center, Right, Justify };
 enum class ListKind { Bullet, Numbered };
+// A block's writing direction: set by the writer (a dir attribute of "rtl" or "ltr" on the
+// block, or on the list item holding it), or Auto, following the first strong character.
+enum class TextDirection { Auto, Ltr, Rtl };
 
 struct TextBlock {
   BlockKind kind = BlockKind::Paragraph;
@@ -55,6 +59,7 @@ struct TextBlock {
   int listId = 0;       // the innermost list, numbered 1, 2, … in reading order; 0 outside lists
   int outerListId = 0;  // the outermost list holding the block (restarts numbering); 0 outside
   TextAlign align = TextAlign::None;
+  TextDirection dir = TextDirection::Auto;
   std::vector<TextRun> runs;  // neighbouring runs never share the same marks
 
   // The text of the runs, a line break as "\n".
@@ -62,7 +67,16 @@ struct TextBlock {
   // Nothing but white space (no line break either): writers leave such paragraphs out, as the
   // plain reading of a scene does.
   bool blank() const;
+  // Right to left: set so, or Auto with a right-to-left first strong character (Hebrew,
+  // Arabic…), as the editor shows it.
+  bool rightToLeft() const;
 };
+
+// The direction of the first strong character of UTF-8 text: -1 right to left, 1 left to right,
+// 0 when it has none (digits, punctuation, spaces only).
+int firstStrongDirection(std::string_view text);
+// Whether the text holds a letter of a right-to-left script.
+bool holdsRightToLeftLetter(std::string_view text);
 
 // The blocks of one scene's stored HTML; empty HTML gives no blocks.
 std::vector<TextBlock> readFormattedText(std::string_view html);

@@ -15,9 +15,11 @@ namespace velnor {
 
 // Number of words in a scene's HTML, counted as the editor counts its document: the text of
 // every run, one space for a line break or a rule, one space between blocks, split at U+0020
-// only (a no-break space, a tab or a dash joins words), empty pieces dropped. The HTML is read
-// the way the editor loads it: source white space (tab, line feed, carriage return, form
-// feed) is one space, entities are decoded, and unknown block elements still separate.
+// only (a no-break space, a tab or a dash joins words). Each Han, Hiragana or Katakana
+// character is a word of its own and also ends the piece before it ("iPhoneを買った" is 5); a
+// piece of punctuation and symbols only (Unicode P* and S*) counts nothing. The HTML is read the
+// way the editor loads it: source white space (tab, line feed, carriage return, form feed) is
+// one space, entities are decoded, and unknown block elements still separate.
 std::size_t countWords(std::string_view html);
 
 // Scene HTML to plain text: line breaks to one newline, paragraph and heading ends to two, other

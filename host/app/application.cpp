@@ -27,6 +27,7 @@
 #include "core/platform/failing_sqlite.h"
 #include "core/platform/url_policy.h"
 #include "core/store/store_context.h"
+#include "core/store/word_recount.h"
 #include "core/update/update_service.h"
 #include "host/app/engine_environment.h"
 #include "host/app/main_window.h"
@@ -219,6 +220,20 @@ void Application::openStore() {
       std::make_unique<StoreContext>(options_.dataDir, *clock, SecureRandom::instance(), *events_);
   context_.store = store_.get();
   context_.dataDir = store_->dataDir();
+  // Counts stored under an older counting rule are brought up to date before the page asks for
+  // anything: the worker runs its tasks in order.
+  StoreContext* store = store_.get();
+  core_->post(
+      [store] {
+        try {
+          if (int64_t n = recountWordsOnce(store->database()); n > 0)
+            std::fprintf(stderr, "[store] recounted the words of %lld scenes\n",
+                         static_cast<long long>(n));
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "[store] the word recount failed: %s\n", e.what());
+        }
+      },
+      "word recount");
   hostMark("store");
 }
 

@@ -21,6 +21,7 @@ import {
   History,
   Minus,
   PanelRight,
+  PilcrowLeft,
   Redo2,
   Search,
   SpellCheck2,
@@ -81,6 +82,12 @@ export function EditorToolbar({ editor, sceneId, onToggleFind, onRestore, detail
       <ToolButton icon={AlignCenter} tooltip="Align center" active={state.align === 'center'} onClick={() => run((c) => c.setTextAlign('center'))} />
       <ToolButton icon={AlignRight} tooltip="Align right" active={state.align === 'right'} onClick={() => run((c) => c.setTextAlign('right'))} />
       <ToolButton icon={AlignJustify} tooltip="Justify" active={state.align === 'justify'} onClick={() => run((c) => c.setTextAlign('justify'))} />
+      <ToolButton
+        icon={PilcrowLeft}
+        tooltip="Right to left (Ctrl+Shift+D)"
+        active={state.rightToLeft}
+        onClick={() => run((c) => c.toggleTextDirection())}
+      />
       <Separator />
       <ToolButton icon={List} tooltip="Bullet list" active={state.bulletList} onClick={() => run((c) => c.toggleBulletList())} />
       <ToolButton icon={ListOrdered} tooltip="Numbered list" active={state.orderedList} onClick={() => run((c) => c.toggleOrderedList())} />

@@ -138,6 +138,7 @@ describe('the editor view', () => {
       'Align center',
       'Align right',
       'Justify',
+      'Right to left (Ctrl+Shift+D)',
       'Bullet list',
       'Numbered list',
       'Block quote',

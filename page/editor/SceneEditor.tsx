@@ -210,7 +210,7 @@ export function SceneEditor() {
               style={{ maxWidth: WIDTHS[preferences.editor_width] ?? WIDTHS.medium }}
             >
               {title && (
-                <h1 data-testid="scene-title" className="velnor-editor-title mb-8 select-none text-2xl font-semibold">
+                <h1 data-testid="scene-title" dir="auto" className="velnor-editor-title mb-8 select-none text-2xl font-semibold">
                   {title}
                 </h1>
               )}

@@ -52,6 +52,12 @@ const cases: [name: string, input: string, output: string][] = [
   ['a div is a paragraph of its text', '<div>loose</div>', '<p>loose</p>'],
   ['unclosed tags are read leniently', '<p><strong>open<p>next', '<p><strong>open</strong></p><p><strong>next</strong></p>'],
   ['bold across a line break stays one element', '<p><strong>a<br>b</strong></p>', '<p><strong>a<br>b</strong></p>'],
+  [
+    'a direction of rtl or ltr is kept on paragraphs, headings and list items, after the alignment',
+    '<p dir="RTL" style="text-align: left">א</p><h2 dir="ltr">b</h2><ul><li dir="rtl"><p dir="rtl">ג</p></li></ul>',
+    '<p style="text-align: left" dir="rtl">א</p><h2 dir="ltr">b</h2><ul><li dir="rtl"><p dir="rtl">ג</p></li></ul>',
+  ],
+  ['an automatic or unknown direction is not kept', '<p dir="auto">a</p><p dir="up">b</p><blockquote dir="rtl"><p>c</p></blockquote>', '<p>a</p><p>b</p><blockquote><p>c</p></blockquote>'],
 ];
 
 describe('the scene content format', () => {

@@ -1,5 +1,6 @@
 // A scene's stored text: an HTML fragment of its top-level blocks, with a fixed vocabulary
-// (p, h1-h3, strong, em, u, s, ul/ol/li, blockquote, hr, br, and a text-align style).
+// (p, h1-h3, strong, em, u, s, ul/ol/li, blockquote, hr, br, a text-align style, and a dir of
+// "rtl" or "ltr" on p, h1-h3 and li).
 //
 // Writing: blocks are serialised by hand rather than through the DOM, and each block's HTML is
 // remembered for as long as the block itself is unchanged (documents share unchanged nodes
@@ -63,7 +64,12 @@ function blockHtml(node: PMNode): string {
 
 function alignment(node: PMNode): string {
   const align = node.attrs.textAlign as string | null | undefined;
-  return align && ALIGNMENTS.has(align) ? ` style="text-align: ${align}"` : '';
+  return (align && ALIGNMENTS.has(align) ? ` style="text-align: ${align}"` : '') + direction(node);
+}
+
+function direction(node: PMNode): string {
+  const dir = node.attrs.dir as string | null | undefined;
+  return dir === 'rtl' || dir === 'ltr' ? ` dir="${dir}"` : '';
 }
 
 function renderBlock(node: PMNode): string {
@@ -85,7 +91,7 @@ function renderBlock(node: PMNode): string {
       return `<ol${attrs}>${childrenHtml(node)}</ol>`;
     }
     case 'listItem':
-      return `<li>${childrenHtml(node)}</li>`;
+      return `<li${direction(node)}>${childrenHtml(node)}</li>`;
     case 'horizontalRule':
       return '<hr>';
     default:

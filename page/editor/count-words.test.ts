@@ -29,4 +29,9 @@ describe('countWords', () => {
     expect(countPieces('  a  b ')).toBe(2);
     expect(countPieces('')).toBe(0);
   });
+
+  it('reads a character outside the basic plane as one, and a lone surrogate as a letter', () => {
+    expect(countPieces('\u{20000}\u{2A6A5}')).toBe(2);
+    expect(countPieces('\ud800 \udc00x')).toBe(2);
+  });
 });

@@ -1,6 +1,6 @@
 // The writing area's features, and nothing more: paragraphs, headings 1-3, four marks, nested
 // lists, block quotes, rules, line breaks, drop and gap cursors, a 100-step undo history grouping
-// changes under 500 ms, alignment, typographic substitutions and the placeholder. No links,
+// changes under 500 ms, alignment, writing direction, typographic substitutions and the placeholder. No links,
 // images, code, tables or colours.
 import { Extension, getSchema, type AnyExtension } from '@tiptap/core';
 import { Plugin, PluginKey, TextSelection } from '@tiptap/pm/state';
@@ -10,6 +10,7 @@ import Underline from '@tiptap/extension-underline';
 import StarterKit, { type StarterKitOptions } from '@tiptap/starter-kit';
 import type { Schema } from '@tiptap/pm/model';
 import { ScenePlaceholder } from './placeholder';
+import { TextDirectionExtension } from './text-direction';
 
 export const PLACEHOLDER = 'Begin your scene…';
 
@@ -94,6 +95,7 @@ export function editorExtensions(): AnyExtension[] {
       defaultAlignment: null,
     }),
     Typography,
+    TextDirectionExtension,
     DirectTyping,
     // Shown only while the whole document is empty (the class is set on the empty document's
     // first paragraph; the style sheet draws the text).

@@ -28,6 +28,7 @@ describe('the quick reader', () => {
     '<p>a <strong>b</strong> c</p>',
     "<p>Tom's \"quote\"</p>",
     '<p>x &gt; y > z</p>',
+    '<p dir="rtl">שלום</p><h1 style="text-align: center" dir="ltr">A</h1><ol><li dir="rtl"><p>א</p></li></ol>',
   ];
   it.each(read)('reads %s as the general rules do', (html) => {
     expect(expectSameAsGeneralRules(html)).not.toBeNull();
@@ -57,6 +58,8 @@ describe('the quick reader', () => {
     '<p>a<br/>b</p>',
     '<!-- note --><p>x</p>',
     '<p>a</p> <p>b</p>',
+    '<p dir="auto">a</p>',
+    '<blockquote dir="rtl"><p>a</p></blockquote>',
   ];
   it.each(leftToGeneralRules)('leaves %j to the general rules', (html) => {
     expect(expectSameAsGeneralRules(html)).toBeNull();

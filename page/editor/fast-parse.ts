@@ -160,6 +160,7 @@ function checkAttributes(tag: string, attrs: Map<string, string>): void {
     if (name === 'style' && (tag === 'p' || tag === 'h1' || tag === 'h2' || tag === 'h3') && ALIGN.test(value)) continue;
     if (tag === 'ol' && name === 'start' && /^[1-9][0-9]{0,8}$/.test(value)) continue;
     if (tag === 'ol' && name === 'type' && /^[aAiI1]$/.test(value)) continue;
+    if (name === 'dir' && (value === 'rtl' || value === 'ltr') && (tag === 'p' || tag === 'li' || tag === 'h1' || tag === 'h2' || tag === 'h3')) continue;
     giveUp();
   }
 }
@@ -167,13 +168,14 @@ function checkAttributes(tag: string, attrs: Map<string, string>): void {
 function build(frame: Frame, content: PMNode[], schema: Schema): PMNode {
   const { nodes } = schema;
   const align = frame.attrs.get('style')?.match(ALIGN)?.[1] ?? null;
+  const dir = frame.attrs.get('dir') ?? null;
   switch (frame.tag) {
     case 'p':
-      return nodes.paragraph.create({ textAlign: align }, content);
+      return nodes.paragraph.create({ textAlign: align, dir }, content);
     case 'h1':
     case 'h2':
     case 'h3':
-      return nodes.heading.create({ level: Number(frame.tag[1]), textAlign: align }, content);
+      return nodes.heading.create({ level: Number(frame.tag[1]), textAlign: align, dir }, content);
     case 'blockquote':
       if (!content.length) giveUp();
       return nodes.blockquote.create(null, content);
@@ -188,7 +190,7 @@ function build(frame: Frame, content: PMNode[], schema: Schema): PMNode {
       );
     case 'li':
       if (!content.length || content[0].type !== nodes.paragraph) giveUp();
-      return nodes.listItem.create(null, content);
+      return nodes.listItem.create({ dir }, content);
     default:
       return giveUp();
   }

@@ -5,6 +5,7 @@
 import type { Editor } from '@tiptap/core';
 import type { Mark, Node as PMNode } from '@tiptap/pm/model';
 import { redoDepth, undoDepth } from '@tiptap/pm/history';
+import { showsRightToLeft } from './text-direction';
 
 export type Alignment = 'left' | 'center' | 'right' | 'justify';
 const ALIGNMENTS: readonly Alignment[] = ['left', 'center', 'right', 'justify'];
@@ -23,6 +24,8 @@ export interface ToolbarState {
   bulletList: boolean;
   orderedList: boolean;
   blockquote: boolean;
+  /** The block holding the selection's start reads right to left. */
+  rightToLeft: boolean;
 }
 
 export function readToolbarState(editor: Editor): ToolbarState {
@@ -50,6 +53,7 @@ export function readToolbarState(editor: Editor): ToolbarState {
     bulletList: hasBlock('bulletList'),
     orderedList: hasBlock('orderedList'),
     blockquote: hasBlock('blockquote'),
+    rightToLeft: showsRightToLeft($from.parent),
   };
 }
 
@@ -67,5 +71,6 @@ export function readAsked(editor: Editor): Omit<ToolbarState, 'canUndo' | 'canRe
     bulletList: editor.isActive('bulletList'),
     orderedList: editor.isActive('orderedList'),
     blockquote: editor.isActive('blockquote'),
+    rightToLeft: showsRightToLeft(editor.state.selection.$from.parent),
   };
 }

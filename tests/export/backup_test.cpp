@@ -270,6 +270,8 @@ TEST_F(BackupStoreTest, ARestoredRowHoldsEveryColumnOfItsRecordButTheBookkeeping
                           : c.kind == SqlKind::Truth ? "1"
                           : c.kind == SqlKind::Whole ? "7"
                                                      : "'" + c.name + "-' || id";
+      // A scene's count is restored from its text: seven words, as its count says.
+      if (table == "scenes" && c.name == "content") value = "'<p>a b c d e f ' || id || '</p>'";
       ctx.database().execute("UPDATE " + table + " SET " + c.name + " = " + value);
     }
   }
@@ -529,6 +531,37 @@ TEST_F(BackupStoreTest, ABackupFromBeforeTheLanguageRestoresWithTheDefault) {
   q.bind(1, harbour.id);
   ASSERT_TRUE(q.step());
   EXPECT_EQ(q.getText(0), "en-GB");
+}
+
+TEST_F(BackupStoreTest, RestoredScenesAreCountedByTheirTextWithTheirChaptersTotal) {
+  // Made by a version that counted by spaces.
+  Json stories = Json::array({{{"id", "s1"}, {"title", "One"}}});
+  Json chapters = Json::array(
+      {{{"id", "c1"}, {"story_id", "s1"}, {"title", "C"}, {"position", 0}, {"word_count", 2}}});
+  Json scenes = Json::array({
+      {{"id", "x1"},
+       {"chapter_id", "c1"},
+       {"story_id", "s1"},
+       {"title", ""},
+       {"position", 0},
+       {"content", "<p>iPhoneを買った</p>"},
+       {"word_count", 1}},
+      {{"id", "x2"},
+       {"chapter_id", "c1"},
+       {"story_id", "s1"},
+       {"title", ""},
+       {"position", 1},
+       {"content", "<p>so — yes</p>"},
+       {"word_count", 3}},
+  });
+  restoreBackup(ctx.database(), clock.now(),
+                archive({{"stories.json", stories.dump()},
+                         {"chapters.json", chapters.dump()},
+                         {"scenes.json", scenes.dump()}}));
+  EXPECT_EQ(scalar("SELECT group_concat(word_count, ' ') FROM (SELECT word_count FROM scenes "
+                   "ORDER BY id)"),
+            "5 2");
+  EXPECT_EQ(scalar("SELECT word_count || sync_status FROM chapters WHERE id = 'c1'"), "7synced");
 }
 
 }  // namespace

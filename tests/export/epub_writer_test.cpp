@@ -262,6 +262,13 @@ TEST(EpubWriter, EveryKindOfBookPassesEpubcheckWithoutErrorsOrWarnings) {
                                 "<h2 style=\"text-align: right\"><em>h</em></h2>")
                          .build();
   odd.story.language = "zz-bad tag";
+  StoryContent hebrew = StoryBuilder("מכתבים")
+                            .chapter("a", "אחד", 0)
+                            .scene("s", "",
+                                   "<p>שלום</p><p dir=\"ltr\">x</p><ul><li dir=\"rtl\"><p "
+                                   "dir=\"rtl\">פריט</p></li></ul>")
+                            .build();
+  hebrew.story.language = "he";
   struct Case {
     const char* name;
     StoryContent content;
@@ -277,6 +284,7 @@ TEST(EpubWriter, EveryKindOfBookPassesEpubcheckWithoutErrorsOrWarnings) {
        "A"},
       {"untitled", untitled, ""},
       {"odd-nesting", odd, ""},
+      {"right-to-left", hebrew, ""},
   };
   // The checker takes seconds to start: every book is checked at once.
   export_testing::TempDir dir;

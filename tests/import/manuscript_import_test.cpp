@@ -150,7 +150,8 @@ TEST(ManuscriptStructure, MarkdownTitleChaptersScenesAndLeftOutPictures) {
   EXPECT_EQ(outline(m),
             (std::vector<std::string>{"/", "One/Arrival", "One/", "Two/Empty", "Three/"}));
   EXPECT_EQ(m.leftOut.images, 1);
-  EXPECT_EQ(m.words(), 7);  // "Text ." is two words once the picture is out
+  EXPECT_EQ(m.words(),
+            6);  // "Text ." is one word once the picture is out: a lone stop counts nothing
   EXPECT_FALSE(m.windows1252);
 }
 

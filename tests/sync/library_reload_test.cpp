@@ -284,6 +284,8 @@ TEST(LibraryAfterACycle, MatchesAFullReloadAcrossBatches) {
   std::vector<std::string> ids;
   for (int i = 0; i < 700; ++i) {
     ids.push_back(lib.createScene(i % 2 ? one.id : two.id, story.id, "S").id);
+    // The text a pulled count is taken from, and its count.
+    lib.updateScene(ids.back(), Json{{"content", "<p>two words</p>"}});
     lib.updateSceneWordCount(ids.back(), 2);
   }
   a.signIn();

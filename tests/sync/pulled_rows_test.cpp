@@ -184,3 +184,19 @@ TEST(PulledValues, APulledRowStoresEachValueAsTheConversionDoesOrIsRefused) {
 
 }  // namespace
 }  // namespace velnor::testing
+
+namespace velnor::testing {
+namespace {
+
+TEST_F(PulledRows, APulledSceneIsCountedByItsTextAsASaveHereWouldCountIt) {
+  // Sent by a device that counted by spaces.
+  service.store("scenes", sceneA.id,
+                edited(sceneA.id, {{"content", "<p>在Paris住了三年</p>"}, {"word_count", 1}}));
+  a.cycle();
+  EXPECT_EQ(a.scalar("SELECT word_count || sync_status FROM scenes WHERE id = ?1", {sceneA.id}),
+            "6synced");
+  EXPECT_EQ(a.scalar("SELECT word_count FROM chapters WHERE id = ?1", {chapterA.id}), "6");
+}
+
+}  // namespace
+}  // namespace velnor::testing

@@ -500,7 +500,10 @@ TEST_F(Pair, EachPieceIsItsOwnTransactionAndCountsAddUp) {
   auto one = b.store.library().createChapter(story.id, std::nullopt, "One");
   for (int i = 0; i < 5; ++i) {
     auto s = b.store.library().createScene(one.id, story.id, "S");
-    b.store.library().updateScene(s.id, Json{{"word_count", 10}});
+    // Ten words, as a pulled scene is counted by its text.
+    b.store.library().updateScene(
+        s.id, Json{{"content", "<p>one two three four five six seven eight nine ten</p>"},
+                   {"word_count", 10}});
   }
   b.store.manuscript().recalcChapterWordCount(one.id);
   b.signIn();

@@ -20,6 +20,7 @@ export const SHORTCUT_GROUPS: ShortcutGroup[] = [
       { keys: ['Ctrl', 'Y'], description: 'Redo' },
       { keys: ['Ctrl', 'F'], description: 'Find in scene' },
       { keys: ['Ctrl', 'H'], description: 'Find & Replace' },
+      { keys: ['Ctrl', 'Shift', 'D'], description: 'Right to left or left to right' },
       { keys: ['Alt', 'Enter'], description: 'Grammar finding at the caret' },
     ],
   },
