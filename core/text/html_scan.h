@@ -14,6 +14,7 @@ struct Tag {
   std::string style;     // the style attribute, references decoded; empty when absent
   std::string start;     // the start attribute (ordered lists)
   std::string type;      // the type attribute (ordered lists)
+  std::string comment;   // the data-comment attribute (a comment's mark); empty when absent
   std::size_t next = 0;  // index just past the tag
 };
 

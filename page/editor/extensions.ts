@@ -1,4 +1,5 @@
-// The writing area's features, and nothing more: paragraphs, headings 1-3, four marks, nested
+// The writing area's features, and nothing more: paragraphs, headings 1-3, four marks and the
+// comment mark, nested
 // lists, block quotes, rules, line breaks, drop and gap cursors, a 100-step undo history grouping
 // changes under 500 ms, alignment, typographic substitutions and the placeholder. No links,
 // images, code, tables or colours.
@@ -10,6 +11,7 @@ import Underline from '@tiptap/extension-underline';
 import StarterKit, { type StarterKitOptions } from '@tiptap/starter-kit';
 import type { Schema } from '@tiptap/pm/model';
 import { ScenePlaceholder } from './placeholder';
+import { CommentMark } from './comments/comment-mark';
 
 export const PLACEHOLDER = 'Begin your scene…';
 
@@ -87,6 +89,7 @@ export function editorExtensions(): AnyExtension[] {
       dropcursor: { width: 1, color: 'currentColor' },
     }),
     Underline,
+    CommentMark,
     // Its own keys are those of the writing keys: Ctrl+Shift+L, E, R and J.
     TextAlign.configure({
       types: ['heading', 'paragraph'],

@@ -65,6 +65,8 @@ export interface Scene extends SyncColumns {
   timeline_date: string | null;
   notes: string | null;
   word_count: number | null;
+  /** The comments on the text as a JSON list (see `page/editor/comments`); absent before them. */
+  comments?: string | null;
 }
 
 export interface SceneVersion {
@@ -135,7 +137,7 @@ export type StoryFields = Partial<Pick<Story, 'title' | 'genre' | 'synopsis' | '
 export type PartFields = Partial<Pick<Part, 'title'>>;
 export type ChapterFields = Partial<Pick<Chapter, 'title' | 'status' | 'notes' | 'part_id' | 'position' | 'word_count' | 'target_words'>>;
 export type SceneFields = Partial<
-  Pick<Scene, 'title' | 'content' | 'notes' | 'mood' | 'timeline_date' | 'pov_character_id' | 'location_id' | 'word_count' | 'position' | 'chapter_id'>
+  Pick<Scene, 'title' | 'content' | 'notes' | 'mood' | 'timeline_date' | 'pov_character_id' | 'location_id' | 'word_count' | 'position' | 'chapter_id' | 'comments'>
 >;
 export type CharacterFields = Partial<Pick<Character, 'name' | 'role' | 'description' | 'personality' | 'backstory' | 'notes' | 'image'>>;
 export type LocationFields = Partial<Pick<Location, 'name' | 'type' | 'description' | 'notes' | 'image'>>;
