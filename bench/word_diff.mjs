@@ -1,0 +1,44 @@
+// Comparing two 50,000-word versions of a scene, as the version history's "Compare with current"
+// does: the word difference alone, in Node (the page's module bundled on the fly). Target: 100 ms
+// or less for each kind of edit.
+import { build } from 'esbuild';
+import { ms, percentile } from './lib/figures.mjs';
+
+const bundle = await build({ entryPoints: ['page/lib/word-diff.ts'], bundle: true, format: 'esm', write: false, platform: 'node' });
+const { wordDiff, diffSide } = await import(`data:text/javascript;base64,${Buffer.from(bundle.outputFiles[0].text).toString('base64')}`);
+
+const WORDS = 50000;
+let seed = 7;
+const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+const vocabulary = Array.from({ length: 3000 }, (_, i) => `w${i.toString(36)}`);
+const original = Array.from({ length: WORDS }, (_, i) => vocabulary[Math.floor(random() * vocabulary.length)] + (i % 17 === 16 ? '.\n\n' : ' ')).join('');
+
+function edited(changes) {
+  const words = original.split(' ');
+  for (let i = 0; i < changes; i++) {
+    const at = Math.floor(random() * words.length);
+    if (i % 3 === 0) words.splice(at, 1);
+    else if (i % 3 === 1) words.splice(at, 0, 'inserted');
+    else words[at] = 'changed';
+  }
+  return words.join(' ');
+}
+
+const cases = [
+  ['one paragraph rewritten', original.replace(original.slice(200000, 201200), 'a new paragraph '.repeat(60))],
+  ['100 scattered edits', edited(100)],
+  ['1,000 scattered edits', edited(1000)],
+  ['a third cut', original.slice(0, Math.floor(original.length / 3))],
+];
+
+for (const [name, after] of cases) {
+  const times = [];
+  for (let round = 0; round < 7; round++) {
+    const start = performance.now();
+    const parts = wordDiff(original, after);
+    diffSide(parts, 'before');
+    diffSide(parts, 'after');
+    times.push(performance.now() - start);
+  }
+  console.log(`compare 50,000 words, ${name}: median ${ms(percentile(times, 50))} max ${ms(Math.max(...times))}`);
+}
