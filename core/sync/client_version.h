@@ -18,6 +18,11 @@ inline constexpr const char* kUpdateToSyncText = "Update Velnor to keep syncing"
 // against which cloud version: such a choice could overwrite text the writer never saw.
 inline constexpr const char* kUpdateToResolveText = "Update Velnor to resolve this conflict";
 
+// The oldest version whose editor keeps every part of the scene content format: an older one
+// drops the comment marks (`<span data-comment>`) of a scene it saves. A service whose writers use
+// comments announces at least this with --min-client-version.
+inline constexpr const char* kOldestVersionKeepingContent = "0.3.0";
+
 // True when `version` is older than `minimum`. An empty or unreadable minimum is no minimum; an
 // unreadable own version counts as older than any minimum.
 bool isBelowMinimum(std::string_view version, std::string_view minimum);

@@ -153,6 +153,8 @@ export interface ExportSettings {
   footer: { showAuthorName: boolean; showPageNumber: boolean };
   showParts: boolean;
   sceneDetails: { enabled: boolean; showSceneName: boolean; showPovCharacter: boolean; showLocation: boolean; showTimeline: boolean };
+  /** The Word document only: the open comments as Word comments on their words. */
+  includeComments: boolean;
   /** The page of the Word document, the manuscript and the OpenDocument text; the PDF is always A4. */
   pageSize: PageSize;
   /** The manuscript's look: italics underlined in Courier ("classic") or kept in Times ("modern"). */
@@ -215,6 +217,7 @@ export const defaultExportSettings: ExportSettings = {
   footer: { showAuthorName: true, showPageNumber: true },
   showParts: true,
   sceneDetails: { enabled: true, showSceneName: true, showPovCharacter: true, showLocation: true, showTimeline: true },
+  includeComments: false,
   pageSize: 'a4',
   manuscriptStyle: 'classic',
   book: { trimSize: '6x9', bodyFont: 'noto-serif', bodySize: 11, chaptersOnRight: true, contentsPage: false },
