@@ -154,8 +154,8 @@ void checkKeptSnapshots(const RestoreJson& list) {
         checkSqlValue(*v, table.column(column)->kind, column);
       } catch (const Error& e) {
         throw Error::format("The snapshot \"" + member(record, "id")->get<std::string>() +
-                            "\" in \"" + kKeptSnapshotsFile + "\" cannot be restored: " +
-                            e.what() + ".");
+                            "\" in \"" + kKeptSnapshotsFile + "\" cannot be restored: " + e.what() +
+                            ".");
       }
     }
   }

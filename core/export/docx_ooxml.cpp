@@ -282,9 +282,8 @@ void appendRuns(std::string& out, const std::vector<TextRun>& runs, bool italicA
       auto end = ends->find(*commentId);
       if (end != ends->end() && end->second == std::make_pair(block, i)) {
         std::string n = std::to_string(wordId);
-        out += "<w:commentRangeEnd w:id=\"" + n +
-               "\"/><w:r><w:commentReference w:id=\"" +
-               n + "\"/></w:r>";
+        out += "<w:commentRangeEnd w:id=\"" + n + "\"/><w:r><w:commentReference w:id=\"" + n +
+               "\"/></w:r>";
       }
     }
   }

@@ -267,8 +267,7 @@ std::string buildDocxPackage(const DocxBody& body, const std::optional<CoverImag
                      docx::relationship("rIdNumbering", "numbering", "numbering.xml") +
                      docx::relationship("rIdHeader", "header", "header1.xml") +
                      docx::relationship("rIdFooter", "footer", "footer1.xml");
-  if (!body.comments.empty())
-    rels += docx::relationship("rIdComments", "comments", "comments.xml");
+  if (!body.comments.empty()) rels += docx::relationship("rIdComments", "comments", "comments.xml");
   if (cover) rels += docx::relationship("rIdCover", "image", "media/cover." + cover->ext);
   zip.add("word/_rels/document.xml.rels", rels + "</Relationships>");
   if (cover)
@@ -281,8 +280,7 @@ std::string buildDocx(const StoryContent& content, const ExportSettings& setting
                       const std::string& authorName, TimePoint stamp) {
   const Story& story = content.story;
   return buildDocxPackage(buildDocxParts(content, settings, authorName), coverOf(story, settings),
-                          story.title,
-                          textOf(story.genre), authorName, settings, stamp);
+                          story.title, textOf(story.genre), authorName, settings, stamp);
 }
 
 }  // namespace velnor

@@ -205,7 +205,8 @@ DELETE FROM settings WHERE key = 'resync_schema_v3';
 
 // The comments on a scene's text: a JSON list of {id, text, created_at, resolved}; the marks in
 // the text name them by id. Synchronised with the scene, so other devices re-pull.
-constexpr const char* kSceneComments = R"sql(ALTER TABLE scenes ADD COLUMN comments TEXT DEFAULT '[]';
+constexpr const char* kSceneComments =
+    R"sql(ALTER TABLE scenes ADD COLUMN comments TEXT DEFAULT '[]';
 DELETE FROM settings WHERE key = 'resync_schema_v3';
 )sql";
 

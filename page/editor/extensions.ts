@@ -11,7 +11,7 @@ import Underline from '@tiptap/extension-underline';
 import StarterKit, { type StarterKitOptions } from '@tiptap/starter-kit';
 import type { Schema } from '@tiptap/pm/model';
 import { ScenePlaceholder } from './placeholder';
-import { CommentMark } from './comments/comment-mark';
+import { CommentMark } from './comment-mark';
 
 export const PLACEHOLDER = 'Begin your scene…';
 

@@ -323,7 +323,8 @@ TEST_F(BackupStoreTest, KeptSnapshotsTravelWithTheirScenesAndComeBackAsTheyWereS
   tick(60000);
   RestoreCounts counts = restoreBackup(fresh, clock.now(), zip);
   EXPECT_EQ(counts.keptSnapshots, 1);
-  auto q = fresh.query("SELECT id, scene_id, content, word_count, saved_at, name FROM scene_versions");
+  auto q =
+      fresh.query("SELECT id, scene_id, content, word_count, saved_at, name FROM scene_versions");
   ASSERT_TRUE(q.step());
   EXPECT_EQ(q.getText(0), kept.id);
   EXPECT_EQ(q.getText(1), s2);
@@ -338,9 +339,9 @@ TEST_F(BackupStoreTest, KeptSnapshotsTravelWithTheirScenesAndComeBackAsTheyWereS
 
 TEST_F(BackupStoreTest, AnArchiveWithoutKeptSnapshotsOrWithUnnamedOnesRestoresTheRest) {
   Json stories = Json::array({{{"id", "t1"}, {"title", "T"}}});
-  Json snapshots = Json::array({{{"id", "v1"}, {"scene_id", "x"}, {"saved_at", "2026-01-01"}},
-                                {{"id", "v2"}, {"scene_id", "x"}, {"saved_at", "2026-01-01"},
-                                 {"name", ""}}});
+  Json snapshots =
+      Json::array({{{"id", "v1"}, {"scene_id", "x"}, {"saved_at", "2026-01-01"}},
+                   {{"id", "v2"}, {"scene_id", "x"}, {"saved_at", "2026-01-01"}, {"name", ""}}});
   RestoreCounts counts = restoreBackup(
       ctx.database(), clock.now(),
       archive({{"stories.json", stories.dump()}, {"kept_snapshots.json", snapshots.dump()}}));

@@ -101,8 +101,8 @@ TEST(DocxComments, PandocReadsTheCommentsOnTheirWords) {
   std::string file = (dir / "commented.docx").string();
   std::ofstream(file, std::ios::binary) << buildDocx(commentedStory(), s, "Ada", kExportTime);
   std::string markdown;
-  ASSERT_EQ(export_testing::runTool(
-                "pandoc --track-changes=all -f docx -t markdown '" + file + "'", markdown),
+  ASSERT_EQ(export_testing::runTool("pandoc --track-changes=all -f docx -t markdown '" + file + "'",
+                                    markdown),
             0)
       << markdown;
   EXPECT_NE(markdown.find("author=\"Ada\""), std::string::npos) << markdown;

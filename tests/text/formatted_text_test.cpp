@@ -62,12 +62,12 @@ TEST(FormattedText, RunsCarryTheCommentTheirWordsAreMarkedWith) {
   for (const TextBlock& b : blocks)
     for (const TextRun& r : b.runs) runs.emplace_back(r.lineBreak ? "/" : r.text, r.commentId);
   EXPECT_EQ(runs, (std::vector<std::pair<std::string, std::string>>{{"She ", ""},
-                                                                     {"left ", "c1"},
-                                                                     {"the", "c1"},
-                                                                     {" door.", ""},
-                                                                     {"a", "c2"},
-                                                                     {"/", "c2"},
-                                                                     {"b", "c2"}}));
+                                                                    {"left ", "c1"},
+                                                                    {"the", "c1"},
+                                                                    {" door.", ""},
+                                                                    {"a", "c2"},
+                                                                    {"/", "c2"},
+                                                                    {"b", "c2"}}));
   EXPECT_EQ(blocks[0].runs[2].marks, kMarkBold);
   EXPECT_EQ(blocks[0].plainText(), "She left the door.");
 }

@@ -9,9 +9,9 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import type { Scene } from '@/lib/records';
 import { library } from '@/lib/stores';
 import { Button, reportFailure } from '@/ui';
-import { formatRelativeAge } from '../history/relative-age';
-import { COMMENT_MARK } from './comment-mark';
-import { commentDraft, useCommentDraft } from './comment-draft';
+import { formatRelativeAge } from '../history';
+import { COMMENT_MARK } from '../comment-mark';
+import { commentDraft, useCommentDraft } from '../comment-draft';
 import { addComment, commentRanges, newCommentId, openCommentsInOrder, readComments, resolveComment, writeComments, type SceneComment } from './comments';
 
 function store(sceneId: string, list: SceneComment[]): Promise<void> {
@@ -87,7 +87,7 @@ export function CommentsPanel({ scene, editor }: { scene: Scene; editor: Editor 
     <section
       data-testid="comments-pane"
       aria-label="Comments"
-      className="velnor-comments w-64 shrink-0 overflow-y-auto border-l border-t border-gray-200 p-4 dark:border-gray-800"
+      className="velnor-comments min-h-0 w-64 flex-1 shrink-0 overflow-y-auto border-l border-t border-gray-200 p-4 dark:border-gray-800"
     >
       <h2 className="mb-3 text-[11px] font-semibold uppercase tracking-wider text-gray-500 dark:text-gray-400">Comments</h2>
       {draft && <CommentDraftField quote={draft.quote} onSubmit={submit} onCancel={() => commentDraft.set(null)} />}

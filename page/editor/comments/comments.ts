@@ -2,7 +2,7 @@
 // one's words stand in the document. A comment is resolved rather than deleted: its mark leaves
 // the text and the entry stays, flagged, so another device learns of it too.
 import type { Node as PMNode } from '@tiptap/pm/model';
-import { COMMENT_MARK } from './comment-mark';
+import { COMMENT_MARK } from '../comment-mark';
 
 export interface SceneComment {
   id: string;
