@@ -39,9 +39,9 @@ void registerFindMethods(Dispatcher& d, HostContext& ctx) {
   });
   // The text as the editor holds it, which may be ahead of the stored one.
   d.onCore("history.takeSnapshot", [&ctx](const Json& p) {
-    return Json(storeOf(ctx).snapshots().saveKeptVersion(
-        requireString(p, "sceneId"), requireString(p, "content"), wordCountOf(p),
-        requireString(p, "name")));
+    return Json(storeOf(ctx).snapshots().saveKeptVersion(requireString(p, "sceneId"),
+                                                         requireString(p, "content"),
+                                                         wordCountOf(p), requireString(p, "name")));
   });
   d.onCore("history.removeSnapshot", [&ctx](const Json& p) {
     storeOf(ctx).snapshots().removeKeptVersion(requireString(p, "versionId"));

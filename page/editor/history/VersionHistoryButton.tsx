@@ -17,7 +17,7 @@ import { sceneSchema } from '../extensions';
 import { compareVersions } from './compare';
 import { formatRelativeAge } from './relative-age';
 
-export const RESTORE_QUESTION = 'Restore this version? The current text is kept in the history as a snapshot first.';
+export const RESTORE_QUESTION = 'Restore this version? Your current content will be overwritten.';
 export const REMOVE_QUESTION = 'Remove this snapshot? It cannot be brought back.';
 
 export interface VersionHistoryButtonProps {
