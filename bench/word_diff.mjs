@@ -1,11 +1,28 @@
 // Comparing two 50,000-word versions of a scene, as the version history's "Compare with current"
-// does: the word difference alone, in Node (the page's module bundled on the fly). Target: 100 ms
+// does, in Node (the page's modules bundled on the fly): the whole comparison (the snapshot's stored
+// text read through the editor's schema, both texts taken out and compared) and the word
+// difference alone. Target: 100 ms
 // or less for each kind of edit.
 import { build } from 'esbuild';
 import { ms, percentile } from './lib/figures.mjs';
 
-const bundle = await build({ entryPoints: ['page/lib/word-diff.ts'], bundle: true, format: 'esm', write: false, platform: 'node' });
-const { wordDiff, diffSide } = await import(`data:text/javascript;base64,${Buffer.from(bundle.outputFiles[0].text).toString('base64')}`);
+const bundle = await build({
+  stdin: {
+    contents:
+      "export { wordDiff, diffSide } from './page/lib/word-diff'; export { compareVersions } from './page/editor/history/compare'; export { sceneSchema } from './page/editor/extensions'; export { parseContent } from './page/editor/content-format';",
+    resolveDir: '.',
+    loader: 'ts',
+  },
+  alias: { '@': './page' },
+  bundle: true,
+  format: 'esm',
+  write: false,
+  platform: 'node',
+  logLevel: 'error',
+});
+const { wordDiff, diffSide, compareVersions, sceneSchema, parseContent } = await import(
+  `data:text/javascript;base64,${Buffer.from(bundle.outputFiles[0].text).toString('base64')}`
+);
 
 const WORDS = 50000;
 let seed = 7;
@@ -31,7 +48,24 @@ const cases = [
   ['a third cut', original.slice(0, Math.floor(original.length / 3))],
 ];
 
+const asHtml = (text) =>
+  text
+    .split('\n\n')
+    .map((p) => `<p>${p.trim()}</p>`)
+    .join('');
+const schema = sceneSchema();
+
 for (const [name, after] of cases) {
+  // The snapshot is stored text; the current text is the editor's live document.
+  const snapshot = asHtml(original);
+  const live = parseContent(asHtml(after), schema);
+  const whole = [];
+  for (let round = 0; round < 7; round++) {
+    const start = performance.now();
+    compareVersions(snapshot, live, schema);
+    whole.push(performance.now() - start);
+  }
+  console.log(`compare with current, 50,000 words, ${name}: median ${ms(percentile(whole, 50))} max ${ms(Math.max(...whole))}`);
   const times = [];
   for (let round = 0; round < 7; round++) {
     const start = performance.now();
@@ -40,5 +74,5 @@ for (const [name, after] of cases) {
     diffSide(parts, 'after');
     times.push(performance.now() - start);
   }
-  console.log(`compare 50,000 words, ${name}: median ${ms(percentile(times, 50))} max ${ms(Math.max(...times))}`);
+  console.log(`  word difference alone: median ${ms(percentile(times, 50))} max ${ms(Math.max(...times))}`);
 }

@@ -225,10 +225,8 @@ function SnapshotNameField({ onSubmit, onCancel }: { onSubmit: (name: string) =>
 
 // The version beside the current text, removed and added words marked.
 function Comparison({ content }: { content: string }) {
-  const sides = useMemo(() => {
-    const current = currentText();
-    return compareVersions(content, current?.content ?? '', sceneSchema());
-  }, [content]);
+  // The live document as it is: no need to write it out and read it again.
+  const sides = useMemo(() => compareVersions(content, getActiveSceneEditor()?.editor.state.doc ?? '', sceneSchema()), [content]);
   return (
     <div className="velnor-compare flex min-h-0 gap-3" data-testid="version-compare">
       <ComparedSide caption="This version" parts={sides.version} changedTag="del" testId="compare-version" />

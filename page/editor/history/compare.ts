@@ -1,6 +1,6 @@
 // A version compared with the current text: both as plain text (blocks a blank line apart), and
 // the words removed from the version and added in the current text.
-import type { Schema } from '@tiptap/pm/model';
+import type { Node as PMNode, Schema } from '@tiptap/pm/model';
 import { diffSide, wordDiff } from '@/lib/word-diff';
 import { parseContent } from '../content-format';
 
@@ -9,12 +9,17 @@ export interface ComparedSides {
   current: { text: string; changed: boolean }[];
 }
 
-export function sceneText(html: string, schema: Schema): string {
-  const doc = parseContent(html, schema);
+export function docText(doc: PMNode): string {
   return doc.textBetween(0, doc.content.size, '\n\n', '\n');
 }
 
-export function compareVersions(versionHtml: string, currentHtml: string, schema: Schema): ComparedSides {
-  const parts = wordDiff(sceneText(versionHtml, schema), sceneText(currentHtml, schema));
+export function sceneText(html: string, schema: Schema): string {
+  return docText(parseContent(html, schema));
+}
+
+/** `current` is the editor's live document, or a stored text. */
+export function compareVersions(versionHtml: string, current: PMNode | string, schema: Schema): ComparedSides {
+  const currentText = typeof current === 'string' ? sceneText(current, schema) : docText(current);
+  const parts = wordDiff(sceneText(versionHtml, schema), currentText);
   return { version: diffSide(parts, 'before'), current: diffSide(parts, 'after') };
 }
