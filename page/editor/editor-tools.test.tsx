@@ -279,6 +279,22 @@ describe('comments on the text', () => {
     expect(storedComments()).toEqual([{ ...stored, resolved: true }]);
   });
 
+  it('builds a second quick change on the first, before the core has answered', async () => {
+    const at = '2027-01-02T10:00:00.000Z';
+    const two = [
+      { id: 'a', text: 'one', created_at: at, resolved: false },
+      { id: 'b', text: 'two', created_at: at, resolved: false },
+    ];
+    render([scene('A', '<p><span data-comment="a">x</span> <span data-comment="b">y</span></p>', { comments: JSON.stringify(two) })]);
+    const resolve = (id: string) => [...q(`[data-comment-id="${id}"]`)!.querySelectorAll('button')].find((b) => b.textContent === 'Resolve')!;
+    click(resolve('a'));
+    expect(q('[data-comment-id="a"]')).toBeNull();
+    click(resolve('b'));
+    await settle();
+    expect(storedComments().map((c: { resolved: boolean }) => c.resolved)).toEqual([true, true]);
+    expect(editor().getHTML()).toBe('<p>x y</p>');
+  });
+
   it('starts nothing without selected words', () => {
     render([scene('A', '<p>text</p>')]);
     click(byTitle('Add comment (Ctrl+Alt+M)'));

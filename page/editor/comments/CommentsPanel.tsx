@@ -39,7 +39,20 @@ function useRanges(editor: Editor) {
 }
 
 export function CommentsPanel({ scene, editor }: { scene: Scene; editor: Editor }) {
-  const list = useMemo(() => readComments(scene.comments), [scene.comments]);
+  const stored = useMemo(() => readComments(scene.comments), [scene.comments]);
+  // The newest list, shown and built on ahead of the stored one until the core's answer arrives:
+  // two quick changes must not both start from the same old list and lose the first.
+  const [list, setList] = useState(stored);
+  const latest = useRef(stored);
+  useEffect(() => {
+    latest.current = stored;
+    setList(stored);
+  }, [stored]);
+  const change = (next: SceneComment[]) => {
+    latest.current = next;
+    setList(next);
+    void store(scene.id, next);
+  };
   const { ranges, refresh } = useRanges(editor);
   const draft = useCommentDraft();
   const open = openCommentsInOrder(list, ranges);
@@ -60,7 +73,7 @@ export function CommentsPanel({ scene, editor }: { scene: Scene; editor: Editor 
       .setMark(COMMENT_MARK, { id })
       .run();
     refresh();
-    void store(scene.id, addComment(list, id, text.trim(), new Date()));
+    change(addComment(latest.current, id, text.trim(), new Date()));
   };
 
   const resolve = (comment: SceneComment) => {
@@ -75,7 +88,7 @@ export function CommentsPanel({ scene, editor }: { scene: Scene; editor: Editor 
       editor.view.dispatch(tr);
       refresh();
     }
-    void store(scene.id, resolveComment(list, comment.id));
+    change(resolveComment(latest.current, comment.id));
   };
 
   const select = (comment: SceneComment) => {
