@@ -19,7 +19,7 @@ export function makeRelease({ size = 200_000 } = {}) {
   const stranger = keyPair('stranger');
   const installer = Buffer.alloc(size, 0);
   for (let i = 0; i < size; i++) installer[i] = (i * 131 + 7) % 251;
-  const file = path.join(dir, 'velnor_0.2.4_amd64.deb');
+  const file = path.join(dir, 'velnor_0.3.1_amd64.deb');
   writeFileSync(file, installer);
   const sign = (k) => {
     const sig = `${file}.${path.basename(k.sec)}.minisig`;
@@ -71,10 +71,10 @@ export async function startReleaseServer(routes = {}) {
 }
 
 export const MANIFEST_PATH = '/updater/latest.json';
-export const INSTALLER_PATH = '/files/velnor_0.2.4_amd64.deb';
+export const INSTALLER_PATH = '/files/velnor_0.3.1_amd64.deb';
 
-/** A manifest offering 0.2.4 for this platform. */
-export function manifestFor(server, signature, version = '0.2.4') {
+/** A manifest offering 0.3.1 for this platform. */
+export function manifestFor(server, signature, version = '0.3.1') {
   return {
     body: JSON.stringify({
       version,

@@ -60,7 +60,7 @@ describe('updates in the real window', () => {
   });
 
   it('shows no banner when the manifest offers the running version', async () => {
-    server.routes[MANIFEST_PATH] = manifestFor(server, release.signature, '0.2.3');
+    server.routes[MANIFEST_PATH] = manifestFor(server, release.signature, '0.3.0');
     const app = await launchVelnor({ env: updateEnv(server, release) });
     try {
       await waitForLog(app, '[updater] check result: no update');
@@ -91,7 +91,7 @@ describe('updates in the real window', () => {
     const dataDir = mkdtempSync(path.join(os.tmpdir(), 'velnor-e2e-update-'));
     const app = await launchVelnor({ dataDir, env: updateEnv(server, release) });
     try {
-      assert.equal(await bannerText(app, 'available'), 'Velnor 0.2.4 is available Install & restart ✕');
+      assert.equal(await bannerText(app, 'available'), 'Velnor 0.3.1 is available Install & restart ✕');
       await clickButton(app, 'Install & restart');
       await app.page.waitForFunction(
         (sel) => /Downloading update… ([1-9]\d?)%/.test(document.querySelector(sel)?.innerText ?? ''),
@@ -101,13 +101,13 @@ describe('updates in the real window', () => {
       assert.match(await bannerText(app, 'downloading'), /^Downloading update… \d+%$/);
       held.release();
       // The recorded restart closes the window, which ends the program.
-      await waitForLog(app, '[updater] installer handed over for 0.2.4');
+      await waitForLog(app, '[updater] installer handed over for 0.3.1');
       await app.exited;
       const log = app.logs.join('');
-      const installed = path.join(dataDir, 'updates', 'velnor_0.2.4_update.deb');
+      const installed = path.join(dataDir, 'updates', 'velnor_0.3.1_update.deb');
       assert.ok(log.includes(`[updater] recorded the installer's start: ${installed}`), log);
       assert.deepEqual(readFileSync(installed), release.installer);
-      assert.deepEqual(readdirSync(path.join(dataDir, 'updates')), ['velnor_0.2.4_update.deb']);
+      assert.deepEqual(readdirSync(path.join(dataDir, 'updates')), ['velnor_0.3.1_update.deb']);
     } finally {
       await app.close();
       rmSync(dataDir, { recursive: true, force: true });
@@ -154,7 +154,7 @@ describe('updates in the real window', () => {
 
       server.routes[MANIFEST_PATH] = manifestFor(server, release.strangerSignature);
       await clickButton(app, 'Retry');
-      assert.equal(await bannerText(app, 'available'), 'Velnor 0.2.4 is available Install & restart ✕');
+      assert.equal(await bannerText(app, 'available'), 'Velnor 0.3.1 is available Install & restart ✕');
       await clickButton(app, 'Install & restart');
       assert.equal(await bannerText(app, 'error'), 'Update check failed Update failed Retry ✕');
       await waitForLog(app, '[updater] download and install failed: The installer was signed with another key');

@@ -20,7 +20,7 @@ describe('the window and its services', () => {
     const info = await app.call('app.info');
     assert.deepEqual(info, {
       name: 'Velnor',
-      version: '0.2.3',
+      version: '0.3.0',
       description: 'Velnor \u2014 Write the stories only you can tell',
     });
   });

@@ -15,6 +15,7 @@
 #include "core/platform/files.h"
 #include "core/store/database.h"
 #include "core/store/manuscript_repository.h"
+#include "core/store/snapshot_repository.h"
 #include "core/store/store_context.h"
 #include "core/store/story_bible_repository.h"
 #include "core/store/table_catalogue.h"
@@ -128,6 +129,58 @@ const Table kScenes = restoring("scenes.json", "scene", "scenes");
 const Table kCharacters = restoring("characters.json", "character", "characters");
 const Table kLocations = restoring("locations.json", "location", "locations");
 const Table kWorldNotes = restoring("world_notes.json", "world note", "world_notes");
+
+// Kept snapshots are this device's own rows, not synchronised: no bookkeeping, and they keep the
+// time they were saved at.
+constexpr const char* kKeptSnapshotsFile = "kept_snapshots.json";
+constexpr const char* kKeptSnapshotColumns[] = {"id",         "scene_id", "content",
+                                                "word_count", "saved_at", "name"};
+
+// A record that can be a kept snapshot: text id, scene, time and a name that is not empty.
+bool isKeptSnapshot(const RestoreJson& record) {
+  for (const char* key : {"id", "scene_id", "saved_at", "name"}) {
+    const RestoreJson* v = member(record, key);
+    if (!v || !v->is_string() || v->get_ref<const std::string&>().empty()) return false;
+  }
+  return true;
+}
+
+void checkKeptSnapshots(const RestoreJson& list) {
+  const CatalogueTable& table = catalogueTable("scene_versions");
+  for (const RestoreJson& record : list) {
+    if (!isKeptSnapshot(record)) continue;
+    for (const char* column : kKeptSnapshotColumns) {
+      const RestoreJson* v = member(record, column);
+      if (!v) continue;
+      try {
+        checkSqlValue(*v, table.column(column)->kind, column);
+      } catch (const Error& e) {
+        throw Error::format("The snapshot \"" + member(record, "id")->get<std::string>() +
+                            "\" in \"" + kKeptSnapshotsFile + "\" cannot be restored: " + e.what() +
+                            ".");
+      }
+    }
+  }
+}
+
+int64_t restoreKeptSnapshots(Database& db, const RestoreJson& list) {
+  const CatalogueTable& table = catalogueTable("scene_versions");
+  int64_t added = 0;
+  for (const RestoreJson& record : list) {
+    if (!isKeptSnapshot(record)) continue;
+    Query q = db.query(
+        "INSERT OR IGNORE INTO scene_versions (id, scene_id, content, word_count, saved_at, name)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    int index = 1;
+    static const RestoreJson kMissing;
+    for (const char* column : kKeptSnapshotColumns) {
+      const RestoreJson* v = member(record, column);
+      q.bind(index++, toSqlValue(v ? *v : kMissing, table.column(column)->kind, column));
+    }
+    added += q.run() > 0 ? 1 : 0;
+  }
+  return added;
+}
 
 // Every member a row takes must fit its column (core/base/sql_value.h), and a word count must
 // be one a scene can have (else the chapter's total breaks): anything else stops the restore
@@ -270,6 +323,10 @@ BackupContent readLibrary(StoreContext& store) {
     append(out.locations, bible.getLocations(s.id));
     append(out.worldNotes, bible.getWorldNotes(s.id));
   }
+  std::set<std::string> scenes;
+  for (const Scene& s : out.scenes) scenes.insert(s.id);
+  for (SceneVersion& v : store.snapshots().getKeptVersions())
+    if (scenes.count(v.scene_id)) out.keptSnapshots.push_back(std::move(v));
   return out;
 }
 
@@ -286,6 +343,7 @@ std::string buildBackup(const BackupContent& content, TimePoint stamp) {
   zip.add("characters.json", prettyList(content.characters));
   zip.add("locations.json", prettyList(content.locations));
   zip.add("world_notes.json", prettyList(content.worldNotes));
+  zip.add(kKeptSnapshotsFile, prettyList(content.keptSnapshots));
   return zip.finish();
 }
 
@@ -303,13 +361,15 @@ namespace {
 const Table* const kTables[] = {&kStories,    &kParts,     &kChapters,  &kScenes,
                                 &kCharacters, &kLocations, &kWorldNotes};
 
-// Every entry read and checked against `limits`, in kTables' order; nothing written.
+// Every entry read and checked against `limits`, in kTables' order and the kept snapshots last;
+// nothing written.
 std::vector<std::optional<RestoreJson>> readArchive(const ZipReader& zip,
                                                     const RestoreLimits& limits) {
   // The declared sizes bound what is inflated (each entry is held to its own), so the total is
   // known before anything is inflated.
   uint64_t declared = 0;
   for (const Table* t : kTables) declared += zip.declaredSize(t->file).value_or(0);
+  declared += zip.declaredSize(kKeptSnapshotsFile).value_or(0);
   if (declared > limits.totalBytes)
     throw Error::format("The archive's entries are larger than " + megabytes(limits.totalBytes) +
                         " together.");
@@ -320,6 +380,8 @@ std::vector<std::optional<RestoreJson>> readArchive(const ZipReader& zip,
     // An entry that is not a list stops the restore where it is met, as it always has.
     if (entries.back() && entries.back()->is_array()) checkRecords(*t, *entries.back());
   }
+  entries.push_back(readEntry(zip, kKeptSnapshotsFile, limits, values));
+  if (entries.back() && entries.back()->is_array()) checkKeptSnapshots(*entries.back());
   return entries;
 }
 
@@ -337,6 +399,8 @@ RestoreCounts checkBackup(const std::string& archiveBytes, const RestoreLimits& 
     if (i == 0 && !entries[0]) throw Error::format("\"stories.json\" cannot be read.");
     *countOf[i] = static_cast<int64_t>(listOf(entries[i], kTables[i]->file).size());
   }
+  counts.keptSnapshots =
+      static_cast<int64_t>(listOf(entries[std::size(kTables)], kKeptSnapshotsFile).size());
   return counts;
 }
 
@@ -380,6 +444,8 @@ RestoreCounts restoreBackup(Database& db, TimePoint restoreTime, const std::stri
             "UPDATE chapters SET word_count = (SELECT COALESCE(SUM(MIN(MAX(word_count, 0), ?2)), 0)"
             " FROM scenes WHERE chapter_id = ?1 AND deleted_at IS NULL) WHERE id = ?1",
             {chapterId, kMaxWordCount});
+      counts.keptSnapshots =
+          restoreKeptSnapshots(db, listOf(entries[std::size(kTables)], kKeptSnapshotsFile));
     } catch (...) {
       stopped = std::current_exception();
     }

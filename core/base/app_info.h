@@ -4,7 +4,7 @@
 namespace velnor::appinfo {
 
 inline constexpr const char* kProductName = "Velnor";
-inline constexpr const char* kVersion = "0.2.3";
+inline constexpr const char* kVersion = "0.3.0";
 inline constexpr const char* kDescription = "Velnor \u2014 Write the stories only you can tell";
 // Names the per-user data folder.
 inline constexpr const char* kIdentifier = "com.velnor.app";

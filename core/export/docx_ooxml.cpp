@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 
+#include "core/base/json_parse.h"
+
 namespace velnor::docx {
 namespace {
 
@@ -244,19 +246,49 @@ const char* jcOf(TextAlign align, bool justify, bool bidi) {
   }
 }
 
+// Where each of the scene's comments ends: its last run, as (block, run).
+using CommentEnds = std::map<std::string, std::pair<std::size_t, std::size_t>>;
+
+CommentEnds commentEnds(const std::vector<TextBlock>& blocks, const Comments& comments) {
+  CommentEnds ends;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    if (blocks[b].blank()) continue;
+    for (std::size_t r = 0; r < blocks[b].runs.size(); ++r)
+      if (const std::string* id = comments.openIdOf(blocks[b].runs[r])) ends[*id] = {b, r};
+  }
+  return ends;
+}
+
 void appendRuns(std::string& out, const std::vector<TextRun>& runs, bool italicAsUnderline,
-                bool bidi) {
-  for (const TextRun& r : runs) {
+                bool bidi, Comments* comments = nullptr, const CommentEnds* ends = nullptr,
+                std::size_t block = 0) {
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const TextRun& r = runs[i];
+    const std::string* commentId = comments ? comments->openIdOf(r) : nullptr;
+    int wordId = -1;
+    if (commentId) {
+      bool started = comments->wordIdStarted(*commentId);
+      wordId = comments->wordIdOf(*commentId);
+      if (!started) out += "<w:commentRangeStart w:id=\"" + std::to_string(wordId) + "\"/>";
+    }
     out += "<w:r>";
     // A line break keeps its marks, so a mark across it stays one span when read back.
     appendRunProps(out, r.marks, italicAsUnderline, bidi && holdsRightToLeftLetter(r.text));
     if (r.lineBreak) {
       out += "<w:br/></w:r>";
-      continue;
+    } else {
+      out += "<w:t xml:space=\"preserve\">";
+      out += escapeXml(r.text);
+      out += "</w:t></w:r>";
     }
-    out += "<w:t xml:space=\"preserve\">";
-    out += escapeXml(r.text);
-    out += "</w:t></w:r>";
+    if (commentId) {
+      auto end = ends->find(*commentId);
+      if (end != ends->end() && end->second == std::make_pair(block, i)) {
+        std::string n = std::to_string(wordId);
+        out += "<w:commentRangeEnd w:id=\"" + n + "\"/><w:r><w:commentReference w:id=\"" + n +
+               "\"/></w:r>";
+      }
+    }
   }
 }
 
@@ -265,7 +297,11 @@ void appendRuns(std::string& out, const std::vector<TextRun>& runs, bool italicA
 void appendSceneBlocks(std::string& out, std::string_view html, const SceneLook& look,
                        Numbering& numbering) {
   numbering.beginScene();
-  for (const TextBlock& b : readFormattedText(html)) {
+  std::vector<TextBlock> blocks = readFormattedText(html);
+  CommentEnds ends;
+  if (look.comments) ends = commentEnds(blocks, *look.comments);
+  for (std::size_t index = 0; index < blocks.size(); ++index) {
+    const TextBlock& b = blocks[index];
     if (b.blank()) continue;
     ParaProps p;
     p.bidi = b.rightToLeft();
@@ -310,9 +346,70 @@ void appendSceneBlocks(std::string& out, std::string_view html, const SceneLook&
     bool aligned = b.align == TextAlign::Center || b.align == TextAlign::Right;
     if ((p.indLeft >= 0 || aligned) && p.indHanging < 0) p.indFirstLine = 0;
     appendParaProps(out, p);
-    appendRuns(out, b.runs, look.italicAsUnderline, p.bidi);
+    appendRuns(out, b.runs, look.italicAsUnderline, p.bidi, look.comments, &ends, index);
     out += "</w:p>";
   }
+}
+
+// ---- Comments ----
+
+void Comments::beginScene(std::string_view commentsJson) {
+  scene_.clear();
+  sceneIds_.clear();
+  std::optional<Json> list = tryParseJson(commentsJson, 4);
+  if (!list || !list->is_array()) return;
+  for (const Json& c : *list) {
+    if (!c.is_object()) continue;
+    auto text = [&](const char* key) {
+      auto it = c.find(key);
+      return it != c.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    auto resolved = c.find("resolved");
+    if (resolved != c.end() && resolved->is_boolean() && resolved->get<bool>()) continue;
+    std::string id = text("id");
+    if (!id.empty()) scene_[id] = {text("text"), text("created_at")};
+  }
+}
+
+const std::string* Comments::openIdOf(const TextRun& run) const {
+  if (run.commentId.empty()) return nullptr;
+  auto it = scene_.find(run.commentId);
+  return it == scene_.end() ? nullptr : &it->first;
+}
+
+bool Comments::wordIdStarted(const std::string& id) const {
+  return sceneIds_.count(id) > 0;
+}
+
+int Comments::wordIdOf(const std::string& id) {
+  auto [it, added] = sceneIds_.try_emplace(id, next_);
+  if (!added) return it->second;
+  const Entry& e = scene_.at(id);
+  int n = next_++;
+  // Word wants the date without fractions of a second.
+  std::string date = e.createdAt.size() >= 19 ? e.createdAt.substr(0, 19) + "Z" : std::string();
+  xml_ += "<w:comment w:id=\"" + std::to_string(n) + "\" w:author=\"" + escapeXml(author_) + "\"";
+  if (!date.empty()) xml_ += " w:date=\"" + escapeXml(date) + "\"";
+  xml_ += "><w:p>";
+  // One paragraph per line of the comment.
+  std::string_view rest = e.text;
+  bool firstLine = true;
+  while (true) {
+    std::size_t nl = rest.find('\n');
+    if (!firstLine) xml_ += "</w:p><w:p>";
+    firstLine = false;
+    std::string line(rest.substr(0, nl));
+    appendRun(xml_, "", line, true);
+    if (nl == std::string_view::npos) break;
+    rest.remove_prefix(nl + 1);
+  }
+  xml_ += "</w:p></w:comment>";
+  return n;
+}
+
+std::string Comments::xml() const {
+  return std::string(kDeclaration) + "<w:comments xmlns:w=\"" + kNsW + "\">" + xml_ +
+         "</w:comments>";
 }
 
 }  // namespace velnor::docx

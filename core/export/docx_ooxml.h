@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/export/export.h"
@@ -53,6 +54,8 @@ inline const char* const kHeaderType =
     "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml";
 inline const char* const kFooterType =
     "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml";
+inline const char* const kCommentsType =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.comments+xml";
 // "[Content_Types].xml": the two defaults, the main document and `overrides` in order.
 std::string contentTypesXml(const std::vector<PartType>& overrides);
 // "_rels/.rels": the main document.
@@ -128,13 +131,44 @@ class Numbering {
   int lastOuter_ = 0;
 };
 
+// The writer's open comments as Word comments: each scene's comments (its `comments` column)
+// are numbered across the document in the order their words are met; a comment whose words are
+// gone, or that is resolved, is left out. The range may cross paragraphs.
+class Comments {
+ public:
+  explicit Comments(std::string author) : author_(std::move(author)) {}
+  // A new scene and its comments column (unreadable text reads as none).
+  void beginScene(std::string_view commentsJson);
+  // The run's comment as this scene knows it (open and listed), or nullptr.
+  const std::string* openIdOf(const TextRun& run) const;
+  // Whether the comment's range has begun in this scene; its Word id, taken on first use.
+  bool wordIdStarted(const std::string& id) const;
+  int wordIdOf(const std::string& id);
+  bool empty() const { return xml_.empty(); }
+  // "word/comments.xml".
+  std::string xml() const;
+
+ private:
+  struct Entry {
+    std::string text;
+    std::string createdAt;
+  };
+  std::string author_;
+  std::map<std::string, Entry> scene_;
+  std::map<std::string, int> sceneIds_;
+  std::string xml_;
+  int next_ = 0;
+};
+
 // How a writer shows what the manuscript and the formatted document show differently.
 struct SceneLook {
   bool italicAsUnderline = false;
   bool ruleAsHash = false;  // a horizontal rule as a centred "#", as a manuscript marks a break
   bool justify = true;      // keep justified paragraphs (a manuscript is ragged right)
+  Comments* comments = nullptr;  // set: the scene's comments are written on their words
 };
-// The paragraphs of one scene's stored HTML, blank paragraphs left out.
+// The paragraphs of one scene's stored HTML, blank paragraphs left out. With `look.comments`,
+// call its beginScene for the scene first.
 void appendSceneBlocks(std::string& out, std::string_view html, const SceneLook& look,
                        Numbering& numbering);
 

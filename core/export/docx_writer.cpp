@@ -158,7 +158,8 @@ std::string footerXml(const std::string& author, const ExportSettings& s) {
 
 }  // namespace
 
-DocxBody buildDocxParts(const StoryContent& content, const ExportSettings& s) {
+DocxBody buildDocxParts(const StoryContent& content, const ExportSettings& s,
+                        const std::string& authorName) {
   const Story& story = content.story;
   docx::PageGeometry page = docx::pageGeometry(s);
   std::string body;
@@ -181,6 +182,9 @@ DocxBody buildDocxParts(const StoryContent& content, const ExportSettings& s) {
           "</w:sectPr></w:pPr></w:p>";
 
   docx::Numbering numbering;
+  docx::Comments comments(authorName.empty() ? "Author" : authorName);
+  docx::SceneLook look;
+  if (s.includeComments) look.comments = &comments;
   bool first = true;
   for (const OutlineChapter& entry : outlineOf(content)) {
     // Each chapter after the first begins a page. The break belongs to the chapter's first
@@ -214,7 +218,8 @@ DocxBody buildDocxParts(const StoryContent& content, const ExportSettings& s) {
         std::string date = textOf(scene->timeline_date);
         if (s.sceneDetails.showTimeline && !date.empty()) body += detailLine("Timeline: " + date);
       }
-      docx::appendSceneBlocks(body, textOf(scene->content), {}, numbering);
+      if (look.comments) comments.beginScene(textOf(scene->comments));
+      docx::appendSceneBlocks(body, textOf(scene->content), look, numbering);
       body += para(centred(), run("", "* * *"));
     }
   }
@@ -229,6 +234,7 @@ DocxBody buildDocxParts(const StoryContent& content, const ExportSettings& s) {
                  "</w:body></w:document>";
   out.numbering = numbering.xml();
   out.styles = docx::documentStylesXml(story.language);
+  if (!comments.empty()) out.comments = comments.xml();
   return out;
 }
 
@@ -244,6 +250,7 @@ std::string buildDocxPackage(const DocxBody& body, const std::optional<CoverImag
                                        {"/word/numbering.xml", docx::kNumberingType},
                                        {"/word/header1.xml", docx::kHeaderType},
                                        {"/word/footer1.xml", docx::kFooterType}};
+  if (!body.comments.empty()) types.push_back({"/word/comments.xml", docx::kCommentsType});
   if (cover) types.push_back({"/word/media/cover." + cover->ext, cover->mimeType});
   ZipWriter zip(stamp);
   zip.add("[Content_Types].xml", docx::contentTypesXml(types));
@@ -253,12 +260,14 @@ std::string buildDocxPackage(const DocxBody& body, const std::optional<CoverImag
   zip.add("word/numbering.xml", body.numbering);
   zip.add("word/header1.xml", headerXml(storyTitle, storyGenre, settings));
   zip.add("word/footer1.xml", footerXml(authorName, settings));
+  if (!body.comments.empty()) zip.add("word/comments.xml", body.comments);
   std::string rels = std::string(kDeclaration) + "<Relationships xmlns=\"" +
                      docx::kNsRelationships + "\">" +
                      docx::relationship("rIdStyles", "styles", "styles.xml") +
                      docx::relationship("rIdNumbering", "numbering", "numbering.xml") +
                      docx::relationship("rIdHeader", "header", "header1.xml") +
                      docx::relationship("rIdFooter", "footer", "footer1.xml");
+  if (!body.comments.empty()) rels += docx::relationship("rIdComments", "comments", "comments.xml");
   if (cover) rels += docx::relationship("rIdCover", "image", "media/cover." + cover->ext);
   zip.add("word/_rels/document.xml.rels", rels + "</Relationships>");
   if (cover)
@@ -270,8 +279,8 @@ std::string buildDocxPackage(const DocxBody& body, const std::optional<CoverImag
 std::string buildDocx(const StoryContent& content, const ExportSettings& settings,
                       const std::string& authorName, TimePoint stamp) {
   const Story& story = content.story;
-  return buildDocxPackage(buildDocxParts(content, settings), coverOf(story, settings), story.title,
-                          textOf(story.genre), authorName, settings, stamp);
+  return buildDocxPackage(buildDocxParts(content, settings, authorName), coverOf(story, settings),
+                          story.title, textOf(story.genre), authorName, settings, stamp);
 }
 
 }  // namespace velnor

@@ -80,8 +80,12 @@ struct DocxBody {
   std::string document;   // "word/document.xml"
   std::string numbering;  // "word/numbering.xml": one list definition per list of a scene
   std::string styles;     // "word/styles.xml"
+  std::string comments;   // "word/comments.xml"; empty when the document carries none
 };
-DocxBody buildDocxParts(const StoryContent& content, const ExportSettings& settings);
+// With `settings.includeComments`, the scenes' open comments become Word comments by
+// `authorName` ("Author" when empty).
+DocxBody buildDocxParts(const StoryContent& content, const ExportSettings& settings,
+                        const std::string& authorName = {});
 // The formatted Word document's "word/document.xml".
 std::string buildDocxBody(const StoryContent& content, const ExportSettings& settings);
 // The formatted Word package around `body`: header, footer, relationships, content types and

@@ -8,6 +8,7 @@
 #include "core/store/ids.h"
 #include "core/store/language_tag.h"
 #include "core/store/rows.h"
+#include "core/store/scene_comments.h"
 #include "core/store/target_fields.h"
 
 namespace velnor {
@@ -338,6 +339,7 @@ std::optional<FieldUpdate> ManuscriptRepository::updateScene(const std::string& 
   Json kept = rows::keepAllowed(fields, rows::editableKeys("scenes"));
   if (kept.empty()) return std::nullopt;
   rows::checkTypes<Scene>(kept);
+  checkCommentsField(kept);
   std::string now = nowIso(clock_);
   rows::updateFields(db_, "scenes", id, kept, rows::editableKeys("scenes"), now, true);
   return FieldUpdate{std::move(kept), now};

@@ -113,7 +113,8 @@ class ManuscriptRepository {
   };
   std::string insertScene(const NewScene& scene);
   // Accepts title, content, notes, mood, timeline_date, pov_character_id, location_id,
-  // word_count, position, chapter_id.
+  // word_count, position, chapter_id, comments (in the shape of core/store/scene_comments.h, else
+  // Error::invalidArgument).
   std::optional<FieldUpdate> updateScene(const std::string& id, const Json& fields);
   std::string deleteScene(const std::string& id);
   void reorderScenes(const std::string& chapterId, const std::vector<std::string>& ids);

@@ -203,6 +203,13 @@ ALTER TABLE chapters ADD COLUMN target_words INTEGER DEFAULT 0;
 DELETE FROM settings WHERE key = 'resync_schema_v3';
 )sql";
 
+// The comments on a scene's text: a JSON list of {id, text, created_at, resolved}; the marks in
+// the text name them by id. Synchronised with the scene, so other devices re-pull.
+constexpr const char* kSceneComments =
+    R"sql(ALTER TABLE scenes ADD COLUMN comments TEXT DEFAULT '[]';
+DELETE FROM settings WHERE key = 'resync_schema_v3';
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& standardMigrations() {
@@ -212,6 +219,7 @@ const std::vector<Migration>& standardMigrations() {
       {3, "story_language", kStoryLanguage},
       {4, "kept_versions", kKeptVersions},
       {5, "story_deadline_and_chapter_targets", kTargets},
+      {6, "scene_comments", kSceneComments},
   };
   return list;
 }

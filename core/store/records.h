@@ -97,6 +97,7 @@ struct Scene {
   OptText deleted_at;
   OptText sync_status = std::string("synced");
   OptText server_updated_at;
+  OptText comments = std::string("[]");  // a JSON list (core/store/scene_comments.h)
   bool operator==(const Scene&) const = default;
 };
 
@@ -253,6 +254,7 @@ void visitFields(R& r, F&& f) {
   f("notes", r.notes);
   f("word_count", r.word_count);
   VELNOR_SYNC_COLUMNS(f, r);
+  f("comments", r.comments);
 }
 
 template <class R, class F>

@@ -229,6 +229,7 @@ Json exportSettingsToJson(const ExportSettings& s) {
         {"showPovCharacter", s.sceneDetails.showPovCharacter},
         {"showLocation", s.sceneDetails.showLocation},
         {"showTimeline", s.sceneDetails.showTimeline}}},
+      {"includeComments", s.includeComments},
       {"pageSize", s.pageSize},
       {"manuscriptStyle", s.manuscriptStyle},
       {"book",
@@ -299,6 +300,9 @@ ExportSettings exportSettingsFromJson(const Json& e) {
   x.sceneDetails.showPovCharacter = readBool(group("sceneDetails"), "showPovCharacter");
   x.sceneDetails.showLocation = readBool(group("sceneDetails"), "showLocation");
   x.sceneDetails.showTimeline = readBool(group("sceneDetails"), "showTimeline");
+  // Off unless asked for (settings stored before it existed lack it).
+  if (auto it = e.find("includeComments"); it != e.end() && it->is_boolean())
+    x.includeComments = it->get<bool>();
   // An absent or unknown choice reads as its default.
   for (auto [key, field] :
        {std::pair{"pageSize", &x.pageSize}, std::pair{"manuscriptStyle", &x.manuscriptStyle}}) {

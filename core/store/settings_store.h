@@ -42,6 +42,9 @@ struct ExportSettings {
     bool showLocation = true;
     bool showTimeline = true;
   } sceneDetails;
+  // The Word document only: the scenes' open comments as Word comments on their words. Every
+  // other format, and the Word document by default, leaves comments out.
+  bool includeComments = false;
   // The page of the Word document, the manuscript and the OpenDocument text: "a4" or "letter".
   // The PDF is always A4.
   std::string pageSize = "a4";

@@ -58,4 +58,38 @@ std::vector<SceneVersion> SnapshotRepository::getSceneVersions(const std::string
   return rows::readAll<SceneVersion>(q);
 }
 
+std::vector<SceneVersion> SnapshotRepository::getKeptVersions() {
+  static const std::string sql = "SELECT " + rows::columnList<SceneVersion>() +
+                                 " FROM scene_versions WHERE name IS NOT NULL"
+                                 " ORDER BY scene_id, saved_at, rowid";
+  auto q = db_.query(sql);
+  return rows::readAll<SceneVersion>(q);
+}
+
+void SnapshotRepository::removeKeptVersion(const std::string& versionId) {
+  auto q = db_.query("SELECT name FROM scene_versions WHERE id = ?1");
+  q.bind(1, versionId);
+  if (!q.step()) throw Error::notFound("No snapshot " + versionId);
+  if (!q.getOptText(0)) throw Error::invalidArgument("Only a named snapshot can be removed");
+  db_.execute("DELETE FROM scene_versions WHERE id = ?1", {versionId});
+}
+
+SnapshotRepository::Restored SnapshotRepository::restoreVersion(const std::string& sceneId,
+                                                                const std::string& versionId,
+                                                                const std::string& currentContent,
+                                                                int64_t currentWordCount) {
+  static const std::string sql = "SELECT " + rows::columnList<SceneVersion>() +
+                                 " FROM scene_versions WHERE id = ?1 AND scene_id = ?2";
+  auto q = db_.query(sql);
+  q.bind(1, versionId);
+  q.bind(2, sceneId);
+  std::vector<SceneVersion> found = rows::readAll<SceneVersion>(q);
+  if (found.empty()) throw Error::notFound("No snapshot " + versionId + " of this scene");
+  SceneVersion version = std::move(found.front());
+  std::string name = version.name ? "Before restoring \u201c" + *version.name + "\u201d"
+                                  : std::string("Before restoring a snapshot");
+  SceneVersion before = saveKeptVersion(sceneId, currentContent, currentWordCount, name);
+  return {std::move(version), std::move(before)};
+}
+
 }  // namespace velnor

@@ -28,6 +28,22 @@ class SnapshotRepository {
                                const std::string& name);
   // Newest first, kept ones among them.
   std::vector<SceneVersion> getSceneVersions(const std::string& sceneId);
+  // Every kept snapshot of every scene, by scene and then oldest first (for backups).
+  std::vector<SceneVersion> getKeptVersions();
+  // Removes a kept snapshot. Error::notFound when `versionId` names none; Error::invalidArgument
+  // for an ordinary one (those go by the pruning alone).
+  void removeKeptVersion(const std::string& versionId);
+
+  // Brings back an earlier version of a scene: first keeps the scene's current text (as the
+  // editor holds it: `currentContent`, `currentWordCount`) as a kept snapshot named "Before
+  // restoring …", so the restore itself can be undone from the history, then returns the
+  // version to put in place. Error::notFound when `versionId` is not a snapshot of `sceneId`.
+  struct Restored {
+    SceneVersion version;  // the one to put in place
+    SceneVersion before;   // the kept snapshot of the text it replaces
+  };
+  Restored restoreVersion(const std::string& sceneId, const std::string& versionId,
+                          const std::string& currentContent, int64_t currentWordCount);
 
  private:
   SceneVersion insert(const std::string& sceneId, const OptText& content, OptInt wordCount,

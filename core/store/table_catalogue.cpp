@@ -102,7 +102,9 @@ std::vector<CatalogueTable> build() {
              whole("position").required().defaults(int64_t{0}).editable(),
              text("pov_character_id").editable(), text("location_id").editable(),
              text("mood").editable(), text("timeline_date").editable(), text("notes").editable(),
-             whole("word_count").defaults(int64_t{0}).editable()}),
+             whole("word_count").defaults(int64_t{0}).editable()},
+            // The comments on the text, a JSON list (core/store/scene_comments.h).
+            {text("comments").defaults("[]").editable().since(6)}),
       table("scene_versions", !kSynced,
             {key("id"), text("scene_id").required(), text("content"), whole("word_count"),
              text("saved_at").required()},

@@ -18,10 +18,11 @@ inline constexpr const char* kUpdateToSyncText = "Update Velnor to keep syncing"
 // against which cloud version: such a choice could overwrite text the writer never saw.
 inline constexpr const char* kUpdateToResolveText = "Update Velnor to resolve this conflict";
 
-// The oldest version that keeps every part of the scene content format this version writes (a
-// paragraph's `dir`): an older one would strip it on its next save and push that. A service run
-// for devices of this version should announce at least this (--min-client-version).
-inline constexpr const char* kContentFormatMinimum = "0.2.4";
+// The oldest version whose editor keeps every part of the scene content format this version
+// writes: a paragraph's `dir` and the comment marks (`<span data-comment>`). An older one drops
+// them from a scene it saves, and pushes that. A service whose writers use them announces at
+// least this with --min-client-version.
+inline constexpr const char* kOldestVersionKeepingContent = "0.3.0";
 
 // True when `version` is older than `minimum`. An empty or unreadable minimum is no minimum; an
 // unreadable own version counts as older than any minimum.

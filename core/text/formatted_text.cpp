@@ -137,7 +137,7 @@ class Reader {
     if (tag.end) {
       closeInline(n);
     } else {
-      inline_.push_back({n, markChangeOf(tag)});
+      inline_.push_back({n, markChangeOf(tag), n == "span" ? tag.comment : std::string()});
       recomputeMarks();
     }
   }
@@ -146,6 +146,7 @@ class Reader {
   struct OpenInline {
     std::string name;
     MarkChange change;
+    std::string comment;
   };
   struct OpenList {
     ListKind kind;
@@ -267,11 +268,12 @@ class Reader {
 
   void append(const std::string& text, bool lineBreak) {
     std::vector<TextRun>& runs = blocks_.back().runs;
-    if (!lineBreak && !runs.empty() && !runs.back().lineBreak && runs.back().marks == marks_) {
+    if (!lineBreak && !runs.empty() && !runs.back().lineBreak && runs.back().marks == marks_ &&
+        runs.back().commentId == comment_) {
       runs.back().text += text;
       return;
     }
-    runs.push_back({text, marks_, lineBreak});
+    runs.push_back({text, marks_, lineBreak, comment_});
   }
 
   void closeInline(const std::string& name) {
@@ -284,8 +286,11 @@ class Reader {
 
   void recomputeMarks() {
     uint8_t m = 0;
-    for (const OpenInline& o : inline_)
+    comment_.clear();
+    for (const OpenInline& o : inline_) {
       m = static_cast<uint8_t>((m & ~o.change.clear) | o.change.add);
+      if (!o.comment.empty()) comment_ = o.comment;
+    }
     marks_ = m;
   }
 
@@ -293,6 +298,7 @@ class Reader {
   bool open_ = false;  // blocks_.back() is a textblock still gathering runs
   std::vector<OpenInline> inline_;
   uint8_t marks_ = 0;
+  std::string comment_;
   int quoteDepth_ = 0;
   std::vector<OpenList> lists_;
   int listCount_ = 0;

@@ -11,6 +11,9 @@
 // tabs and line ends is one space; none at the start or end of a block or after a line break);
 // references are decoded.
 //
+// A `span` with a `data-comment` id marks the text a comment is on: its runs carry the id, and
+// a writer that leaves comments out (all but the Word document when asked) simply ignores it.
+//
 // Plain text keeps its own exact rules (htmlToPlainText); nothing here changes them.
 //
 // Pure functions, no state; safe on any thread. Malformed HTML never fails: it reads as the
@@ -29,6 +32,7 @@ struct TextRun {
   std::string text;  // UTF-8; empty for a line break
   uint8_t marks = 0;
   bool lineBreak = false;
+  std::string commentId;  // the innermost comment mark around the run; empty outside any
 };
 
 enum class BlockKind {
@@ -60,7 +64,7 @@ struct TextBlock {
   int outerListId = 0;  // the outermost list holding the block (restarts numbering); 0 outside
   TextAlign align = TextAlign::None;
   TextDirection dir = TextDirection::Auto;
-  std::vector<TextRun> runs;  // neighbouring runs never share the same marks
+  std::vector<TextRun> runs;  // neighbouring runs never share the same marks and comment
 
   // The text of the runs, a line break as "\n".
   std::string plainText() const;

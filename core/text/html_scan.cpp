@@ -102,6 +102,7 @@ bool readTag(std::string_view s, std::size_t pos, Tag& tag) {
       if (attr == "start" && tag.start.empty()) tag.start = decodeText(value);
       if (attr == "type" && tag.type.empty()) tag.type = decodeText(value);
       if (attr == "dir" && tag.dir.empty()) tag.dir = lower(decodeText(value));
+      if (attr == "data-comment" && tag.comment.empty()) tag.comment = decodeText(value);
     }
   }
   return false;

@@ -15,6 +15,7 @@ struct Tag {
   std::string start;     // the start attribute (ordered lists)
   std::string type;      // the type attribute (ordered lists)
   std::string dir;       // the dir attribute, lower case (a block's writing direction)
+  std::string comment;   // the data-comment attribute (a comment's mark); empty when absent
   std::size_t next = 0;  // index just past the tag
 };
 

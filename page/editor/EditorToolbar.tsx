@@ -19,6 +19,7 @@ import {
   List,
   ListOrdered,
   History,
+  MessageSquarePlus,
   Minus,
   PanelRight,
   PilcrowLeft,
@@ -38,6 +39,7 @@ import { readToolbarState } from './toolbar-state';
 import { VersionHistoryButton } from './history';
 import { setGrammarChecking } from './grammar';
 import { useSettings } from '@/lib/stores';
+import { startComment } from './comments';
 
 export interface EditorToolbarProps {
   editor: Editor;
@@ -93,6 +95,8 @@ export function EditorToolbar({ editor, sceneId, onToggleFind, onRestore, detail
       <ToolButton icon={ListOrdered} tooltip="Numbered list" active={state.orderedList} onClick={() => run((c) => c.toggleOrderedList())} />
       <ToolButton icon={TextQuote} tooltip="Block quote" active={state.blockquote} onClick={() => run((c) => c.toggleBlockquote())} />
       <ToolButton icon={Minus} tooltip="Horizontal rule" onClick={() => run((c) => c.setHorizontalRule())} />
+      <Separator />
+      <ToolButton icon={MessageSquarePlus} tooltip="Add comment (Ctrl+Alt+M)" onClick={() => startComment(editor)} />
       <div className="flex-1" />
       <Separator />
       {sceneId && (

@@ -143,6 +143,7 @@ describe('the editor view', () => {
       'Numbered list',
       'Block quote',
       'Horizontal rule',
+      'Add comment (Ctrl+Alt+M)',
       'Version history',
       'Typewriter mode (Ctrl+Shift+T)',
       'Grammar checking on — click to turn off',

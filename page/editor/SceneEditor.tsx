@@ -10,6 +10,7 @@ import { takeSceneFocus } from '@/lib/scene-focus';
 import { bridgeBackend, sceneSaves } from './backend';
 import { openModalCount } from '@/ui';
 import { SceneDetailsPanel } from './details';
+import { CommentsPanel, useCommentDraft } from './comments';
 import { EditorToolbar } from './EditorToolbar';
 import { FindPanel } from './find';
 import { editorStore, useEditorStore } from './editor-store';
@@ -149,6 +150,8 @@ export function SceneEditor() {
   const content = scene ? (scene.content === undefined ? undefined : (scene.content ?? '')) : '';
   const tools = useEditorTools(sceneId !== null);
   const grammar = useGrammar(parts?.editor ?? null, sceneId, story?.language ?? '');
+  // A comment being written shows the pane even while the details are hidden.
+  const drafting = useCommentDraft() !== null;
 
   // The open scene, its story and its stored text, handed to the controller before paint.
   useLayoutEffect(() => {
@@ -229,7 +232,12 @@ export function SceneEditor() {
             />
           )}
         </div>
-        {scene && tools.detailsShown && !isFocusMode && <SceneDetailsPanel scene={scene} />}
+        {scene && (tools.detailsShown || drafting) && !isFocusMode && (
+          <div className="flex min-h-0 shrink-0 flex-col">
+            {tools.detailsShown && <SceneDetailsPanel scene={scene} />}
+            {parts && <CommentsPanel scene={scene} editor={parts.editor} />}
+          </div>
+        )}
       </div>
       {sceneId && (
         <div className="flex items-center border-t border-gray-200 px-4 py-2 dark:border-gray-800">

@@ -46,6 +46,12 @@ const cases: [name: string, input: string, output: string][] = [
   ],
   ['a pasted list type is kept', '<ol type="a"><li>a</li></ol>', '<ol type="a"><li><p>a</p></li></ol>'],
   ['a block quote holds blocks', '<blockquote>quoted</blockquote>', '<blockquote><p>quoted</p></blockquote>'],
+  [
+    "a comment's span is kept with its id, outside the other marks",
+    '<p>a <strong><span data-comment="c&amp;1">b</span></strong> c</p>',
+    '<p>a <span data-comment="c&amp;1"><strong>b</strong></span> c</p>',
+  ],
+  ['a span without a comment id gives no mark', '<p><span data-comment="">x</span></p>', '<p>x</p>'],
   ['rules and line breaks', '<p>a<br>b</p><hr><p>c</p>', '<p>a<br>b</p><hr><p>c</p>'],
   ['text is escaped as HTML is', '<p>Tom &amp; Jerry &lt;3&gt; “x”&nbsp;y</p>', '<p>Tom &amp; Jerry &lt;3&gt; “x”&nbsp;y</p>'],
   ['links, images, code and tables keep only their text', '<p><a href="x">link</a><img src="y"><code>c</code></p><pre>pre</pre><table><tr><td>cell</td></tr></table>', '<p>linkc</p><p>pre</p><p>cell</p>'],

@@ -1,6 +1,7 @@
 // A scene's stored text: an HTML fragment of its top-level blocks, with a fixed vocabulary
-// (p, h1-h3, strong, em, u, s, ul/ol/li, blockquote, hr, br, a text-align style, and a dir of
-// "rtl" or "ltr" on p, h1-h3 and li).
+// (p, h1-h3, strong, em, u, s, ul/ol/li, blockquote, hr, br, a text-align style, a dir of "rtl"
+// or "ltr" on p, h1-h3 and li, and a span with a data-comment id around commented words, outside
+// the other marks).
 //
 // Writing: blocks are serialised by hand rather than through the DOM, and each block's HTML is
 // remembered for as long as the block itself is unchanged (documents share unchanged nodes
@@ -13,9 +14,9 @@ import { createDocument } from '@tiptap/core';
 import type { Mark, Node as PMNode, Schema } from '@tiptap/pm/model';
 import { parseEditorHtml } from './fast-parse';
 
-const MARK_TAGS: Record<string, string> = { bold: 'strong', italic: 'em', underline: 'u', strike: 's' };
+const MARK_TAGS: Record<string, string> = { comment: 'span', bold: 'strong', italic: 'em', underline: 'u', strike: 's' };
 // Outermost first.
-const MARK_RANK: Record<string, number> = { bold: 0, italic: 1, underline: 2, strike: 3 };
+const MARK_RANK: Record<string, number> = { comment: -1, bold: 0, italic: 1, underline: 2, strike: 3 };
 const ALIGNMENTS = new Set(['left', 'center', 'right', 'justify']);
 
 const blockHtmlCache = new WeakMap<PMNode, string>();
@@ -99,6 +100,11 @@ function renderBlock(node: PMNode): string {
   }
 }
 
+function openTag(mark: Mark): string {
+  const tag = MARK_TAGS[mark.type.name];
+  return mark.type.name === 'comment' ? `<span data-comment="${escapeAttribute(String(mark.attrs.id ?? ''))}">` : `<${tag}>`;
+}
+
 function sortedMarks(marks: readonly Mark[]): Mark[] {
   return marks
     .filter((mark) => mark.type.name in MARK_TAGS)
@@ -115,7 +121,7 @@ function inlineHtml(textblock: PMNode): string {
     while (keep < open.length && keep < marks.length && marks[keep].eq(open[keep])) keep++;
     while (open.length > keep) html += `</${MARK_TAGS[open.pop()!.type.name]}>`;
     for (let i = keep; i < marks.length; i++) {
-      html += `<${MARK_TAGS[marks[i].type.name]}>`;
+      html += openTag(marks[i]);
       open.push(marks[i]);
     }
     if (child.isText) html += escapeText(child.text ?? '');

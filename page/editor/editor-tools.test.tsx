@@ -245,3 +245,108 @@ describe('the scene details panel', () => {
     expect(calls.map((c) => c.method)).toContain('app.closeReady');
   });
 });
+
+describe('comments on the text', () => {
+  const storedComments = () => {
+    const updates = called('library.updateScene').filter((p) => (p.fields as { comments?: string }).comments !== undefined);
+    return JSON.parse((updates[updates.length - 1].fields as { comments: string }).comments);
+  };
+
+  it('marks the selected words, stores the comment with its time, and resolving takes the mark away', async () => {
+    render([scene('A', '<p>She left the <strong>door</strong> open.</p>')]);
+    act(() => {
+      editor().commands.setTextSelection({ from: 5, to: 18 });
+    });
+    click(byTitle('Add comment (Ctrl+Alt+M)'));
+    expect(q('[data-testid="comment-draft"]')?.textContent).toContain('“left the door”');
+    typeInto(q<HTMLTextAreaElement>('[data-testid="comment-draft"] textarea')!, 'Why does she?');
+    click(byText('Comment'));
+    await settle();
+    const html = editor().getHTML();
+    const id = /data-comment="(c[0-9a-z]+)"/.exec(html)?.[1];
+    expect(id).toBeTruthy();
+    expect(html).toBe(`<p>She <span data-comment="${id}">left the <strong>door</strong></span> open.</p>`);
+    const [stored] = storedComments();
+    expect(stored).toMatchObject({ id, text: 'Why does she?', resolved: false });
+    expect(Date.now() - Date.parse(stored.created_at)).toBeLessThan(60_000);
+
+    // The core's answer comes back as the scene's new field.
+    act(() => libraryMirror.apply({ upsert: { scenes: [scene('A', html, { comments: JSON.stringify([stored]) })] } }));
+    expect(q('[data-testid="comment-text"]')?.textContent).toBe('Why does she?');
+    click(byText('Resolve'));
+    await settle();
+    expect(editor().getHTML()).toBe('<p>She left the <strong>door</strong> open.</p>');
+    expect(storedComments()).toEqual([{ ...stored, resolved: true }]);
+  });
+
+  it('builds a second quick change on the first, before the core has answered', async () => {
+    const at = '2027-01-02T10:00:00.000Z';
+    const two = [
+      { id: 'a', text: 'one', created_at: at, resolved: false },
+      { id: 'b', text: 'two', created_at: at, resolved: false },
+    ];
+    render([scene('A', '<p><span data-comment="a">x</span> <span data-comment="b">y</span></p>', { comments: JSON.stringify(two) })]);
+    const resolve = (id: string) => [...q(`[data-comment-id="${id}"]`)!.querySelectorAll('button')].find((b) => b.textContent === 'Resolve')!;
+    click(resolve('a'));
+    expect(q('[data-comment-id="a"]')).toBeNull();
+    click(resolve('b'));
+    await settle();
+    expect(storedComments().map((c: { resolved: boolean }) => c.resolved)).toEqual([true, true]);
+    expect(editor().getHTML()).toBe('<p>x y</p>');
+  });
+
+  it('starts nothing without selected words', () => {
+    render([scene('A', '<p>text</p>')]);
+    click(byTitle('Add comment (Ctrl+Alt+M)'));
+    expect(q('[data-testid="comment-draft"]')).toBeNull();
+  });
+});
+
+describe('named snapshots', () => {
+  it('keeps the text as the editor holds it under the name given', async () => {
+    answers['history.getSceneVersions'] = [];
+    answers['history.takeSnapshot'] = { id: 'k1', scene_id: 'A', content: '<p>now</p>', word_count: 1, saved_at: new Date().toISOString(), name: 'Good' };
+    render([scene('A', '<p>stored</p>')]);
+    act(() => editor().commands.setContent('<p>typed not saved</p>'));
+    click(byTitle('Version history'));
+    await settle();
+    click(byText('Take snapshot…'));
+    typeInto(q<HTMLInputElement>('input[aria-label="Snapshot name"]')!, ' Good ');
+    click(byText('Save'));
+    await settle();
+    expect(called('history.takeSnapshot')).toEqual([{ sceneId: 'A', name: 'Good', content: '<p>typed not saved</p>', wordCount: 3 }]);
+    expect(called('history.getSceneVersions').length).toBe(2);
+  });
+
+  it('compares a version with the current text, words removed and added marked', async () => {
+    answers['history.getSceneVersions'] = [{ id: 'k1', scene_id: 'A', content: '<p>The lamp had gone out.</p>', word_count: 5, saved_at: new Date().toISOString(), name: 'Draft' }];
+    render([scene('A', '<p>The lamp was burning.</p>')]);
+    click(byTitle('Version history'));
+    await settle();
+    click(q<HTMLButtonElement>('[data-testid="version-row"]')!);
+    click(byText('Compare with current'));
+    const marked = (side: string, tag: string) => [...document.querySelectorAll(`[data-testid="${side}"] ${tag}`)].map((e) => e.textContent);
+    expect(marked('compare-version', 'del')).toEqual(['had gone out.']);
+    expect(marked('compare-current', 'ins')).toEqual(['was burning.']);
+    expect(q('[data-testid="compare-current"]')?.textContent).toContain('The lamp was burning.');
+  });
+
+  it('restores only once the core has kept the current text, and removes a named one', async () => {
+    answers['history.getSceneVersions'] = [{ id: 'k1', scene_id: 'A', content: '<p>old</p>', word_count: 1, saved_at: new Date().toISOString(), name: 'Draft' }];
+    answers['dialog.confirm'] = true;
+    render([scene('A', '<p>new text</p>')]);
+    click(byTitle('Version history'));
+    await settle();
+    click(q<HTMLButtonElement>('[data-testid="version-row"]')!);
+    click(byText('Restore this version'));
+    await settle();
+    expect(called('history.restoreVersion')).toEqual([{ sceneId: 'A', versionId: 'k1', content: '<p>new text</p>', wordCount: 2 }]);
+    expect(editor().getHTML()).toBe('<p>old</p>');
+
+    click(byTitle('Version history'));
+    await settle();
+    click(byText('Remove'));
+    await settle();
+    expect(called('history.removeSnapshot')).toEqual([{ versionId: 'k1' }]);
+  });
+});

@@ -1,7 +1,7 @@
-// The writing area's features, and nothing more: paragraphs, headings 1-3, four marks, nested
-// lists, block quotes, rules, line breaks, drop and gap cursors, a 100-step undo history grouping
-// changes under 500 ms, alignment, writing direction, typographic substitutions and the placeholder. No links,
-// images, code, tables or colours.
+// The writing area's features, and nothing more: paragraphs, headings 1-3, four marks and the
+// comment mark, nested lists, block quotes, rules, line breaks, drop and gap cursors, a 100-step
+// undo history grouping changes under 500 ms, alignment, writing direction, typographic
+// substitutions and the placeholder. No links, images, code, tables or colours.
 import { Extension, getSchema, type AnyExtension } from '@tiptap/core';
 import { Plugin, PluginKey, TextSelection } from '@tiptap/pm/state';
 import TextAlign from '@tiptap/extension-text-align';
@@ -11,6 +11,7 @@ import StarterKit, { type StarterKitOptions } from '@tiptap/starter-kit';
 import type { Schema } from '@tiptap/pm/model';
 import { ScenePlaceholder } from './placeholder';
 import { TextDirectionExtension } from './text-direction';
+import { CommentMark } from './comment-mark';
 
 export const PLACEHOLDER = 'Begin your scene…';
 
@@ -88,6 +89,7 @@ export function editorExtensions(): AnyExtension[] {
       dropcursor: { width: 1, color: 'currentColor' },
     }),
     Underline,
+    CommentMark,
     // Its own keys are those of the writing keys: Ctrl+Shift+L, E, R and J.
     TextAlign.configure({
       types: ['heading', 'paragraph'],

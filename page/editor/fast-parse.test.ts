@@ -29,6 +29,8 @@ describe('the quick reader', () => {
     "<p>Tom's \"quote\"</p>",
     '<p>x &gt; y > z</p>',
     '<p dir="rtl">שלום</p><h1 style="text-align: center" dir="ltr">A</h1><ol><li dir="rtl"><p>א</p></li></ol>',
+    '<p>a <span data-comment="c1">b <strong>c</strong></span> d</p>',
+    '<p><strong><span data-comment="c2">in</span></strong><span data-comment="c3">x<br>y</span></p>',
   ];
   it.each(read)('reads %s as the general rules do', (html) => {
     expect(expectSameAsGeneralRules(html)).not.toBeNull();
@@ -60,6 +62,9 @@ describe('the quick reader', () => {
     '<p>a</p> <p>b</p>',
     '<p dir="auto">a</p>',
     '<blockquote dir="rtl"><p>a</p></blockquote>',
+    '<p><span data-comment="">empty id</span></p>',
+    '<p><span class="x">other span</span></p>',
+    '<p><span data-comment="a"><span data-comment="b">nested</span></span></p>',
   ];
   it.each(leftToGeneralRules)('leaves %j to the general rules', (html) => {
     expect(expectSameAsGeneralRules(html)).toBeNull();

@@ -9,8 +9,8 @@ import type { Mark, Node as PMNode, Schema } from '@tiptap/pm/model';
 const ENTITIES: Record<string, string> = { amp: '&', lt: '<', gt: '>', nbsp: '\u00a0', quot: '"', '#39': "'" };
 const MARKS: Record<string, string> = { strong: 'bold', em: 'italic', u: 'underline', s: 'strike' };
 const ALIGN = /^text-align: (left|center|right|justify)$/;
-const TOKEN = /<(\/?)([a-z][a-z0-9]*)((?: [a-z]+="[^"<>]*")*)>|([^<]+)/y;
-const ATTRIBUTE = / ([a-z]+)="([^"]*)"/g;
+const TOKEN = /<(\/?)([a-z][a-z0-9]*)((?: [a-z][a-z-]*="[^"<>]*")*)>|([^<]+)/y;
+const ATTRIBUTE = / ([a-z][a-z-]*)="([^"]*)"/g;
 
 class GiveUp extends Error {}
 
@@ -96,6 +96,21 @@ function parse(html: string, schema: Schema): PMNode {
     const closing = slash === '/';
     const attrs = attributesOf(rawAttrs ?? '');
 
+    // A comment's mark: one data-comment id, no nesting.
+    if (tag === 'span') {
+      if (!inTextblock()) giveUp();
+      if (!closing) {
+        const id = attrs.get('data-comment');
+        if (attrs.size !== 1 || !id || markTags.includes('span')) giveUp();
+        markTags.push('span');
+        marks = schema.marks.comment.create({ id }).addToSet(marks);
+      } else {
+        if (attrs.size || markTags[markTags.length - 1] !== 'span') giveUp();
+        markTags.pop();
+        marks = schema.marks.comment.removeFromSet(marks);
+      }
+      continue;
+    }
     if (tag in MARKS) {
       if (!inTextblock() || attrs.size) giveUp();
       if (!closing) {

@@ -407,7 +407,7 @@ describe('export dialog, page size, manuscript look and saved settings', () => {
     // Every switch is still there, in its place after the two choices.
     const ids = [...document.querySelectorAll('[data-testid="export-settings"] [role="switch"]')].map((b) => b.id);
     expect(ids[0]).toBe('export-setting-includeCoverPage');
-    expect(ids.filter((id) => id.startsWith('export-setting-'))).toHaveLength(14);
+    expect(ids.filter((id) => id.startsWith('export-setting-'))).toHaveLength(15);
   });
 
   it('the print book group starts at 6 × 9 in, Noto Serif, 11 pt, right-hand chapters, no contents, and saves each change', async () => {

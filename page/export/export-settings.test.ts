@@ -34,6 +34,8 @@ describe('export settings', () => {
       '  POV character',
       '  Location',
       '  Timeline marker',
+      '---',
+      'Comments (Word document only)',
     ]);
   });
 

@@ -55,6 +55,8 @@ export const settingsLayout: readonly SettingsItem[] = [
   toggle('sceneDetails.showPovCharacter', 'POV character', { indented: true, dependsOn: 'sceneDetails.enabled' }),
   toggle('sceneDetails.showLocation', 'Location', { indented: true, dependsOn: 'sceneDetails.enabled' }),
   toggle('sceneDetails.showTimeline', 'Timeline marker', { indented: true, dependsOn: 'sceneDetails.enabled' }),
+  divider,
+  toggle('includeComments', 'Comments (Word document only)'),
 ];
 
 type Loose = Record<string, unknown>;

@@ -65,6 +65,8 @@ export interface Scene extends SyncColumns {
   timeline_date: string | null;
   notes: string | null;
   word_count: number | null;
+  /** The comments on the text as a JSON list (see `page/editor/comments`); absent before them. */
+  comments?: string | null;
 }
 
 export interface SceneVersion {
@@ -135,7 +137,7 @@ export type StoryFields = Partial<Pick<Story, 'title' | 'genre' | 'synopsis' | '
 export type PartFields = Partial<Pick<Part, 'title'>>;
 export type ChapterFields = Partial<Pick<Chapter, 'title' | 'status' | 'notes' | 'part_id' | 'position' | 'word_count' | 'target_words'>>;
 export type SceneFields = Partial<
-  Pick<Scene, 'title' | 'content' | 'notes' | 'mood' | 'timeline_date' | 'pov_character_id' | 'location_id' | 'word_count' | 'position' | 'chapter_id'>
+  Pick<Scene, 'title' | 'content' | 'notes' | 'mood' | 'timeline_date' | 'pov_character_id' | 'location_id' | 'word_count' | 'position' | 'chapter_id' | 'comments'>
 >;
 export type CharacterFields = Partial<Pick<Character, 'name' | 'role' | 'description' | 'personality' | 'backstory' | 'notes' | 'image'>>;
 export type LocationFields = Partial<Pick<Location, 'name' | 'type' | 'description' | 'notes' | 'image'>>;
@@ -151,6 +153,8 @@ export interface ExportSettings {
   footer: { showAuthorName: boolean; showPageNumber: boolean };
   showParts: boolean;
   sceneDetails: { enabled: boolean; showSceneName: boolean; showPovCharacter: boolean; showLocation: boolean; showTimeline: boolean };
+  /** The Word document only: the open comments as Word comments on their words. */
+  includeComments: boolean;
   /** The page of the Word document, the manuscript and the OpenDocument text; the PDF is always A4. */
   pageSize: PageSize;
   /** The manuscript's look: italics underlined in Courier ("classic") or kept in Times ("modern"). */
@@ -222,6 +226,7 @@ export const defaultExportSettings: ExportSettings = {
   footer: { showAuthorName: true, showPageNumber: true },
   showParts: true,
   sceneDetails: { enabled: true, showSceneName: true, showPovCharacter: true, showLocation: true, showTimeline: true },
+  includeComments: false,
   pageSize: 'a4',
   manuscriptStyle: 'classic',
   book: { trimSize: '6x9', bodyFont: 'noto-serif', bodySize: 11, chaptersOnRight: true, contentsPage: false },

@@ -39,6 +39,22 @@ describe('the word difference', () => {
     );
   });
 
+  it('compares a long text paragraph by paragraph and the changed paragraphs word by word', () => {
+    const paragraph = (i: number) => `Paragraph ${i} of the long scene goes on.`;
+    const list = Array.from({ length: 200 }, (_, i) => paragraph(i));
+    const before = list.join('\n\n');
+    const edited = [...list];
+    edited[10] = 'Paragraph 10 of the short scene goes on.';
+    edited.splice(150, 1);
+    edited.push('A last line.');
+    const after = edited.join('\n\n');
+    const parts = wordDiff(before, after);
+    expect(diffSide(parts, 'before').map((p) => p.text).join('')).toBe(before);
+    expect(diffSide(parts, 'after').map((p) => p.text).join('')).toBe(after);
+    expect(parts.filter((p) => p.kind === 'removed').map((p) => p.text)).toEqual(['long', `${paragraph(150)}\n\n`]);
+    expect(parts.filter((p) => p.kind === 'added').map((p) => p.text)).toEqual(['short', '\n\nA last line.']);
+  });
+
   it('marks only what one side lacks', () => {
     const parts = wordDiff('keep this here', 'keep that here');
     expect(diffSide(parts, 'before')).toEqual([

@@ -2,6 +2,11 @@
 // them, and the longest run of tokens both share is kept (Myers' difference, after the common
 // start and end are set aside). Joining the "same" and "removed" parts gives the first text back
 // exactly, the "same" and "added" parts the second, so each side can be shown as it was written.
+//
+// Long texts (whole scenes, many paragraphs) are first compared paragraph by paragraph, and only
+// the paragraphs that differ word by word: the search's time grows with the text's length times
+// the number of edits, which for a 50,000-word scene edited here and there is far too slow at
+// the level of words, and paragraphs rarely repeat.
 
 export type DiffKind = 'same' | 'removed' | 'added';
 
@@ -25,8 +30,15 @@ function push(parts: DiffPart[], kind: DiffKind, text: string) {
   else parts.push({ kind, text });
 }
 
-// The edit script between a and b as a list of operations, or null past MAX_EDITS.
-function myers(a: string[], b: string[]): DiffKind[] | null {
+// Texts of more paragraphs than this are compared paragraph by paragraph first.
+const PARAGRAPHS_BEFORE_WORDS = 64;
+// A paragraph with the line ends after it; a last one may have none.
+function paragraphs(text: string): string[] {
+  return text.match(/[^\n]*\n+|[^\n]+$/g) ?? [];
+}
+
+// The edit script between a and b as a list of operations, or null past `maxEdits`.
+function myers<T>(a: readonly T[], b: readonly T[], maxEdits = MAX_EDITS): DiffKind[] | null {
   const n = a.length;
   const m = b.length;
   const max = n + m;
@@ -35,7 +47,7 @@ function myers(a: string[], b: string[]): DiffKind[] | null {
   const v = new Int32Array(2 * max + 3);
   // trace[d] holds v[-d-1 .. d+1] as it was before round d: all the backtrack reads of it.
   const trace: Int32Array[] = [];
-  for (let d = 0; d <= Math.min(max, MAX_EDITS); d++) {
+  for (let d = 0; d <= Math.min(max, maxEdits); d++) {
     trace.push(v.slice(base - d - 1, base + d + 2));
     for (let k = -d; k <= d; k += 2) {
       let x = k === -d || (k !== d && v[base + k - 1] < v[base + k + 1]) ? v[base + k + 1] : v[base + k - 1] + 1;
@@ -78,6 +90,48 @@ function backtrack(trace: Int32Array[], n: number, m: number): DiffKind[] {
 
 /** The parts of `before` and `after`, in reading order; removals before additions at a change. */
 export function wordDiff(before: string, after: string): DiffPart[] {
+  const pa = paragraphs(before);
+  const pb = paragraphs(after);
+  if (pa.length <= PARAGRAPHS_BEFORE_WORDS && pb.length <= PARAGRAPHS_BEFORE_WORDS) return wordsDiff(before, after);
+  // Paragraphs as numbers, so the search compares numbers.
+  const ids = new Map<string, number>();
+  const idOf = (p: string) => {
+    let id = ids.get(p);
+    if (id === undefined) ids.set(p, (id = ids.size));
+    return id;
+  };
+  const ia = pa.map(idOf);
+  const ib = pb.map(idOf);
+  const ops = myers(ia, ib, MAX_EDITS);
+  const parts: DiffPart[] = [];
+  const append = (more: DiffPart[]) => {
+    for (const part of more) push(parts, part.kind, part.text);
+  };
+  if (!ops) {
+    append(wordsDiff(before, after));
+    return parts;
+  }
+  let i = 0;
+  let j = 0;
+  let removed = '';
+  let addedText = '';
+  const flush = () => {
+    if (removed || addedText) append(wordsDiff(removed, addedText));
+    removed = addedText = '';
+  };
+  for (const op of ops) {
+    if (op === 'same') {
+      flush();
+      push(parts, 'same', pa[i++]);
+      j++;
+    } else if (op === 'removed') removed += pa[i++];
+    else addedText += pb[j++];
+  }
+  flush();
+  return parts;
+}
+
+function wordsDiff(before: string, after: string): DiffPart[] {
   const a = tokens(before);
   const b = tokens(after);
   let start = 0;

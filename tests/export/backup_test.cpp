@@ -8,6 +8,7 @@
 #include "core/base/error.h"
 #include "core/store/library_store.h"
 #include "core/store/manuscript_repository.h"
+#include "core/store/snapshot_repository.h"
 #include "core/store/story_bible_repository.h"
 #include "core/store/table_catalogue.h"
 #include "tests/base/sql_value_cases.h"
@@ -72,6 +73,14 @@ BackupContent fixedContent() {
   cr.name = "Mara";
   cr.created_at = cr.updated_at = "2026-01-01T00:00:00.000Z";
   c.characters.push_back(cr);
+  SceneVersion kept;
+  kept.id = "v1";
+  kept.scene_id = "sc1";
+  kept.content = "<p>Caf\u00e9</p>";
+  kept.word_count = 1;
+  kept.saved_at = "2026-01-01T09:30:00.000Z";
+  kept.name = "First draft";
+  c.keptSnapshots.push_back(kept);
   return c;
 }
 
@@ -81,7 +90,7 @@ TEST(BackupArchive, EntriesComeInOrderDeflatedAndDatedInUtc) {
   EXPECT_EQ(export_testing::names(entries),
             (std::vector<std::string>{"stories.json", "chapters.json", "scenes.json", "meta.json",
                                       "parts.json", "characters.json", "locations.json",
-                                      "world_notes.json"}));
+                                      "world_notes.json", "kept_snapshots.json"}));
   for (const auto& e : entries) {
     EXPECT_EQ(e.method, 8) << e.name;
     EXPECT_EQ(e.dosTime, export_testing::kExportDosTime) << e.name;
@@ -91,8 +100,9 @@ TEST(BackupArchive, EntriesComeInOrderDeflatedAndDatedInUtc) {
 
 TEST(BackupArchive, FilesArePrettyPrintedRecordsMatchingReferences) {
   std::string zip = buildBackup(fixedContent(), kExportTime);
-  for (const char* name : {"stories.json", "chapters.json", "scenes.json", "meta.json",
-                           "parts.json", "characters.json", "locations.json", "world_notes.json"})
+  for (const char* name :
+       {"stories.json", "chapters.json", "scenes.json", "meta.json", "parts.json",
+        "characters.json", "locations.json", "world_notes.json", "kept_snapshots.json"})
     export_testing::expectMatchesReference(entryOf(zip, name), std::string("backup/") + name);
   EXPECT_EQ(entryOf(zip, "meta.json"),
             "{\n  \"exported_at\": \"2026-03-05T14:07:42.000Z\",\n  \"version\": 1\n}");
@@ -296,6 +306,50 @@ TEST_F(BackupStoreTest, ARestoredRowHoldsEveryColumnOfItsRecordButTheBookkeeping
     EXPECT_FALSE(restored.empty());
     EXPECT_EQ(restored, rowsOf(ctx.database(), table));
   }
+}
+
+TEST_F(BackupStoreTest, KeptSnapshotsTravelWithTheirScenesAndComeBackAsTheyWereSaved) {
+  buildLibrary();
+  std::string s2 = scalar("SELECT id FROM scenes WHERE title = 'S2'");
+  std::string dropped = scalar("SELECT id FROM scenes WHERE title = 'Dropped'");
+  SceneVersion kept = ctx.snapshots().saveKeptVersion(s2, std::string("<p>Hello</p>"), 1, "Good");
+  ctx.snapshots().saveSceneVersion(s2, std::string("<p>ordinary</p>"), 1);
+  ctx.snapshots().saveKeptVersion(dropped, std::string("<p>gone</p>"), 1, "Of a deleted scene");
+  std::string zip = buildBackup(readLibrary(ctx), clock.now());
+  Json entry = Json::parse(entryOf(zip, "kept_snapshots.json"));
+  ASSERT_EQ(entry.size(), 1u);
+  EXPECT_EQ(entry[0]["name"], "Good");
+
+  export_testing::TempDir other;
+  Database fresh(other / "velnor.db", clock);
+  tick(60000);
+  RestoreCounts counts = restoreBackup(fresh, clock.now(), zip);
+  EXPECT_EQ(counts.keptSnapshots, 1);
+  auto q =
+      fresh.query("SELECT id, scene_id, content, word_count, saved_at, name FROM scene_versions");
+  ASSERT_TRUE(q.step());
+  EXPECT_EQ(q.getText(0), kept.id);
+  EXPECT_EQ(q.getText(1), s2);
+  EXPECT_EQ(q.getText(2), "<p>Hello</p>");
+  EXPECT_EQ(q.getInt(3), 1);
+  EXPECT_EQ(q.getText(4), kept.saved_at);  // its own time, not the restore's
+  EXPECT_EQ(q.getText(5), "Good");
+  EXPECT_FALSE(q.step());
+  // Restored again: nothing doubles.
+  EXPECT_EQ(restoreBackup(fresh, clock.now(), zip).keptSnapshots, 0);
+}
+
+TEST_F(BackupStoreTest, AnArchiveWithoutKeptSnapshotsOrWithUnnamedOnesRestoresTheRest) {
+  Json stories = Json::array({{{"id", "t1"}, {"title", "T"}}});
+  Json snapshots =
+      Json::array({{{"id", "v1"}, {"scene_id", "x"}, {"saved_at", "2026-01-01"}},
+                   {{"id", "v2"}, {"scene_id", "x"}, {"saved_at", "2026-01-01"}, {"name", ""}}});
+  RestoreCounts counts = restoreBackup(
+      ctx.database(), clock.now(),
+      archive({{"stories.json", stories.dump()}, {"kept_snapshots.json", snapshots.dump()}}));
+  EXPECT_EQ(counts.storiesAdded, 1);
+  EXPECT_EQ(counts.keptSnapshots, 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM scene_versions"), 0);
 }
 
 TEST_F(BackupStoreTest, TagsAndArchivedAreStoredInTheirRowForms) {

@@ -33,6 +33,7 @@ TEST(Schema, MigrationChecksumsArePinned) {
       {3, "5f503f9c3f96b5e918f0dca85c1d97b0f9c3c91b5d08240674a06077a5ebb2dd"},
       {4, "67a304772d92ed049009336d476d3635af8398b3c4a25e3bbce05913365cfa7f"},
       {5, "69be323f6e6f72d48d1ec9d8cdf86a9c37e328aa68b3c7f501c7837265c40ea9"},
+      {6, "78dfed2e98211c5ea181c9b9b01bc4fbe01e080943ff829a9e0b80f97286be39"},
   };
   const auto& list = standardMigrations();
   ASSERT_EQ(list.size(), pinned.size());
@@ -87,7 +88,7 @@ TEST(Schema, EveryTableHasItsColumnsAndEveryIndexItsKeys) {
         "pov_character_id TEXT", "location_id TEXT", "mood TEXT", "timeline_date TEXT",
         "notes TEXT", "word_count INTEGER DEFAULT 0", "created_at TEXT NOT NULL",
         "updated_at TEXT NOT NULL", "deleted_at TEXT", "sync_status TEXT DEFAULT 'synced'",
-        "server_updated_at TEXT"}},
+        "server_updated_at TEXT", "comments TEXT DEFAULT '[]'"}},
       {"scene_versions",
        {"id TEXT PRIMARY KEY", "scene_id TEXT NOT NULL", "content TEXT", "word_count INTEGER",
         "saved_at TEXT NOT NULL", "name TEXT"}},
@@ -178,7 +179,8 @@ TEST(Schema, EverySynchronisedColumnIsListedAndEveryLaterOneComesWithADefaultAnd
       EXPECT_NE(m.sql.find(repull), std::string::npos);
     }
   }
-  EXPECT_EQ(added, 4);  // stories.language, deadline and writing_days; chapters.target_words
+  // stories.language, deadline and writing_days; chapters.target_words; scenes.comments
+  EXPECT_EQ(added, 5);
 }
 
 }  // namespace

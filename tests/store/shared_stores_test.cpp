@@ -163,7 +163,7 @@ TEST_F(SettingsStoreTest, UpdateStoresEveryKnownKeyInOrderAsCompactJson) {
       R"("showStoryTitle":true,"showGenre":true},"footer":{"showAuthorName":true,)"
       R"("showPageNumber":true},"showParts":true,"sceneDetails":{"enabled":true,)"
       R"("showSceneName":true,"showPovCharacter":true,"showLocation":true,"showTimeline":true},)"
-      R"("pageSize":"a4","manuscriptStyle":"classic","book":{"trimSize":"6x9",)"
+      R"("includeComments":false,"pageSize":"a4","manuscriptStyle":"classic","book":{"trimSize":"6x9",)"
       R"("bodyFont":"noto-serif","bodySize":11,"chaptersOnRight":true,"contentsPage":false}},)"
       R"("manuscript_legal_name":"","manuscript_address":"","manuscript_email":"",)"
       R"("manuscript_phone":"","book_copyright":"","export_profiles":[],)"

@@ -98,7 +98,7 @@ TEST(TableCatalogue, AFieldUpdateMaySetExactlyTheWritersColumns) {
        {"part_id", "title", "status", "notes", "position", "word_count", "target_words"}},
       {"scenes",
        {"chapter_id", "title", "content", "position", "pov_character_id", "location_id", "mood",
-        "timeline_date", "notes", "word_count"}},
+        "timeline_date", "notes", "word_count", "comments"}},
       {"characters", {"name", "role", "description", "personality", "backstory", "notes", "image"}},
       {"locations", {"name", "type", "description", "notes", "image"}},
       {"world_notes", {"title", "category", "content"}},

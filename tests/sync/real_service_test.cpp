@@ -257,5 +257,34 @@ TEST_F(RealService, TargetsTravelAndSurviveAnOlderDevicesPush) {
   EXPECT_EQ(targets(a), "2027-03-01 31 4000");
 }
 
+// A scene's comments reach the other device with the marked text, and a push from a device of the
+// version before them, which leaves the column out, keeps them.
+TEST_F(RealService, CommentsTravelWithTheirSceneAndSurviveAnOlderDevicesPush) {
+  auto& lib = a.store.library();
+  auto story = lib.createStory("Noted");
+  auto chapter = lib.createChapter(story.id, std::nullopt, "One");
+  auto scene = lib.createScene(chapter.id, story.id, "S");
+  const std::string comments =
+      R"([{"id":"c1","text":"Why?","created_at":"2027-01-02T10:00:00.000Z","resolved":false}])";
+  lib.updateScene(scene.id, Json{{"content", "<p>a <span data-comment=\"c1\">b</span></p>"},
+                                 {"comments", comments}});
+  ASSERT_EQ(a.cycle().status, "success");
+  ASSERT_EQ(b.cycle().status, "success");
+  EXPECT_EQ(b.scalar("SELECT comments FROM scenes WHERE id = ?1", {scene.id}), comments);
+
+  Json row = toJson(*b.store.manuscript().getScene(scene.id));
+  row.erase("comments");
+  row["title"] = "Renamed";
+  row["updated_at"] = "2030-01-01T00:00:00.000Z";
+  sync::SyncClient older(net::makeCurlTransport(), service.url(),
+                         [&] { return b.store.sync().accessToken(); });
+  auto result =
+      older.push("older-device", {{"scenes", "update", scene.id, row, row["updated_at"]}}, "0.2.3");
+  ASSERT_TRUE(result.conflicts.empty());
+  ASSERT_EQ(a.cycle().status, "success");
+  EXPECT_EQ(a.scalar("SELECT title FROM scenes WHERE id = ?1", {scene.id}), "Renamed");
+  EXPECT_EQ(a.scalar("SELECT comments FROM scenes WHERE id = ?1", {scene.id}), comments);
+}
+
 }  // namespace
 }  // namespace velnor::testing

@@ -53,6 +53,25 @@ std::string describe(const std::vector<TextBlock>& blocks) {
   return out;
 }
 
+TEST(FormattedText, RunsCarryTheCommentTheirWordsAreMarkedWith) {
+  auto blocks = readFormattedText(
+      "<p>She <span data-comment=\"c1\">left <strong>the</strong></span> door<span>.</span></p>"
+      "<p><span data-comment=\"c2\">a<br>b</span></p>");
+  ASSERT_EQ(blocks.size(), 2u);
+  std::vector<std::pair<std::string, std::string>> runs;
+  for (const TextBlock& b : blocks)
+    for (const TextRun& r : b.runs) runs.emplace_back(r.lineBreak ? "/" : r.text, r.commentId);
+  EXPECT_EQ(runs, (std::vector<std::pair<std::string, std::string>>{{"She ", ""},
+                                                                    {"left ", "c1"},
+                                                                    {"the", "c1"},
+                                                                    {" door.", ""},
+                                                                    {"a", "c2"},
+                                                                    {"/", "c2"},
+                                                                    {"b", "c2"}}));
+  EXPECT_EQ(blocks[0].runs[2].marks, kMarkBold);
+  EXPECT_EQ(blocks[0].plainText(), "She left the door.");
+}
+
 TEST(FormattedText, ReadsEveryMarkAndBlockOfTheSceneFormat) {
   struct Case {
     const char* name;

@@ -224,6 +224,14 @@ export interface BridgeMethods {
   // --- cross-scene search and version history --- (the search reads the active story in memory)
   'search.scenes': { params: { query: string }; result: SceneSearchResult[] };
   'history.getSceneVersions': { params: { sceneId: string }; result: SceneVersion[] };
+  // A named snapshot of the text as the editor holds it; kept until removed.
+  'history.takeSnapshot': { params: { sceneId: string; name: string; content: string; wordCount: number }; result: SceneVersion };
+  'history.removeSnapshot': { params: { versionId: string }; result: null };
+  // Keeps the current text as a snapshot first, then gives the version to put in place.
+  'history.restoreVersion': {
+    params: { sceneId: string; versionId: string; content: string; wordCount: number };
+    result: { version: SceneVersion; before: SceneVersion };
+  };
   // --- export and backup --- (paths come from a save or open dialog of this run)
   'export.suggestedName': {
     params: { format: ExportFormatId | 'backup'; storyId?: string };
