@@ -125,6 +125,7 @@ const Table kScenes = restoring("scenes.json", "scene", "scenes");
 const Table kCharacters = restoring("characters.json", "character", "characters");
 const Table kLocations = restoring("locations.json", "location", "locations");
 const Table kWorldNotes = restoring("world_notes.json", "world note", "world_notes");
+const Table kRelationships = restoring("relationships.json", "relationship", "relationships");
 
 // Every member a row takes must fit its column (core/base/sql_value.h), and a word count must
 // be one a scene can have (else the chapter's total breaks): anything else stops the restore
@@ -251,6 +252,7 @@ BackupContent readLibrary(StoreContext& store) {
     append(out.characters, bible.getCharacters(s.id));
     append(out.locations, bible.getLocations(s.id));
     append(out.worldNotes, bible.getWorldNotes(s.id));
+    append(out.relationships, bible.getRelationships(s.id));
   }
   return out;
 }
@@ -268,6 +270,7 @@ std::string buildBackup(const BackupContent& content, TimePoint stamp) {
   zip.add("characters.json", prettyList(content.characters));
   zip.add("locations.json", prettyList(content.locations));
   zip.add("world_notes.json", prettyList(content.worldNotes));
+  zip.add("relationships.json", prettyList(content.relationships));
   return zip.finish();
 }
 
@@ -283,7 +286,7 @@ void exportBackup(StoreContext& store, const std::string& path, Files& files) {
 namespace {
 
 const Table* const kTables[] = {&kStories,    &kParts,     &kChapters,  &kScenes,
-                                &kCharacters, &kLocations, &kWorldNotes};
+                                &kCharacters, &kLocations, &kWorldNotes, &kRelationships};
 
 // Every entry read and checked against `limits`, in kTables' order; nothing written.
 std::vector<std::optional<RestoreJson>> readArchive(const ZipReader& zip,
@@ -314,7 +317,8 @@ RestoreCounts checkBackup(const std::string& archiveBytes, const RestoreLimits& 
   std::vector<std::optional<RestoreJson>> entries = readArchive(zip, limits);
   RestoreCounts counts;
   int64_t* countOf[] = {&counts.stories,    &counts.parts,     &counts.chapters,  &counts.scenes,
-                        &counts.characters, &counts.locations, &counts.worldNotes};
+                        &counts.characters, &counts.locations, &counts.worldNotes,
+                        &counts.relationships};
   for (std::size_t i = 0; i < std::size(kTables); ++i) {
     if (i == 0 && !entries[0]) throw Error::format("\"stories.json\" cannot be read.");
     *countOf[i] = static_cast<int64_t>(listOf(entries[i], kTables[i]->file).size());
@@ -332,7 +336,8 @@ RestoreCounts restoreBackup(Database& db, TimePoint restoreTime, const std::stri
 
   RestoreCounts counts;
   int64_t* countOf[] = {&counts.stories,    &counts.parts,     &counts.chapters,  &counts.scenes,
-                        &counts.characters, &counts.locations, &counts.worldNotes};
+                        &counts.characters, &counts.locations, &counts.worldNotes,
+                        &counts.relationships};
   auto tallyInto = [&counts](const Table& table, const Restorer::Tally& tally) {
     if (&table == &kStories) {
       counts.storiesAdded = tally.added;

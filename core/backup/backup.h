@@ -5,7 +5,7 @@
 //
 // Archive entries, in order: "stories.json", "chapters.json", "scenes.json", "meta.json"
 // ({"exported_at", "version": 1}), then "parts.json", "characters.json", "locations.json" and
-// "world_notes.json". Each is pretty-printed with two spaces and no final line end; records
+// "world_notes.json", and "relationships.json" (an older archive has none). Each is pretty-printed with two spaces and no final line end; records
 // carry every column in column order. Every entry is DEFLATE-compressed and dated with the
 // backup's time.
 //
@@ -33,6 +33,7 @@ struct BackupContent {
   std::vector<Character> characters;
   std::vector<Location> locations;
   std::vector<WorldNote> worldNotes;
+  std::vector<Relationship> relationships;
 };
 
 // Records read from each file of an archive (not the rows inserted).
@@ -44,6 +45,7 @@ struct RestoreCounts {
   int64_t characters = 0;
   int64_t locations = 0;
   int64_t worldNotes = 0;
+  int64_t relationships = 0;
   // Of the stories, chapters and scenes read: the rows the restore added, and the records whose
   // id the store held already (left as they were). A record that is neither (no id, or refused
   // by a constraint) counts in no tally. checkBackup leaves these at 0.

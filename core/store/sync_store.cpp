@@ -20,7 +20,7 @@ std::string recordKind(const std::string& table) {
   static const std::pair<const char*, const char*> kKinds[] = {
       {"stories", "story"},         {"parts", "part"},           {"chapters", "chapter"},
       {"scenes", "scene"},          {"characters", "character"}, {"locations", "location"},
-      {"world_notes", "world note"}};
+      {"world_notes", "world note"}, {"relationships", "relationship"}};
   for (const auto& [name, kind] : kKinds)
     if (table == name) return kind;
   return table;

@@ -92,7 +92,7 @@ std::string kindOfTable(const std::string& table) {
   static const std::pair<const char*, const char*> kKinds[] = {
       {"stories", "story"},         {"parts", "part"},           {"chapters", "chapter"},
       {"scenes", "scene"},          {"characters", "character"}, {"locations", "location"},
-      {"world_notes", "world note"}};
+      {"world_notes", "world note"}, {"relationships", "relationship"}};
   for (const auto& [t, kind] : kKinds)
     if (table == t) return kind;
   throw Error::invalidArgument("No record kind is kept in table '" + table + "'");
