@@ -285,7 +285,7 @@ void exportBackup(StoreContext& store, const std::string& path, Files& files) {
 
 namespace {
 
-const Table* const kTables[] = {&kStories,    &kParts,     &kChapters,  &kScenes,
+const Table* const kTables[] = {&kStories,    &kParts,     &kChapters,   &kScenes,
                                 &kCharacters, &kLocations, &kWorldNotes, &kRelationships};
 
 // Every entry read and checked against `limits`, in kTables' order; nothing written.
@@ -316,9 +316,9 @@ RestoreCounts checkBackup(const std::string& archiveBytes, const RestoreLimits& 
     throw Error::format("The archive is not a Velnor backup.");
   std::vector<std::optional<RestoreJson>> entries = readArchive(zip, limits);
   RestoreCounts counts;
-  int64_t* countOf[] = {&counts.stories,    &counts.parts,     &counts.chapters,  &counts.scenes,
-                        &counts.characters, &counts.locations, &counts.worldNotes,
-                        &counts.relationships};
+  int64_t* countOf[] = {&counts.stories,    &counts.parts,        &counts.chapters,
+                        &counts.scenes,     &counts.characters,   &counts.locations,
+                        &counts.worldNotes, &counts.relationships};
   for (std::size_t i = 0; i < std::size(kTables); ++i) {
     if (i == 0 && !entries[0]) throw Error::format("\"stories.json\" cannot be read.");
     *countOf[i] = static_cast<int64_t>(listOf(entries[i], kTables[i]->file).size());
@@ -335,9 +335,9 @@ RestoreCounts restoreBackup(Database& db, TimePoint restoreTime, const std::stri
   std::vector<std::optional<RestoreJson>> entries = readArchive(zip, limits);
 
   RestoreCounts counts;
-  int64_t* countOf[] = {&counts.stories,    &counts.parts,     &counts.chapters,  &counts.scenes,
-                        &counts.characters, &counts.locations, &counts.worldNotes,
-                        &counts.relationships};
+  int64_t* countOf[] = {&counts.stories,    &counts.parts,        &counts.chapters,
+                        &counts.scenes,     &counts.characters,   &counts.locations,
+                        &counts.worldNotes, &counts.relationships};
   auto tallyInto = [&counts](const Table& table, const Restorer::Tally& tally) {
     if (&table == &kStories) {
       counts.storiesAdded = tally.added;

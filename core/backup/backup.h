@@ -5,9 +5,9 @@
 //
 // Archive entries, in order: "stories.json", "chapters.json", "scenes.json", "meta.json"
 // ({"exported_at", "version": 1}), then "parts.json", "characters.json", "locations.json" and
-// "world_notes.json", and "relationships.json" (an older archive has none). Each is pretty-printed with two spaces and no final line end; records
-// carry every column in column order. Every entry is DEFLATE-compressed and dated with the
-// backup's time.
+// "world_notes.json", and "relationships.json" (an older archive has none). Each is pretty-printed
+// with two spaces and no final line end; records carry every column in column order. Every entry is
+// DEFLATE-compressed and dated with the backup's time.
 //
 // Restore never overwrites: a row whose id exists is left as it is (INSERT OR IGNORE). Restored
 // rows are "synced", stamped with the restore time as both `created_at` and `updated_at`.

@@ -114,8 +114,8 @@ StoryContent bibleAsStory(const BibleContent& bible) {
       std::string related;
       for (const Relationship& r : bible.relationships) {
         if (r.deleted_at || (r.from_character_id != c.id && r.to_character_id != c.id)) continue;
-        const std::string& other = r.from_character_id == c.id ? r.to_character_id
-                                                               : r.from_character_id;
+        const std::string& other =
+            r.from_character_id == c.id ? r.to_character_id : r.from_character_id;
         auto name = names.find(other);
         if (name == names.end()) continue;
         related += "<li><strong>" + escapeXml(name->second) + "</strong> (" + escapeXml(r.kind) +

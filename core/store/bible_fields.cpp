@@ -20,7 +20,8 @@ std::string trimmed(const std::string& s) {
 std::string textOf(const Json& o, const char* key) {
   auto it = o.find(key);
   if (it == o.end() || it->is_null()) return "";
-  if (!it->is_string()) throw Error::invalidArgument(std::string("A field's ") + key + " must be text");
+  if (!it->is_string())
+    throw Error::invalidArgument(std::string("A field's ") + key + " must be text");
   return it->get<std::string>();
 }
 

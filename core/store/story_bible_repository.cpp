@@ -16,6 +16,16 @@ void requireText(const Json& fields, const char* key, const char* what) {
   }
 }
 
+// A new character or location without values of the story's own fields holds none ({}), never
+// NULL: every accepted column is written, so the schema's default would not apply.
+Json withValues(const Json& fields) {
+  auto it = fields.find("field_values");
+  if (it != fields.end() && !it->is_null()) return fields;
+  Json filled = fields;
+  filled["field_values"] = "{}";
+  return filled;
+}
+
 }  // namespace
 
 StoryBibleRepository::StoryBibleRepository(Database& db, Clock& clock, RandomSource& random)
@@ -97,7 +107,8 @@ std::vector<Character> StoryBibleRepository::getCharacters(const std::string& st
 
 Character StoryBibleRepository::createCharacter(const std::string& storyId, const Json& fields) {
   requireText(fields, "name", "character");
-  return insert<Character>("characters", storyId, fields, rows::editableKeys("characters"));
+  return insert<Character>("characters", storyId, withValues(fields),
+                           rows::editableKeys("characters"));
 }
 
 std::optional<FieldUpdate> StoryBibleRepository::updateCharacter(const std::string& id,
@@ -151,7 +162,8 @@ std::vector<Location> StoryBibleRepository::getLocations(const std::string& stor
 
 Location StoryBibleRepository::createLocation(const std::string& storyId, const Json& fields) {
   requireText(fields, "name", "location");
-  return insert<Location>("locations", storyId, fields, rows::editableKeys("locations"));
+  return insert<Location>("locations", storyId, withValues(fields),
+                          rows::editableKeys("locations"));
 }
 
 std::optional<FieldUpdate> StoryBibleRepository::updateLocation(const std::string& id,

@@ -18,8 +18,9 @@ std::string textOf(const Json& row, const char* key) {
 
 std::string recordKind(const std::string& table) {
   static const std::pair<const char*, const char*> kKinds[] = {
-      {"stories", "story"},         {"parts", "part"},           {"chapters", "chapter"},
-      {"scenes", "scene"},          {"characters", "character"}, {"locations", "location"},
+      {"stories", "story"},          {"parts", "part"},
+      {"chapters", "chapter"},       {"scenes", "scene"},
+      {"characters", "character"},   {"locations", "location"},
       {"world_notes", "world note"}, {"relationships", "relationship"}};
   for (const auto& [name, kind] : kKinds)
     if (table == name) return kind;

@@ -133,13 +133,6 @@ std::vector<CatalogueTable> build() {
       table("world_notes", kSynced,
             {key("id"), text("story_id").required(), text("title").required().editable(),
              text("category").editable(), text("content").editable()}),
-      // Two characters of a story and how they stand to each other.
-      laterTable(table("relationships", kSynced,
-                       {key("id"), text("story_id").required(),
-                        text("from_character_id").required(), text("to_character_id").required(),
-                        text("kind").required().editable(),
-                        text("note").required().defaults(kNone).editable()}),
-                 6),
       table("writing_sessions", !kSynced,
             {key("id"), text("scene_id").required(), text("story_id").required(),
              whole("words_written").defaults(int64_t{0}), text("started_at").required(),
@@ -152,6 +145,13 @@ std::vector<CatalogueTable> build() {
              text("record_id").required().since(4), text("title").required().since(4),
              text("archived_at").required().since(4), text("local_version").required().since(4),
              text("cloud_version").required().since(4)}),
+      // Two characters of a story and how they stand to each other.
+      laterTable(
+          table("relationships", kSynced,
+                {key("id"), text("story_id").required(), text("from_character_id").required(),
+                 text("to_character_id").required(), text("kind").required().editable(),
+                 text("note").required().defaults(kNone).editable()}),
+          6),
   };
   // The derived lists point into the names, so they are made where the tables stay.
   for (CatalogueTable& t : tables) {

@@ -90,8 +90,9 @@ void ConflictArchive::prune() {
 
 std::string kindOfTable(const std::string& table) {
   static const std::pair<const char*, const char*> kKinds[] = {
-      {"stories", "story"},         {"parts", "part"},           {"chapters", "chapter"},
-      {"scenes", "scene"},          {"characters", "character"}, {"locations", "location"},
+      {"stories", "story"},          {"parts", "part"},
+      {"chapters", "chapter"},       {"scenes", "scene"},
+      {"characters", "character"},   {"locations", "location"},
       {"world_notes", "world note"}, {"relationships", "relationship"}};
   for (const auto& [t, kind] : kKinds)
     if (table == t) return kind;

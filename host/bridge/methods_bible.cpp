@@ -2,9 +2,9 @@
 // picked picture for a portrait, and dropping a card on the board.
 #include "host/bridge/methods_bible.h"
 
+#include "core/base/error.h"
 #include "core/export/bible_export.h"
 #include "core/library/cover_upload.h"
-#include "core/base/error.h"
 #include "core/platform/files.h"
 #include "core/store/story_bible_store.h"
 #include "core/store/story_fields.h"
@@ -53,8 +53,8 @@ void registerBibleMethods(Dispatcher& d, HostContext& ctx) {
   d.onCore("bible.setFields", [&ctx](const Json& p) {
     auto it = p.find("fields");
     if (it == p.end()) throw Error::invalidArgument("fields is required");
-    return fieldListJson(setStoryFields(storeOf(ctx), requireString(p, "storyId"),
-                                        requireString(p, "table"), *it));
+    return fieldListJson(
+        setStoryFields(storeOf(ctx), requireString(p, "storyId"), requireString(p, "table"), *it));
   });
   d.onCore("bible.templates", [&ctx](const Json&) { return bibleTemplates(storeOf(ctx)); });
   d.onCore("bible.saveTemplate", [&ctx](const Json& p) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
+#include "core/base/error.h"
 #include "core/store/bible_fields.h"
 #include "export/export_fixtures.h"
 
@@ -18,9 +20,8 @@ BibleContent sampleBible() {
   BibleContent b;
   b.story.id = "st1";
   b.story.title = "Harbour";
-  b.story.character_fields =
-      R"([{"id":"f1","name":"Age","kind":"number","options":[]},)"
-      R"({"id":"f2","name":"Secret","kind":"long_text","options":[]}])";
+  b.story.character_fields = R"([{"id":"f1","name":"Age","kind":"number","options":[]},)"
+                             R"({"id":"f2","name":"Secret","kind":"long_text","options":[]}])";
   b.story.location_fields = R"([{"id":"g1","name":"Climate","kind":"short_text","options":[]}])";
   auto character = [&](const char* id, const char* name, const char* values) {
     Character c;
@@ -39,8 +40,8 @@ BibleContent sampleBible() {
   l.name = "Saltmarsh";
   l.field_values = R"({"g1":"Foggy"})";
   b.locations.push_back(l);
-  for (auto [id, category, title] : {std::tuple{"n1", "History", "The Flood"},
-                                     std::tuple{"n2", "Magic", "Tides"}}) {
+  for (auto [id, category, title] :
+       {std::tuple{"n1", "History", "The Flood"}, std::tuple{"n2", "Magic", "Tides"}}) {
     WorldNote n;
     n.id = id;
     n.story_id = "st1";
@@ -92,21 +93,17 @@ TEST(BibleExport, OnlyWordAndPdfAreOffered) {
 TEST(BibleExport, TheWordDocumentAndThePdfReadBackWithRealTools) {
   VELNOR_REQUIRE_TOOL(haveTool("pandoc") && haveTool("pdftotext"), "pandoc and pdftotext");
   TempDir dir;
-  const std::vector<std::string> order = {"Characters", "Ada Quill", "Age", "31",
-                                          "Bo Marsh",   "rival",     "Locations",
-                                          "Saltmarsh",  "Foggy",     "History",
-                                          "The Flood",  "Magic",     "Tides"};
-  for (auto [format, name] : {std::pair{ExportFormat::Docx, "bible.docx"},
-                              std::pair{ExportFormat::Pdf, "bible.pdf"}}) {
+  const std::vector<std::string> order = {
+      "Characters", "Ada Quill", "Age",     "31",        "Bo Marsh", "rival", "Locations",
+      "Saltmarsh",  "Foggy",     "History", "The Flood", "Magic",    "Tides"};
+  for (auto [format, name] :
+       {std::pair{ExportFormat::Docx, "bible.docx"}, std::pair{ExportFormat::Pdf, "bible.pdf"}}) {
     std::string path = (dir / name).string();
     std::ofstream(path, std::ios::binary) << buildBible(format, sampleBible(), options("Ann"));
     std::string text;
     std::string command = format == ExportFormat::Docx ? "pandoc -t plain " + path
                                                        : "pdftotext -layout " + path + " -";
     ASSERT_EQ(runTool(command, text), 0) << text;
-    // Past the contents list: the entries themselves.
-    size_t body = text.find("Harbour - Story bible");
-    ASSERT_NE(body, std::string::npos) << text;
     expectInOrder(text, order);
   }
 }

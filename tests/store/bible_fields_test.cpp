@@ -1,10 +1,11 @@
 // The story's own bible fields and the relationships between characters.
+#include "core/store/bible_fields.h"
+
 #include <gtest/gtest.h>
 
 #include "core/backup/backup.h"
 #include "core/base/error.h"
 #include "core/base/json_parse.h"
-#include "core/store/bible_fields.h"
 #include "core/store/library_store.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/story_bible_repository.h"
@@ -62,9 +63,8 @@ TEST_F(BibleFieldsTest, AListThatCannotBeStoredIsRefusedAndNothingChanges) {
       {"blank name", Json::array({field("  ", "short_text")})},
       {"unknown kind", Json::array({field("Age", "colour")})},
       {"choice without options", Json::array({field("Arc", "choice", {" "})})},
-      {"two fields with one id",
-       Json::array({Json{{"id", "x"}, {"name", "A"}, {"kind", "date"}},
-                    Json{{"id", "x"}, {"name", "B"}, {"kind", "date"}}})},
+      {"two fields with one id", Json::array({Json{{"id", "x"}, {"name", "A"}, {"kind", "date"}},
+                                              Json{{"id", "x"}, {"name", "B"}, {"kind", "date"}}})},
       {"not a list", Json::object()},
   };
   for (const Case& c : cases) {
@@ -95,8 +95,9 @@ TEST_F(BibleFieldsTest, RenamingAndReorderingRewriteNoCharacter) {
 }
 
 TEST_F(BibleFieldsTest, RemovingAFieldClearsItsValuesAndLeavesThoseRowsPending) {
-  auto fields = setStoryFields(ctx, story, "locations",
-                               Json::array({field("Climate", "short_text"), field("Size", "number")}));
+  auto fields =
+      setStoryFields(ctx, story, "locations",
+                     Json::array({field("Climate", "short_text"), field("Size", "number")}));
   Location port = ctx.bible().createLocation(
       story, Json{{"name", "Port"},
                   {"field_values", Json{{fields[0].id, "Wet"}, {fields[1].id, 4}}.dump()}});
@@ -116,7 +117,8 @@ TEST_F(BibleFieldsTest, RemovingAFieldClearsItsValuesAndLeavesThoseRowsPending) 
   EXPECT_EQ(parseJson(ctx.bible().locations()[0].field_values), (Json{{fields[1].id, 4}}));
   bool told = false;
   for (const auto& [topic, payload] : sink.events)
-    told |= topic == "bible" && payload.contains("upsert") && payload["upsert"].contains("locations");
+    told |=
+        topic == "bible" && payload.contains("upsert") && payload["upsert"].contains("locations");
   EXPECT_TRUE(told);
 }
 

@@ -65,16 +65,16 @@ TEST_F(DatabaseTest, NothingIsTouchedUntilTheFirstDataOperation) {
 TEST_F(DatabaseTest, AFreshFolderGetsElevenTablesSixIndexesAndTwoLedgerRows) {
   Database db(file, clock);
   db.open();
-  EXPECT_EQ(
-      names(db, "table"),
-      (std::set<std::string>{"stories", "parts", "chapters", "scenes", "scene_versions",
-                             "characters", "locations", "world_notes", "writing_sessions",
-                             "settings", "sync_meta", "conflict_archive", "schema_migrations"}));
+  EXPECT_EQ(names(db, "table"),
+            (std::set<std::string>{"stories", "parts", "chapters", "scenes", "scene_versions",
+                                   "characters", "locations", "world_notes", "writing_sessions",
+                                   "settings", "sync_meta", "conflict_archive", "relationships",
+                                   "schema_migrations"}));
   EXPECT_EQ(names(db, "index"),
             (std::set<std::string>{"idx_chapters_story_id", "idx_scenes_chapter_id",
                                    "idx_scenes_story_id", "idx_scene_versions_scene_id",
-                                   "idx_characters_story_id", "idx_locations_story_id",
-                                   "idx_conflict_archive_archived_at"}));
+                                   "idx_relationships_story_id", "idx_characters_story_id",
+                                   "idx_locations_story_id", "idx_conflict_archive_archived_at"}));
 
   auto q = db.query(
       "SELECT version, description, installed_on, success, checksum, execution_time"

@@ -68,7 +68,7 @@ TEST_F(BiblePair, AServiceThatDoesNotAnnounceRelationshipsGetsEveryOtherRowAndTh
   EXPECT_EQ(a.scalar("SELECT COUNT(*) FROM characters WHERE sync_status = 'pending_push'"), "0");
   EXPECT_EQ(a.scalar("SELECT sync_status FROM relationships"), "pending_push");
 
-  service.knownTables.reset();  // the service is updated
+  service.knownTables.reset();             // the service is updated
   EXPECT_EQ(a.cycle().status, "success");  // this reply announces the table
   EXPECT_EQ(a.cycle().status, "success");
   EXPECT_EQ(a.scalar("SELECT sync_status FROM relationships"), "synced");
