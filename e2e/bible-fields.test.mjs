@@ -138,7 +138,7 @@ describe('relationships and the exported bible', () => {
     assert.notEqual(await node.evaluate((el) => el.getAttribute('transform')), before);
 
     // Arrow keys move the focus to another character.
-    await node.focus();
+    await node.evaluate((el) => el.focus());
     for (const key of ['ArrowRight', 'ArrowLeft', 'ArrowDown', 'ArrowUp']) {
       await app.page.keyboard.press(key);
       const focused = await app.page.evaluate(() => document.activeElement?.getAttribute('data-id'));
