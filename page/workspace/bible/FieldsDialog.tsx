@@ -75,16 +75,17 @@ export function FieldsDialog({
         <ol className="flex flex-col gap-2">
           {drafts.map((d, i) => (
             <li key={d.id ?? `new-${i}`} className="flex items-end gap-2" data-testid="field-row">
-              <TextField label="Field name" wrapperClassName="flex-1" value={d.name} onChange={(e) => change(i, { name: e.target.value })} data-testid="field-name" />
+              <TextField label="Field name" wrapperClassName="min-w-0 flex-1" value={d.name} onChange={(e) => change(i, { name: e.target.value })} data-testid="field-name" />
               <Select
                 label="Kind"
+                wrapperClassName="!w-40 shrink-0"
                 value={d.kind}
                 onChange={(e) => change(i, { kind: e.target.value as DraftField['kind'] })}
                 options={FIELD_KINDS}
                 data-testid="field-kind"
               />
               {d.kind === 'choice' && (
-                <TextField label="Options (comma-separated)" value={d.options} onChange={(e) => change(i, { options: e.target.value })} data-testid="field-options" />
+                <TextField label="Options (comma-separated)" wrapperClassName="!w-44 shrink-0" value={d.options} onChange={(e) => change(i, { options: e.target.value })} data-testid="field-options" />
               )}
               <IconButton tooltip="Move up" onClick={() => setDrafts((l) => moved(l, i, -1))} disabled={i === 0}>
                 <ArrowUp size={14} />

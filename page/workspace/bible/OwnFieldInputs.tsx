@@ -13,7 +13,8 @@ export function OwnFieldInputs({
 }) {
   if (fields.length === 0) return null;
   return (
-    <div className="flex flex-col gap-3" data-testid="own-fields">
+    <div className="flex flex-col gap-3 border-t border-gray-200 pt-3 dark:border-gray-700" data-testid="own-fields">
+      <h3 className="text-xs font-semibold uppercase tracking-wide text-gray-600 dark:text-gray-400">This story's fields</h3>
       {fields.map((f) => {
         const value = values[f.id] ?? '';
         const set = (e: { target: { value: string } }) => onChange(f.id, e.target.value);

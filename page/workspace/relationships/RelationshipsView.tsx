@@ -1,5 +1,5 @@
 import { Share2, Trash2 } from 'lucide-react';
-import { useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
 import { bible, useBible, useLibrary } from '@/lib/stores';
 import { Button, IconButton, Select, TextField, confirmThen, reportFailure } from '@/ui';
 import { RELATIONSHIP_KINDS, kindTone } from '@/workspace/bible';
@@ -24,7 +24,18 @@ export function RelationshipsView() {
   const [focus, setFocus] = useState<string | null>(null);
   const drag = useRef<{ id: string; pointer: number } | null>(null);
 
-  const size = canvasFor(characters.length);
+  // The canvas fills the view, and grows past it (scrolling) when the cast needs more room.
+  const frame = useRef<HTMLDivElement>(null);
+  const [room, setRoom] = useState({ width: 0, height: 0 });
+  useEffect(() => {
+    const el = frame.current;
+    if (!el) return;
+    const observer = new ResizeObserver(() => setRoom({ width: Math.floor(el.clientWidth / 40) * 40, height: Math.floor(el.clientHeight / 40) * 40 }));
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+  const least = canvasFor(characters.length);
+  const size = { width: Math.max(least.width, room.width), height: Math.max(least.height, room.height) };
   const idsKey = characters.map((c) => c.id).join(',');
   const edgesKey = relationships.map((r) => `${r.from_character_id}-${r.to_character_id}`).join(',');
   const laidOut = useMemo(
@@ -87,10 +98,11 @@ export function RelationshipsView() {
         <span className="text-xs text-gray-500 dark:text-gray-400">
           {characters.length} characters, {relationships.length} relationships
         </span>
+        <Legend />
       </header>
       <AddRelationship storyId={storyId} />
       <div className="flex min-h-0 flex-1">
-        <div className="min-w-0 flex-1 overflow-auto bg-gray-50 dark:bg-gray-950">
+        <div ref={frame} className="min-w-0 flex-1 overflow-auto bg-gray-50 dark:bg-gray-950">
           {characters.length === 0 ? (
             <p className="p-8 text-center text-sm text-gray-500 dark:text-gray-400">No characters yet.</p>
           ) : (
@@ -197,6 +209,22 @@ export function RelationshipsView() {
   );
 }
 
+/** What each line's colour and dash mean; the lines are drawn the way the graph draws them. */
+function Legend() {
+  return (
+    <ul className="ml-auto flex flex-wrap items-center gap-3 text-xs text-gray-600 dark:text-gray-400" aria-label="Kinds of relationship">
+      {[...RELATIONSHIP_KINDS, 'other'].map((k) => (
+        <li key={k} className="flex items-center gap-1">
+          <svg width="22" height="8" aria-hidden="true">
+            <line x1="1" y1="4" x2="21" y2="4" className={`graph-edge ${kindTone(k)}`} />
+          </svg>
+          {k}
+        </li>
+      ))}
+    </ul>
+  );
+}
+
 /** The row that draws a new line: two characters, a kind (or the writer's own) and a note. */
 function AddRelationship({ storyId }: { storyId: string }) {
   const characters = useBible((s) => s.characters);
@@ -214,18 +242,19 @@ function AddRelationship({ storyId }: { storyId: string }) {
     }, reportFailure('Adding the relationship'));
   return (
     <div className="flex flex-wrap items-end gap-2 border-b border-gray-200 px-4 py-2 dark:border-gray-800" data-testid="relationship-draw">
-      <Select compact label="From" value={from} onChange={(e) => setFrom(e.target.value)} options={options} data-testid="draw-from" />
-      <Select compact label="To" value={to} onChange={(e) => setTo(e.target.value)} options={options} data-testid="draw-to" />
+      <Select compact wrapperClassName="!w-44" label="From" value={from} onChange={(e) => setFrom(e.target.value)} options={options} data-testid="draw-from" />
+      <Select compact wrapperClassName="!w-44" label="To" value={to} onChange={(e) => setTo(e.target.value)} options={options} data-testid="draw-to" />
       <Select
         compact
+        wrapperClassName="!w-32"
         label="Kind"
         value={kind}
         onChange={(e) => setKind(e.target.value)}
         options={[...RELATIONSHIP_KINDS.map((k) => ({ value: k, label: k })), { value: OWN, label: 'Other…' }]}
         data-testid="draw-kind"
       />
-      {kind === OWN && <TextField label="Own kind" value={own} onChange={(e) => setOwn(e.target.value)} data-testid="draw-own-kind" />}
-      <TextField label="Note" value={note} onChange={(e) => setNote(e.target.value)} data-testid="draw-note" />
+      {kind === OWN && <TextField wrapperClassName="!w-36" className="h-8 text-xs" label="Own kind" value={own} onChange={(e) => setOwn(e.target.value)} data-testid="draw-own-kind" />}
+      <TextField wrapperClassName="!w-64" className="h-8 text-xs" label="Note" value={note} onChange={(e) => setNote(e.target.value)} data-testid="draw-note" />
       <Button variant="primary" size="sm" disabled={!from || !to || from === to || !chosen} onClick={() => void add()} data-testid="draw-add">
         Draw relationship
       </Button>
