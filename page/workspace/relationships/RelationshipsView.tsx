@@ -154,7 +154,6 @@ export function RelationshipsView() {
                     className={`graph-node cursor-grab${focus === c.id ? ' is-lit' : ''}`}
                     tabIndex={c.id === current ? 0 : -1}
                     role="button"
-                    aria-label={`${c.name}, ${n} ${n === 1 ? 'relationship' : 'relationships'}`}
                     data-testid="graph-node"
                     data-id={c.id}
                     onKeyDown={onKey(c.id)}
@@ -164,11 +163,9 @@ export function RelationshipsView() {
                     onPointerUp={onUp}
                     onPointerCancel={onUp}
                   >
-                    <title>{c.name}</title>
+                    {/* The whole name is the node's accessible name (and tooltip); the label may be cut. */}
+                    <title>{`${c.name}, ${n} ${n === 1 ? 'relationship' : 'relationships'}`}</title>
                     <circle r={9} />
-                    <text className="halo" y={24} textAnchor="middle" aria-hidden="true">
-                      {label}
-                    </text>
                     <text y={24} textAnchor="middle" aria-hidden="true">
                       {label}
                     </text>
