@@ -124,6 +124,7 @@ StoryContent bibleAsStory(const BibleContent& bible) {
       if (!related.empty()) html += "<p><strong>Relationships</strong></p><ul>" + related + "</ul>";
       out.scenes.push_back(entry("bible-c-" + c.id, "bible-characters", storyId, at++, c.name,
                                  html.empty() ? "<p></p>" : html));
+      if (c.image) out.scenePictures["bible-c-" + c.id] = *c.image;
     }
   }
   if (!bible.locations.empty()) {
@@ -138,6 +139,7 @@ StoryContent bibleAsStory(const BibleContent& bible) {
       ownFields(html, locationFields, l.field_values);
       out.scenes.push_back(entry("bible-l-" + l.id, "bible-locations", storyId, at++, l.name,
                                  html.empty() ? "<p></p>" : html));
+      if (l.image) out.scenePictures["bible-l-" + l.id] = *l.image;
     }
   }
   // One chapter per category, in the notes' order (category, then title).

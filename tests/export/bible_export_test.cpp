@@ -86,6 +86,24 @@ TEST(BibleExport, SectionsComeInTheViewsOrderWithOwnFieldsAndBothEndsOfARelation
   EXPECT_NE(s.scenes[2].content->find("Climate:</strong> Foggy"), std::string::npos);
 }
 
+TEST(BibleExport, APortraitGoesUnderItsCharactersNameInTheWordDocument) {
+  BibleContent b = sampleBible();
+  b.characters[1].image = pngDataUrl(8, 12);
+  std::string zip = buildBible(ExportFormat::Docx, b, options());
+  std::string document = entry(zip, "word/document.xml");
+  size_t name = document.find("Bo Marsh");
+  size_t picture = document.find("r:embed=\"rIdPicture1\"");
+  ASSERT_NE(picture, std::string::npos);
+  EXPECT_LT(name, picture);
+  EXPECT_EQ(occurrences(document, "rIdPicture"), 1u);
+  EXPECT_TRUE(contains(entry(zip, "word/_rels/document.xml.rels"), "media/picture1.png"));
+  EXPECT_TRUE(contains(entry(zip, "[Content_Types].xml"), "/word/media/picture1.png"));
+  EXPECT_FALSE(entry(zip, "word/media/picture1.png").empty());
+  // A story's own export carries no pictures of its characters.
+  EXPECT_FALSE(contains(entry(buildDocx(richStory(), {}, "", kExportTime), "word/document.xml"),
+                        "rIdPicture"));
+}
+
 TEST(BibleExport, OnlyWordAndPdfAreOffered) {
   EXPECT_THROW(buildBible(ExportFormat::Epub, sampleBible(), options()), Error);
 }
@@ -96,15 +114,22 @@ TEST(BibleExport, TheWordDocumentAndThePdfReadBackWithRealTools) {
   const std::vector<std::string> order = {
       "Characters", "Ada Quill", "Age",     "31",        "Bo Marsh", "rival", "Locations",
       "Saltmarsh",  "Foggy",     "History", "The Flood", "Magic",    "Tides"};
+  BibleContent bible = sampleBible();
+  bible.characters[0].image = pngDataUrl(8, 12);
   for (auto [format, name] :
        {std::pair{ExportFormat::Docx, "bible.docx"}, std::pair{ExportFormat::Pdf, "bible.pdf"}}) {
     std::string path = (dir / name).string();
-    std::ofstream(path, std::ios::binary) << buildBible(format, sampleBible(), options("Ann"));
+    std::ofstream(path, std::ios::binary) << buildBible(format, bible, options("Ann"));
     std::string text;
     std::string command = format == ExportFormat::Docx ? "pandoc -t plain " + path
                                                        : "pdftotext -layout " + path + " -";
     ASSERT_EQ(runTool(command, text), 0) << text;
     expectInOrder(text, order);
+  }
+  if (haveTool("pdfimages")) {
+    std::string images;
+    ASSERT_EQ(runTool("pdfimages -list " + (dir / "bible.pdf").string(), images), 0) << images;
+    EXPECT_NE(images.find(" 8    12 "), std::string::npos) << images;  // the portrait, whole
   }
 }
 

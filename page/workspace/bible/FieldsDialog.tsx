@@ -61,6 +61,17 @@ export function FieldsDialog({
     await bible.applyTemplate(storyId, template).then(onClose, reportFailure('Using the template'));
   };
 
+  // The chosen template takes the fields shown here for this kind of record; its other list stays.
+  const updateTemplate = async () => {
+    const t = templates.find((x) => x.id === template);
+    if (!t) return;
+    const ok = await call('dialog.confirm', { message: `Replace the ${table === 'characters' ? 'character' : 'location'} fields of "${t.name}" with these?` });
+    if (!ok) return;
+    const key = table === 'characters' ? 'character_fields' : 'location_fields';
+    const fields = fromDrafts(drafts).map(({ id: _id, ...rest }) => rest) as BibleTemplate['character_fields'];
+    await bible.saveTemplate({ ...t, [key]: fields }).then((saved) => setTemplates((list) => list.map((x) => (x.id === saved.id ? saved : x))), reportFailure('Saving the template'));
+  };
+
   const keepAsTemplate = async () => {
     const name = await call('dialog.prompt', { message: 'Template name:' });
     if (!name || !name.trim()) return;
@@ -115,6 +126,9 @@ export function FieldsDialog({
           />
           <Button variant="ghost" onClick={() => void useTemplate()} disabled={!template} data-testid="template-use">
             Use template
+          </Button>
+          <Button variant="ghost" onClick={() => void updateTemplate()} disabled={!template} data-testid="template-update">
+            Update template
           </Button>
           <Button variant="ghost" onClick={() => void keepAsTemplate()} data-testid="template-save">
             Save as template
