@@ -80,7 +80,7 @@ export function FieldsDialog({
 
   const label = table === 'characters' ? 'Character fields' : 'Location fields';
   return (
-    <Modal open={open} onClose={onClose} title={label} width={560}>
+    <Modal open={open} onClose={onClose} title={label} width={640}>
       <div className="flex flex-col gap-3" data-testid="fields-dialog">
         {drafts.length === 0 && <p className="text-xs text-gray-500 dark:text-gray-400">No fields of your own yet.</p>}
         <ol className="flex flex-col gap-2">
@@ -115,10 +115,10 @@ export function FieldsDialog({
             <Plus size={14} /> Add field
           </Button>
         </div>
-        <div className="flex items-end gap-2 border-t border-gray-200 pt-3 dark:border-gray-700">
+        <div className="flex flex-wrap items-end gap-2 border-t border-gray-200 pt-3 dark:border-gray-700">
           <Select
             label="Template"
-            wrapperClassName="flex-1"
+            wrapperClassName="!w-auto min-w-[16rem] flex-1"
             value={template}
             onChange={(e) => setTemplate(e.target.value)}
             options={[{ value: '', label: 'Choose a template…' }, ...templates.map((t) => ({ value: t.id, label: t.name }))]}
