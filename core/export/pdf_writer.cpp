@@ -215,7 +215,8 @@ class Layout {
     double scale = std::min(40 / width, 50 / height);
     double w = width * scale, h = height * scale;
     if (y_ + h > kBodyLimit) startContentPage();
-    if (c_.image(picture->bytes, kSideMargin, y_, w, h)) y_ += h + 3;
+    // The text that follows hangs from its baseline, a line below.
+    if (c_.image(picture->bytes, kSideMargin, y_, w, h)) y_ += h + 7;
   }
 
   // A scene's blocks in 11 pt, black, as one text: blocks are separated by one empty line, as
