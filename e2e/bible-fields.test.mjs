@@ -119,8 +119,12 @@ describe('relationships and the exported bible', () => {
   it('draws a relationship in the graph, shows it on both characters and moves focus by arrow keys', async () => {
     await app.page.click('[data-testid="tab-relationships"]');
     await app.page.waitForSelector('[data-testid="relationships-graph"][data-nodes="3"]');
-    await app.page.select('[data-testid="draw-from"]', ids.Ada);
-    await app.page.select('[data-testid="draw-to"]', ids.Bo);
+    // Its two ends are picked on the graph: a click on each node.
+    for (const name of ['Ada', 'Bo']) {
+      const box = await (await app.page.$(`[data-testid="graph-node"][data-id="${ids[name]}"]`)).boundingBox();
+      await app.page.mouse.click(box.x + box.width / 2, box.y + 9);
+    }
+    assert.deepEqual(await app.page.$$eval('[data-testid="draw-from"], [data-testid="draw-to"]', (els) => els.map((el) => el.value)), [ids.Ada, ids.Bo]);
     await app.page.select('[data-testid="draw-kind"]', 'rival');
     await app.page.type('[data-testid="draw-note"]', 'since school');
     await app.page.click('[data-testid="draw-add"]');

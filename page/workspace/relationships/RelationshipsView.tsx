@@ -22,7 +22,11 @@ export function RelationshipsView() {
   const svg = useRef<SVGSVGElement>(null);
   const [dragged, setDragged] = useState<Map<string, Point>>(new Map());
   const [focus, setFocus] = useState<string | null>(null);
-  const drag = useRef<{ id: string; pointer: number } | null>(null);
+  const drag = useRef<{ id: string; pointer: number; moved: boolean } | null>(null);
+  // The two ends of the next line: a click (or Enter) on a node names one, then the other.
+  const [ends, setEnds] = useState<{ from: string; to: string }>({ from: '', to: '' });
+  const pick = (id: string) =>
+    setEnds((e) => (!e.from || e.from === id ? { from: id, to: e.to === id ? '' : e.to } : { from: e.from, to: id }));
 
   // The canvas fills the view, and grows past it (scrolling) when the cast needs more room.
   const frame = useRef<HTMLDivElement>(null);
@@ -66,6 +70,11 @@ export function RelationshipsView() {
   };
 
   const onKey = (id: string) => (event: KeyboardEvent<SVGGElement>) => {
+    if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
+      pick(id);
+      return;
+    }
     if (!ARROWS.includes(event.key as Arrow)) return;
     event.preventDefault();
     if (event.shiftKey) {
@@ -78,16 +87,22 @@ export function RelationshipsView() {
     }
   };
   const onDown = (id: string) => (event: PointerEvent<SVGGElement>) => {
-    drag.current = { id, pointer: event.pointerId };
+    drag.current = { id, pointer: event.pointerId, moved: false };
     event.currentTarget.setPointerCapture(event.pointerId);
     setFocus(id);
   };
   const onMove = (event: PointerEvent<SVGGElement>) => {
     if (!drag.current || drag.current.pointer !== event.pointerId) return;
     const p = toCanvas(event);
-    if (p) place(drag.current.id, p);
+    if (!p) return;
+    drag.current.moved = true;
+    place(drag.current.id, p);
   };
-  const onUp = () => (drag.current = null);
+  const onUp = () => {
+    const d = drag.current;
+    drag.current = null;
+    if (d && !d.moved) pick(d.id);
+  };
 
   if (!storyId) return null;
   return (
@@ -100,7 +115,7 @@ export function RelationshipsView() {
         </span>
         <Legend />
       </header>
-      <AddRelationship storyId={storyId} />
+      <AddRelationship storyId={storyId} ends={ends} onEnds={setEnds} />
       <div className="flex min-h-0 flex-1">
         <div ref={frame} className="min-w-0 flex-1 overflow-auto bg-gray-50 dark:bg-gray-950">
           {characters.length === 0 ? (
@@ -112,7 +127,7 @@ export function RelationshipsView() {
               height={size.height}
               viewBox={`0 0 ${size.width} ${size.height}`}
               role="group"
-              aria-label="Relationships graph: arrow keys move between characters, Shift with an arrow moves one"
+              aria-label="Relationships graph: arrow keys move between characters, Shift with an arrow moves one, Enter picks the ends of a new relationship"
               data-testid="relationships-graph"
               data-nodes={characters.length}
               data-edges={relationships.length}
@@ -151,7 +166,7 @@ export function RelationshipsView() {
                   <g
                     key={c.id}
                     transform={`translate(${p.x} ${p.y})`}
-                    className={`graph-node cursor-grab${focus === c.id ? ' is-lit' : ''}`}
+                    className={`graph-node cursor-grab${focus === c.id || ends.from === c.id || ends.to === c.id ? ' is-lit' : ''}`}
                     tabIndex={c.id === current ? 0 : -1}
                     role="button"
                     data-testid="graph-node"
@@ -223,10 +238,18 @@ function Legend() {
 }
 
 /** The row that draws a new line: two characters, a kind (or the writer's own) and a note. */
-function AddRelationship({ storyId }: { storyId: string }) {
+function AddRelationship({
+  storyId,
+  ends: { from, to },
+  onEnds,
+}: {
+  storyId: string;
+  ends: { from: string; to: string };
+  onEnds: (ends: { from: string; to: string }) => void;
+}) {
   const characters = useBible((s) => s.characters);
-  const [from, setFrom] = useState('');
-  const [to, setTo] = useState('');
+  const setFrom = (id: string) => onEnds({ from: id, to });
+  const setTo = (id: string) => onEnds({ from, to: id });
   const [kind, setKind] = useState('friend');
   const [own, setOwn] = useState('');
   const [note, setNote] = useState('');
@@ -234,7 +257,7 @@ function AddRelationship({ storyId }: { storyId: string }) {
   const options = [{ value: '', label: 'Choose…' }, ...characters.map((c) => ({ value: c.id, label: c.name }))];
   const add = () =>
     bible.createRelationship(storyId, { from_character_id: from, to_character_id: to, kind: chosen, note: note.trim() }).then(() => {
-      setTo('');
+      onEnds({ from, to: '' });
       setNote('');
     }, reportFailure('Adding the relationship'));
   return (
