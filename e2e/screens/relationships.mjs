@@ -36,7 +36,30 @@ async function harbour(app) {
   return ids;
 }
 
+// Sixty characters and 150 relationships: the graph must stay legible at that size.
+async function crowd(app) {
+  const characters = Array.from({ length: 60 }, (_, i) => ({ name: `${['Ada', 'Bo', 'Cy', 'Dee', 'Eli', 'Fen'][i % 6]} ${['Marsh', 'Quill', 'Venn', 'Rook', 'Hale'][i % 5]} ${i + 1}` }));
+  const ids = await makeBibleStory(app, { title: 'The Crowd', characters });
+  const kinds = ['family', 'friend', 'rival', 'love', 'ally', 'enemy', 'mentor'];
+  for (let i = 0, made = 0; made < 150; i++) {
+    const from = ids[characters[i % 60].name];
+    const to = ids[characters[(i * 7 + 1 + Math.floor(i / 60)) % 60].name];
+    if (from === to) continue;
+    await app.call('bible.createRelationship', { storyId: ids.story, fields: { from_character_id: from, to_character_id: to, kind: kinds[i % kinds.length] } });
+    made++;
+  }
+}
+
 export const screens = [
+  {
+    name: 'relationships-graph-sixty',
+    async setup(app) {
+      await crowd(app);
+      await app.page.click('[data-testid="tab-relationships"]');
+      await app.page.waitForSelector('[data-testid="relationships-graph"][data-edges="150"]');
+      await frames(app);
+    },
+  },
   {
     name: 'relationships-graph',
     async setup(app) {
