@@ -37,7 +37,7 @@ Json SyncStore::named(const Json& conflict) const {
   // This device's name for the row first: it is the one the writer last saw here.
   std::string title;
   for (const Json* row : {&local, &cloud})
-    for (const char* key : {"title", "name"})
+    for (const char* key : {"title", "name", "kind"})  // a relationship goes by its kind
       if (title.empty()) title = textOf(*row, key);
   out["title"] = title;
   auto parent = [&](const char* column, const char* parentTable, const char* field) {

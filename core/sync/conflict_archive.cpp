@@ -45,10 +45,11 @@ ConflictArchive::ConflictArchive(Database& db, Clock& clock, RandomSource& rando
 
 ArchivedConflict ConflictArchive::add(const std::string& table, const std::string& recordId,
                                       const Json& localVersion, const Json& cloudVersion) {
-  // Characters and locations have names; the other kinds titles. Either side will do.
+  // Characters and locations have names, relationships kinds; the other kinds titles. Either
+  // side will do.
   std::string title;
   for (const Json* row : {&localVersion, &cloudVersion})
-    for (const char* key : {"title", "name"})
+    for (const char* key : {"title", "name", "kind"})
       if (title.empty()) title = textOf(*row, key);
   ArchivedConflict e{newId(random_), kindOfTable(table), recordId,    title,
                      nowIso(clock_), localVersion,       cloudVersion};
