@@ -169,6 +169,35 @@ describe('relationships and the exported bible', () => {
     assert.ok(stored(app, 'SELECT deleted_at FROM relationships WHERE id = :id', { id: r.id })[0].deleted_at);
   });
 
+  it('gives the story a shipped template\'s fields and, on removing one, asks and clears its values', async () => {
+    await toLibrary(app);
+    await openStory(app, 'Tides');
+    await openTab(app, 'locations');
+    await app.page.click('[data-testid="open-fields"]');
+    await app.page.waitForFunction(() => document.querySelectorAll('[data-testid="template-choice"] option').length >= 3);
+    await app.page.select('[data-testid="template-choice"]', 'setting-sheet');
+    await app.call('test.scriptAnswers', { answers: [true] });
+    await app.page.click('[data-testid="template-use"]');
+    await app.page.waitForSelector('[data-testid="fields-dialog"]', { hidden: true });
+    const fields = () => JSON.parse(stored(app, 'SELECT location_fields FROM stories WHERE id = :s', { s: ids.story })[0].location_fields);
+    assert.deepEqual(fields().map((f) => f.name), ['Climate', 'Population', 'Ruled by', 'Sights, sounds, smells', 'Danger', 'First visited']);
+
+    const climate = fields()[0].id;
+    await app.call('bible.updateLocation', { id: ids.Saltmarsh, fields: { field_values: JSON.stringify({ [climate]: 'Damp' }) } });
+    await app.call('test.scriptAnswers', { answers: [true] });
+    await app.page.click('[data-testid="open-fields"]');
+    await app.page.waitForSelector('[data-testid="field-row"]');
+    await app.page.click('[data-testid="field-remove"]');
+    const seen = (await app.call('test.recorded')).length;
+    await app.page.click('[data-testid="fields-save"]');
+    await app.page.waitForSelector('[data-testid="fields-dialog"]', { hidden: true });
+    const asked = (await app.call('test.recorded')).slice(seen);
+    assert.ok(asked.some((r) => r.kind === 'confirm' && r.text.includes('"Climate"')), JSON.stringify(asked));
+    assert.equal(fields().length, 5);
+    const [row] = stored(app, 'SELECT field_values, sync_status FROM locations WHERE id = :id', { id: ids.Saltmarsh });
+    assert.deepEqual([JSON.parse(row.field_values), row.sync_status], [{}, 'pending_push']);
+  });
+
   it('exports the bible as a Word document and a PDF that read back with pandoc and pdftotext', async () => {
     await toLibrary(app);
     await openStory(app, 'Tides');
