@@ -9,6 +9,7 @@
 
 #include "core/base/clock.h"
 #include "core/base/json_parse.h"
+#include "core/store/synced_schema.h"
 #include "core/sync/wire.h"
 #include "server/connection_guard.h"
 
@@ -221,12 +222,15 @@ void route(httplib::Server& server, Method method, const char* path, Handler han
 void configure(httplib::Server& s, const ServiceOptions& opt, const LogFn& log) {
   // Every reply names the oldest application version that may push, so a device learns it at
   // sign-in and at each cycle.
-  if (!opt.minClientVersion.empty()) {
-    std::string least = opt.minClientVersion;
-    s.set_post_routing_handler([least](const httplib::Request&, httplib::Response& res) {
-      res.set_header(sync::kMinClientVersionHeader, least);
-    });
-  }
+  // It also names the tables it stores, so a device sends rows of a newer table only to a
+  // service that keeps them (an older one refuses a whole push naming a table it does not know).
+  std::string tables;
+  for (const std::string& t : syncedTableNames()) tables += (tables.empty() ? "" : ",") + t;
+  std::string least = opt.minClientVersion;
+  s.set_post_routing_handler([least, tables](const httplib::Request&, httplib::Response& res) {
+    if (!least.empty()) res.set_header(sync::kMinClientVersionHeader, least);
+    res.set_header(sync::kSyncedTablesHeader, tables);
+  });
   s.set_payload_max_length(opt.maxBodyBytes);
   size_t threads = opt.workerThreads;
   ConnectionLimits limits = opt.connections;

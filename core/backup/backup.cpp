@@ -129,6 +129,7 @@ const Table kScenes = restoring("scenes.json", "scene", "scenes");
 const Table kCharacters = restoring("characters.json", "character", "characters");
 const Table kLocations = restoring("locations.json", "location", "locations");
 const Table kWorldNotes = restoring("world_notes.json", "world note", "world_notes");
+const Table kRelationships = restoring("relationships.json", "relationship", "relationships");
 
 // Kept snapshots are this device's own rows, not synchronised: no bookkeeping, and they keep the
 // time they were saved at.
@@ -322,6 +323,7 @@ BackupContent readLibrary(StoreContext& store) {
     append(out.characters, bible.getCharacters(s.id));
     append(out.locations, bible.getLocations(s.id));
     append(out.worldNotes, bible.getWorldNotes(s.id));
+    append(out.relationships, bible.getRelationships(s.id));
   }
   std::set<std::string> scenes;
   for (const Scene& s : out.scenes) scenes.insert(s.id);
@@ -343,6 +345,7 @@ std::string buildBackup(const BackupContent& content, TimePoint stamp) {
   zip.add("characters.json", prettyList(content.characters));
   zip.add("locations.json", prettyList(content.locations));
   zip.add("world_notes.json", prettyList(content.worldNotes));
+  zip.add("relationships.json", prettyList(content.relationships));
   zip.add(kKeptSnapshotsFile, prettyList(content.keptSnapshots));
   return zip.finish();
 }
@@ -358,8 +361,8 @@ void exportBackup(StoreContext& store, const std::string& path, Files& files) {
 
 namespace {
 
-const Table* const kTables[] = {&kStories,    &kParts,     &kChapters,  &kScenes,
-                                &kCharacters, &kLocations, &kWorldNotes};
+const Table* const kTables[] = {&kStories,    &kParts,     &kChapters,   &kScenes,
+                                &kCharacters, &kLocations, &kWorldNotes, &kRelationships};
 
 // Every entry read and checked against `limits`, in kTables' order and the kept snapshots last;
 // nothing written.
@@ -393,8 +396,9 @@ RestoreCounts checkBackup(const std::string& archiveBytes, const RestoreLimits& 
     throw Error::format("The archive is not a Velnor backup.");
   std::vector<std::optional<RestoreJson>> entries = readArchive(zip, limits);
   RestoreCounts counts;
-  int64_t* countOf[] = {&counts.stories,    &counts.parts,     &counts.chapters,  &counts.scenes,
-                        &counts.characters, &counts.locations, &counts.worldNotes};
+  int64_t* countOf[] = {&counts.stories,    &counts.parts,        &counts.chapters,
+                        &counts.scenes,     &counts.characters,   &counts.locations,
+                        &counts.worldNotes, &counts.relationships};
   for (std::size_t i = 0; i < std::size(kTables); ++i) {
     if (i == 0 && !entries[0]) throw Error::format("\"stories.json\" cannot be read.");
     *countOf[i] = static_cast<int64_t>(listOf(entries[i], kTables[i]->file).size());
@@ -413,8 +417,9 @@ RestoreCounts restoreBackup(Database& db, TimePoint restoreTime, const std::stri
   std::vector<std::optional<RestoreJson>> entries = readArchive(zip, limits);
 
   RestoreCounts counts;
-  int64_t* countOf[] = {&counts.stories,    &counts.parts,     &counts.chapters,  &counts.scenes,
-                        &counts.characters, &counts.locations, &counts.worldNotes};
+  int64_t* countOf[] = {&counts.stories,    &counts.parts,        &counts.chapters,
+                        &counts.scenes,     &counts.characters,   &counts.locations,
+                        &counts.worldNotes, &counts.relationships};
   auto tallyInto = [&counts](const Table& table, const Restorer::Tally& tally) {
     if (&table == &kStories) {
       counts.storiesAdded = tally.added;

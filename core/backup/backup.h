@@ -5,11 +5,11 @@
 //
 // Archive entries, in order: "stories.json", "chapters.json", "scenes.json", "meta.json"
 // ({"exported_at", "version": 1}), then "parts.json", "characters.json", "locations.json" and
-// "world_notes.json", and last "kept_snapshots.json": the named snapshots of the archive's scenes
-// (scene_versions rows with a name), which a version that does not know the entry passes by.
-// Each is pretty-printed with two spaces and no final line end; records
-// carry every column in column order. Every entry is DEFLATE-compressed and dated with the
-// backup's time.
+// "world_notes.json", "relationships.json" (an older archive has none), and last
+// "kept_snapshots.json": the named snapshots of the archive's scenes (scene_versions rows with a
+// name), which a version that does not know the entry passes by. Each is pretty-printed with two
+// spaces and no final line end; records carry every column in column order. Every entry is
+// DEFLATE-compressed and dated with the backup's time.
 //
 // Restore never overwrites: a row whose id exists is left as it is (INSERT OR IGNORE). Restored
 // rows are "synced", stamped with the restore time as both `created_at` and `updated_at`. A kept
@@ -36,6 +36,7 @@ struct BackupContent {
   std::vector<Character> characters;
   std::vector<Location> locations;
   std::vector<WorldNote> worldNotes;
+  std::vector<Relationship> relationships;
   std::vector<SceneVersion> keptSnapshots;
 };
 
@@ -48,6 +49,7 @@ struct RestoreCounts {
   int64_t characters = 0;
   int64_t locations = 0;
   int64_t worldNotes = 0;
+  int64_t relationships = 0;
   int64_t keptSnapshots = 0;  // read; for restoreBackup, those it added
   // Of the stories, chapters and scenes read: the rows the restore added, and the records whose
   // id the store held already (left as they were). A record that is neither (no id, or refused

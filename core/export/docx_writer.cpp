@@ -93,6 +93,34 @@ std::string coverParagraph(const Extent& e) {
          "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
 }
 
+// A scene's picture (a portrait in the story bible): at most 1.6 inches wide and 2 tall, at its
+// own proportions, left-aligned under the scene's title.
+std::string pictureParagraph(const CoverImage& picture, size_t number) {
+  double width = 1, height = 1;
+  if (std::optional<images::Dimensions> d = images::dimensions(picture.bytes);
+      d && d->width > 0 && d->height > 0) {
+    width = d->width;
+    height = d->height;
+  }
+  double scale = std::min(1.6 * 914400 / width, 2.0 * 914400 / height);
+  std::string extent =
+      " cx=\"" + std::to_string(std::max<int64_t>(1, std::llround(width * scale))) + "\" cy=\"" +
+      std::to_string(std::max<int64_t>(1, std::llround(height * scale))) + "\"";
+  std::string id = std::to_string(100 + number);
+  std::string rel = "rIdPicture" + std::to_string(number);
+  return "<w:p><w:r><w:drawing><wp:inline xmlns:wp=\"" + std::string(kNsWp) + "\"><wp:extent" +
+         extent + "/><wp:docPr id=\"" + id + "\" name=\"picture" + id + "\"/>" +
+         "<a:graphic xmlns:a=\"" + kNsA + "\">" +
+         "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">" +
+         "<pic:pic xmlns:pic=\"" + kNsPic + "\"><pic:nvPicPr><pic:cNvPr id=\"" + id +
+         "\" name=\"picture" + id +
+         "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"" + rel +
+         "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" "
+         "y=\"0\"/><a:ext" +
+         extent + "/></a:xfrm><a:prstGeom prst=\"rect\"/></pic:spPr></pic:pic></a:graphicData>" +
+         "</a:graphic></wp:inline></w:drawing></w:r></w:p>";
+}
+
 const char* const kNoProof = "<w:rPr><w:noProof/></w:rPr>";
 
 // The heading and the contents field. No page break follows: the front matter's section break
@@ -185,6 +213,7 @@ DocxBody buildDocxParts(const StoryContent& content, const ExportSettings& s,
   docx::Comments comments(authorName.empty() ? "Author" : authorName);
   docx::SceneLook look;
   if (s.includeComments) look.comments = &comments;
+  std::vector<CoverImage> pictures;
   bool first = true;
   for (const OutlineChapter& entry : outlineOf(content)) {
     // Each chapter after the first begins a page. The break belongs to the chapter's first
@@ -218,6 +247,12 @@ DocxBody buildDocxParts(const StoryContent& content, const ExportSettings& s,
         std::string date = textOf(scene->timeline_date);
         if (s.sceneDetails.showTimeline && !date.empty()) body += detailLine("Timeline: " + date);
       }
+      if (auto picture = content.scenePictures.find(scene->id);
+          picture != content.scenePictures.end())
+        if (std::optional<CoverImage> image = parseCoverImage(picture->second)) {
+          pictures.push_back(std::move(*image));
+          body += pictureParagraph(pictures.back(), pictures.size());
+        }
       if (look.comments) comments.beginScene(textOf(scene->comments));
       docx::appendSceneBlocks(body, textOf(scene->content), look, numbering);
       body += para(centred(), run("", "* * *"));
@@ -235,6 +270,7 @@ DocxBody buildDocxParts(const StoryContent& content, const ExportSettings& s,
   out.numbering = numbering.xml();
   out.styles = docx::documentStylesXml(story.language);
   if (!comments.empty()) out.comments = comments.xml();
+  out.pictures = std::move(pictures);
   return out;
 }
 
@@ -252,6 +288,9 @@ std::string buildDocxPackage(const DocxBody& body, const std::optional<CoverImag
                                        {"/word/footer1.xml", docx::kFooterType}};
   if (!body.comments.empty()) types.push_back({"/word/comments.xml", docx::kCommentsType});
   if (cover) types.push_back({"/word/media/cover." + cover->ext, cover->mimeType});
+  for (size_t i = 0; i < body.pictures.size(); ++i)
+    types.push_back({"/word/media/picture" + std::to_string(i + 1) + "." + body.pictures[i].ext,
+                     body.pictures[i].mimeType});
   ZipWriter zip(stamp);
   zip.add("[Content_Types].xml", docx::contentTypesXml(types));
   zip.add("_rels/.rels", docx::packageRelsXml());
@@ -269,10 +308,17 @@ std::string buildDocxPackage(const DocxBody& body, const std::optional<CoverImag
                      docx::relationship("rIdFooter", "footer", "footer1.xml");
   if (!body.comments.empty()) rels += docx::relationship("rIdComments", "comments", "comments.xml");
   if (cover) rels += docx::relationship("rIdCover", "image", "media/cover." + cover->ext);
+  for (size_t i = 0; i < body.pictures.size(); ++i)
+    rels +=
+        docx::relationship("rIdPicture" + std::to_string(i + 1), "image",
+                           "media/picture" + std::to_string(i + 1) + "." + body.pictures[i].ext);
   zip.add("word/_rels/document.xml.rels", rels + "</Relationships>");
   if (cover)
     zip.add("word/media/cover." + cover->ext,
             std::string(cover->bytes.begin(), cover->bytes.end()));
+  for (size_t i = 0; i < body.pictures.size(); ++i)
+    zip.add("word/media/picture" + std::to_string(i + 1) + "." + body.pictures[i].ext,
+            std::string(body.pictures[i].bytes.begin(), body.pictures[i].bytes.end()));
   return zip.finish();
 }
 

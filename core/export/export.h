@@ -13,6 +13,7 @@
 // Failures throw velnor::Error with a message meant for the writer. Pure functions; safe on any
 // thread as long as the records are not changed meanwhile.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ struct StoryContent {
   std::vector<Scene> scenes;
   std::vector<Character> characters;
   std::vector<Location> locations;
+  // Pictures drawn at the head of scenes, by scene id, as data URLs: the story bible's portraits
+  // (core/export/bible_export.h). A story's own export has none.
+  std::map<std::string, std::string> scenePictures;
 };
 
 // ---- Content order ----
@@ -81,6 +85,8 @@ struct DocxBody {
   std::string numbering;  // "word/numbering.xml": one list definition per list of a scene
   std::string styles;     // "word/styles.xml"
   std::string comments;   // "word/comments.xml"; empty when the document carries none
+  // The scenes' pictures, in the order the document refers to them ("rIdPicture1", …).
+  std::vector<CoverImage> pictures;
 };
 // With `settings.includeComments`, the scenes' open comments become Word comments by
 // `authorName` ("Author" when empty).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/export/export.h"
+#include "core/export/images.h"
 #include "core/export/outline.h"
 #include "core/export/pdf_bidi.h"
 #include "core/export/pdf_layout.h"
@@ -191,11 +192,32 @@ class Layout {
           drawTextBlock("Timeline: " + date, 9, false, false, 100);
         y_ += 2;
       }
+      if (auto picture = content_.scenePictures.find(scene->id);
+          picture != content_.scenePictures.end())
+        drawPicture(picture->second);
       if (scene->content) drawSceneText(readFormattedText(*scene->content));
       y_ += 4;
       drawTextBlock("* * *", 11, false, true);
       y_ += 4;
     }
+  }
+
+  // A scene's picture (a portrait in the story bible): at most 40 mm wide and 50 mm tall at its
+  // own proportions, at the left margin, on the next page when this one has no room for it.
+  void drawPicture(const std::string& dataUrl) {
+    std::optional<CoverImage> picture = parseCoverImage(dataUrl);
+    if (!picture) return;
+    double width = 1, height = 1;
+    if (std::optional<images::Dimensions> d = images::dimensions(picture->bytes);
+        d && d->width > 0 && d->height > 0) {
+      width = d->width;
+      height = d->height;
+    }
+    double scale = std::min(40 / width, 50 / height);
+    double w = width * scale, h = height * scale;
+    if (y_ + h > kBodyLimit) startContentPage();
+    // The text that follows hangs from its baseline, a line below.
+    if (c_.image(picture->bytes, kSideMargin, y_, w, h)) y_ += h + 7;
   }
 
   // A scene's blocks in 11 pt, black, as one text: blocks are separated by one empty line, as

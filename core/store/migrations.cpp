@@ -210,6 +210,31 @@ constexpr const char* kSceneComments =
 DELETE FROM settings WHERE key = 'resync_schema_v3';
 )sql";
 
+// The story's own bible fields (definitions on the story, values on each character and
+// location, all JSON text) and the relationships between characters. Deleting the re-pull flag
+// brings other devices' values and relationships to rows pulled before these existed.
+constexpr const char* kBibleFields =
+    R"sql(ALTER TABLE stories ADD COLUMN character_fields TEXT DEFAULT '[]';
+ALTER TABLE stories ADD COLUMN location_fields TEXT DEFAULT '[]';
+ALTER TABLE characters ADD COLUMN field_values TEXT DEFAULT '{}';
+ALTER TABLE locations ADD COLUMN field_values TEXT DEFAULT '{}';
+CREATE TABLE IF NOT EXISTS relationships (
+  id TEXT PRIMARY KEY,
+  story_id TEXT NOT NULL REFERENCES stories(id),
+  from_character_id TEXT NOT NULL,
+  to_character_id TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  note TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  deleted_at TEXT,
+  sync_status TEXT DEFAULT 'synced',
+  server_updated_at TEXT
+);
+CREATE INDEX IF NOT EXISTS idx_relationships_story_id ON relationships(story_id);
+DELETE FROM settings WHERE key = 'resync_schema_v3';
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& standardMigrations() {
@@ -220,6 +245,7 @@ const std::vector<Migration>& standardMigrations() {
       {4, "kept_versions", kKeptVersions},
       {5, "story_deadline_and_chapter_targets", kTargets},
       {6, "scene_comments", kSceneComments},
+      {7, "bible_fields_and_relationships", kBibleFields},
   };
   return list;
 }

@@ -135,6 +135,9 @@ void to_json(Json& j, const Location& r) {
 void to_json(Json& j, const WorldNote& r) {
   write(j, r);
 }
+void to_json(Json& j, const Relationship& r) {
+  write(j, r);
+}
 void to_json(Json& j, const WritingSession& r) {
   write(j, r);
 }
@@ -161,6 +164,9 @@ void from_json(const Json& j, Location& r) {
   read(j, r);
 }
 void from_json(const Json& j, WorldNote& r) {
+  read(j, r);
+}
+void from_json(const Json& j, Relationship& r) {
   read(j, r);
 }
 void from_json(const Json& j, WritingSession& r) {

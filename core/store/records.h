@@ -44,6 +44,10 @@ struct Story {
   std::string deadline;
   // The weekdays the writer writes on: bit 0 Monday … bit 6 Sunday; 127 is every day.
   int64_t writing_days = 127;
+  // The story's own fields for characters and for locations, each a JSON list of
+  // {id, name, kind, options} in the order the editors show them (core/store/bible_fields.h).
+  std::string character_fields = "[]";
+  std::string location_fields = "[]";
   bool operator==(const Story&) const = default;
 };
 
@@ -125,6 +129,9 @@ struct Character {
   OptText deleted_at;
   OptText sync_status = std::string("synced");
   OptText server_updated_at;
+  // The values of the story's own character fields, as a JSON object keyed by field id
+  // (core/store/bible_fields.h). Added after the first schema.
+  std::string field_values = "{}";
 };
 
 struct Location {
@@ -140,6 +147,8 @@ struct Location {
   OptText deleted_at;
   OptText sync_status = std::string("synced");
   OptText server_updated_at;
+  // As Character::field_values, for the story's own location fields.
+  std::string field_values = "{}";
 };
 
 struct WorldNote {
@@ -148,6 +157,22 @@ struct WorldNote {
   std::string title;
   OptText category;
   OptText content;
+  std::string created_at;
+  std::string updated_at;
+  OptText deleted_at;
+  OptText sync_status = std::string("synced");
+  OptText server_updated_at;
+};
+
+// A relationship between two characters of one story, read the same from either end.
+struct Relationship {
+  std::string id;
+  std::string story_id;
+  std::string from_character_id;
+  std::string to_character_id;
+  // family, friend, rival, love, ally, enemy or a word of the writer's own.
+  std::string kind;
+  std::string note;
   std::string created_at;
   std::string updated_at;
   OptText deleted_at;
@@ -184,6 +209,8 @@ inline constexpr const char* kRecordTable<Location> = "locations";
 template <>
 inline constexpr const char* kRecordTable<WorldNote> = "world_notes";
 template <>
+inline constexpr const char* kRecordTable<Relationship> = "relationships";
+template <>
 inline constexpr const char* kRecordTable<WritingSession> = "writing_sessions";
 
 // ---- Column walks (column order is the table's) ----
@@ -211,6 +238,8 @@ void visitFields(R& r, F&& f) {
   f("language", r.language);
   f("deadline", r.deadline);
   f("writing_days", r.writing_days);
+  f("character_fields", r.character_fields);
+  f("location_fields", r.location_fields);
 }
 
 template <class R, class F>
@@ -281,6 +310,7 @@ void visitFields(R& r, F&& f) {
   f("notes", r.notes);
   f("image", r.image);
   VELNOR_SYNC_COLUMNS(f, r);
+  f("field_values", r.field_values);
 }
 
 template <class R, class F>
@@ -294,6 +324,7 @@ void visitFields(R& r, F&& f) {
   f("notes", r.notes);
   f("image", r.image);
   VELNOR_SYNC_COLUMNS(f, r);
+  f("field_values", r.field_values);
 }
 
 template <class R, class F>
@@ -304,6 +335,18 @@ void visitFields(R& r, F&& f) {
   f("title", r.title);
   f("category", r.category);
   f("content", r.content);
+  VELNOR_SYNC_COLUMNS(f, r);
+}
+
+template <class R, class F>
+requires std::is_same_v<std::remove_const_t<R>, Relationship>
+void visitFields(R& r, F&& f) {
+  f("id", r.id);
+  f("story_id", r.story_id);
+  f("from_character_id", r.from_character_id);
+  f("to_character_id", r.to_character_id);
+  f("kind", r.kind);
+  f("note", r.note);
   VELNOR_SYNC_COLUMNS(f, r);
 }
 
@@ -333,6 +376,7 @@ void to_json(Json& j, const SceneVersion& r);
 void to_json(Json& j, const Character& r);
 void to_json(Json& j, const Location& r);
 void to_json(Json& j, const WorldNote& r);
+void to_json(Json& j, const Relationship& r);
 void to_json(Json& j, const WritingSession& r);
 
 void from_json(const Json& j, Story& r);
@@ -343,6 +387,7 @@ void from_json(const Json& j, SceneVersion& r);
 void from_json(const Json& j, Character& r);
 void from_json(const Json& j, Location& r);
 void from_json(const Json& j, WorldNote& r);
+void from_json(const Json& j, Relationship& r);
 void from_json(const Json& j, WritingSession& r);
 
 // Spelled-out names for callers that prefer them to the implicit conversions.

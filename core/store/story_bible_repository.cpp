@@ -1,6 +1,7 @@
 #include "core/store/story_bible_repository.h"
 
 #include "core/base/error.h"
+#include "core/store/bible_fields.h"
 #include "core/store/database.h"
 #include "core/store/ids.h"
 #include "core/store/rows.h"
@@ -13,6 +14,16 @@ void requireText(const Json& fields, const char* key, const char* what) {
   if (it == fields.end() || !it->is_string()) {
     throw Error::invalidArgument(std::string("A ") + what + " needs a " + key);
   }
+}
+
+// A new character or location without values of the story's own fields holds none ({}), never
+// NULL: every accepted column is written, so the schema's default would not apply.
+Json withValues(const Json& fields) {
+  auto it = fields.find("field_values");
+  if (it != fields.end() && !it->is_null()) return fields;
+  Json filled = fields;
+  filled["field_values"] = "{}";
+  return filled;
 }
 
 }  // namespace
@@ -96,7 +107,8 @@ std::vector<Character> StoryBibleRepository::getCharacters(const std::string& st
 
 Character StoryBibleRepository::createCharacter(const std::string& storyId, const Json& fields) {
   requireText(fields, "name", "character");
-  return insert<Character>("characters", storyId, fields, rows::editableKeys("characters"));
+  return insert<Character>("characters", storyId, withValues(fields),
+                           rows::editableKeys("characters"));
 }
 
 std::optional<FieldUpdate> StoryBibleRepository::updateCharacter(const std::string& id,
@@ -105,7 +117,36 @@ std::optional<FieldUpdate> StoryBibleRepository::updateCharacter(const std::stri
 }
 
 std::string StoryBibleRepository::deleteCharacter(const std::string& id) {
-  return softDelete("characters", id);
+  return db_.transaction([&] {
+    std::string now = softDelete("characters", id);
+    db_.execute(
+        "UPDATE relationships SET deleted_at = ?2, updated_at = ?2, sync_status = 'pending_push'"
+        " WHERE (from_character_id = ?1 OR to_character_id = ?1) AND deleted_at IS NULL",
+        {id, now});
+    return now;
+  });
+}
+
+StoryBibleRepository::ClearedValues StoryBibleRepository::clearFieldValues(
+    const std::string& table, const std::string& storyId,
+    const std::vector<std::string>& fieldIds) {
+  if (table != "characters" && table != "locations")
+    throw Error::invalidArgument("No fields of their own on " + table);
+  ClearedValues out;
+  out.updatedAt = nowIso(clock_);
+  if (fieldIds.empty()) return out;
+  db_.transaction([&] {
+    auto q = db_.query("SELECT id, field_values FROM " + table +
+                       " WHERE story_id = ?1 AND deleted_at IS NULL");
+    q.bind(1, storyId);
+    while (q.step())
+      if (auto values = valuesWithout(q.getText(1), fieldIds))
+        out.rows.emplace_back(q.getText(0), std::move(*values));
+    for (const auto& [id, values] : out.rows)
+      rows::updateFields(db_, table.c_str(), id, Json{{"field_values", values}},
+                         rows::editableKeys(table.c_str()), out.updatedAt, true);
+  });
+  return out;
 }
 
 // ---- Locations ----
@@ -121,7 +162,8 @@ std::vector<Location> StoryBibleRepository::getLocations(const std::string& stor
 
 Location StoryBibleRepository::createLocation(const std::string& storyId, const Json& fields) {
   requireText(fields, "name", "location");
-  return insert<Location>("locations", storyId, fields, rows::editableKeys("locations"));
+  return insert<Location>("locations", storyId, withValues(fields),
+                          rows::editableKeys("locations"));
 }
 
 std::optional<FieldUpdate> StoryBibleRepository::updateLocation(const std::string& id,
@@ -131,6 +173,71 @@ std::optional<FieldUpdate> StoryBibleRepository::updateLocation(const std::strin
 
 std::string StoryBibleRepository::deleteLocation(const std::string& id) {
   return softDelete("locations", id);
+}
+
+// ---- Relationships ----
+
+namespace {
+
+const std::vector<const char*>& relationshipInsertKeys() {
+  static const std::vector<const char*> kKeys = {"from_character_id", "to_character_id", "kind",
+                                                 "note"};
+  return kKeys;
+}
+
+std::string trimmedKind(const Json& fields) {
+  std::string kind = fields.at("kind").get<std::string>();
+  size_t first = kind.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) throw Error::invalidArgument("A relationship needs a kind");
+  return kind.substr(first, kind.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+}  // namespace
+
+std::vector<Relationship> StoryBibleRepository::getRelationships(const std::string& storyId) {
+  static const std::string sql = "SELECT " + rows::columnList<Relationship>() +
+                                 " FROM relationships WHERE story_id = ?1 AND deleted_at IS NULL"
+                                 " ORDER BY created_at, id";
+  auto q = db_.query(sql);
+  q.bind(1, storyId);
+  return rows::readAll<Relationship>(q);
+}
+
+Relationship StoryBibleRepository::createRelationship(const std::string& storyId,
+                                                      const Json& fields) {
+  requireText(fields, "from_character_id", "relationship");
+  requireText(fields, "to_character_id", "relationship");
+  requireText(fields, "kind", "relationship");
+  Json filled = rows::keepAllowed(fields, relationshipInsertKeys());
+  filled["kind"] = trimmedKind(filled);
+  if (!filled.contains("note") || filled["note"].is_null()) filled["note"] = "";
+  if (filled["from_character_id"] == filled["to_character_id"])
+    throw Error::invalidArgument("A relationship joins two different characters");
+  for (const char* end : {"from_character_id", "to_character_id"}) {
+    auto q = db_.query(
+        "SELECT 1 FROM characters WHERE id = ?1 AND story_id = ?2 AND deleted_at IS NULL");
+    q.bind(1, filled[end].get<std::string>());
+    q.bind(2, storyId);
+    if (!q.step())
+      throw Error::invalidArgument("No character " + filled[end].get<std::string>() +
+                                   " in this story");
+  }
+  return insert<Relationship>("relationships", storyId, filled, relationshipInsertKeys());
+}
+
+std::optional<FieldUpdate> StoryBibleRepository::updateRelationship(const std::string& id,
+                                                                    const Json& fields) {
+  Json kept = rows::keepAllowed(fields, rows::editableKeys("relationships"));
+  if (kept.contains("kind")) {
+    if (!kept["kind"].is_string()) throw Error::invalidArgument("A relationship's kind is text");
+    kept["kind"] = trimmedKind(kept);
+  }
+  if (kept.contains("note") && kept["note"].is_null()) kept["note"] = "";
+  return update<Relationship>("relationships", id, kept, rows::editableKeys("relationships"));
+}
+
+std::string StoryBibleRepository::deleteRelationship(const std::string& id) {
+  return softDelete("relationships", id);
 }
 
 // ---- World notes ----

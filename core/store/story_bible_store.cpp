@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/error.h"
+#include "core/store/bible_fields.h"
 #include "core/store/change_event.h"
 #include "core/store/rows.h"
 #include "core/store/story_bible_repository.h"
@@ -11,6 +12,14 @@ namespace velnor {
 namespace {
 
 constexpr const char* kTopic = "bible";
+
+// The values of the story's own fields must be a JSON object of plain values.
+void checkValues(const Json& fields) {
+  auto it = fields.find("field_values");
+  if (it == fields.end()) return;
+  if (!it->is_string()) throw Error::invalidArgument("field_values must be JSON text");
+  checkFieldValues(it->get<std::string>());
+}
 
 template <class R>
 void applyUpdate(std::vector<R>& list, const char* collection, const std::string& id,
@@ -40,10 +49,11 @@ StoryBibleStore::StoryBibleStore(StoryBibleRepository& repo, EventSink& events)
 
 Json StoryBibleStore::snapshot() const {
   ChangeEvent e;
-  e.reset("characters").reset("locations").reset("worldNotes");
+  e.reset("characters").reset("locations").reset("worldNotes").reset("relationships");
   e.upsertAll("characters", characters_)
       .upsertAll("locations", locations_)
       .upsertAll("worldNotes", worldNotes_)
+      .upsertAll("relationships", relationships_)
       .set("activeStoryId", activeStoryId_ ? Json(*activeStoryId_) : Json(nullptr));
   return e.payload();
 }
@@ -52,7 +62,9 @@ void StoryBibleStore::load(const std::string& storyId) {
   auto characters = repo_.getCharacters(storyId);
   auto locations = repo_.getLocations(storyId);
   auto notes = repo_.getWorldNotes(storyId);
+  auto relationships = repo_.getRelationships(storyId);
   characters_ = std::move(characters);
+  relationships_ = std::move(relationships);
   locations_ = std::move(locations);
   worldNotes_ = std::move(notes);
   activeStoryId_ = storyId;
@@ -60,6 +72,7 @@ void StoryBibleStore::load(const std::string& storyId) {
 }
 
 Character StoryBibleStore::createCharacter(const std::string& storyId, const Json& fields) {
+  checkValues(fields);
   Character c = repo_.createCharacter(storyId, fields);
   characters_.push_back(c);
   ChangeEvent().upsert("characters", c).publish(events_, kTopic);
@@ -67,15 +80,63 @@ Character StoryBibleStore::createCharacter(const std::string& storyId, const Jso
 }
 
 void StoryBibleStore::updateCharacter(const std::string& id, const Json& fields) {
+  checkValues(fields);
   applyUpdate(characters_, "characters", id, repo_.updateCharacter(id, fields), events_);
 }
 
 void StoryBibleStore::deleteCharacter(const std::string& id) {
   repo_.deleteCharacter(id);
   applyRemove(characters_, "characters", id, events_);
+  ChangeEvent event;
+  bool any = false;
+  std::erase_if(relationships_, [&](const Relationship& r) {
+    bool touches = r.from_character_id == id || r.to_character_id == id;
+    if (touches) event.remove("relationships", r.id), any = true;
+    return touches;
+  });
+  if (any) event.publish(events_, kTopic);
+}
+
+Relationship StoryBibleStore::createRelationship(const std::string& storyId, const Json& fields) {
+  Relationship r = repo_.createRelationship(storyId, fields);
+  relationships_.push_back(r);
+  ChangeEvent().upsert("relationships", r).publish(events_, kTopic);
+  return r;
+}
+
+void StoryBibleStore::updateRelationship(const std::string& id, const Json& fields) {
+  applyUpdate(relationships_, "relationships", id, repo_.updateRelationship(id, fields), events_);
+}
+
+void StoryBibleStore::deleteRelationship(const std::string& id) {
+  repo_.deleteRelationship(id);
+  applyRemove(relationships_, "relationships", id, events_);
+}
+
+int StoryBibleStore::clearFieldValues(const std::string& table, const std::string& storyId,
+                                      const std::vector<std::string>& fieldIds) {
+  auto cleared = repo_.clearFieldValues(table, storyId, fieldIds);
+  ChangeEvent event;
+  auto apply = [&](auto& list) {
+    for (auto& record : list)
+      for (const auto& [id, values] : cleared.rows)
+        if (record.id == id) {
+          record.field_values = values;
+          record.updated_at = cleared.updatedAt;
+          record.sync_status = std::string("pending_push");
+          event.upsert(table.c_str(), record);
+        }
+  };
+  if (table == "characters")
+    apply(characters_);
+  else
+    apply(locations_);
+  if (!cleared.rows.empty()) event.publish(events_, kTopic);
+  return static_cast<int>(cleared.rows.size());
 }
 
 Location StoryBibleStore::createLocation(const std::string& storyId, const Json& fields) {
+  checkValues(fields);
   Location l = repo_.createLocation(storyId, fields);
   locations_.push_back(l);
   ChangeEvent().upsert("locations", l).publish(events_, kTopic);
@@ -83,6 +144,7 @@ Location StoryBibleStore::createLocation(const std::string& storyId, const Json&
 }
 
 void StoryBibleStore::updateLocation(const std::string& id, const Json& fields) {
+  checkValues(fields);
   applyUpdate(locations_, "locations", id, repo_.updateLocation(id, fields), events_);
 }
 

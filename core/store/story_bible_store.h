@@ -1,8 +1,9 @@
 #pragma once
 // The open story's characters, locations and world notes in memory. Each operation calls the
 // story bible repository first and changes memory only when that succeeded. Changes are
-// published on the topic "bible" (collections "characters", "locations", "worldNotes"; field
-// "activeStoryId"). Loading another story replaces all three lists.
+// published on the topic "bible" (collections "characters", "locations", "worldNotes",
+// "relationships"; field "activeStoryId"). Loading another story replaces all four lists.
+// Deleting a character removes its relationships too.
 //
 // Not thread-safe: one thread at a time. The repository and sink must outlive the store.
 #include <string>
@@ -23,6 +24,7 @@ class StoryBibleStore {
   const std::vector<Character>& characters() const { return characters_; }
   const std::vector<Location>& locations() const { return locations_; }
   const std::vector<WorldNote>& worldNotes() const { return worldNotes_; }
+  const std::vector<Relationship>& relationships() const { return relationships_; }
   const OptText& activeStoryId() const { return activeStoryId_; }
 
   Json snapshot() const;
@@ -36,6 +38,15 @@ class StoryBibleStore {
   Location createLocation(const std::string& storyId, const Json& fields);
   void updateLocation(const std::string& id, const Json& fields);
   void deleteLocation(const std::string& id);
+
+  Relationship createRelationship(const std::string& storyId, const Json& fields);
+  void updateRelationship(const std::string& id, const Json& fields);
+  void deleteRelationship(const std::string& id);
+
+  // Clears the values of the story's fields `fieldIds` from its characters or locations
+  // (`table`); the rows changed become pending. Returns how many rows changed.
+  int clearFieldValues(const std::string& table, const std::string& storyId,
+                       const std::vector<std::string>& fieldIds);
 
   WorldNote createWorldNote(const std::string& storyId, const Json& fields);
   void updateWorldNote(const std::string& id, const Json& fields);
@@ -53,6 +64,7 @@ class StoryBibleStore {
   std::vector<Character> characters_;
   std::vector<Location> locations_;
   std::vector<WorldNote> worldNotes_;
+  std::vector<Relationship> relationships_;
   OptText activeStoryId_;
 };
 

@@ -18,9 +18,10 @@ std::string textOf(const Json& row, const char* key) {
 
 std::string recordKind(const std::string& table) {
   static const std::pair<const char*, const char*> kKinds[] = {
-      {"stories", "story"},         {"parts", "part"},           {"chapters", "chapter"},
-      {"scenes", "scene"},          {"characters", "character"}, {"locations", "location"},
-      {"world_notes", "world note"}};
+      {"stories", "story"},          {"parts", "part"},
+      {"chapters", "chapter"},       {"scenes", "scene"},
+      {"characters", "character"},   {"locations", "location"},
+      {"world_notes", "world note"}, {"relationships", "relationship"}};
   for (const auto& [name, kind] : kKinds)
     if (table == name) return kind;
   return table;
@@ -36,7 +37,7 @@ Json SyncStore::named(const Json& conflict) const {
   // This device's name for the row first: it is the one the writer last saw here.
   std::string title;
   for (const Json* row : {&local, &cloud})
-    for (const char* key : {"title", "name"})
+    for (const char* key : {"title", "name", "kind"})  // a relationship goes by its kind
       if (title.empty()) title = textOf(*row, key);
   out["title"] = title;
   auto parent = [&](const char* column, const char* parentTable, const char* field) {

@@ -68,6 +68,13 @@ CatalogueTable table(const char* name, bool synced, std::initializer_list<Column
   return t;
 }
 
+// A table a later migration created: every column of it, the bookkeeping ones too, is that
+// migration's.
+CatalogueTable laterTable(CatalogueTable t, int64_t migration) {
+  for (CatalogueColumn& c : t.columns) c.addedIn = migration;
+  return t;
+}
+
 constexpr bool kSynced = true;
 
 std::vector<CatalogueTable> build() {
@@ -85,7 +92,10 @@ std::vector<CatalogueTable> build() {
              // An ISO date ("2027-03-01"); empty for none.
              text("deadline").defaults(kNone).editable().since(5),
              // The weekdays written on, Monday the lowest bit; 127 is every day.
-             whole("writing_days").defaults(int64_t{127}).editable().since(5)}),
+             whole("writing_days").defaults(int64_t{127}).editable().since(5),
+             // The story's own character and location fields: JSON lists of definitions.
+             text("character_fields").defaults("[]").editable().since(7),
+             text("location_fields").defaults("[]").editable().since(7)}),
       table("parts", kSynced,
             {key("id"), text("story_id").required(), text("title").required().editable(),
              whole("position").required().defaults(int64_t{0})}),
@@ -114,11 +124,14 @@ std::vector<CatalogueTable> build() {
           "characters", kSynced,
           {key("id"), text("story_id").required(), text("name").required().editable(),
            text("role").editable(), text("description").editable(), text("personality").editable(),
-           text("backstory").editable(), text("notes").editable(), text("image").editable()}),
+           text("backstory").editable(), text("notes").editable(), text("image").editable()},
+          // Values of the story's own fields, a JSON object keyed by field id.
+          {text("field_values").defaults("{}").editable().since(7)}),
       table("locations", kSynced,
             {key("id"), text("story_id").required(), text("name").required().editable(),
              text("type").editable(), text("description").editable(), text("notes").editable(),
-             text("image").editable()}),
+             text("image").editable()},
+            {text("field_values").defaults("{}").editable().since(7)}),
       table("world_notes", kSynced,
             {key("id"), text("story_id").required(), text("title").required().editable(),
              text("category").editable(), text("content").editable()}),
@@ -134,6 +147,13 @@ std::vector<CatalogueTable> build() {
              text("record_id").required().since(4), text("title").required().since(4),
              text("archived_at").required().since(4), text("local_version").required().since(4),
              text("cloud_version").required().since(4)}),
+      // Two characters of a story and how they stand to each other.
+      laterTable(
+          table("relationships", kSynced,
+                {key("id"), text("story_id").required(), text("from_character_id").required(),
+                 text("to_character_id").required(), text("kind").required().editable(),
+                 text("note").required().defaults(kNone).editable()}),
+          7),
   };
   // The derived lists point into the names, so they are made where the tables stay.
   for (CatalogueTable& t : tables) {

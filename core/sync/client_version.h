@@ -7,6 +7,8 @@
 //
 // Thread-safe: requests on any thread note what they heard; the engine reads it.
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -28,15 +30,25 @@ inline constexpr const char* kOldestVersionKeepingContent = "0.3.0";
 // unreadable own version counts as older than any minimum.
 bool isBelowMinimum(std::string_view version, std::string_view minimum);
 
+// What the service announces in the headers of its replies: the oldest version it takes pushes
+// from and the synchronised tables it knows.
 class AnnouncedMinimum {
  public:
   // A reply's header value; a reply without the header means the service asks for none.
   void note(std::string minimum);
   std::string value() const;
 
+  // The reply's table list (comma-separated); nothing when it has no such header, which is a
+  // service from before tables were announced: it knows the first schema's tables only.
+  void noteTables(std::optional<std::string> tables);
+  // The synchronised tables added after the first schema that the service did not announce; a
+  // device pushes no row of these.
+  std::set<std::string> unannouncedTables() const;
+
  private:
   mutable std::mutex mutex_;
   std::string minimum_;
+  std::set<std::string> tables_;
 };
 
 }  // namespace velnor::sync

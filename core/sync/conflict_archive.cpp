@@ -45,10 +45,11 @@ ConflictArchive::ConflictArchive(Database& db, Clock& clock, RandomSource& rando
 
 ArchivedConflict ConflictArchive::add(const std::string& table, const std::string& recordId,
                                       const Json& localVersion, const Json& cloudVersion) {
-  // Characters and locations have names; the other kinds titles. Either side will do.
+  // Characters and locations have names, relationships kinds; the other kinds titles. Either
+  // side will do.
   std::string title;
   for (const Json* row : {&localVersion, &cloudVersion})
-    for (const char* key : {"title", "name"})
+    for (const char* key : {"title", "name", "kind"})
       if (title.empty()) title = textOf(*row, key);
   ArchivedConflict e{newId(random_), kindOfTable(table), recordId,    title,
                      nowIso(clock_), localVersion,       cloudVersion};
@@ -90,9 +91,10 @@ void ConflictArchive::prune() {
 
 std::string kindOfTable(const std::string& table) {
   static const std::pair<const char*, const char*> kKinds[] = {
-      {"stories", "story"},         {"parts", "part"},           {"chapters", "chapter"},
-      {"scenes", "scene"},          {"characters", "character"}, {"locations", "location"},
-      {"world_notes", "world note"}};
+      {"stories", "story"},          {"parts", "part"},
+      {"chapters", "chapter"},       {"scenes", "scene"},
+      {"characters", "character"},   {"locations", "location"},
+      {"world_notes", "world note"}, {"relationships", "relationship"}};
   for (const auto& [t, kind] : kKinds)
     if (table == t) return kind;
   throw Error::invalidArgument("No record kind is kept in table '" + table + "'");

@@ -126,6 +126,12 @@ void SyncAdapter::collectPending(PendingCursor& cursor, std::vector<SyncChange>&
   size_t taken = 0;
   while (!cursor.done() && taken < maxRows) {
     const SyncedTable& table = syncedSchema()[cursor.table];
+    // A table the service has not announced stays pending until one that knows it is reached.
+    if (cursor.leaveOut.count(table.name)) {
+      ++cursor.table;
+      cursor.afterRow = 0;
+      continue;
+    }
     // By rowid, so a collection in pieces reads each row once whatever changes between them.
     auto q = db.query("SELECT rowid, " + table.columnList + " FROM " + table.name +
                       " WHERE sync_status = 'pending_push' AND rowid > ?1 ORDER BY rowid");

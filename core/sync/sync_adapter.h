@@ -56,6 +56,9 @@ struct PendingCursor {
   // with: set when the next pull is a full one, which brings the service's value for it (see
   // core/store/synced_schema.h).
   bool leaveOutAddedDefaults = false;
+  // Tables whose rows are not collected at all: added after the first schema and not announced
+  // by the service (an older service refuses a whole push naming a table it does not know).
+  std::set<std::string> leaveOut;
   bool done() const;
 };
 

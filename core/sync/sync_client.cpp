@@ -48,9 +48,15 @@ void noteMinimum(AnnouncedMinimum* minimum, const net::HttpResponse& reply) {
   std::string value;
   std::string name = kMinClientVersionHeader;
   for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const auto& [key, v] : reply.headers)
+  std::string tablesName = kSyncedTablesHeader;
+  for (auto& c : tablesName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::optional<std::string> tables;
+  for (const auto& [key, v] : reply.headers) {
     if (key == name) value = v;
+    if (key == tablesName) tables = v;
+  }
   minimum->note(value);
+  minimum->noteTables(std::move(tables));
 }
 
 SyncClient::SyncClient(std::shared_ptr<net::HttpTransport> transport, std::string baseUrl,

@@ -250,6 +250,7 @@ void SyncEngine::collect(Cycle& cycle) {
   }
   PendingCursor cursor;
   cursor.leaveOutAddedDefaults = cycle.fullPull;
+  cursor.leaveOut = ctx_.minimum->unannouncedTables();
   while (!cursor.done())
     ctx_.onStore([&](StoreContext&) {
       cycle.sizer.run(

@@ -45,6 +45,8 @@ inline constexpr const char* kVerifyLink = "/auth/verify-email";
 
 // The header every reply carries when the service takes pushes only from a minimum version.
 inline constexpr const char* kMinClientVersionHeader = "X-Velnor-Min-Client-Version";
+// Every reply of the service lists the synchronised tables it stores, comma-separated.
+inline constexpr const char* kSyncedTablesHeader = "X-Velnor-Tables";
 
 // Every byte other than letters, digits and - _ . ! ~ * ' ( ) as %XX (upper-case hexadecimal):
 // the values of the pull's query.

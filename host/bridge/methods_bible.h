@@ -4,7 +4,8 @@
 
 namespace velnor::host {
 
-// bible.renameCategory, bible.readImage and corkboard.drop.
+// bible.renameCategory, bible.readImage, relationships, the story's own fields and their
+// templates, and corkboard.drop.
 void registerBibleMethods(Dispatcher& dispatcher, HostContext& context);
 
 }  // namespace velnor::host

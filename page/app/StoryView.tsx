@@ -9,6 +9,7 @@ import { Corkboard } from '@/workspace/corkboard';
 import { CrossReferencePanel } from '@/workspace/crossref';
 import { TimelineView } from '@/workspace/timeline';
 import { ProgressView } from '@/workspace/progress';
+import { RelationshipsView } from '@/workspace/relationships';
 import { WorldNotesPanel } from '@/workspace/worldnotes';
 import { LeftRail, STORY_TAB_PANEL } from './LeftRail';
 import { TabPlaceholder } from './TabPlaceholder';
@@ -76,6 +77,8 @@ export function StoryView({
               <TimelineView />
             ) : tab.id === 'progress' ? (
               <ProgressView />
+            ) : tab.id === 'relationships' ? (
+              <RelationshipsView />
             ) : (
               <TabPlaceholder tab={tab} onExit={() => onTab('structure')} />
             )}

@@ -1,6 +1,6 @@
-import { Calendar, Globe, LayoutGrid, ListTree, MapPin, Network, TrendingUp, Users, type LucideIcon } from 'lucide-react';
+import { Calendar, Globe, LayoutGrid, ListTree, MapPin, Network, Share2, TrendingUp, Users, type LucideIcon } from 'lucide-react';
 
-export type TabId = 'structure' | 'corkboard' | 'characters' | 'locations' | 'worldnotes' | 'crossref' | 'timeline' | 'progress';
+export type TabId = 'structure' | 'corkboard' | 'characters' | 'locations' | 'worldnotes' | 'relationships' | 'crossref' | 'timeline' | 'progress';
 
 export interface StoryTab {
   id: TabId;
@@ -17,6 +17,7 @@ export const STORY_TABS: StoryTab[] = [
   { id: 'characters', label: 'Characters', icon: Users, whole: false },
   { id: 'locations', label: 'Locations', icon: MapPin, whole: false },
   { id: 'worldnotes', label: 'World Notes', icon: Globe, whole: false },
+  { id: 'relationships', label: 'Relationships', icon: Share2, whole: true },
   { id: 'crossref', label: 'Cross-Reference', icon: Network, whole: false },
   { id: 'timeline', label: 'Timeline', icon: Calendar, whole: true },
   { id: 'progress', label: 'Progress', icon: TrendingUp, whole: true },

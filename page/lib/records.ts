@@ -29,6 +29,9 @@ export interface Story extends SyncColumns {
   deadline?: string;
   /** The weekdays written on: bit 0 Monday … bit 6 Sunday; 127 is every day. */
   writing_days?: number;
+  /** The story's own character and location fields: JSON lists of BibleField. */
+  character_fields?: string;
+  location_fields?: string;
 }
 
 export interface Part extends SyncColumns {
@@ -102,6 +105,8 @@ export interface Character extends SyncColumns {
   backstory: string | null;
   notes: string | null;
   image: string | null;
+  /** The story's own fields' values: a JSON object keyed by field id. */
+  field_values?: string;
 }
 
 export interface Location extends SyncColumns {
@@ -112,6 +117,7 @@ export interface Location extends SyncColumns {
   description: string | null;
   notes: string | null;
   image: string | null;
+  field_values?: string;
 }
 
 export interface WorldNote extends SyncColumns {
@@ -120,6 +126,34 @@ export interface WorldNote extends SyncColumns {
   title: string;
   category: string | null;
   content: string | null;
+}
+
+/** Two characters of a story and how they stand to each other; the same from either end. */
+export interface Relationship extends SyncColumns {
+  id: string;
+  story_id: string;
+  from_character_id: string;
+  to_character_id: string;
+  kind: string;
+  note: string;
+}
+
+export type BibleFieldKind = 'short_text' | 'long_text' | 'number' | 'date' | 'choice';
+
+/** One of the story's own fields, as the core stores it on the story. */
+export interface BibleField {
+  id: string;
+  name: string;
+  kind: BibleFieldKind;
+  options: string[];
+}
+
+/** A saved field set: preferences of this device. */
+export interface BibleTemplate {
+  id: string;
+  name: string;
+  character_fields: BibleField[];
+  location_fields: BibleField[];
 }
 
 export interface WritingSession {
@@ -139,8 +173,9 @@ export type ChapterFields = Partial<Pick<Chapter, 'title' | 'status' | 'notes' |
 export type SceneFields = Partial<
   Pick<Scene, 'title' | 'content' | 'notes' | 'mood' | 'timeline_date' | 'pov_character_id' | 'location_id' | 'word_count' | 'position' | 'chapter_id' | 'comments'>
 >;
-export type CharacterFields = Partial<Pick<Character, 'name' | 'role' | 'description' | 'personality' | 'backstory' | 'notes' | 'image'>>;
-export type LocationFields = Partial<Pick<Location, 'name' | 'type' | 'description' | 'notes' | 'image'>>;
+export type CharacterFields = Partial<Pick<Character, 'name' | 'role' | 'description' | 'personality' | 'backstory' | 'notes' | 'image' | 'field_values'>>;
+export type LocationFields = Partial<Pick<Location, 'name' | 'type' | 'description' | 'notes' | 'image' | 'field_values'>>;
+export type RelationshipFields = Partial<Pick<Relationship, 'kind' | 'note'>>;
 export type WorldNoteFields = Partial<Pick<WorldNote, 'title' | 'category' | 'content'>>;
 
 // ---- preferences ----

@@ -87,10 +87,11 @@ BackupContent fixedContent() {
 TEST(BackupArchive, EntriesComeInOrderDeflatedAndDatedInUtc) {
   std::string zip = buildBackup(fixedContent(), kExportTime);
   auto entries = export_testing::rawZipEntries(zip);
-  EXPECT_EQ(export_testing::names(entries),
-            (std::vector<std::string>{"stories.json", "chapters.json", "scenes.json", "meta.json",
-                                      "parts.json", "characters.json", "locations.json",
-                                      "world_notes.json", "kept_snapshots.json"}));
+  EXPECT_EQ(
+      export_testing::names(entries),
+      (std::vector<std::string>{"stories.json", "chapters.json", "scenes.json", "meta.json",
+                                "parts.json", "characters.json", "locations.json",
+                                "world_notes.json", "relationships.json", "kept_snapshots.json"}));
   for (const auto& e : entries) {
     EXPECT_EQ(e.method, 8) << e.name;
     EXPECT_EQ(e.dosTime, export_testing::kExportDosTime) << e.name;
@@ -100,9 +101,9 @@ TEST(BackupArchive, EntriesComeInOrderDeflatedAndDatedInUtc) {
 
 TEST(BackupArchive, FilesArePrettyPrintedRecordsMatchingReferences) {
   std::string zip = buildBackup(fixedContent(), kExportTime);
-  for (const char* name :
-       {"stories.json", "chapters.json", "scenes.json", "meta.json", "parts.json",
-        "characters.json", "locations.json", "world_notes.json", "kept_snapshots.json"})
+  for (const char* name : {"stories.json", "chapters.json", "scenes.json", "meta.json",
+                           "parts.json", "characters.json", "locations.json", "world_notes.json",
+                           "relationships.json", "kept_snapshots.json"})
     export_testing::expectMatchesReference(entryOf(zip, name), std::string("backup/") + name);
   EXPECT_EQ(entryOf(zip, "meta.json"),
             "{\n  \"exported_at\": \"2026-03-05T14:07:42.000Z\",\n  \"version\": 1\n}");

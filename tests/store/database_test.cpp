@@ -65,16 +65,16 @@ TEST_F(DatabaseTest, NothingIsTouchedUntilTheFirstDataOperation) {
 TEST_F(DatabaseTest, AFreshFolderGetsElevenTablesSixIndexesAndTwoLedgerRows) {
   Database db(file, clock);
   db.open();
-  EXPECT_EQ(
-      names(db, "table"),
-      (std::set<std::string>{"stories", "parts", "chapters", "scenes", "scene_versions",
-                             "characters", "locations", "world_notes", "writing_sessions",
-                             "settings", "sync_meta", "conflict_archive", "schema_migrations"}));
+  EXPECT_EQ(names(db, "table"),
+            (std::set<std::string>{"stories", "parts", "chapters", "scenes", "scene_versions",
+                                   "characters", "locations", "world_notes", "writing_sessions",
+                                   "settings", "sync_meta", "conflict_archive", "relationships",
+                                   "schema_migrations"}));
   EXPECT_EQ(names(db, "index"),
             (std::set<std::string>{"idx_chapters_story_id", "idx_scenes_chapter_id",
                                    "idx_scenes_story_id", "idx_scene_versions_scene_id",
-                                   "idx_characters_story_id", "idx_locations_story_id",
-                                   "idx_conflict_archive_archived_at"}));
+                                   "idx_relationships_story_id", "idx_characters_story_id",
+                                   "idx_locations_story_id", "idx_conflict_archive_archived_at"}));
 
   auto q = db.query(
       "SELECT version, description, installed_on, success, checksum, execution_time"
@@ -261,9 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "Migration 2 is partially applied; the database needs repair"},
         LedgerCase{"UnknownVersion",
                    "INSERT INTO schema_migrations (version, description, success, checksum,"
-                   " execution_time) VALUES (7, 'future', 1, x'00', 1)",
-                   "DELETE FROM schema_migrations WHERE version = 7",
-                   "Migration 7 was applied but is not known to this version of Velnor"},
+                   " execution_time) VALUES (99, 'future', 1, x'00', 1)",
+                   "DELETE FROM schema_migrations WHERE version = 99",
+                   "Migration 99 was applied but is not known to this version of Velnor"},
         LedgerCase{"ChangedChecksum",
                    "UPDATE schema_migrations SET checksum = x'0102' WHERE version = 1",
                    "DELETE FROM schema_migrations WHERE version = 1",

@@ -21,7 +21,8 @@ TEST(Records, StoryCrossesJsonWithColumnNamesInColumnOrder) {
   EXPECT_EQ(keys, (std::vector<std::string>{
                       "id", "title", "genre", "status", "synopsis", "cover_image", "target_words",
                       "tags", "archived", "created_at", "updated_at", "deleted_at", "sync_status",
-                      "server_updated_at", "language", "deadline", "writing_days"}));
+                      "server_updated_at", "language", "deadline", "writing_days",
+                      "character_fields", "location_fields"}));
   EXPECT_EQ(j["genre"], nullptr);
   EXPECT_EQ(j["status"], "drafting");
   EXPECT_EQ(j["tags"], Json::array({"noir", "trains"}));

@@ -34,6 +34,7 @@ TEST(Schema, MigrationChecksumsArePinned) {
       {4, "67a304772d92ed049009336d476d3635af8398b3c4a25e3bbce05913365cfa7f"},
       {5, "69be323f6e6f72d48d1ec9d8cdf86a9c37e328aa68b3c7f501c7837265c40ea9"},
       {6, "78dfed2e98211c5ea181c9b9b01bc4fbe01e080943ff829a9e0b80f97286be39"},
+      {7, "a061da77a07f6c8ab04b8612cb60863bc6d8b3de7c15b36ec62bad078081bd44"},
   };
   const auto& list = standardMigrations();
   ASSERT_EQ(list.size(), pinned.size());
@@ -70,7 +71,8 @@ TEST(Schema, EveryTableHasItsColumnsAndEveryIndexItsKeys) {
         "target_words INTEGER", "tags TEXT DEFAULT '[]'", "archived INTEGER DEFAULT 0",
         "created_at TEXT NOT NULL", "updated_at TEXT NOT NULL", "deleted_at TEXT",
         "sync_status TEXT DEFAULT 'synced'", "server_updated_at TEXT", "language TEXT DEFAULT ''",
-        "deadline TEXT DEFAULT ''", "writing_days INTEGER DEFAULT 127"}},
+        "deadline TEXT DEFAULT ''", "writing_days INTEGER DEFAULT 127",
+        "character_fields TEXT DEFAULT '[]'", "location_fields TEXT DEFAULT '[]'"}},
       {"parts",
        {"id TEXT PRIMARY KEY", "story_id TEXT NOT NULL", "title TEXT NOT NULL",
         "position INTEGER NOT NULL DEFAULT 0", "created_at TEXT NOT NULL",
@@ -96,12 +98,13 @@ TEST(Schema, EveryTableHasItsColumnsAndEveryIndexItsKeys) {
        {"id TEXT PRIMARY KEY", "story_id TEXT NOT NULL", "name TEXT NOT NULL", "role TEXT",
         "description TEXT", "personality TEXT", "backstory TEXT", "notes TEXT", "image TEXT",
         "created_at TEXT NOT NULL", "updated_at TEXT NOT NULL", "deleted_at TEXT",
-        "sync_status TEXT DEFAULT 'synced'", "server_updated_at TEXT"}},
+        "sync_status TEXT DEFAULT 'synced'", "server_updated_at TEXT",
+        "field_values TEXT DEFAULT '{}'"}},
       {"locations",
        {"id TEXT PRIMARY KEY", "story_id TEXT NOT NULL", "name TEXT NOT NULL", "type TEXT",
         "description TEXT", "notes TEXT", "image TEXT", "created_at TEXT NOT NULL",
         "updated_at TEXT NOT NULL", "deleted_at TEXT", "sync_status TEXT DEFAULT 'synced'",
-        "server_updated_at TEXT"}},
+        "server_updated_at TEXT", "field_values TEXT DEFAULT '{}'"}},
       {"world_notes",
        {"id TEXT PRIMARY KEY", "story_id TEXT NOT NULL", "title TEXT NOT NULL", "category TEXT",
         "content TEXT", "created_at TEXT NOT NULL", "updated_at TEXT NOT NULL", "deleted_at TEXT",
@@ -115,6 +118,11 @@ TEST(Schema, EveryTableHasItsColumnsAndEveryIndexItsKeys) {
        {"id TEXT PRIMARY KEY", "kind TEXT NOT NULL", "record_id TEXT NOT NULL",
         "title TEXT NOT NULL", "archived_at TEXT NOT NULL", "local_version TEXT NOT NULL",
         "cloud_version TEXT NOT NULL"}},
+      {"relationships",
+       {"id TEXT PRIMARY KEY", "story_id TEXT NOT NULL", "from_character_id TEXT NOT NULL",
+        "to_character_id TEXT NOT NULL", "kind TEXT NOT NULL", "note TEXT NOT NULL DEFAULT ''",
+        "created_at TEXT NOT NULL", "updated_at TEXT NOT NULL", "deleted_at TEXT",
+        "sync_status TEXT DEFAULT 'synced'", "server_updated_at TEXT"}},
       {"schema_migrations",
        {"version INTEGER PRIMARY KEY", "description TEXT NOT NULL",
         "installed_on TEXT NOT NULL DEFAULT strftime('%Y-%m-%dT%H:%M:%fZ', 'now')",
@@ -169,6 +177,14 @@ TEST(Schema, EverySynchronisedColumnIsListedAndEveryLaterOneComesWithADefaultAnd
       SCOPED_TRACE(c.name);
       ASSERT_TRUE(stored.count(c.name));
       if (c.addedIn == 1) continue;
+      const Migration& made = standardMigrations().at(static_cast<size_t>(c.addedIn - 1));
+      if (table.columns.front().addedIn > 1) {
+        // A table a later migration created: that migration makes it and arranges the re-pull.
+        EXPECT_NE(made.sql.find("CREATE TABLE IF NOT EXISTS " + table.name + " ("),
+                  std::string::npos);
+        EXPECT_NE(made.sql.find(repull), std::string::npos);
+        continue;
+      }
       ++added;
       ASSERT_TRUE(c.byDefault);
       EXPECT_EQ(stored[c.name], c.defaultSql());
@@ -179,8 +195,9 @@ TEST(Schema, EverySynchronisedColumnIsListedAndEveryLaterOneComesWithADefaultAnd
       EXPECT_NE(m.sql.find(repull), std::string::npos);
     }
   }
-  // stories.language, deadline and writing_days; chapters.target_words; scenes.comments
-  EXPECT_EQ(added, 5);
+  // stories.language, deadline, writing_days, character_fields and location_fields;
+  // chapters.target_words; scenes.comments; characters.field_values and locations.field_values
+  EXPECT_EQ(added, 9);
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ TEST_F(StoryBibleStoreTest, OpeningAnotherStoryReplacesAllThreeLists) {
   EXPECT_TRUE(bible.locations().empty());
   EXPECT_TRUE(bible.worldNotes().empty());
   EXPECT_EQ(sink.events.back().first, "bible");
-  EXPECT_EQ(sink.last()["reset"], Json::array({"characters", "locations", "worldNotes"}));
+  EXPECT_EQ(sink.last()["reset"],
+            Json::array({"characters", "locations", "worldNotes", "relationships"}));
   EXPECT_EQ(sink.last()["set"]["activeStoryId"], b);
 }
 

@@ -73,8 +73,9 @@ TEST(TableCatalogue, SynchronisedTablesEndTheirFirstColumnsWithTheBookkeepingOne
     SCOPED_TRACE(t.name);
     if (t.synced) synced.push_back(t.name);
     std::vector<std::string> first, marked;
+    // A table's first schema is the migration that created it.
     for (const CatalogueColumn& c : t.columns) {
-      if (c.addedIn == 1) first.push_back(c.name);
+      if (c.addedIn == t.columns.front().addedIn) first.push_back(c.name);
       if (c.bookkeeping) marked.push_back(c.name);
     }
     EXPECT_EQ(marked, t.synced ? bookkeeping : std::vector<std::string>{});
@@ -82,8 +83,9 @@ TEST(TableCatalogue, SynchronisedTablesEndTheirFirstColumnsWithTheBookkeepingOne
     ASSERT_GT(first.size(), bookkeeping.size());
     EXPECT_EQ(std::vector<std::string>(first.end() - 5, first.end()), bookkeeping);
   }
-  EXPECT_EQ(synced, (std::vector<std::string>{"stories", "parts", "chapters", "scenes",
-                                              "characters", "locations", "world_notes"}));
+  EXPECT_EQ(synced,
+            (std::vector<std::string>{"stories", "parts", "chapters", "scenes", "characters",
+                                      "locations", "world_notes", "relationships"}));
 }
 
 // Which columns the writer's edits may set: a column marked by mistake would let the page write
@@ -92,16 +94,19 @@ TEST(TableCatalogue, AFieldUpdateMaySetExactlyTheWritersColumns) {
   const std::map<std::string, std::vector<std::string>> editable = {
       {"stories",
        {"title", "genre", "status", "synopsis", "cover_image", "target_words", "tags", "language",
-        "deadline", "writing_days"}},
+        "deadline", "writing_days", "character_fields", "location_fields"}},
       {"parts", {"title"}},
       {"chapters",
        {"part_id", "title", "status", "notes", "position", "word_count", "target_words"}},
       {"scenes",
        {"chapter_id", "title", "content", "position", "pov_character_id", "location_id", "mood",
         "timeline_date", "notes", "word_count", "comments"}},
-      {"characters", {"name", "role", "description", "personality", "backstory", "notes", "image"}},
-      {"locations", {"name", "type", "description", "notes", "image"}},
+      {"characters",
+       {"name", "role", "description", "personality", "backstory", "notes", "image",
+        "field_values"}},
+      {"locations", {"name", "type", "description", "notes", "image", "field_values"}},
       {"world_notes", {"title", "category", "content"}},
+      {"relationships", {"kind", "note"}},
   };
   for (const CatalogueTable& t : tableCatalogue()) {
     SCOPED_TRACE(t.name);

@@ -9,12 +9,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/base/json.h"
 #include "core/net/scripted_transport.h"
+#include "core/store/synced_schema.h"
 #include "core/sync/wire.h"
 
 namespace velnor::testing {
@@ -34,6 +36,9 @@ class FakeSyncService {
   std::string acceptedToken = "access-1";
   // Announced on every reply when set, as the real service's --min-client-version does.
   std::string minimumVersion;
+  // The tables it stores, announced on every reply; nothing means every synchronised table. A
+  // push naming another table is refused whole, as an older service does.
+  std::optional<std::set<std::string>> knownTables;
 
   struct Row {
     std::string table;
@@ -69,6 +74,11 @@ class FakeSyncService {
         hook();
         lock.lock();
       }
+      if (knownTables)
+        for (const auto& c : body["changes"])
+          if (!knownTables->count(c["table"].get<std::string>()))
+            return net::ScriptedTransport::reply(
+                400, R"({"success":false,"error":{"message":"unknown table"}})");
       Json conflicts = Json::array();
       std::string device = body["device_id"];
       for (const auto& c : body["changes"]) {
@@ -130,6 +140,12 @@ class FakeSyncService {
     net::HttpResult r = net::ScriptedTransport::reply(200, sync::successReply(data));
     if (!minimumVersion.empty())
       r.response->headers.emplace_back("x-velnor-min-client-version", minimumVersion);
+    std::string tables;
+    if (knownTables)
+      for (const auto& t : *knownTables) tables += (tables.empty() ? "" : ",") + t;
+    else
+      for (const auto& t : syncedTableNames()) tables += (tables.empty() ? "" : ",") + t;
+    r.response->headers.emplace_back("x-velnor-tables", tables);
     return r;
   }
   static std::string query(const std::string& path, const std::string& key) {

@@ -2,6 +2,8 @@
 // settled both ways, and edits made while a cycle is on the network kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/store/manuscript_repository.h"
 #include "core/store/story_bible_repository.h"
 #include "core/store/synced_schema.h"
@@ -406,9 +408,12 @@ TEST(SyncAdapter, APushedRowCarriesEveryColumnOfItsTableInTheTablesOrder) {
   Part part = m.createPart(story.id, "P");
   Chapter chapter = m.createChapter(story.id, part.id, "C");
   m.createScene(chapter.id, story.id, "Sc");
-  bible.createCharacter(story.id, Json{{"name", "Mara"}});
+  std::string mara = bible.createCharacter(story.id, Json{{"name", "Mara"}}).id;
+  std::string bo = bible.createCharacter(story.id, Json{{"name", "Bo"}}).id;
   bible.createLocation(story.id, Json{{"name", "Harbour"}});
   bible.createWorldNote(story.id, Json{{"title", "Tides"}});
+  bible.createRelationship(
+      story.id, Json{{"from_character_id", mara}, {"to_character_id", bo}, {"kind", "ally"}});
   std::vector<sync::SyncChange> pending = sync::SyncAdapter(d.store, d.ctx.log).getPendingChanges();
   std::vector<std::string> tables;
   for (const sync::SyncChange& c : pending) {
@@ -421,6 +426,7 @@ TEST(SyncAdapter, APushedRowCarriesEveryColumnOfItsTableInTheTablesOrder) {
     while (q.step()) columns.push_back(q.getText(0));
     EXPECT_EQ(keys, columns);
   }
+  tables.erase(std::unique(tables.begin(), tables.end()), tables.end());
   EXPECT_EQ(tables, syncedTableNames());
 }
 

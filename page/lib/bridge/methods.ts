@@ -5,6 +5,8 @@ import type {
   ArchivedConflict,
   ArchivedConflictSummary,
   AppSettings,
+  BibleField,
+  BibleTemplate,
   Chapter,
   ChapterFields,
   Character,
@@ -13,6 +15,8 @@ import type {
   LocationFields,
   Part,
   PartFields,
+  Relationship,
+  RelationshipFields,
   Scene,
   SceneFields,
   SceneVersion,
@@ -142,6 +146,21 @@ export interface BridgeMethods {
   'bible.deleteWorldNote': { params: { id: string }; result: null };
   // --- story bible views and corkboard ---
   /** Every note of the category moves to the trimmed new name, in one transaction; the count moved. */
+  'bible.createRelationship': {
+    params: { storyId: string; fields: { from_character_id: string; to_character_id: string; kind: string; note?: string } };
+    result: Relationship;
+  };
+  'bible.updateRelationship': { params: { id: string; fields: RelationshipFields }; result: null };
+  'bible.deleteRelationship': { params: { id: string }; result: null };
+  /** The whole list of the story's own fields; one left out is removed and its values cleared. */
+  'bible.setFields': { params: { storyId: string; table: 'characters' | 'locations'; fields: Array<Partial<BibleField>> }; result: BibleField[] };
+  'bible.templates': { params: NoParams; result: BibleTemplate[] };
+  'bible.saveTemplate': { params: { template: Partial<BibleTemplate> & { name: string } }; result: BibleTemplate };
+  'bible.deleteTemplate': { params: { id: string }; result: null };
+  'bible.templateFromStory': { params: { storyId: string; name: string }; result: BibleTemplate };
+  'bible.applyTemplate': { params: { storyId: string; templateId: string }; result: null };
+  'bible.exportName': { params: { storyId: string; format: 'docx' | 'pdf' }; result: string };
+  'bible.export': { params: { storyId: string; format: 'docx' | 'pdf'; path: string }; result: null };
   'bible.renameCategory': { params: { from: string; to: string }; result: number };
   /** A picked picture read whole by the core, as a data URL. */
   'bible.readImage': { params: { path: string }; result: string };

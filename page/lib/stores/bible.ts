@@ -2,16 +2,28 @@
 // StoryBibleStore through "bible" events.
 import { call } from '../bridge';
 import { createMirror, refreshMirror, useMirror, type Mirror } from '../store-mirror';
-import type { Character, CharacterFields, Location, LocationFields, WorldNote, WorldNoteFields } from '../records';
+import type {
+  BibleField,
+  BibleTemplate,
+  Character,
+  CharacterFields,
+  Location,
+  LocationFields,
+  Relationship,
+  RelationshipFields,
+  WorldNote,
+  WorldNoteFields,
+} from '../records';
 
 export interface BibleState {
   characters: Character[];
   locations: Location[];
   worldNotes: WorldNote[];
+  relationships: Relationship[];
   activeStoryId: string | null;
 }
 
-export const emptyBible: BibleState = { characters: [], locations: [], worldNotes: [], activeStoryId: null };
+export const emptyBible: BibleState = { characters: [], locations: [], worldNotes: [], relationships: [], activeStoryId: null };
 
 export function createBibleMirror(): Mirror<BibleState> {
   return createMirror<BibleState>('bible', emptyBible);
@@ -41,4 +53,15 @@ export const bible = {
   updateWorldNote: (id: string, fields: WorldNoteFields) => call('bible.updateWorldNote', { id, fields }),
   deleteWorldNote: (id: string) => call('bible.deleteWorldNote', { id }),
   renameCategory: (from: string, to: string) => call('bible.renameCategory', { from, to }),
+  createRelationship: (storyId: string, fields: { from_character_id: string; to_character_id: string; kind: string; note?: string }) =>
+    call('bible.createRelationship', { storyId, fields }),
+  updateRelationship: (id: string, fields: RelationshipFields) => call('bible.updateRelationship', { id, fields }),
+  deleteRelationship: (id: string) => call('bible.deleteRelationship', { id }),
+  setFields: (storyId: string, table: 'characters' | 'locations', fields: Array<Partial<BibleField>>) =>
+    call('bible.setFields', { storyId, table, fields }),
+  templates: () => call('bible.templates'),
+  saveTemplate: (template: Partial<BibleTemplate> & { name: string }) => call('bible.saveTemplate', { template }),
+  deleteTemplate: (id: string) => call('bible.deleteTemplate', { id }),
+  templateFromStory: (storyId: string, name: string) => call('bible.templateFromStory', { storyId, name }),
+  applyTemplate: (storyId: string, templateId: string) => call('bible.applyTemplate', { storyId, templateId }),
 };

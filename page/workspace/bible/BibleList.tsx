@@ -24,6 +24,7 @@ export function BibleList({
   onAdd,
   onEdit,
   onDelete,
+  actions,
 }: {
   testId: string;
   icon: LucideIcon;
@@ -34,6 +35,8 @@ export function BibleList({
   onAdd: () => void;
   onEdit: (id: string) => void;
   onDelete: (id: string) => void;
+  /** More header buttons, before the add button. */
+  actions?: ReactNode;
 }) {
   return (
     <aside
@@ -46,7 +49,8 @@ export function BibleList({
         <span className="text-xs text-gray-400" data-testid="bible-count">
           {entries.length}
         </span>
-        <IconButton tooltip={addTooltip} onClick={onAdd} className="ml-auto">
+        <div className="ml-auto flex items-center gap-0.5">{actions}</div>
+        <IconButton tooltip={addTooltip} onClick={onAdd}>
           <Plus size={16} />
         </IconButton>
       </header>

@@ -5,7 +5,10 @@ import { bible, useBible, useLibrary } from '@/lib/stores';
 import { Badge, confirmThen, reportFailure } from '@/ui';
 import { BibleList } from './BibleList';
 import { characterFields, ROLE_CHOICES, roleVariant } from './bible-rules';
+import { BibleActions } from './BibleActions';
+import { CharacterRelationships } from './CharacterRelationships';
 import { RecordEditor, type EditorLayout } from './RecordEditor';
+import { useStoryFields } from './use-story-fields';
 
 const LAYOUT: EditorLayout = {
   choice: { key: 'role', label: 'Role', choices: ROLE_CHOICES },
@@ -23,9 +26,11 @@ export function CharactersPanel() {
   const storyId = useLibrary((s) => s.activeStoryId);
   const characters = useBible((s) => s.characters);
   const [editing, setEditing] = useState<Character | 'new' | null>(null);
+  const ownFields = useStoryFields('characters');
   if (!storyId) return null;
 
-  const record = editing && editing !== 'new' ? editing : null;
+  // The record as the store holds it now, so the editor follows relationships added meanwhile.
+  const record = editing && editing !== 'new' ? characters.find((c) => c.id === editing.id) ?? editing : null;
   return (
     <>
       <BibleList
@@ -45,6 +50,7 @@ export function CharactersPanel() {
             </Badge>
           ) : null,
         }))}
+        actions={<BibleActions storyId={storyId} table="characters" fields={ownFields} />}
         onAdd={() => setEditing('new')}
         onEdit={(id) => setEditing(characters.find((c) => c.id === id) ?? null)}
         onDelete={(id) => {
@@ -60,6 +66,8 @@ export function CharactersPanel() {
         layout={LAYOUT}
         record={record}
         toFields={characterFields}
+        ownFields={ownFields}
+        after={record ? <CharacterRelationships storyId={storyId} character={record} /> : null}
         onSave={(fields) =>
           record
             ? bible.updateCharacter(record.id, fields)

@@ -5,7 +5,9 @@ import { bible, useBible, useLibrary } from '@/lib/stores';
 import { Badge, confirmThen, reportFailure } from '@/ui';
 import { BibleList } from './BibleList';
 import { LOCATION_TYPE_CHOICES, locationFields } from './bible-rules';
+import { BibleActions } from './BibleActions';
 import { RecordEditor, type EditorLayout } from './RecordEditor';
+import { useStoryFields } from './use-story-fields';
 
 const LAYOUT: EditorLayout = {
   choice: { key: 'type', label: 'Type', choices: LOCATION_TYPE_CHOICES },
@@ -20,6 +22,7 @@ export function LocationsPanel() {
   const storyId = useLibrary((s) => s.activeStoryId);
   const locations = useBible((s) => s.locations);
   const [editing, setEditing] = useState<Location | 'new' | null>(null);
+  const ownFields = useStoryFields('locations');
   if (!storyId) return null;
 
   const record = editing && editing !== 'new' ? editing : null;
@@ -38,6 +41,7 @@ export function LocationsPanel() {
           description: l.description,
           badge: l.type ? <Badge className="shrink-0 text-[10px]">{l.type}</Badge> : null,
         }))}
+        actions={<BibleActions storyId={storyId} table="locations" fields={ownFields} />}
         onAdd={() => setEditing('new')}
         onEdit={(id) => setEditing(locations.find((l) => l.id === id) ?? null)}
         onDelete={(id) => {
@@ -53,6 +57,7 @@ export function LocationsPanel() {
         layout={LAYOUT}
         record={record}
         toFields={locationFields}
+        ownFields={ownFields}
         onSave={(fields) =>
           record
             ? bible.updateLocation(record.id, fields)

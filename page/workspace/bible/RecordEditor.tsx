@@ -1,7 +1,10 @@
-import { useEffect, useState, type FormEvent } from 'react';
+import { useEffect, useState, type FormEvent, type ReactNode } from 'react';
+import type { BibleField } from '@/lib/records';
 import { Button, Modal, Select, TextArea, TextField } from '@/ui';
 import type { Choice, FormValues } from './bible-rules';
 import { ImagePicker } from './ImagePicker';
+import { OwnFieldInputs } from './OwnFieldInputs';
+import { readValues, shownValue, valuesText } from './own-fields';
 
 export interface EditorLayout {
   /** The drop-down beside the name: its field, label and choices. */
@@ -10,7 +13,9 @@ export interface EditorLayout {
   texts: Array<{ key: string; label: string; rows: number }>;
 }
 
-type Stored = { name: string; image: string | null };
+type Stored = { name: string; image: string | null; field_values?: string };
+
+const NO_FIELDS: BibleField[] = [];
 
 /**
  * The character and location editor. It opens filled from `record` (or empty for a new one);
@@ -24,6 +29,8 @@ export function RecordEditor({
   toFields,
   onSave,
   onClose,
+  ownFields = NO_FIELDS,
+  after,
 }: {
   open: boolean;
   title: string;
@@ -32,8 +39,13 @@ export function RecordEditor({
   toFields: (form: FormValues, image: string | null) => Record<string, unknown> | null;
   onSave: (fields: Record<string, unknown>) => Promise<unknown>;
   onClose: () => void;
+  /** The story's own fields, shown after the fixed ones. */
+  ownFields?: BibleField[];
+  /** What the editor shows below the fields (a character's relationships). */
+  after?: ReactNode;
 }) {
   const [form, setForm] = useState<FormValues>({ name: '' });
+  const [own, setOwn] = useState<Record<string, string>>({});
   const [image, setImage] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
 
@@ -46,6 +58,8 @@ export function RecordEditor({
       values[key] = typeof value === 'string' ? value : '';
     }
     setForm(values);
+    const stored = readValues(record?.field_values);
+    setOwn(Object.fromEntries(Object.entries(stored).map(([id, v]) => [id, shownValue(v)])));
     setImage(record?.image ?? null);
     setSaving(false);
   }, [open, record, layout]);
@@ -55,8 +69,10 @@ export function RecordEditor({
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    const fields = toFields(form, image);
-    if (!fields) return;
+    const fixed = toFields(form, image);
+    if (!fixed) return;
+    // Values of fields this story no longer has are kept as they are; the core clears them.
+    const fields = ownFields.length > 0 || record?.field_values ? { ...fixed, field_values: valuesText(ownFields, own, readValues(record?.field_values)) } : fixed;
     setSaving(true);
     try {
       await onSave(fields);
@@ -85,6 +101,8 @@ export function RecordEditor({
         {layout.texts.map((t) => (
           <TextArea key={t.key} label={t.label} rows={t.rows} value={form[t.key] ?? ''} onChange={set(t.key)} />
         ))}
+        <OwnFieldInputs fields={ownFields} values={own} onChange={(id, value) => setOwn((o) => ({ ...o, [id]: value }))} />
+        {after}
         <div className="flex justify-end gap-2 pt-1">
           <Button variant="ghost" onClick={onClose}>
             Cancel

@@ -1,0 +1,1 @@
+export { RelationshipsView } from './RelationshipsView';
