@@ -203,6 +203,13 @@ ALTER TABLE chapters ADD COLUMN target_words INTEGER DEFAULT 0;
 DELETE FROM settings WHERE key = 'resync_schema_v3';
 )sql";
 
+// Each scene's revision status, "to_do" until the writer says otherwise, and the story's own
+// status labels. Deleting the re-pull flag brings other devices' values to rows pulled before.
+constexpr const char* kSceneStatus = R"sql(ALTER TABLE scenes ADD COLUMN status TEXT DEFAULT 'to_do';
+ALTER TABLE stories ADD COLUMN scene_labels TEXT DEFAULT '[]';
+DELETE FROM settings WHERE key = 'resync_schema_v3';
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& standardMigrations() {
@@ -212,6 +219,7 @@ const std::vector<Migration>& standardMigrations() {
       {3, "story_language", kStoryLanguage},
       {4, "kept_versions", kKeptVersions},
       {5, "story_deadline_and_chapter_targets", kTargets},
+      {6, "scene_status", kSceneStatus},
   };
   return list;
 }

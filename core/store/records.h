@@ -44,6 +44,8 @@ struct Story {
   std::string deadline;
   // The weekdays the writer writes on: bit 0 Monday … bit 6 Sunday; 127 is every day.
   int64_t writing_days = 127;
+  // The writer's own scene statuses as JSON text: [{"id", "name", "colour": "#rrggbb"}].
+  std::string scene_labels = "[]";
   bool operator==(const Story&) const = default;
 };
 
@@ -97,6 +99,8 @@ struct Scene {
   OptText deleted_at;
   OptText sync_status = std::string("synced");
   OptText server_updated_at;
+  // "to_do", "first_draft", "revised", "final" or the id of one of the story's scene labels.
+  std::string status = "to_do";
   bool operator==(const Scene&) const = default;
 };
 
@@ -210,6 +214,7 @@ void visitFields(R& r, F&& f) {
   f("language", r.language);
   f("deadline", r.deadline);
   f("writing_days", r.writing_days);
+  f("scene_labels", r.scene_labels);
 }
 
 template <class R, class F>
@@ -253,6 +258,7 @@ void visitFields(R& r, F&& f) {
   f("notes", r.notes);
   f("word_count", r.word_count);
   VELNOR_SYNC_COLUMNS(f, r);
+  f("status", r.status);
 }
 
 template <class R, class F>

@@ -1,0 +1,72 @@
+#include "core/store/scene_status.h"
+
+#include <set>
+
+#include "core/base/error.h"
+
+namespace velnor {
+namespace {
+
+bool isColour(const std::string& s) {
+  if (s.size() != 7 || s[0] != '#') return false;
+  for (size_t i = 1; i < s.size(); ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
+  return true;
+}
+
+std::string textOf(const Json& label, const char* key) {
+  auto it = label.find(key);
+  return it != label.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+bool isBuiltInSceneStatus(std::string_view status) {
+  for (const char* s : kBuiltInSceneStatuses)
+    if (status == s) return true;
+  return false;
+}
+
+void checkSceneStatusFields(const Json& fields) {
+  if (auto it = fields.find("status"); it != fields.end() && it->is_string()) {
+    const std::string& status = it->get_ref<const std::string&>();
+    if (status.empty() || status.size() > 64)
+      throw Error::invalidArgument("A scene status must be a name of 1 to 64 characters");
+  }
+  auto it = fields.find("scene_labels");
+  if (it == fields.end() || !it->is_string()) return;
+  Json labels = Json::parse(it->get_ref<const std::string&>(), nullptr, false);
+  if (!labels.is_array()) throw Error::invalidArgument("The scene labels are not a list");
+  std::set<std::string> ids;
+  for (const Json& label : labels) {
+    if (!label.is_object()) throw Error::invalidArgument("A scene label is not an object");
+    std::string id = textOf(label, "id"), name = textOf(label, "name");
+    if (id.empty() || name.empty())
+      throw Error::invalidArgument("A scene label needs an id and a name");
+    if (isBuiltInSceneStatus(id) || !ids.insert(id).second)
+      throw Error::invalidArgument("The scene label id \"" + id + "\" is taken");
+    if (!isColour(textOf(label, "colour")))
+      throw Error::invalidArgument("The colour of the scene label \"" + name +
+                                   "\" is not of the form #rrggbb");
+  }
+}
+
+Json sceneLabels(const Story& story) {
+  Json labels = Json::parse(story.scene_labels, nullptr, false);
+  return labels.is_array() ? labels : Json::array();
+}
+
+Json sceneStatusCounts(const Story& story, const std::vector<Scene>& scenes) {
+  Json counts = Json::object();
+  for (const char* s : kBuiltInSceneStatuses) counts[s] = 0;
+  for (const Json& label : sceneLabels(story)) counts[textOf(label, "id")] = 0;
+  for (const Scene& scene : scenes) {
+    if (scene.story_id != story.id || scene.deleted_at) continue;
+    auto it = counts.find(scene.status);
+    if (it == counts.end()) it = counts.find("to_do");
+    *it = it->get<int64_t>() + 1;
+  }
+  return counts;
+}
+
+}  // namespace velnor
