@@ -205,7 +205,8 @@ DELETE FROM settings WHERE key = 'resync_schema_v3';
 
 // Each scene's revision status, "to_do" until the writer says otherwise, and the story's own
 // status labels. Deleting the re-pull flag brings other devices' values to rows pulled before.
-constexpr const char* kSceneStatus = R"sql(ALTER TABLE scenes ADD COLUMN status TEXT DEFAULT 'to_do';
+constexpr const char* kSceneStatus =
+    R"sql(ALTER TABLE scenes ADD COLUMN status TEXT DEFAULT 'to_do';
 ALTER TABLE stories ADD COLUMN scene_labels TEXT DEFAULT '[]';
 DELETE FROM settings WHERE key = 'resync_schema_v3';
 )sql";

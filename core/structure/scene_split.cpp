@@ -96,8 +96,8 @@ MergeResult mergeWithNext(StoreContext& store, const std::string& sceneId) {
   store.database().transaction([&] {
     const Scene scene = liveScene(repo, sceneId);
     std::vector<Scene> story = repo.getScenesOfStory(scene.story_id);
-    auto at = std::find_if(story.begin(), story.end(),
-                           [&](const Scene& s) { return s.id == sceneId; });
+    auto at =
+        std::find_if(story.begin(), story.end(), [&](const Scene& s) { return s.id == sceneId; });
     if (at == story.end() || at + 1 == story.end())
       throw Error::invalidArgument("This is the story's last scene: there is no next scene");
     const Scene next = *(at + 1);

@@ -11,9 +11,9 @@ namespace velnor::host {
 
 void registerRevisionMethods(Dispatcher& d, HostContext& ctx) {
   d.onCore("scene.split", [&ctx](const Json& p) {
-    std::string id = splitScene(storeOf(ctx), requireString(p, "sceneId"),
-                                requireString(p, "before"), requireString(p, "after"),
-                                requireString(p, "title"));
+    std::string id =
+        splitScene(storeOf(ctx), requireString(p, "sceneId"), requireString(p, "before"),
+                   requireString(p, "after"), requireString(p, "title"));
     return Json{{"newSceneId", id}};
   });
   d.onCore("scene.undoSplit", [&ctx](const Json& p) {

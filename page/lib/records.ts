@@ -29,6 +29,8 @@ export interface Story extends SyncColumns {
   deadline?: string;
   /** The weekdays written on: bit 0 Monday … bit 6 Sunday; 127 is every day. */
   writing_days?: number;
+  /** The writer's own scene statuses as JSON text: [{ id, name, colour: "#rrggbb" }]. */
+  scene_labels?: string;
 }
 
 export interface Part extends SyncColumns {
@@ -65,6 +67,8 @@ export interface Scene extends SyncColumns {
   timeline_date: string | null;
   notes: string | null;
   word_count: number | null;
+  /** "to_do", "first_draft", "revised", "final" or one of the story's label ids; absent means to do. */
+  status?: string;
 }
 
 export interface SceneVersion {
@@ -131,11 +135,11 @@ export interface WritingSession {
 
 // ---- field maps the update operations accept (others are dropped by the core) ----
 
-export type StoryFields = Partial<Pick<Story, 'title' | 'genre' | 'synopsis' | 'status' | 'target_words' | 'tags' | 'cover_image' | 'language' | 'deadline' | 'writing_days'>>;
+export type StoryFields = Partial<Pick<Story, 'title' | 'genre' | 'synopsis' | 'status' | 'target_words' | 'tags' | 'cover_image' | 'language' | 'deadline' | 'writing_days' | 'scene_labels'>>;
 export type PartFields = Partial<Pick<Part, 'title'>>;
 export type ChapterFields = Partial<Pick<Chapter, 'title' | 'status' | 'notes' | 'part_id' | 'position' | 'word_count' | 'target_words'>>;
 export type SceneFields = Partial<
-  Pick<Scene, 'title' | 'content' | 'notes' | 'mood' | 'timeline_date' | 'pov_character_id' | 'location_id' | 'word_count' | 'position' | 'chapter_id'>
+  Pick<Scene, 'title' | 'content' | 'notes' | 'mood' | 'timeline_date' | 'pov_character_id' | 'location_id' | 'word_count' | 'position' | 'chapter_id' | 'status'>
 >;
 export type CharacterFields = Partial<Pick<Character, 'name' | 'role' | 'description' | 'personality' | 'backstory' | 'notes' | 'image'>>;
 export type LocationFields = Partial<Pick<Location, 'name' | 'type' | 'description' | 'notes' | 'image'>>;

@@ -33,11 +33,11 @@ TEST_F(SceneStatusTest, FieldUpdatesOutOfShapeAreRefused) {
       R"({"scene_labels": "not json"})",
       R"({"scene_labels": "[{\"id\": \"x\", \"name\": \"Cut\", \"colour\": \"red\"}]"})",
       R"({"scene_labels": "[{\"id\": \"final\", \"name\": \"Cut\", \"colour\": \"#aa0000\"}]"})",
-      R"({"scene_labels": "[{\"id\": \"x\", \"name\": \"A\", \"colour\": \"#aa0000\"},
-                            {\"id\": \"x\", \"name\": \"B\", \"colour\": \"#00aa00\"}]"})",
+      R"({"scene_labels": "[{\"id\": \"x\", \"name\": \"A\", \"colour\": \"#aa0000\"}, {\"id\": \"x\", \"name\": \"B\", \"colour\": \"#00aa00\"}]"})",
       R"({"scene_labels": "[{\"id\": \"x\", \"name\": \"\", \"colour\": \"#aa0000\"}]"})",
   };
-  for (const char* fields : bad) EXPECT_THROW(checkSceneStatusFields(Json::parse(fields)), Error) << fields;
+  for (const char* fields : bad)
+    EXPECT_THROW(checkSceneStatusFields(Json::parse(fields)), Error) << fields;
   EXPECT_NO_THROW(checkSceneStatusFields(Json::parse(
       R"({"status": "cut", "scene_labels": "[{\"id\": \"cut\", \"name\": \"Cut\", \"colour\": \"#AA0000\"}]"})")));
 }
@@ -53,9 +53,8 @@ TEST_F(SceneStatusTest, CountsCoverEveryStatusAndLabelAndSendUnknownLabelsToToDo
     if (deleted) s.deleted_at = "2024-01-01T00:00:00.000Z";
     return s;
   };
-  std::vector<Scene> scenes = {scene("s", "final"),   scene("s", "cut"),
-                               scene("s", "gone"),    scene("s", "to_do"),
-                               scene("s", "final", true), scene("t", "final")};
+  std::vector<Scene> scenes = {scene("s", "final"), scene("s", "cut"),         scene("s", "gone"),
+                               scene("s", "to_do"), scene("s", "final", true), scene("t", "final")};
 
   EXPECT_EQ(sceneStatusCounts(story, scenes).dump(),
             R"({"to_do":2,"first_draft":0,"revised":0,"final":1,"cut":1})");

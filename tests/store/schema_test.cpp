@@ -33,6 +33,7 @@ TEST(Schema, MigrationChecksumsArePinned) {
       {3, "5f503f9c3f96b5e918f0dca85c1d97b0f9c3c91b5d08240674a06077a5ebb2dd"},
       {4, "67a304772d92ed049009336d476d3635af8398b3c4a25e3bbce05913365cfa7f"},
       {5, "69be323f6e6f72d48d1ec9d8cdf86a9c37e328aa68b3c7f501c7837265c40ea9"},
+      {6, "4a5e6ce4da891527c1dab95648dbf09ca1a3f5a2787ac587f86b36bc87faf979"},
   };
   const auto& list = standardMigrations();
   ASSERT_EQ(list.size(), pinned.size());
@@ -69,7 +70,8 @@ TEST(Schema, EveryTableHasItsColumnsAndEveryIndexItsKeys) {
         "target_words INTEGER", "tags TEXT DEFAULT '[]'", "archived INTEGER DEFAULT 0",
         "created_at TEXT NOT NULL", "updated_at TEXT NOT NULL", "deleted_at TEXT",
         "sync_status TEXT DEFAULT 'synced'", "server_updated_at TEXT", "language TEXT DEFAULT ''",
-        "deadline TEXT DEFAULT ''", "writing_days INTEGER DEFAULT 127"}},
+        "deadline TEXT DEFAULT ''", "writing_days INTEGER DEFAULT 127",
+        "scene_labels TEXT DEFAULT '[]'"}},
       {"parts",
        {"id TEXT PRIMARY KEY", "story_id TEXT NOT NULL", "title TEXT NOT NULL",
         "position INTEGER NOT NULL DEFAULT 0", "created_at TEXT NOT NULL",
@@ -87,7 +89,7 @@ TEST(Schema, EveryTableHasItsColumnsAndEveryIndexItsKeys) {
         "pov_character_id TEXT", "location_id TEXT", "mood TEXT", "timeline_date TEXT",
         "notes TEXT", "word_count INTEGER DEFAULT 0", "created_at TEXT NOT NULL",
         "updated_at TEXT NOT NULL", "deleted_at TEXT", "sync_status TEXT DEFAULT 'synced'",
-        "server_updated_at TEXT"}},
+        "server_updated_at TEXT", "status TEXT DEFAULT 'to_do'"}},
       {"scene_versions",
        {"id TEXT PRIMARY KEY", "scene_id TEXT NOT NULL", "content TEXT", "word_count INTEGER",
         "saved_at TEXT NOT NULL", "name TEXT"}},
@@ -178,7 +180,9 @@ TEST(Schema, EverySynchronisedColumnIsListedAndEveryLaterOneComesWithADefaultAnd
       EXPECT_NE(m.sql.find(repull), std::string::npos);
     }
   }
-  EXPECT_EQ(added, 4);  // stories.language, deadline and writing_days; chapters.target_words
+  // stories.language, deadline, writing_days and scene_labels; chapters.target_words;
+  // scenes.status
+  EXPECT_EQ(added, 6);
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ class SceneSplitTest : public testing::StoreTest {
 };
 
 TEST_F(SceneSplitTest, SplittingPutsTheRestInANewSceneRightAfterWithTheDetails) {
-  std::string made = splitScene(ctx, ids["a"], "<p>one two</p>", "<p>three</p><p>four five</p>",
-                                "Dawn");
+  std::string made =
+      splitScene(ctx, ids["a"], "<p>one two</p>", "<p>three</p><p>four five</p>", "Dawn");
 
   EXPECT_EQ(chapter(0), "a:2,Dawn:3,b:2,c:0");
   EXPECT_EQ(total(0), "7");
@@ -82,8 +82,8 @@ TEST_F(SceneSplitTest, SplittingPutsTheRestInANewSceneRightAfterWithTheDetails) 
 }
 
 TEST_F(SceneSplitTest, UndoingASplitPutsTheTextBackAndDeletesTheNewScene) {
-  std::string made = splitScene(ctx, ids["a"], "<p>one two</p>", "<p>three</p><p>four five</p>",
-                                "");
+  std::string made =
+      splitScene(ctx, ids["a"], "<p>one two</p>", "<p>three</p><p>four five</p>", "");
   undoSplit(ctx, ids["a"], made, "<p>one two three</p><p>four five</p>");
 
   EXPECT_EQ(chapter(0), "a:5,b:2,c:0");
