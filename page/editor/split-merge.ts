@@ -46,8 +46,15 @@ export interface SplitParts {
 }
 
 /** The document cut in two at `pos`, each half a whole document again. */
+// A caret at the start or end of a paragraph cuts between blocks, so neither half keeps an empty
+// paragraph or heading.
 export function splitDocument(doc: PMNode, pos: number): SplitParts {
-  const at = Math.max(0, Math.min(pos, doc.content.size));
+  let at = Math.max(0, Math.min(pos, doc.content.size));
+  const $at = doc.resolve(at);
+  if ($at.parent.isTextblock && $at.depth > 0) {
+    if ($at.parentOffset === 0) at = $at.before();
+    else if ($at.parentOffset === $at.parent.content.size) at = $at.after();
+  }
   const before = doc.cut(0, at);
   const after = doc.cut(at);
   const first = after.firstChild;
