@@ -1,0 +1,16 @@
+// A scene's status as a small coloured dot with its name for screen readers and on hover.
+import type { SceneStatusInfo } from './scene-status';
+
+export function SceneStatusDot({ status, className = '' }: { status: SceneStatusInfo; className?: string }) {
+  return (
+    <span
+      role="img"
+      aria-label={`Status: ${status.name}`}
+      title={status.name}
+      data-testid="scene-status"
+      data-status={status.id}
+      className={'inline-block h-2 w-2 shrink-0 rounded-full ring-1 ring-black/10 dark:ring-white/20 ' + className}
+      style={{ backgroundColor: status.colour }}
+    />
+  );
+}
