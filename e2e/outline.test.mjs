@@ -1,0 +1,53 @@
+// The outline in the real window: a cell edited in place is stored in the scene's row, a status
+// chosen there shows in the navigator, and the keyboard walks the cells.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { launchVelnor } from './harness.mjs';
+import { databaseFile, makeStory, openStory, query, waitForRows } from './editor-support.mjs';
+
+describe('the outline', () => {
+  let app;
+  let made;
+  const row = (id) => `[data-testid="outline-row"][data-scene-id="${id}"]`;
+
+  before(async () => {
+    app = await launchVelnor();
+    made = await makeStory(app, { title: 'Harbour', scenes: [{ title: 'Quay', content: '<p>One two</p>' }, { title: 'Pier' }] });
+    await app.call('library.updateScene', { id: made.sceneIds[1], fields: { notes: 'Old line\nkept below' } });
+    await openStory(app, 'Harbour');
+    await app.page.click('#story-tab-outline');
+    await app.page.waitForSelector(row(made.sceneIds[1]));
+  });
+  after(async () => app?.close());
+
+  it('stores a cell edited in place', async () => {
+    const synopsis = `${row(made.sceneIds[1])} input[aria-label^="Synopsis"]`;
+    await app.page.click(synopsis, { clickCount: 3 });
+    await app.page.keyboard.type('Ships leave at dawn');
+    await app.page.keyboard.press('Enter');
+    await waitForRows(app, 'SELECT notes FROM scenes WHERE id = :id;', { id: made.sceneIds[1] }, (rows) => rows[0]?.notes === 'Ships leave at dawn\nkept below');
+  });
+
+  it('sets a status the navigator shows', async () => {
+    await app.page.select(`${row(made.sceneIds[0])} [data-testid="outline-status"]`, 'revised');
+    await waitForRows(app, 'SELECT status FROM scenes WHERE id = :id;', { id: made.sceneIds[0] }, (rows) => rows[0]?.status === 'revised');
+    await app.page.click('#story-tab-structure');
+    await app.page.waitForSelector(`[data-testid="scene-row"][data-scene-id="${made.sceneIds[0]}"] [data-testid="scene-status"][data-status="revised"]`);
+  });
+
+  it('walks the cells with the arrow keys and edits the one reached', async () => {
+    await app.page.click('#story-tab-outline');
+    await app.page.waitForSelector(row(made.sceneIds[0]));
+    await app.page.focus(`${row(made.sceneIds[0])} [role="gridcell"]`);
+    await app.page.keyboard.press('ArrowDown');
+    await app.page.keyboard.press('Enter');
+    await app.page.keyboard.down('Control');
+    await app.page.keyboard.press('a');
+    await app.page.keyboard.up('Control');
+    await app.page.keyboard.type('Jetty');
+    await app.page.keyboard.press('Enter');
+    await waitForRows(app, 'SELECT title FROM scenes WHERE id = :id;', { id: made.sceneIds[1] }, (rows) => rows[0]?.title === 'Jetty');
+    const titles = query(databaseFile(app), 'SELECT title FROM scenes WHERE deleted_at IS NULL ORDER BY position;').map((r) => r.title);
+    assert.deepEqual(titles, ['Quay', 'Jetty']);
+  });
+});
