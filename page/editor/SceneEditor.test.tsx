@@ -142,6 +142,7 @@ describe('the editor view', () => {
       'Numbered list',
       'Block quote',
       'Horizontal rule',
+      'Split or merge scenes',
       'Version history',
       'Typewriter mode (Ctrl+Shift+T)',
       'Start a goal session (Ctrl+Shift+G)',

@@ -1,11 +1,13 @@
 // A scene's status as a small coloured dot with its name for screen readers and on hover.
 import type { SceneStatusInfo } from './scene-status';
 
-export function SceneStatusDot({ status, className = '' }: { status: SceneStatusInfo; className?: string }) {
+// `decorative` where the name is written beside it.
+export function SceneStatusDot({ status, className = '', decorative = false }: { status: SceneStatusInfo; className?: string; decorative?: boolean }) {
   return (
     <span
-      role="img"
-      aria-label={`Status: ${status.name}`}
+      role={decorative ? undefined : 'img'}
+      aria-label={decorative ? undefined : `Status: ${status.name}`}
+      aria-hidden={decorative || undefined}
       title={status.name}
       data-testid="scene-status"
       data-status={status.id}

@@ -56,7 +56,7 @@ const CardBody = memo(function CardBody({ scene, pov, location, status }: Omit<C
         <div className="mt-2 flex items-center justify-between gap-2 border-t border-gray-100 pt-1.5 text-[10px] text-gray-500 dark:border-gray-700 dark:text-gray-400">
           {status && (
             <span className="flex min-w-0 items-center gap-1">
-              <SceneStatusDot status={status} />
+              <SceneStatusDot status={status} decorative />
               <span className="truncate" data-testid="card-status">{status.name}</span>
             </span>
           )}

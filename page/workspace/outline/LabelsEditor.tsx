@@ -52,7 +52,7 @@ export function LabelsEditor({ story }: { story: Story }) {
         <ul className="mb-2 space-y-1">
           {labels.map((l) => (
             <li key={l.id} className="flex items-center gap-2 text-sm text-gray-800 dark:text-gray-100">
-              <SceneStatusDot status={l} />
+              <SceneStatusDot status={l} decorative />
               <span className="flex-1 truncate">{l.name}</span>
               <button type="button" aria-label={`Remove ${l.name}`} onClick={() => store(story, labels.filter((x) => x.id !== l.id))} className="rounded p-0.5 text-gray-500 hover:bg-gray-100 dark:hover:bg-gray-700">
                 <X size={12} aria-hidden />

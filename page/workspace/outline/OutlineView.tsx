@@ -233,7 +233,7 @@ function sceneCells(scene: Scene, names: OutlineNames) {
   return [
     <TextCell key="title" value={scene.title} label={`Title of ${title}`} placeholder="Untitled Scene" onSave={(text) => save(scene.id, { title: text })} />,
     <span key="status" className="flex w-full items-center gap-1.5">
-      <SceneStatusDot status={status} />
+      <SceneStatusDot status={status} decorative />
       <select data-field tabIndex={-1} aria-label={`Status of ${title}`} value={status.id} onChange={(e) => save(scene.id, { status: e.target.value })} className={fieldClass} data-testid="outline-status">
         {names.statuses.map((s) => (
           <option key={s.id} value={s.id}>
