@@ -14,8 +14,6 @@ export interface CardFace {
   location: string | undefined;
   /** The scene's status, named; none on the card that follows the pointer. */
   status?: SceneStatusInfo;
-  /** Left out by the board's status filter: drawn faint, still in its place for drops. */
-  dimmed?: boolean;
   open: boolean;
 }
 
@@ -24,7 +22,7 @@ export interface CardFace {
 export const GRIP_SYMBOL = 'board-grip';
 const GRIP = <SharedIcon id={GRIP_SYMBOL} size={13} />;
 
-const CardBody = memo(function CardBody({ scene, pov, location, status }: Omit<CardFace, 'open' | 'dimmed'>) {
+const CardBody = memo(function CardBody({ scene, pov, location, status }: Omit<CardFace, 'open'>) {
   const lines = [
     pov && `👤 ${pov}`,
     location && `📍 ${location}`,
@@ -89,7 +87,6 @@ const CardFrame = memo(function CardFrame({
   pov,
   location,
   status,
-  dimmed,
   open,
   onOpen,
   setNodeRef,
@@ -111,9 +108,7 @@ const CardFrame = memo(function CardFrame({
       data-open={open || undefined}
       data-dragging={isDragging || undefined}
       data-drop-over={dropOver || undefined}
-      data-dimmed={dimmed || undefined}
       className={cx(
-        dimmed && 'opacity-40',
         'group relative w-48 cursor-pointer rounded-lg bg-white dark:bg-gray-800',
         // Left behind as the empty place it will land in; the floating copy follows the pointer.
         isDragging

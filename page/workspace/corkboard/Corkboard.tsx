@@ -52,8 +52,6 @@ interface Names {
   location: Map<string, string>;
   /** The story's statuses, to name each card's. */
   statuses: SceneStatusInfo[];
-  /** The status the writer filters by; other cards are dimmed. Empty for all. */
-  only: string;
 }
 
 // A status the story no longer has reads as the first, "To do".
@@ -175,7 +173,6 @@ const ChapterSection = memo(function ChapterSection({
                   pov={scene.pov_character_id ? names.pov.get(scene.pov_character_id) : undefined}
                   location={scene.location_id ? names.location.get(scene.location_id) : undefined}
                   status={statusOf(names, scene)}
-                  dimmed={!!names.only && names.only !== statusOf(names, scene).id}
                   open={scene.id === openSceneId}
                   onOpen={onOpen}
                 />
@@ -215,9 +212,8 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
       pov: new Map(characters.map((c) => [c.id, c.name])),
       location: new Map(locations.map((l) => [l.id, l.name])),
       statuses,
-      only,
     }),
-    [characters, locations, statuses, only],
+    [characters, locations, statuses],
   );
 
   const sensors = useSensors(
@@ -268,10 +264,12 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
 
   if (!storyId || !tree) return null;
 
+  // The status filter leaves the other cards out; a drop beside a card shown lands as ever.
+  const filtered = (node: ChapterNode) => (only ? { ...node, scenes: node.scenes.filter((s) => statusOf(names, s).id === only) } : node);
   const chapterSection = (node: ChapterNode) => (
     <ChapterSection
       key={node.chapter.id}
-      node={node}
+      node={filtered(node)}
       names={names}
       openSceneId={openSceneId}
       onOpen={openScene}
