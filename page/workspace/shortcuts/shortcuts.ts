@@ -20,6 +20,8 @@ export const SHORTCUT_GROUPS: ShortcutGroup[] = [
       { keys: ['Ctrl', 'Y'], description: 'Redo' },
       { keys: ['Ctrl', 'F'], description: 'Find in scene' },
       { keys: ['Ctrl', 'H'], description: 'Find & Replace' },
+      { keys: ['Ctrl', 'Shift', 'Enter'], description: 'Split scene at cursor' },
+      { keys: ['Ctrl', 'Shift', 'M'], description: 'Merge with next scene' },
     ],
   },
   {
