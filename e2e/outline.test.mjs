@@ -50,4 +50,16 @@ describe('the outline', () => {
     const titles = query(databaseFile(app), 'SELECT title FROM scenes WHERE deleted_at IS NULL ORDER BY position;').map((r) => r.title);
     assert.deepEqual(titles, ['Quay', 'Jetty']);
   });
+
+  it('gives a scene a label the writer made', async () => {
+    await app.page.click('[data-testid="labels-button"]');
+    await app.page.type('[data-testid="new-label"]', 'Maybe cut');
+    await app.page.keyboard.press('Enter');
+    const option = await app.page.waitForSelector(`${row(made.sceneIds[0])} [data-testid="outline-status"] option:nth-child(5)`);
+    const id = await option.evaluate((o) => o.value);
+    await app.page.select(`${row(made.sceneIds[0])} [data-testid="outline-status"]`, id);
+    await waitForRows(app, 'SELECT status FROM scenes WHERE id = :id;', { id: made.sceneIds[0] }, (rows) => rows[0]?.status === id);
+    const labels = JSON.parse(query(databaseFile(app), 'SELECT scene_labels FROM stories WHERE id = :id;', { id: made.storyId })[0].scene_labels);
+    assert.deepEqual(labels.map((l) => [l.id, l.name]), [[id, 'Maybe cut']]);
+  });
 });

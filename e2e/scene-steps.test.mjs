@@ -72,4 +72,18 @@ describe('splitting and merging scenes', () => {
     await app.page.waitForFunction(() => document.querySelector('[data-testid="scene-editor"] .ProseMirror').textContent.endsWith('Six seven.'));
     assert.match(await editorText(), /^One two three\./);
   });
+
+  it('takes the merge back with Ctrl+Z, the next scene live again and pending', async () => {
+    await app.page.focus('[data-testid="scene-editor"] .ProseMirror');
+    await app.page.keyboard.down('Control');
+    await app.page.keyboard.press('z');
+    await app.page.keyboard.up('Control');
+    await waitForScenes([
+      ['Quay', QUAY, 6],
+      ['Pier', PIER, 2],
+    ]);
+    const pier = query(databaseFile(app), 'SELECT sync_status FROM scenes WHERE id = :id;', { id: made.sceneIds[1] });
+    assert.equal(pier[0].sync_status, 'pending_push');
+    await app.page.waitForFunction(() => !document.querySelector('[data-testid="scene-editor"] .ProseMirror').textContent.includes('Six seven.'));
+  });
 });
