@@ -28,14 +28,15 @@ bool isBuiltInSceneStatus(std::string_view status) {
 }
 
 void checkSceneStatusFields(const Json& fields) {
-  if (auto it = fields.find("status"); it != fields.end() && it->is_string()) {
-    const std::string& status = it->get_ref<const std::string&>();
-    if (status.empty() || status.size() > 64)
+  if (auto it = fields.find("status"); it != fields.end()) {
+    const std::string* status = it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+    if (!status || status->empty() || status->size() > 64)
       throw Error::invalidArgument("A scene status must be a name of 1 to 64 characters");
   }
   auto it = fields.find("scene_labels");
-  if (it == fields.end() || !it->is_string()) return;
-  Json labels = Json::parse(it->get_ref<const std::string&>(), nullptr, false);
+  if (it == fields.end()) return;
+  Json labels =
+      it->is_string() ? Json::parse(it->get_ref<const std::string&>(), nullptr, false) : Json();
   if (!labels.is_array()) throw Error::invalidArgument("The scene labels are not a list");
   std::set<std::string> ids;
   for (const Json& label : labels) {

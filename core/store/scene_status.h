@@ -19,9 +19,9 @@ inline constexpr const char* kBuiltInSceneStatuses[] = {"to_do", "first_draft", 
 
 bool isBuiltInSceneStatus(std::string_view status);
 
-// Throws Error::invalidArgument for a field map whose `status` is empty or longer than 64
-// characters, or whose `scene_labels` is not a list of labels each with a non-empty id and
-// name and a "#rrggbb" colour, with no id twice and none a built-in status's name.
+// Throws Error::invalidArgument for a field map whose `status` is not a text of 1 to 64
+// characters, or whose `scene_labels` is not the text of a list of labels each with a non-empty id
+// and name and a "#rrggbb" colour, with no id twice and none a built-in status's name.
 void checkSceneStatusFields(const Json& fields);
 
 // The story's labels parsed; an unreadable column gives none.

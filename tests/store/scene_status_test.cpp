@@ -30,6 +30,8 @@ TEST_F(SceneStatusTest, ANewSceneIsToDoAndAStatusChangeGoesOutWithTheNextPush) {
 TEST_F(SceneStatusTest, FieldUpdatesOutOfShapeAreRefused) {
   const char* bad[] = {
       R"({"status": ""})",
+      R"({"status": null})",
+      R"({"scene_labels": null})",
       R"({"scene_labels": "not json"})",
       R"({"scene_labels": "[{\"id\": \"x\", \"name\": \"Cut\", \"colour\": \"red\"}]"})",
       R"({"scene_labels": "[{\"id\": \"final\", \"name\": \"Cut\", \"colour\": \"#aa0000\"}]"})",
