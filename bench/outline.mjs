@@ -1,9 +1,11 @@
 // The outline of a large story in the real window: 1,000 scenes in 100 chapters. Measures the
 // time from the click on the tab to the first frame painted with the rows in view (target
-// 200 ms), and a sort by words, which orders every chapter's scenes again.
+// 200 ms), and a sort by words, which orders every chapter's scenes again. PROFILE=1 adds a CPU
+// profile of one opening (JavaScript self time, which a busy machine stretches less).
 import { launchVelnor } from '../e2e/harness.mjs';
 import { frames as painted, openStory } from '../e2e/library-support.mjs';
 import { ms, percentile } from './lib/figures.mjs';
+import { printProfile, profiled } from './lib/profile.mjs';
 
 const OPENS = Number(process.env.OPENS ?? 5);
 
@@ -57,6 +59,12 @@ try {
     sorts.push(await timed('sort'));
   }
   console.log(`outline: open to painted, median ${ms(percentile(opens, 50))}, worst ${ms(Math.max(...opens))} (target 200 ms)`);
+  if (process.env.PROFILE) {
+    await app.page.click('[data-testid="tab-structure"]');
+    await painted(app);
+    const p = await profiled(app, () => timed('open'));
+    printProfile(`outline open (${ms(p.result)})`, p);
+  }
   console.log(`outline: sort by words, median ${ms(percentile(sorts, 50))}`);
 } finally {
   await app.close();
