@@ -33,6 +33,12 @@ describe('the outline', () => {
     await waitForRows(app, 'SELECT status FROM scenes WHERE id = :id;', { id: made.sceneIds[0] }, (rows) => rows[0]?.status === 'revised');
     await app.page.click('#story-tab-structure');
     await app.page.waitForSelector(`[data-testid="scene-row"][data-scene-id="${made.sceneIds[0]}"] [data-testid="scene-status"][data-status="revised"]`);
+    // Filtered by that status, the navigator shows that scene alone; "All" brings the other back.
+    await app.page.select('[data-testid="navigator-filter"] select', 'revised');
+    await app.page.waitForFunction((other) => !document.querySelector(`[data-testid="scene-row"][data-scene-id="${other}"]`), {}, made.sceneIds[1]);
+    assert.ok(await app.page.$(`[data-testid="scene-row"][data-scene-id="${made.sceneIds[0]}"]`));
+    await app.page.select('[data-testid="navigator-filter"] select', '');
+    await app.page.waitForSelector(`[data-testid="scene-row"][data-scene-id="${made.sceneIds[1]}"]`);
   });
 
   it('walks the cells with the arrow keys and edits the one reached', async () => {
