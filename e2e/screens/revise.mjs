@@ -52,6 +52,8 @@ export const screens = [
       const ids = await harbour(app);
       await app.call('library.setActiveScene', { id: ids['Harbour at Dawn'] });
       await app.page.waitForSelector('[data-testid="scene-row"] [data-testid="scene-status"][data-status="label-cut"]');
+      // The pointer off the rows: the picture shows them as they rest.
+      await app.page.mouse.move(700, 600);
       await frames(app);
     },
   },
