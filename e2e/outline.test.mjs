@@ -39,6 +39,12 @@ describe('the outline', () => {
     assert.ok(await app.page.$(`[data-testid="scene-row"][data-scene-id="${made.sceneIds[0]}"]`));
     await app.page.select('[data-testid="navigator-filter"] select', '');
     await app.page.waitForSelector(`[data-testid="scene-row"][data-scene-id="${made.sceneIds[1]}"]`);
+    // And so does the corkboard.
+    await app.page.click('#story-tab-corkboard');
+    await app.page.waitForSelector(`[data-testid="board-card"][data-scene-id="${made.sceneIds[1]}"]`);
+    await app.page.select('[data-testid="panel-corkboard"] [data-testid="status-filter"]', 'revised');
+    await app.page.waitForFunction(() => document.querySelectorAll('[data-testid="board-card"]').length === 1);
+    assert.ok(await app.page.$(`[data-testid="board-card"][data-scene-id="${made.sceneIds[0]}"] [data-testid="card-status"]`));
   });
 
   it('walks the cells with the arrow keys and edits the one reached', async () => {

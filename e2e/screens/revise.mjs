@@ -63,7 +63,6 @@ export const screens = [
       await harbour(app);
       await openTab(app, 'corkboard');
       await app.page.waitForSelector('[data-testid="card-status"]');
-      await app.page.select('[data-testid="status-filter"]', 'revised');
       await frames(app);
     },
   },
