@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { launchVelnor } from './harness.mjs';
 import { databaseFile, makeStory, openStory, query, waitForRows } from './editor-support.mjs';
+import { toLibrary } from './library-support.mjs';
 
 describe('the outline', () => {
   let app;
@@ -73,5 +74,13 @@ describe('the outline', () => {
     await waitForRows(app, 'SELECT status FROM scenes WHERE id = :id;', { id: made.sceneIds[0] }, (rows) => rows[0]?.status === id);
     const labels = JSON.parse(query(databaseFile(app), 'SELECT scene_labels FROM stories WHERE id = :id;', { id: made.storyId })[0].scene_labels);
     assert.deepEqual(labels.map((l) => [l.id, l.name]), [[id, 'Maybe cut']]);
+  });
+
+  it('counts the story’s scenes per status on its card', async () => {
+    await toLibrary(app);
+    await app.page.waitForFunction(() => {
+      const items = [...document.querySelectorAll('[data-testid="story-status-counts"] li')];
+      return items.map((li) => li.textContent.trim()).join('|') === 'To do 1|Maybe cut 1';
+    });
   });
 });

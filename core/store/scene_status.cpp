@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/base/error.h"
+#include "core/store/database.h"
 
 namespace velnor {
 namespace {
@@ -57,17 +58,41 @@ Json sceneLabels(const Story& story) {
   return labels.is_array() ? labels : Json::array();
 }
 
-Json sceneStatusCounts(const Story& story, const std::vector<Scene>& scenes) {
+namespace {
+
+Json zeroCounts(const Story& story) {
   Json counts = Json::object();
   for (const char* s : kBuiltInSceneStatuses) counts[s] = 0;
   for (const Json& label : sceneLabels(story)) counts[textOf(label, "id")] = 0;
-  for (const Scene& scene : scenes) {
-    if (scene.story_id != story.id || scene.deleted_at) continue;
-    auto it = counts.find(scene.status);
-    if (it == counts.end()) it = counts.find("to_do");
-    *it = it->get<int64_t>() + 1;
-  }
   return counts;
+}
+
+void addTo(Json& counts, const std::string& status, int64_t n) {
+  auto it = counts.find(status);
+  if (it == counts.end()) it = counts.find("to_do");
+  *it = it->get<int64_t>() + n;
+}
+
+}  // namespace
+
+Json sceneStatusCounts(const Story& story, const std::vector<Scene>& scenes) {
+  Json counts = zeroCounts(story);
+  for (const Scene& scene : scenes)
+    if (scene.story_id == story.id && !scene.deleted_at) addTo(counts, scene.status, 1);
+  return counts;
+}
+
+Json sceneStatusCountsByStory(Database& db, const std::vector<Story>& stories) {
+  Json out = Json::object();
+  for (const Story& story : stories) out[story.id] = zeroCounts(story);
+  auto q = db.query(
+      "SELECT story_id, COALESCE(status, 'to_do'), COUNT(*) FROM scenes WHERE deleted_at IS NULL"
+      " GROUP BY story_id, status");
+  while (q.step()) {
+    auto it = out.find(q.getText(0));
+    if (it != out.end()) addTo(*it, q.getText(1), q.getInt(2));
+  }
+  return out;
 }
 
 }  // namespace velnor

@@ -14,6 +14,8 @@
 
 namespace velnor {
 
+class Database;
+
 // In the order a scene goes through them.
 inline constexpr const char* kBuiltInSceneStatuses[] = {"to_do", "first_draft", "revised", "final"};
 
@@ -30,5 +32,10 @@ Json sceneLabels(const Story& story);
 // The number of live scenes per status, as {"to_do": 3, "first_draft": 1, …}: every built-in
 // status and every label of the story, in that order, zeros included.
 Json sceneStatusCounts(const Story& story, const std::vector<Scene>& scenes);
+
+// The counts of each of `stories`, keyed by story id, read from the database in one grouped
+// query (memory may hold only the open story's scenes). Store thread only; database errors
+// pass on.
+Json sceneStatusCountsByStory(Database& db, const std::vector<Story>& stories);
 
 }  // namespace velnor

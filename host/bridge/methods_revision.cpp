@@ -34,11 +34,8 @@ void registerRevisionMethods(Dispatcher& d, HostContext& ctx) {
   });
   // Every story's counts, by story id: the library's cards ask once, not once per card.
   d.onCore("library.sceneStatusCounts", [&ctx](const Json&) {
-    LibraryStore& library = storeOf(ctx).library();
-    Json out = Json::object();
-    for (const Story& story : library.stories())
-      out[story.id] = sceneStatusCounts(story, library.scenes());
-    return out;
+    StoreContext& store = storeOf(ctx);
+    return sceneStatusCountsByStory(store.database(), store.library().stories());
   });
 }
 

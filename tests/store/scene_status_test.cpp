@@ -62,5 +62,22 @@ TEST_F(SceneStatusTest, CountsCoverEveryStatusAndLabelAndSendUnknownLabelsToToDo
             R"({"to_do":2,"first_draft":0,"revised":0,"final":1,"cut":1})");
 }
 
+TEST_F(SceneStatusTest, TheDatabaseCountsEveryStoryWhateverMemoryHolds) {
+  LibraryStore& lib = ctx.library();
+  std::string a = lib.createStory("A").id, b = lib.createStory("B").id;
+  std::string ca = lib.createChapter(a, std::nullopt, "One").id;
+  std::string cb = lib.createChapter(b, std::nullopt, "One").id;
+  lib.updateScene(lib.createScene(ca, a, "x").id, Json{{"status", "final"}});
+  lib.createScene(ca, a, "y");
+  lib.deleteScene(lib.createScene(ca, a, "z").id);
+  lib.createScene(cb, b, "w");
+  lib.loadStructure(a);  // memory now holds story A's scenes only
+
+  Json counts = sceneStatusCountsByStory(ctx.database(), lib.stories());
+
+  EXPECT_EQ(counts[a].dump(), R"({"to_do":1,"first_draft":0,"revised":0,"final":1})");
+  EXPECT_EQ(counts[b].dump(), R"({"to_do":1,"first_draft":0,"revised":0,"final":0})");
+}
+
 }  // namespace
 }  // namespace velnor
