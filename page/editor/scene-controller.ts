@@ -18,7 +18,7 @@
 import type { Editor } from '@tiptap/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import { closeHistory, undoDepth } from '@tiptap/pm/history';
-import { EditorState } from '@tiptap/pm/state';
+import { EditorState, Selection } from '@tiptap/pm/state';
 import { parseContent, serializeContent } from './content-format';
 import { countWords } from './count-words';
 import type { EditorStore } from './editor-store';
@@ -157,7 +157,11 @@ export class SceneController {
       const parts = splitDocument(before.doc, before.selection.from);
       const beforeHtml = serializeContent(parts.before);
       const { newSceneId } = await revisions.splitScene(sceneId, beforeHtml, serializeContent(parts.after), parts.title);
-      return { step: { kind: 'split', sceneId, otherId: newSceneId, before, whole: serializeContent(before.doc) }, content: beforeHtml };
+      return {
+        step: { kind: 'split', sceneId, otherId: newSceneId, before, whole: serializeContent(before.doc) },
+        content: beforeHtml,
+        caret: Number.MAX_SAFE_INTEGER,
+      };
     });
   }
 
@@ -166,7 +170,11 @@ export class SceneController {
     return this.structural(async (sceneId, revisions) => {
       const before = this.editor.state;
       const merged = await revisions.mergeWithNext(sceneId);
-      return { step: { kind: 'merge', sceneId, otherId: merged.mergedSceneId, before, whole: serializeContent(before.doc) }, content: merged.content };
+      return {
+        step: { kind: 'merge', sceneId, otherId: merged.mergedSceneId, before, whole: serializeContent(before.doc) },
+        content: merged.content,
+        caret: before.doc.content.size,
+      };
     });
   }
 
@@ -194,16 +202,21 @@ export class SceneController {
   }
 
   private structural(
-    run: (sceneId: string, revisions: RevisionBackend) => Promise<{ step: StructuralStep; content: string }>,
+    // `caret`: where the writer goes on, at the end of the text kept (a split) or of the scene's
+    // own text (a merge).
+    run: (sceneId: string, revisions: RevisionBackend) => Promise<{ step: StructuralStep; content: string; caret: number }>,
   ): Promise<void> {
     const revisions = this.options.revisions;
     const sceneId = this.openSceneId;
     if (!revisions || !sceneId || this.busy || this.closed) return Promise.resolve();
     return this.runExclusive(sceneId, async () => {
-      const { step, content } = await run(sceneId, revisions);
+      const { step, content, caret } = await run(sceneId, revisions);
       this.seenContent = content;
       this.scene = { ...this.scene!, content };
       if (content !== this.currentHtml() || undoDepth(this.editor.state) > 0) this.load(content);
+      const { doc } = this.editor.state;
+      const at = Selection.near(doc.resolve(Math.min(caret, doc.content.size)), -1);
+      this.editor.view.dispatch(this.editor.state.tr.setSelection(at).setMeta('addToHistory', false).setMeta('preventUpdate', true));
       this.setStep(step);
     });
   }
@@ -212,6 +225,8 @@ export class SceneController {
   // core works, and gives up when the writer has left the scene meanwhile.
   private async runExclusive(sceneId: string, work: () => Promise<void>): Promise<void> {
     this.busy = true;
+    // A read-only text loses the keyboard focus; the writer gets it back where they go on.
+    const focused = this.editor.isFocused;
     this.editor.setEditable(false, false);
     try {
       await this.saveNow();
@@ -220,7 +235,10 @@ export class SceneController {
       await work();
     } finally {
       this.busy = false;
-      if (!this.closed && !this.editor.isDestroyed) this.editor.setEditable(true, false);
+      if (!this.closed && !this.editor.isDestroyed) {
+        this.editor.setEditable(true, false);
+        if (focused) this.editor.view.focus();
+      }
     }
   }
 

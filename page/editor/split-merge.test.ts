@@ -75,6 +75,7 @@ describe('split and merge in the editor', () => {
     await controller.splitAtCaret();
     expect(revisions.calls).toEqual([['split', 'A', '<p>Alpha</p>', '<p> text</p>', '']]);
     expect(editor.getHTML()).toBe('<p>Alpha</p>');
+    expect(editor.state.selection.from).toBe(6); // the writer goes on where the text now ends
     expect(store.getState().canUndoStep).toBe(true);
 
     editor.commands.insertContent('!');
@@ -89,6 +90,7 @@ describe('split and merge in the editor', () => {
   it('merges, and Undo gives the scene its own text back and revives the next', async () => {
     await controller.mergeWithNext();
     expect(editor.getHTML()).toBe('<p>Alpha text</p><p>Bravo</p>');
+    expect(editor.state.selection.from).toBe(11); // at the join, the end of the scene's own text
     expect(controller.undoStep()).toBe(true);
     await expect.poll(() => revisions.calls.length).toBe(2);
     expect(revisions.calls[1]).toEqual(['undoMerge', 'A', 'B', '<p>Alpha text</p>']);
