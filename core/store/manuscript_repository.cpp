@@ -9,6 +9,7 @@
 #include "core/store/language_tag.h"
 #include "core/store/rows.h"
 #include "core/store/scene_comments.h"
+#include "core/store/scene_status.h"
 #include "core/store/target_fields.h"
 
 namespace velnor {
@@ -86,6 +87,7 @@ std::optional<FieldUpdate> ManuscriptRepository::updateStory(const std::string& 
   if (auto language = kept.find("language"); language != kept.end())
     checkLanguageTag(language->get<std::string>());
   checkTargetFields(kept);
+  checkSceneStatusFields(kept);
   std::string now = nowIso(clock_);
   rows::updateFields(db_, "stories", id, kept, rows::editableKeys("stories"), now, true);
   return FieldUpdate{std::move(kept), now};
@@ -340,6 +342,7 @@ std::optional<FieldUpdate> ManuscriptRepository::updateScene(const std::string& 
   if (kept.empty()) return std::nullopt;
   rows::checkTypes<Scene>(kept);
   checkCommentsField(kept);
+  checkSceneStatusFields(kept);
   std::string now = nowIso(clock_);
   rows::updateFields(db_, "scenes", id, kept, rows::editableKeys("scenes"), now, true);
   return FieldUpdate{std::move(kept), now};
@@ -349,6 +352,15 @@ std::string ManuscriptRepository::deleteScene(const std::string& id) {
   std::string now = nowIso(clock_);
   db_.execute(
       "UPDATE scenes SET deleted_at = ?2, updated_at = ?2, sync_status = 'pending_push'"
+      " WHERE id = ?1",
+      {id, now});
+  return now;
+}
+
+std::string ManuscriptRepository::reviveScene(const std::string& id) {
+  std::string now = nowIso(clock_);
+  db_.execute(
+      "UPDATE scenes SET deleted_at = NULL, updated_at = ?2, sync_status = 'pending_push'"
       " WHERE id = ?1",
       {id, now});
   return now;

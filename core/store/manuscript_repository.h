@@ -48,7 +48,8 @@ class ManuscriptRepository {
                     const OptText& synopsis = std::nullopt);
   // Accepts title, genre, synopsis, status, target_words, tags, cover_image, language (a language
   // tag or empty; anything else throws Error::invalidArgument), deadline and writing_days (their
-  // shapes in core/store/target_fields.h; anything else throws likewise). Nothing is written (and
+  // shapes in core/store/target_fields.h; anything else throws likewise) and scene_labels (its
+  // shape in core/store/scene_status.h). Nothing is written (and
   // nullopt returned) when none of them is given.
   std::optional<FieldUpdate> updateStory(const std::string& id, const Json& fields);
   // Soft-deletes the story alone; returns the deletion time.
@@ -114,9 +115,11 @@ class ManuscriptRepository {
   std::string insertScene(const NewScene& scene);
   // Accepts title, content, notes, mood, timeline_date, pov_character_id, location_id,
   // word_count, position, chapter_id, comments (in the shape of core/store/scene_comments.h, else
-  // Error::invalidArgument).
+  // Error::invalidArgument), status (core/store/scene_status.h).
   std::optional<FieldUpdate> updateScene(const std::string& id, const Json& fields);
   std::string deleteScene(const std::string& id);
+  // Undoes a soft delete: the scene is live again and pending, like any change. Returns the time.
+  std::string reviveScene(const std::string& id);
   void reorderScenes(const std::string& chapterId, const std::vector<std::string>& ids);
 
  private:

@@ -235,6 +235,14 @@ CREATE INDEX IF NOT EXISTS idx_relationships_story_id ON relationships(story_id)
 DELETE FROM settings WHERE key = 'resync_schema_v3';
 )sql";
 
+// Each scene's revision status, "to_do" until the writer says otherwise, and the story's own
+// status labels. Deleting the re-pull flag brings other devices' values to rows pulled before.
+constexpr const char* kSceneStatus =
+    R"sql(ALTER TABLE scenes ADD COLUMN status TEXT DEFAULT 'to_do';
+ALTER TABLE stories ADD COLUMN scene_labels TEXT DEFAULT '[]';
+DELETE FROM settings WHERE key = 'resync_schema_v3';
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& standardMigrations() {
@@ -246,6 +254,7 @@ const std::vector<Migration>& standardMigrations() {
       {5, "story_deadline_and_chapter_targets", kTargets},
       {6, "scene_comments", kSceneComments},
       {7, "bible_fields_and_relationships", kBibleFields},
+      {8, "scene_status", kSceneStatus},
   };
   return list;
 }

@@ -23,7 +23,7 @@ struct Migration {
 
 // The program's migrations: 1 "initial_schema", 2 "force_resync_all_rows", 3 "story_language",
 // 4 "kept_versions", 5 "story_deadline_and_chapter_targets", 6 "scene_comments",
-// 7 "bible_fields_and_relationships".
+// 7 "bible_fields_and_relationships", 8 "scene_status".
 const std::vector<Migration>& standardMigrations();
 
 // SHA-256 of the SQL text, as stored in the ledger's `checksum` column.

@@ -48,6 +48,8 @@ struct Story {
   // {id, name, kind, options} in the order the editors show them (core/store/bible_fields.h).
   std::string character_fields = "[]";
   std::string location_fields = "[]";
+  // The writer's own scene statuses as JSON text: [{"id", "name", "colour": "#rrggbb"}].
+  std::string scene_labels = "[]";
   bool operator==(const Story&) const = default;
 };
 
@@ -102,6 +104,8 @@ struct Scene {
   OptText sync_status = std::string("synced");
   OptText server_updated_at;
   OptText comments = std::string("[]");  // a JSON list (core/store/scene_comments.h)
+  // "to_do", "first_draft", "revised", "final" or the id of one of the story's scene labels.
+  std::string status = "to_do";
   bool operator==(const Scene&) const = default;
 };
 
@@ -240,6 +244,7 @@ void visitFields(R& r, F&& f) {
   f("writing_days", r.writing_days);
   f("character_fields", r.character_fields);
   f("location_fields", r.location_fields);
+  f("scene_labels", r.scene_labels);
 }
 
 template <class R, class F>
@@ -284,6 +289,7 @@ void visitFields(R& r, F&& f) {
   f("word_count", r.word_count);
   VELNOR_SYNC_COLUMNS(f, r);
   f("comments", r.comments);
+  f("status", r.status);
 }
 
 template <class R, class F>

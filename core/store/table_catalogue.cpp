@@ -87,7 +87,6 @@ std::vector<CatalogueTable> build() {
              of("tags", SqlKind::List).defaults("[]").editable(),
              of("archived", SqlKind::Truth).defaults(int64_t{0})},
             // A language tag; empty for the writer's own languages.
-            // A language tag; empty for the writer's own languages.
             {text("language").defaults(kNone).editable().since(3),
              // An ISO date ("2027-03-01"); empty for none.
              text("deadline").defaults(kNone).editable().since(5),
@@ -95,7 +94,9 @@ std::vector<CatalogueTable> build() {
              whole("writing_days").defaults(int64_t{127}).editable().since(5),
              // The story's own character and location fields: JSON lists of definitions.
              text("character_fields").defaults("[]").editable().since(7),
-             text("location_fields").defaults("[]").editable().since(7)}),
+             text("location_fields").defaults("[]").editable().since(7),
+             // The writer's own scene statuses, a JSON list of {id, name, colour}.
+             text("scene_labels").defaults("[]").editable().since(8)}),
       table("parts", kSynced,
             {key("id"), text("story_id").required(), text("title").required().editable(),
              whole("position").required().defaults(int64_t{0})}),
@@ -114,7 +115,9 @@ std::vector<CatalogueTable> build() {
              text("mood").editable(), text("timeline_date").editable(), text("notes").editable(),
              whole("word_count").defaults(int64_t{0}).editable()},
             // The comments on the text, a JSON list (core/store/scene_comments.h).
-            {text("comments").defaults("[]").editable().since(6)}),
+            {text("comments").defaults("[]").editable().since(6),
+             // A built-in status (to_do, first_draft, revised, final) or one of the story's labels.
+             text("status").defaults("to_do").editable().since(8)}),
       table("scene_versions", !kSynced,
             {key("id"), text("scene_id").required(), text("content"), whole("word_count"),
              text("saved_at").required()},

@@ -1,11 +1,10 @@
 #include "core/sync/keep_both.h"
 
-#include <algorithm>
-
 #include "core/base/error.h"
 #include "core/store/database.h"
 #include "core/store/library_store.h"
 #include "core/store/manuscript_repository.h"
+#include "core/store/scene_positions.h"
 #include "core/store/store_context.h"
 #include "core/text/text.h"
 
@@ -55,20 +54,7 @@ std::string addOtherVersionAfter(StoreContext& store, const std::string& sceneId
     for (const char* key : {"notes", "mood"})
       if (auto value = textField(other, key)) rest[key] = *value;
     if (!rest.empty()) repo.updateScene(id, rest);
-    // Only the scenes the new one would collide with move, each just past the one before it.
-    int64_t last = *added.position;
-    auto after = std::find_if(siblings.begin(), siblings.end(),
-                              [&](const Scene& s) { return s.id == kept.id; });
-    if (after != siblings.end()) ++after;
-    for (; after != siblings.end(); ++after) {
-      if (after->position > last) {
-        last = after->position;
-        continue;
-      }
-      last += 1;
-      repo.updateScene(after->id, Json{{"position", last}});
-      changed.scenes.push_back(after->id);
-    }
+    changed.scenes = moveScenesAfter(repo, siblings, kept.id, *added.position);
     repo.recalcChapterWordCount(kept.chapter_id);
   });
   changed.scenes.push_back(id);

@@ -174,6 +174,7 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
   registerHostServices(d, ctx);
   registerClosingMethods(d, ctx);
   registerFindMethods(d, ctx);
+  registerRevisionMethods(d, ctx);
   registerBibleMethods(d, ctx);
   registerImportMethods(d, ctx);
   registerUpdateMethods(d, ctx);

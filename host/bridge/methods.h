@@ -20,6 +20,10 @@ void registerClosingMethods(Dispatcher& dispatcher, HostContext& context);
 // search.* and history.* (methods_find.cpp).
 void registerFindMethods(Dispatcher& dispatcher, HostContext& context);
 
+// scene.split, scene.mergeWithNext, their undo and library.sceneStatusCounts
+// (methods_revision.cpp).
+void registerRevisionMethods(Dispatcher& dispatcher, HostContext& context);
+
 // Sync and the account (methods_sync.cpp).
 void registerSyncMethods(Dispatcher& dispatcher, HostContext& context);
 

@@ -6,6 +6,7 @@ import { SceneSearchDialog } from '@/search';
 import { StructureNavigator } from '@/workspace/structure';
 import { CharactersPanel, LocationsPanel } from '@/workspace/bible';
 import { Corkboard } from '@/workspace/corkboard';
+import { OutlineView } from '@/workspace/outline';
 import { CrossReferencePanel } from '@/workspace/crossref';
 import { TimelineView } from '@/workspace/timeline';
 import { ProgressView } from '@/workspace/progress';
@@ -73,6 +74,8 @@ export function StoryView({
           <main className="flex min-w-0 flex-1">
             {tab.id === 'corkboard' ? (
               <Corkboard onExit={() => onTab('structure')} />
+            ) : tab.id === 'outline' ? (
+              <OutlineView onExit={() => onTab('structure')} />
             ) : tab.id === 'timeline' ? (
               <TimelineView />
             ) : tab.id === 'progress' ? (

@@ -1,6 +1,6 @@
-import { Calendar, Globe, LayoutGrid, ListTree, MapPin, Network, Share2, TrendingUp, Users, type LucideIcon } from 'lucide-react';
+import { Calendar, Globe, LayoutGrid, ListTree, MapPin, Network, Share2, Table2, TrendingUp, Users, type LucideIcon } from 'lucide-react';
 
-export type TabId = 'structure' | 'corkboard' | 'characters' | 'locations' | 'worldnotes' | 'relationships' | 'crossref' | 'timeline' | 'progress';
+export type TabId = 'structure' | 'corkboard' | 'outline' | 'characters' | 'locations' | 'worldnotes' | 'relationships' | 'crossref' | 'timeline' | 'progress';
 
 export interface StoryTab {
   id: TabId;
@@ -14,6 +14,7 @@ export interface StoryTab {
 export const STORY_TABS: StoryTab[] = [
   { id: 'structure', label: 'Structure', icon: ListTree, whole: false },
   { id: 'corkboard', label: 'Corkboard', icon: LayoutGrid, whole: true },
+  { id: 'outline', label: 'Outline', icon: Table2, whole: true },
   { id: 'characters', label: 'Characters', icon: Users, whole: false },
   { id: 'locations', label: 'Locations', icon: MapPin, whole: false },
   { id: 'worldnotes', label: 'World Notes', icon: Globe, whole: false },

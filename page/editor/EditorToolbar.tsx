@@ -40,6 +40,7 @@ import { VersionHistoryButton } from './history';
 import { setGrammarChecking } from './grammar';
 import { useSettings } from '@/lib/stores';
 import { startComment } from './comments';
+import { SceneStepsMenu, type SceneSteps } from './SceneStepsMenu';
 
 export interface EditorToolbarProps {
   editor: Editor;
@@ -49,15 +50,18 @@ export interface EditorToolbarProps {
   onRestore: (html: string) => void;
   detailsShown: boolean;
   onToggleDetails: () => void;
+  /** Splitting and merging the open scene, and the Undo that takes them back. */
+  steps?: SceneSteps;
 }
 
-export function EditorToolbar({ editor, sceneId, onToggleFind, onRestore, detailsShown, onToggleDetails }: EditorToolbarProps) {
+export function EditorToolbar({ editor, sceneId, onToggleFind, onRestore, detailsShown, onToggleDetails, steps }: EditorToolbarProps) {
   // Opening a scene replaces the editor's state without a transaction, so the loaded text's
   // revision is read too: the buttons show the new scene's state at once.
   const revision = useEditorStore((s) => s.contentRevision);
   const live = useEditorState({ editor, selector: ({ editor: e }) => readToolbarState(e as Editor) });
   const state = useMemo(() => readToolbarState(editor), [editor, live, revision]);
   const typewriter = useEditorStore((s) => s.isTypewriterMode);
+  const canUndoStep = useEditorStore((s) => s.canUndoStep);
   const run = (command: (chain: ChainedCommands) => ChainedCommands) => command(editor.chain().focus()).run();
 
   return (
@@ -67,7 +71,12 @@ export function EditorToolbar({ editor, sceneId, onToggleFind, onRestore, detail
       data-testid="editor-toolbar"
       className="velnor-editor-toolbar flex flex-wrap items-center gap-0.5 border-b border-gray-200 px-3 py-2 dark:border-gray-800"
     >
-      <ToolButton icon={Undo2} tooltip="Undo (Ctrl+Z)" disabled={!state.canUndo} onClick={() => run((c) => c.undo())} />
+      <ToolButton
+        icon={Undo2}
+        tooltip="Undo (Ctrl+Z)"
+        disabled={!state.canUndo && !canUndoStep}
+        onClick={() => steps?.undo() || run((c) => c.undo())}
+      />
       <ToolButton icon={Redo2} tooltip="Redo (Ctrl+Y)" disabled={!state.canRedo} onClick={() => run((c) => c.redo())} />
       <ToolButton icon={Search} tooltip="Find in scene (Ctrl+F)" onClick={onToggleFind} />
       <Separator />
@@ -98,6 +107,7 @@ export function EditorToolbar({ editor, sceneId, onToggleFind, onRestore, detail
       <Separator />
       <ToolButton icon={MessageSquarePlus} tooltip="Add comment (Ctrl+Alt+M)" onClick={() => startComment(editor)} />
       <div className="flex-1" />
+      {sceneId && steps && <SceneStepsMenu steps={steps} />}
       <Separator />
       {sceneId && (
         <VersionHistoryButton

@@ -144,6 +144,7 @@ describe('the editor view', () => {
       'Block quote',
       'Horizontal rule',
       'Add comment (Ctrl+Alt+M)',
+      'Split or merge scenes',
       'Version history',
       'Typewriter mode (Ctrl+Shift+T)',
       'Grammar checking on — click to turn off',

@@ -8,7 +8,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperti
 import { onBeforeClose } from '@/lib/close-hooks';
 import { takeSceneFocus } from '@/lib/scene-focus';
 import { bridgeBackend, sceneSaves } from './backend';
-import { openModalCount } from '@/ui';
+import { openModalCount, reportFailure } from '@/ui';
 import { SceneDetailsPanel } from './details';
 import { CommentsPanel, useCommentDraft } from './comments';
 import { EditorToolbar } from './EditorToolbar';
@@ -17,6 +17,8 @@ import { editorStore, useEditorStore } from './editor-store';
 import { editorExtensions } from './extensions';
 import { GoalIndicator } from './GoalIndicator';
 import { SceneController } from './scene-controller';
+import { bridgeRevisions, sceneStepKeys } from './split-merge';
+import type { SceneSteps } from './SceneStepsMenu';
 import { setActiveSceneEditor } from './active-editor';
 import {
   getPreferences,
@@ -51,6 +53,7 @@ interface Parts {
   editor: Editor;
   controller: SceneController;
   typewriter: TypewriterScroller;
+  steps: SceneSteps;
 }
 
 // The editor and its controller live exactly as long as the view (made in a layout effect so a
@@ -58,8 +61,9 @@ interface Parts {
 function useSceneEditorParts(scrollArea: React.RefObject<HTMLDivElement>): Parts | null {
   const [parts, setParts] = useState<Parts | null>(null);
   useLayoutEffect(() => {
+    let steps: SceneSteps | null = null;
     const editor = new Editor({
-      extensions: [...editorExtensions(), GrammarCheck],
+      extensions: [...editorExtensions(), GrammarCheck, sceneStepKeys(() => steps)],
       editorProps: {
         attributes: { class: 'velnor-scene-text', spellcheck: 'true', role: 'textbox', 'aria-multiline': 'true', 'aria-label': 'Scene text', 'data-testid': 'scene-text' },
       },
@@ -69,13 +73,19 @@ function useSceneEditorParts(scrollArea: React.RefObject<HTMLDivElement>): Parts
       store: editorStore,
       backend: bridgeBackend,
       saves: sceneSaves,
+      revisions: bridgeRevisions,
       autoSaveInterval: () => getPreferences().auto_save_interval,
       onChange: () => {
         if (editorStore.getState().isTypewriterMode) typewriter.request();
       },
     });
     editor.on('update', () => controller.documentChanged());
-    setParts({ editor, controller, typewriter });
+    steps = {
+      split: () => void controller.splitAtCaret().catch(reportFailure('Splitting the scene')),
+      merge: () => void controller.mergeWithNext().catch(reportFailure('Merging the scenes')),
+      undo: () => controller.undoStep(),
+    };
+    setParts({ editor, controller, typewriter, steps });
     setActiveSceneEditor({ editor, restore: (html) => controller.restore(html) });
     const stopListening = onBeforeClose(() => controller.beforeWindowClose());
     return () => {
@@ -201,6 +211,7 @@ export function SceneEditor() {
           onRestore={(html) => parts.controller.restore(html)}
           detailsShown={tools.detailsShown}
           onToggleDetails={tools.toggleDetails}
+          steps={parts.steps}
         />
       )}
       <div className="flex min-h-0 flex-1">

@@ -17,6 +17,8 @@ export interface EditorFlags {
   isFocusMode: boolean;
   /** Grows with every `setContent`, so readers can tell that the text changed. */
   contentRevision: number;
+  /** Undo would now take back a split or merge of the open scene. */
+  canUndoStep: boolean;
 }
 
 type ContentSource = string | (() => string);
@@ -30,6 +32,7 @@ export class EditorStore {
     isTypewriterMode: false,
     isFocusMode: false,
     contentRevision: 0,
+    canUndoStep: false,
   });
   private source: ContentSource = '';
 
@@ -70,6 +73,10 @@ export class EditorStore {
 
   setWordCount(wordCount: number): void {
     this.update({ wordCount });
+  }
+
+  setCanUndoStep(canUndoStep: boolean): void {
+    this.update({ canUndoStep });
   }
 
   toggleTypewriterMode(): void {

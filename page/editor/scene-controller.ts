@@ -13,15 +13,18 @@
 // - Stored text that changes from outside is loaded only when it differs from the editor's and
 //   nothing is unsaved; the editor's own saves are therefore never loaded back.
 // - Loading raises no change and starts a fresh undo history.
+// - A split or merge (split-merge.ts) saves first, so the core's snapshot holds the text the
+//   writer sees; Undo takes it back until the writer leaves the scene.
 import type { Editor } from '@tiptap/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
-import { closeHistory } from '@tiptap/pm/history';
-import { EditorState } from '@tiptap/pm/state';
+import { closeHistory, undoDepth } from '@tiptap/pm/history';
+import { EditorState, Selection } from '@tiptap/pm/state';
 import { parseContent, serializeContent } from './content-format';
 import { countWords } from './count-words';
 import type { EditorStore } from './editor-store';
 import { realTimers, type SaveEvent, type SceneSaves, type SceneText, type Timers } from './scene-saves';
 import { reportFailure } from '@/ui';
+import { splitDocument, undoesStep, type RevisionBackend, type StructuralStep } from './split-merge';
 
 export type { Timers } from './scene-saves';
 
@@ -56,6 +59,8 @@ export interface SceneControllerOptions {
   onChange?: () => void;
   /** Every save of the page, shared by all editor views and other screens. */
   saves: SceneSaves;
+  /** Splitting and merging scenes; without it neither is offered. */
+  revisions?: RevisionBackend;
 }
 
 export class SceneController {
@@ -74,6 +79,10 @@ export class SceneController {
   private readonly store: EditorStore;
   private readonly backend: EditorBackend;
   private readonly timers: Timers;
+  /** The split or merge Undo can still take back, while the writer stays in its scene. */
+  private step: StructuralStep | null = null;
+  /** A split, merge or its undo is with the core; the text stays read-only meanwhile. */
+  private busy = false;
 
   constructor(
     private readonly editor: Editor,
@@ -141,6 +150,103 @@ export class SceneController {
     this.documentChanged();
   }
 
+  /** Splits the open scene at the caret: the text after it becomes a new scene right after. */
+  splitAtCaret(): Promise<void> {
+    return this.structural(async (sceneId, revisions) => {
+      const before = this.editor.state;
+      const parts = splitDocument(before.doc, before.selection.from);
+      const beforeHtml = serializeContent(parts.before);
+      const { newSceneId } = await revisions.splitScene(sceneId, beforeHtml, serializeContent(parts.after), parts.title);
+      return {
+        step: { kind: 'split', sceneId, otherId: newSceneId, before, whole: serializeContent(before.doc) },
+        content: beforeHtml,
+        caret: Number.MAX_SAFE_INTEGER,
+      };
+    });
+  }
+
+  /** Joins the next scene's text to the open scene's; the next scene is deleted. */
+  mergeWithNext(): Promise<void> {
+    return this.structural(async (sceneId, revisions) => {
+      const before = this.editor.state;
+      const merged = await revisions.mergeWithNext(sceneId);
+      return {
+        step: { kind: 'merge', sceneId, otherId: merged.mergedSceneId, before, whole: serializeContent(before.doc) },
+        content: merged.content,
+        caret: before.doc.content.size,
+      };
+    });
+  }
+
+  /**
+   * Undo: takes back the open scene's split or merge when nothing typed after it is left to
+   * undo. Returns whether it did (the editor's own undo runs otherwise).
+   */
+  undoStep(): boolean {
+    const step = this.step;
+    if (this.busy || this.closed || !undoesStep(step, this.openSceneId, this.editor.state)) return false;
+    const revisions = this.options.revisions!;
+    this.setStep(null);
+    void this.runExclusive(step.sceneId, async () => {
+      await (step.kind === 'split'
+        ? revisions.undoSplit(step.sceneId, step.otherId, step.whole)
+        : revisions.undoMerge(step.sceneId, step.otherId, step.whole));
+      // The text, selection and undo history from before the step, as if it never happened.
+      this.generation++;
+      this.seenContent = step.whole;
+      this.scene = { ...this.scene!, content: step.whole };
+      this.editor.view.updateState(step.before);
+      this.store.loadContent(step.whole, countWords(step.before.doc));
+    }).catch(reportFailure(step.kind === 'split' ? 'Undoing the split' : 'Undoing the merge'));
+    return true;
+  }
+
+  private structural(
+    // `caret`: where the writer goes on, at the end of the text kept (a split) or of the scene's
+    // own text (a merge).
+    run: (sceneId: string, revisions: RevisionBackend) => Promise<{ step: StructuralStep; content: string; caret: number }>,
+  ): Promise<void> {
+    const revisions = this.options.revisions;
+    const sceneId = this.openSceneId;
+    if (!revisions || !sceneId || this.busy || this.closed) return Promise.resolve();
+    return this.runExclusive(sceneId, async () => {
+      const { step, content, caret } = await run(sceneId, revisions);
+      this.seenContent = content;
+      this.scene = { ...this.scene!, content };
+      if (content !== this.currentHtml() || undoDepth(this.editor.state) > 0) this.load(content);
+      const { doc } = this.editor.state;
+      const at = Selection.near(doc.resolve(Math.min(caret, doc.content.size)), -1);
+      this.editor.view.dispatch(this.editor.state.tr.setSelection(at).setMeta('addToHistory', false).setMeta('preventUpdate', true));
+      this.setStep(step);
+    });
+  }
+
+  // Saves first (the core's snapshot is of the stored text), keeps the text read-only while the
+  // core works, and gives up when the writer has left the scene meanwhile.
+  private async runExclusive(sceneId: string, work: () => Promise<void>): Promise<void> {
+    this.busy = true;
+    // A read-only text loses the keyboard focus; the writer gets it back where they go on.
+    const focused = this.editor.isFocused;
+    this.editor.setEditable(false, false);
+    try {
+      await this.saveNow();
+      if (this.store.getState().isDirty) throw new Error(this.store.getState().saveError || 'the scene could not be saved first');
+      if (this.openSceneId !== sceneId || this.closed) return;
+      await work();
+    } finally {
+      this.busy = false;
+      if (!this.closed && !this.editor.isDestroyed) {
+        this.editor.setEditable(true, false);
+        if (focused) this.editor.view.focus();
+      }
+    }
+  }
+
+  private setStep(step: StructuralStep | null): void {
+    this.step = step;
+    this.store.setCanUndoStep(step !== null);
+  }
+
   /** Saves an unsaved change now, and tries again what other scenes left unconfirmed. */
   saveNow(): Promise<void> {
     this.cancelTimer();
@@ -176,6 +282,7 @@ export class SceneController {
   }
 
   private enterScene(scene: OpenScene): void {
+    this.setStep(null);
     this.scene = scene;
     this.seenContent = scene.content;
     const unconfirmed = this.saves.unconfirmed(scene.id);
@@ -216,6 +323,7 @@ export class SceneController {
   }
 
   private leaveScene(): void {
+    this.setStep(null);
     void this.saveNow();
     void this.endSession();
     this.scene = null;

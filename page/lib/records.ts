@@ -32,6 +32,8 @@ export interface Story extends SyncColumns {
   /** The story's own character and location fields: JSON lists of BibleField. */
   character_fields?: string;
   location_fields?: string;
+  /** The writer's own scene statuses as JSON text: [{ id, name, colour: "#rrggbb" }]. */
+  scene_labels?: string;
 }
 
 export interface Part extends SyncColumns {
@@ -70,6 +72,8 @@ export interface Scene extends SyncColumns {
   word_count: number | null;
   /** The comments on the text as a JSON list (see `page/editor/comments`); absent before them. */
   comments?: string | null;
+  /** "to_do", "first_draft", "revised", "final" or one of the story's label ids; absent means to do. */
+  status?: string;
 }
 
 export interface SceneVersion {
@@ -167,11 +171,11 @@ export interface WritingSession {
 
 // ---- field maps the update operations accept (others are dropped by the core) ----
 
-export type StoryFields = Partial<Pick<Story, 'title' | 'genre' | 'synopsis' | 'status' | 'target_words' | 'tags' | 'cover_image' | 'language' | 'deadline' | 'writing_days'>>;
+export type StoryFields = Partial<Pick<Story, 'title' | 'genre' | 'synopsis' | 'status' | 'target_words' | 'tags' | 'cover_image' | 'language' | 'deadline' | 'writing_days' | 'scene_labels'>>;
 export type PartFields = Partial<Pick<Part, 'title'>>;
 export type ChapterFields = Partial<Pick<Chapter, 'title' | 'status' | 'notes' | 'part_id' | 'position' | 'word_count' | 'target_words'>>;
 export type SceneFields = Partial<
-  Pick<Scene, 'title' | 'content' | 'notes' | 'mood' | 'timeline_date' | 'pov_character_id' | 'location_id' | 'word_count' | 'position' | 'chapter_id' | 'comments'>
+  Pick<Scene, 'title' | 'content' | 'notes' | 'mood' | 'timeline_date' | 'pov_character_id' | 'location_id' | 'word_count' | 'position' | 'chapter_id' | 'comments' | 'status'>
 >;
 export type CharacterFields = Partial<Pick<Character, 'name' | 'role' | 'description' | 'personality' | 'backstory' | 'notes' | 'image' | 'field_values'>>;
 export type LocationFields = Partial<Pick<Location, 'name' | 'type' | 'description' | 'notes' | 'image' | 'field_values'>>;

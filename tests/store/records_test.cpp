@@ -18,11 +18,26 @@ TEST(Records, StoryCrossesJsonWithColumnNamesInColumnOrder) {
   Json j = s;
   std::vector<std::string> keys;
   for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{
-                      "id", "title", "genre", "status", "synopsis", "cover_image", "target_words",
-                      "tags", "archived", "created_at", "updated_at", "deleted_at", "sync_status",
-                      "server_updated_at", "language", "deadline", "writing_days",
-                      "character_fields", "location_fields"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"id",
+                                            "title",
+                                            "genre",
+                                            "status",
+                                            "synopsis",
+                                            "cover_image",
+                                            "target_words",
+                                            "tags",
+                                            "archived",
+                                            "created_at",
+                                            "updated_at",
+                                            "deleted_at",
+                                            "sync_status",
+                                            "server_updated_at",
+                                            "language",
+                                            "deadline",
+                                            "writing_days",
+                                            "character_fields",
+                                            "location_fields",
+                                            "scene_labels"}));
   EXPECT_EQ(j["genre"], nullptr);
   EXPECT_EQ(j["status"], "drafting");
   EXPECT_EQ(j["tags"], Json::array({"noir", "trains"}));

@@ -35,6 +35,7 @@ TEST(Schema, MigrationChecksumsArePinned) {
       {5, "69be323f6e6f72d48d1ec9d8cdf86a9c37e328aa68b3c7f501c7837265c40ea9"},
       {6, "78dfed2e98211c5ea181c9b9b01bc4fbe01e080943ff829a9e0b80f97286be39"},
       {7, "a061da77a07f6c8ab04b8612cb60863bc6d8b3de7c15b36ec62bad078081bd44"},
+      {8, "4a5e6ce4da891527c1dab95648dbf09ca1a3f5a2787ac587f86b36bc87faf979"},
   };
   const auto& list = standardMigrations();
   ASSERT_EQ(list.size(), pinned.size());
@@ -66,13 +67,26 @@ TEST(Schema, EveryTableHasItsColumnsAndEveryIndexItsKeys) {
   db.open();
   const std::vector<std::pair<std::string, std::vector<std::string>>> tables = {
       {"stories",
-       {"id TEXT PRIMARY KEY", "title TEXT NOT NULL", "genre TEXT",
-        "status TEXT DEFAULT 'drafting'", "synopsis TEXT", "cover_image TEXT",
-        "target_words INTEGER", "tags TEXT DEFAULT '[]'", "archived INTEGER DEFAULT 0",
-        "created_at TEXT NOT NULL", "updated_at TEXT NOT NULL", "deleted_at TEXT",
-        "sync_status TEXT DEFAULT 'synced'", "server_updated_at TEXT", "language TEXT DEFAULT ''",
-        "deadline TEXT DEFAULT ''", "writing_days INTEGER DEFAULT 127",
-        "character_fields TEXT DEFAULT '[]'", "location_fields TEXT DEFAULT '[]'"}},
+       {"id TEXT PRIMARY KEY",
+        "title TEXT NOT NULL",
+        "genre TEXT",
+        "status TEXT DEFAULT 'drafting'",
+        "synopsis TEXT",
+        "cover_image TEXT",
+        "target_words INTEGER",
+        "tags TEXT DEFAULT '[]'",
+        "archived INTEGER DEFAULT 0",
+        "created_at TEXT NOT NULL",
+        "updated_at TEXT NOT NULL",
+        "deleted_at TEXT",
+        "sync_status TEXT DEFAULT 'synced'",
+        "server_updated_at TEXT",
+        "language TEXT DEFAULT ''",
+        "deadline TEXT DEFAULT ''",
+        "writing_days INTEGER DEFAULT 127",
+        "character_fields TEXT DEFAULT '[]'",
+        "location_fields TEXT DEFAULT '[]'",
+        "scene_labels TEXT DEFAULT '[]'"}},
       {"parts",
        {"id TEXT PRIMARY KEY", "story_id TEXT NOT NULL", "title TEXT NOT NULL",
         "position INTEGER NOT NULL DEFAULT 0", "created_at TEXT NOT NULL",
@@ -90,7 +104,7 @@ TEST(Schema, EveryTableHasItsColumnsAndEveryIndexItsKeys) {
         "pov_character_id TEXT", "location_id TEXT", "mood TEXT", "timeline_date TEXT",
         "notes TEXT", "word_count INTEGER DEFAULT 0", "created_at TEXT NOT NULL",
         "updated_at TEXT NOT NULL", "deleted_at TEXT", "sync_status TEXT DEFAULT 'synced'",
-        "server_updated_at TEXT", "comments TEXT DEFAULT '[]'"}},
+        "server_updated_at TEXT", "comments TEXT DEFAULT '[]'", "status TEXT DEFAULT 'to_do'"}},
       {"scene_versions",
        {"id TEXT PRIMARY KEY", "scene_id TEXT NOT NULL", "content TEXT", "word_count INTEGER",
         "saved_at TEXT NOT NULL", "name TEXT"}},
@@ -195,9 +209,10 @@ TEST(Schema, EverySynchronisedColumnIsListedAndEveryLaterOneComesWithADefaultAnd
       EXPECT_NE(m.sql.find(repull), std::string::npos);
     }
   }
-  // stories.language, deadline, writing_days, character_fields and location_fields;
-  // chapters.target_words; scenes.comments; characters.field_values and locations.field_values
-  EXPECT_EQ(added, 9);
+  // stories.language, deadline, writing_days, character_fields, location_fields and
+  // scene_labels; chapters.target_words; scenes.comments and status; characters.field_values and
+  // locations.field_values
+  EXPECT_EQ(added, 11);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { onBeforeClose } from '@/lib/close-hooks';
 import type { Scene, SceneFields } from '@/lib/records';
-import { library, useBible } from '@/lib/stores';
+import { statusChoices } from '@/lib/scene-status';
+import { library, useBible, useLibrary } from '@/lib/stores';
 import { Select, TextArea, TextField } from '@/ui';
 
 type TextKey = 'mood' | 'timeline_date' | 'notes';
@@ -39,10 +40,20 @@ export function SceneDetailsPanel({ scene }: { scene: Scene }) {
 function ChoiceFields({ scene }: { scene: Scene }) {
   const characters = useBible((s) => s.characters);
   const locations = useBible((s) => s.locations);
+  const labels = useLibrary((s) => s.stories.find((x) => x.id === scene.story_id)?.scene_labels);
+  const statuses = statusChoices({ scene_labels: labels });
   const ofStory = <T extends { story_id: string; id: string; name: string }>(list: T[]) =>
     list.filter((r) => r.story_id === scene.story_id);
   return (
     <>
+      <Select
+        label="Status"
+        value={statuses.some((x) => x.id === scene.status) ? scene.status : 'to_do'}
+        options={statuses.map((x) => ({ value: x.id, label: x.name }))}
+        onChange={(event) => void save(scene.id, { status: event.target.value })}
+        className="py-1.5 text-xs"
+        data-testid="scene-status-choice"
+      />
       <Choice
         label="POV Character"
         value={scene.pov_character_id}

@@ -132,6 +132,13 @@ export interface BridgeMethods {
   'library.setActiveChapter': { params: { id: string | null }; result: null };
   'library.setActiveScene': { params: { id: string | null }; result: null };
   'library.updateSceneWordCount': { params: { sceneId: string; words: number }; result: number };
+  /** Every story's live scenes per status, by story id; every built-in status and label, zeros too. */
+  'library.sceneStatusCounts': { params: NoParams; result: Record<string, Record<string, number>> };
+  // --- splitting and merging scenes (the library events bring the rows) ---
+  'scene.split': { params: { sceneId: string; before: string; after: string; title: string }; result: { newSceneId: string } };
+  'scene.undoSplit': { params: { sceneId: string; newSceneId: string; content: string }; result: null };
+  'scene.mergeWithNext': { params: { sceneId: string }; result: { mergedSceneId: string; content: string; wordCount: number } };
+  'scene.undoMerge': { params: { sceneId: string; mergedSceneId: string; content: string }; result: null };
   // --- story bible --- (each change also arrives as a 'bible' event)
   'bible.snapshot': { params: NoParams; result: StorePatch };
   'bible.load': { params: { storyId: string }; result: null };

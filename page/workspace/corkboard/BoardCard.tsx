@@ -2,6 +2,8 @@ import { useSortable } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
 import { memo, useMemo } from 'react';
 import type { Scene } from '@/lib/records';
+import type { SceneStatusInfo } from '@/lib/scene-status';
+import { SceneStatusDot } from '@/lib/SceneStatusDot';
 import { SharedIcon, cx, formatWordCount } from '@/ui';
 import { MOOD_STRIP_CLASS, moodColour } from './corkboard-rules';
 
@@ -10,6 +12,8 @@ export interface CardFace {
   scene: Scene;
   pov: string | undefined;
   location: string | undefined;
+  /** The scene's status, named; none on the card that follows the pointer. */
+  status?: SceneStatusInfo;
   open: boolean;
 }
 
@@ -18,7 +22,7 @@ export interface CardFace {
 export const GRIP_SYMBOL = 'board-grip';
 const GRIP = <SharedIcon id={GRIP_SYMBOL} size={13} />;
 
-const CardBody = memo(function CardBody({ scene, pov, location }: Omit<CardFace, 'open'>) {
+const CardBody = memo(function CardBody({ scene, pov, location, status }: Omit<CardFace, 'open'>) {
   const lines = [
     pov && `👤 ${pov}`,
     location && `📍 ${location}`,
@@ -47,8 +51,14 @@ const CardBody = memo(function CardBody({ scene, pov, location }: Omit<CardFace,
             ))}
           </div>
         )}
-        <div className="mt-2 flex items-center justify-between border-t border-gray-100 pt-1.5 text-[10px] text-gray-400 dark:border-gray-700 dark:text-gray-500">
-          <span data-testid="card-words">{formatWordCount(scene.word_count ?? 0)} words</span>
+        <div className="mt-2 flex items-center justify-between gap-2 border-t border-gray-100 pt-1.5 text-[10px] text-gray-500 dark:border-gray-700 dark:text-gray-400">
+          {status && (
+            <span className="flex min-w-0 items-center gap-1">
+              <SceneStatusDot status={status} decorative />
+              <span className="truncate" data-testid="card-status">{status.name}</span>
+            </span>
+          )}
+          <span data-testid="card-words" className="ml-auto">{formatWordCount(scene.word_count ?? 0)} words</span>
           {scene.notes && <span title={scene.notes}>📝</span>}
         </div>
       </div>
@@ -76,6 +86,7 @@ const CardFrame = memo(function CardFrame({
   scene,
   pov,
   location,
+  status,
   open,
   onOpen,
   setNodeRef,
@@ -117,7 +128,7 @@ const CardFrame = memo(function CardFrame({
       >
         {GRIP}
       </button>
-      <CardBody scene={scene} pov={pov} location={location} />
+      <CardBody scene={scene} pov={pov} location={location} status={status} />
     </div>
   );
 });

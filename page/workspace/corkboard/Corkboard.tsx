@@ -21,6 +21,9 @@ import { boardCollisions } from './board-collisions';
 import { BoardCard, CardRoom, DraggedCard, GRIP_SYMBOL } from './BoardCard';
 import { sceneCountLabel } from './corkboard-rules';
 import { EmptyChapterDrop } from './EmptyChapterDrop';
+import { statusChoices, type SceneStatusInfo } from '@/lib/scene-status';
+import type { Scene } from '@/lib/records';
+import { StatusFilter } from '@/lib/StatusFilter';
 
 const nameOf = (names: Map<string, string>, id: string | null | undefined) => (id ? names.get(id) : undefined);
 
@@ -47,7 +50,12 @@ const readCardDrag: DragItemReader = {
 interface Names {
   pov: Map<string, string>;
   location: Map<string, string>;
+  /** The story's statuses, to name each card's. */
+  statuses: SceneStatusInfo[];
 }
+
+// A status the story no longer has reads as the first, "To do".
+const statusOf = (names: Names, scene: Scene) => names.statuses.find((x) => x.id === (scene.status || 'to_do')) ?? names.statuses[0];
 
 // Chapters off screen are neither laid out nor painted (a board may hold a thousand cards),
 // except the one a card is dragged from: that card moves over the others and must not be clipped.
@@ -164,6 +172,7 @@ const ChapterSection = memo(function ChapterSection({
                   scene={scene}
                   pov={scene.pov_character_id ? names.pov.get(scene.pov_character_id) : undefined}
                   location={scene.location_id ? names.location.get(scene.location_id) : undefined}
+                  status={statusOf(names, scene)}
                   open={scene.id === openSceneId}
                   onOpen={onOpen}
                 />
@@ -190,6 +199,8 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
   const characters = useBible((s) => s.characters);
   const locations = useBible((s) => s.locations);
   const [board, setBoard] = useState<HTMLDivElement | null>(null);
+  const [only, setOnly] = useState('');
+  const statuses = useMemo(() => statusChoices(story), [story?.scene_labels]);
 
   useEffect(() => {
     if (storyId) quietly(library.loadStructure(storyId));
@@ -200,8 +211,9 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
     () => ({
       pov: new Map(characters.map((c) => [c.id, c.name])),
       location: new Map(locations.map((l) => [l.id, l.name])),
+      statuses,
     }),
-    [characters, locations],
+    [characters, locations, statuses],
   );
 
   const sensors = useSensors(
@@ -252,10 +264,12 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
 
   if (!storyId || !tree) return null;
 
+  // The status filter leaves the other cards out; a drop beside a card shown lands as ever.
+  const filtered = (node: ChapterNode) => (only ? { ...node, scenes: node.scenes.filter((s) => statusOf(names, s).id === only) } : node);
   const chapterSection = (node: ChapterNode) => (
     <ChapterSection
       key={node.chapter.id}
-      node={node}
+      node={filtered(node)}
       names={names}
       openSceneId={openSceneId}
       onOpen={openScene}
@@ -285,6 +299,7 @@ export function Corkboard({ onExit }: { onExit: () => void }) {
         <h2 className="min-w-0 truncate text-sm font-semibold text-gray-900 dark:text-gray-100" title={`${story?.title ?? ''} — Corkboard`} data-testid="corkboard-title">
           {story?.title} — Corkboard
         </h2>
+        <StatusFilter statuses={statuses} value={only} onChange={setOnly} />
       </header>
       <div ref={setBoard} className="flex-1 overflow-auto bg-[#faf7f0] p-6 dark:bg-gray-950" data-testid="board">
         <SharedIconSymbols icons={{ [GRIP_SYMBOL]: GripVertical }} />

@@ -9,6 +9,9 @@ import { Badge, confirmThen, cx, formatNumber, formatWordCount, Menu, MenuItem, 
 import { CoverDialog } from './CoverDialog';
 import { StoryDialog } from './StoryDialog';
 import { storyStatus } from './story-status';
+import { useStatusCounts } from './status-counts';
+import { statusChoices } from '@/lib/scene-status';
+import { SceneStatusDot } from '@/lib/SceneStatusDot';
 
 /** One story in the library sidebar; a click that is not on one of its controls opens it. */
 // Memoized: a pull changes the library many times while most cards stay as they are.
@@ -141,6 +144,7 @@ export const StoryCard = memo(function StoryCard({ story, words, onOpen }: { sto
             {formatWordCount(words)} words
           </span>
         </div>
+        <SceneCounts story={story} />
         {target > 0 && <ProgressBar
             className="mt-3"
             name={`Words: ${formatNumber(words)} of ${formatNumber(target)}`}
@@ -180,3 +184,20 @@ export const StoryCard = memo(function StoryCard({ story, words, onOpen }: { sto
     </>
   );
 });
+
+// The story's scenes per status, the empty statuses left out.
+function SceneCounts({ story }: { story: Story }) {
+  const counts = useStatusCounts(story.id);
+  const shown = counts ? statusChoices(story).filter((s) => (counts[s.id] ?? 0) > 0) : [];
+  if (shown.length === 0) return null;
+  return (
+    <ul className="mt-2 flex flex-wrap gap-x-3 gap-y-1 text-[11px] text-gray-600 dark:text-gray-300" aria-label="Scenes by status" data-testid="story-status-counts">
+      {shown.map((s) => (
+        <li key={s.id} className="flex items-center gap-1" data-status={s.id}>
+          <SceneStatusDot status={s} decorative />
+          {s.name} {counts![s.id]}
+        </li>
+      ))}
+    </ul>
+  );
+}

@@ -22,6 +22,8 @@ export const SHORTCUT_GROUPS: ShortcutGroup[] = [
       { keys: ['Ctrl', 'H'], description: 'Find & Replace' },
       { keys: ['Ctrl', 'Shift', 'D'], description: 'Right to left or left to right' },
       { keys: ['Alt', 'Enter'], description: 'Grammar finding at the caret' },
+      { keys: ['Ctrl', 'Shift', 'Enter'], description: 'Split scene at cursor' },
+      { keys: ['Ctrl', 'Shift', 'M'], description: 'Merge with next scene' },
     ],
   },
   {

@@ -3,6 +3,9 @@ import { CSS } from '@dnd-kit/utilities';
 import { Ellipsis, FilePen, GripVertical, Pencil, Trash } from 'lucide-react';
 import { memo, useCallback, useLayoutEffect, useRef, useState } from 'react';
 import type { Scene } from '@/lib/records';
+import { sceneStatus } from '@/lib/scene-status';
+import { SceneStatusDot } from '@/lib/SceneStatusDot';
+import { useLibrary } from '@/lib/stores';
 import { Menu, MenuItem, cx } from '@/ui';
 import { sceneListId, useNavigator } from './navigator-context';
 import { RenameField } from './RenameField';
@@ -97,11 +100,12 @@ function SortableSceneRow({ scene }: { scene: Scene }) {
 
 type Sortable = ReturnType<typeof useSortable>;
 
-// The row shows only the scene's id and title (its actions read no more), so a reorder, which
+// The row shows only the scene's id, title and status (its actions read no more), so a reorder, which
 // hands every scene of the chapter on anew with its position, draws no row again.
 const sameRow = (a: BodyProps, b: BodyProps) =>
   a.scene.id === b.scene.id &&
   a.scene.title === b.scene.title &&
+  a.scene.status === b.scene.status &&
   a.open === b.open &&
   a.renaming === b.renaming &&
   a.grip === b.grip &&
@@ -130,6 +134,7 @@ const SceneRowBody = memo(function SceneRowBody({
 }: BodyProps) {
   const [menuOpen, setMenuOpen] = useState(false);
   const menuButton = useRef<HTMLButtonElement>(null);
+  const labels = useLibrary((s) => s.stories.find((x) => x.id === scene.story_id)?.scene_labels);
   return (
     <>
       <div
@@ -154,6 +159,7 @@ const SceneRowBody = memo(function SceneRowBody({
           <GripVertical size={12} />
         </button>
         <FilePen size={13} className={cx('shrink-0', open ? 'text-indigo-500' : 'text-gray-400 dark:text-gray-500')} />
+        <SceneStatusDot status={sceneStatus(scene, { scene_labels: labels })} className="ml-0.5" />
         {renaming ? (
           <RenameField
             label="Scene title"

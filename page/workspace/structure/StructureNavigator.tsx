@@ -23,6 +23,8 @@ import { chapterRow, previewRows, rowShifts, rowsOf, type RowBox } from './chapt
 import { dragAnnouncements, type DragItemReader } from './drag-announcements';
 import { NavigatorContext, type DragKind, type DropTargetRef, type NavigatorState } from './navigator-context';
 import { NavigatorHeader } from './NavigatorHeader';
+import { statusChoices } from '@/lib/scene-status';
+import { StatusFilter } from '@/lib/StatusFilter';
 import { PartBlock } from './PartBlock';
 import { SceneDragCard } from './SceneDragCard';
 import { buildTree } from './structure-tree';
@@ -83,9 +85,16 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
     if (storyId) library.loadStructure(storyId).catch((error: Error) => console.error('[structure]', error.message));
   }, [storyId]);
 
+  // The status filter leaves the other scenes out; a drop beside a scene shown lands as ever.
+  const [only, setOnly] = useState('');
+  const statuses = useMemo(() => statusChoices(story), [story?.scene_labels]);
+  const shown = useMemo(() => {
+    if (!only) return scenes;
+    return scenes.filter((s) => (statuses.find((x) => x.id === (s.status || 'to_do')) ?? statuses[0]).id === only);
+  }, [scenes, statuses, only]);
   const tree = useMemo(
-    () => (storyId ? buildTree({ parts, chapters, scenes }, storyId) : null),
-    [storyId, parts, chapters, scenes],
+    () => (storyId ? buildTree({ parts, chapters, scenes: shown }, storyId) : null),
+    [storyId, parts, chapters, shown],
   );
   const storyParts = useMemo(() => tree?.parts.map((p) => p.part) ?? [], [tree]);
   // Empty parts' areas belong to the chapters' list, so a chapter over one keeps following the pointer.
@@ -185,6 +194,9 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
         data-testid="structure-navigator"
       >
         <NavigatorHeader story={story} onSearch={onSearch} onOpenCorkboard={onOpenCorkboard} />
+        <div className="flex justify-end border-b border-gray-100 px-3 py-1 dark:border-gray-800" data-testid="navigator-filter">
+          <StatusFilter statuses={statuses} value={only} onChange={setOnly} />
+        </div>
         <div
           ref={setBody}
           className="flex-1 overflow-y-auto p-2"
