@@ -6,8 +6,9 @@
 // (collections "stories", "parts", "chapters", "scenes"; fields "activeStoryId",
 // "activeChapterId", "activeSceneId").
 //
-// After `loadStructure`, and after reordering parts or chapters, those lists hold only that
-// story's rows until the next `loadStories`.
+// `loadStructure` and the reorders replace one story's rows in memory; the other stories'
+// rows stay (the library's figures are worked out from them). What reaches the page of these
+// events is `LibraryPageView`'s choice.
 //
 // Scene records go out with their `content` only for the active story and the active scene;
 // every other scene's record leaves the key out (the library view needs titles and counts, not
@@ -55,7 +56,7 @@ class LibraryStore {
 
   // Every live story with its whole structure.
   void loadStories();
-  // One story's parts, chapters and scenes replace those lists.
+  // One story's parts, chapters and scenes read again; the other stories' rows stay.
   void loadStructure(const std::string& storyId);
   // Rows written outside the store (a sync pull), by table.
   struct RowIds {

@@ -24,6 +24,7 @@
 #include "core/platform/data_dir_lock.h"
 #include "core/platform/failing_sqlite.h"
 #include "core/platform/url_policy.h"
+#include "core/store/library_page_view.h"
 #include "core/store/store_context.h"
 #include "core/update/update_service.h"
 #include "host/app/engine_environment.h"
@@ -198,9 +199,14 @@ void Application::openStore() {
   // The core's clock: real, or in a test run one that moves only when the test says.
   Clock* clock = &SystemClock::instance();
   if (tests_ && tests_->clock()) clock = tests_->clock();
-  store_ =
-      std::make_unique<StoreContext>(options_.dataDir, *clock, SecureRandom::instance(), *events_);
+  // The page holds every story's figures and the open story's rows, never every scene: the
+  // stores publish through the library's page view, which passes other topics on as they are.
+  libraryPage_ = std::make_unique<LibraryPageView>(*events_);
+  store_ = std::make_unique<StoreContext>(options_.dataDir, *clock, SecureRandom::instance(),
+                                          *libraryPage_);
+  libraryPage_->attach(store_->library());
   context_.store = store_.get();
+  context_.libraryPage = libraryPage_.get();
   context_.dataDir = store_->dataDir();
   hostMark("store");
 }

@@ -22,6 +22,7 @@
 #include "core/stats/daily_quota.h"
 #include "core/stats/heatmap.h"
 #include "core/stats/writing_stats.h"
+#include "core/store/library_page_view.h"
 #include "core/store/library_store.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/settings_store.h"
@@ -179,7 +180,10 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
   registerUpdateMethods(d, ctx);
 
   // --- library --- (LibraryStore; every change also arrives as a "library" event)
-  d.onCore("library.snapshot", [&ctx](const Json&) { return storeOf(ctx).library().snapshot(); });
+  d.onCore("library.snapshot", [&ctx](const Json&) {
+    storeOf(ctx);  // fails as every library call does when there is no store
+    return ctx.libraryPage->snapshot();
+  });
   d.onCore("library.loadStories", [&ctx](const Json&) {
     storeOf(ctx).library().loadStories();
     return Json(nullptr);
