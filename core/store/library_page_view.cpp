@@ -110,6 +110,15 @@ void LibraryPageView::publish(const std::string& topic, const Json& payload) {
 }
 
 void LibraryPageView::addFigures(const Json& payload, Json& out) {
+  // Before the rows are in memory the store counts the figures itself and sends them along.
+  if (const Json* given = listIn(payload, "upsert", "figures")) {
+    for (const auto& f : *given) {
+      figures_[f.value("id", "")] = f;
+      push(out, "upsert", "figures", f);
+    }
+    return;
+  }
+  if (!store_->loaded()) return;
   // A removed row no longer names its story, so a removal (or a reset) counts every story again.
   bool all = payload.contains("reset") || listIn(payload, "remove", "stories");
   std::unordered_set<std::string> touched;
@@ -150,14 +159,16 @@ Json LibraryPageView::snapshot() {
   out["upsert"]["stories"] = Json(store_->stories());
   story_ = store_->activeStoryId();
   addStoryRows(out);
-  figures_.clear();
   out["upsert"]["figures"] = Json::array();
-  for (auto& [id, f] : storyFigures(store_->stories(), store_->parts(), store_->chapters(),
-                                    store_->scenes())) {
-    Json j = f.toJson();
-    out["upsert"]["figures"].push_back(j);
-    figures_[id] = std::move(j);
+  if (store_->loaded()) {
+    figures_.clear();
+    for (auto& [id, f] : storyFigures(store_->stories(), store_->parts(), store_->chapters(),
+                                      store_->scenes())) {
+      figures_[id] = f.toJson();
+    }
   }
+  // Before the rows are in memory, the figures the store counted in the database.
+  for (const auto& [id, f] : figures_) out["upsert"]["figures"].push_back(f);
   out["set"] = Json{{"activeStoryId", optJson(store_->activeStoryId())},
                     {"activeChapterId", optJson(store_->activeChapterId())},
                     {"activeSceneId", optJson(store_->activeSceneId())}};

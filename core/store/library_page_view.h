@@ -3,7 +3,8 @@
 // The store keeps every story's rows in memory (search, sync and exports read them); the page
 // gets only:
 //   - "stories": every live story, as the store holds it;
-//   - "figures": each story's card figures (`StoryFigures`), sent again whenever they change;
+//   - "figures": each story's card figures (`StoryFigures`), sent again whenever they change
+//     (worked out from memory once the store has loaded; before that, as the store sends them);
 //   - "parts", "chapters", "scenes": the open story's rows (and the active scene's, when it lies
 //     outside that story), with the store's rules for scene text.
 // Opening another story resets those three collections and sends the new story's rows in the

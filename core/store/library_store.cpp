@@ -13,6 +13,7 @@
 #include "core/store/database.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/rows.h"
+#include "core/store/story_figures.h"
 
 namespace velnor {
 namespace {
@@ -262,6 +263,18 @@ ChangeEvent LibraryStore::reloadAll() {
 
 void LibraryStore::loadStories() {
   reloadAll().publish(events_, kTopic);
+  loaded_ = true;
+}
+
+bool LibraryStore::loadStoryList() {
+  if (loaded_) return false;
+  std::vector<Story> stories = repo_.getStories();
+  ChangeEvent e;
+  addDifference(e, "stories", stories_, stories, asJson<Story>);
+  stories_ = std::move(stories);
+  for (auto& [id, f] : storyFiguresFromDatabase(db_, stories_)) e.upsert("figures", f.toJson());
+  e.publish(events_, kTopic);
+  return true;
 }
 
 // A pull of thousands of scenes would otherwise be one event of many megabytes, which the window's

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/numbers.h"
+#include "core/store/database.h"
 
 namespace velnor {
 namespace {
@@ -59,6 +60,47 @@ std::unordered_map<std::string, StoryFigures> storyFigures(
   into(parts);
   into(chapters);
   into(scenes);
+  return out;
+}
+
+std::unordered_map<std::string, StoryFigures> storyFiguresFromDatabase(
+    Database& db, const std::vector<Story>& stories) {
+  std::unordered_map<std::string, StoryFigures> out;
+  for (const auto& s : stories) {
+    if (s.deleted_at) continue;
+    StoryFigures& f = out[s.id];
+    f.id = s.id;
+    f.last_update = s.updated_at;
+  }
+  // Each count bounded as `add` bounds it, so the figures match the ones memory gives later.
+  struct Count {
+    const char* sql;
+    int64_t StoryFigures::*count;
+  };
+  const Count counts[] = {
+      {"SELECT story_id, COUNT(*), 0, MAX(updated_at) FROM parts WHERE deleted_at IS NULL "
+       "GROUP BY story_id",
+       &StoryFigures::parts},
+      {"SELECT story_id, COUNT(*), 0, MAX(updated_at) FROM chapters WHERE deleted_at IS NULL "
+       "GROUP BY story_id",
+       &StoryFigures::chapters},
+      {"SELECT s.story_id, COUNT(*), "
+       "SUM(MIN(MAX(COALESCE(s.word_count, 0), 0), 1000000000)), MAX(s.updated_at) "
+       "FROM scenes s JOIN chapters c ON c.id = s.chapter_id AND c.deleted_at IS NULL "
+       "WHERE s.deleted_at IS NULL GROUP BY s.story_id",
+       &StoryFigures::scenes},
+  };
+  static_assert(kMaxWordCount == 1'000'000'000);
+  for (const auto& c : counts) {
+    auto q = db.query(c.sql);
+    while (q.step()) {
+      auto it = out.find(q.getText(0));
+      if (it == out.end()) continue;
+      it->second.*c.count = q.getInt(1);
+      it->second.words += q.isNull(2) ? 0 : q.getInt(2);
+      if (!q.isNull(3)) later(it->second.last_update, q.getText(3));
+    }
+  }
   return out;
 }
 

@@ -8,7 +8,8 @@
 // figure is a member of `StoryFigures`, counted in one of its `add` functions and written in
 // `toJson`; nothing else needs to change for it to reach the page.
 //
-// Plain functions over values; any thread.
+// `storyFigures` is a plain function over values (any thread); `storyFiguresFromDatabase` runs on
+// the database's thread.
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,5 +41,13 @@ std::unordered_map<std::string, StoryFigures> storyFigures(
     const std::vector<Story>& stories, const std::vector<Part>& parts,
     const std::vector<Chapter>& chapters, const std::vector<Scene>& scenes,
     const std::unordered_set<std::string>* wanted = nullptr);
+
+class Database;
+
+// The same figures counted by the database, without reading the rows into memory (the first
+// start, before the library is in memory): for the stories listed, live rows of live chapters.
+// Throws the database's error.
+std::unordered_map<std::string, StoryFigures> storyFiguresFromDatabase(
+    Database& db, const std::vector<Story>& stories);
 
 }  // namespace velnor

@@ -185,6 +185,13 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
     return ctx.libraryPage->snapshot();
   });
   d.onCore("library.loadStories", [&ctx](const Json&) {
+    // The first load answers once the stories and their figures are out, so the library view
+    // is drawn at once; reading every row into memory is queued next, behind only the calls
+    // already waiting (the page's start-up snapshots), and its event brings what differs.
+    if (storeOf(ctx).library().loadStoryList()) {
+      ctx.core->post([&ctx] { storeOf(ctx).library().loadStories(); }, "reading the library");
+      return Json(nullptr);
+    }
     storeOf(ctx).library().loadStories();
     return Json(nullptr);
   });

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/store/library_store.h"
+#include "core/store/manuscript_repository.h"
 #include "core/store/story_figures.h"
 #include "store/store_fixture.h"
 
@@ -19,12 +20,16 @@ struct PageCopy {
   Json fields = Json::object();
 
   void apply(const Json& e) {
-    for (const auto& c : e.value("reset", Json::array())) lists[c.get<std::string>()].clear();
-    for (const auto& [c, records] : e.value("upsert", Json::object()).items())
+    const Json resets = e.value("reset", Json::array());
+    const Json upserts = e.value("upsert", Json::object());
+    const Json removals = e.value("remove", Json::object());
+    const Json sets = e.value("set", Json::object());
+    for (const auto& c : resets) lists[c.get<std::string>()].clear();
+    for (const auto& [c, records] : upserts.items())
       for (const auto& r : records) lists[c][r["id"].get<std::string>()] = r;
-    for (const auto& [c, ids] : e.value("remove", Json::object()).items())
+    for (const auto& [c, ids] : removals.items())
       for (const auto& id : ids) lists[c].erase(id.get<std::string>());
-    for (const auto& [k, v] : e.value("set", Json::object()).items()) fields[k] = v;
+    for (const auto& [k, v] : sets.items()) fields[k] = v;
   }
   std::set<std::string> ids(const std::string& c) {
     std::set<std::string> out;
@@ -161,6 +166,7 @@ TEST_F(LibraryPageViewTest, OpeningAStoryBringsItsRowsAndOnlyThem) {
 
 TEST_F(LibraryPageViewTest, AFigureGoesOutOnlyWhenItChanged) {
   Built one = build("One", 10, 20);
+  lib.loadStories();
   lib.setActiveStory(one.story.id);
   page.apply(view.snapshot());
   pageSink.events.clear();
@@ -173,6 +179,34 @@ TEST_F(LibraryPageViewTest, AFigureGoesOutOnlyWhenItChanged) {
   lib.updateScene(one.a.id, Json{{"notes", "a later note"}});
   EXPECT_EQ(pageSink.last()["upsert"]["figures"][0]["last_update"],
             lib.findScene(one.a.id)->updated_at);
+}
+
+TEST_F(LibraryPageViewTest, AFirstStartShowsTheDatabasesFiguresBeforeTheRowsAreRead) {
+  Built one = build("One", 100, 20);
+  Built two = build("Two", 7, 3);
+  ctx.manuscript().deleteScene(two.b.id);
+  ctx.manuscript().deleteChapter(one.chapter.id);  // its scenes no longer count
+  // A new start: a store with nothing in memory, over the same database.
+  testing::RecordingSink startSink;
+  LibraryPageView startView(startSink);
+  LibraryStore start(ctx.manuscript(), ctx.database(), startView);
+  startView.attach(start);
+  PageCopy atStart;
+  atStart.apply(startView.snapshot());
+  ASSERT_TRUE(start.loadStoryList());
+  for (const auto& [topic, payload] : startSink.events) atStart.apply(payload);
+  atStart.apply(startView.snapshot());  // a snapshot between the two steps keeps them
+  EXPECT_TRUE(atStart.ids("scenes").empty());
+  EXPECT_EQ(atStart.words(one.story.id), 0);
+  EXPECT_EQ(atStart.lists["figures"][one.story.id]["chapters"], 0);
+  EXPECT_EQ(atStart.words(two.story.id), 7);
+  EXPECT_EQ(atStart.lists["figures"][two.story.id]["parts"], 1);
+  // Reading the rows changes no figure (the two counts agree), so nothing reaches the page.
+  startSink.events.clear();
+  start.loadStories();
+  EXPECT_EQ(start.scenes().size(), 1u);  // two.a: the rest was deleted
+  EXPECT_TRUE(startSink.events.empty());
+  EXPECT_FALSE(start.loadStoryList());
 }
 
 TEST(StoryFigures, SkipDeletedRowsAndBoundEachCount) {

@@ -83,13 +83,14 @@ TEST_F(LibraryStoreTest, LoadsPublishOnlyWhatChangedBehindMemory) {
   // Only the deleted scene leaves memory; the other story's rows stay.
   EXPECT_EQ(e["remove"], Json({{"scenes", Json::array({x.c.id})}}));
 
-  // A story brought forward by an update changes the order: the list is sent whole.
+  // A story brought forward by an update changes the order: the lists are sent whole (the
+  // rows follow their stories' order).
   tick();
   ctx.manuscript().updateStory(x.story.id, Json{{"title", "One again"}});
   lib.loadStories();
-  EXPECT_EQ(sink.last()["reset"], Json::array({"stories"}));
+  EXPECT_EQ(sink.last()["reset"], Json::array({"stories", "parts", "chapters", "scenes"}));
   EXPECT_EQ(sink.last()["upsert"]["stories"].size(), 2u);
-  EXPECT_FALSE(sink.last()["upsert"].contains("scenes"));  // no row changed
+  EXPECT_EQ(sink.last()["upsert"]["scenes"].size(), 5u);
 }
 
 TEST_F(LibraryStoreTest, SceneTextGoesToThePageOnlyForTheActiveStoryAndScene) {
