@@ -143,7 +143,8 @@ void LibraryPageView::addFigures(const Json& payload, Json& out) {
     figures_[id] = std::move(j);
   }
   for (auto it = figures_.begin(); it != figures_.end();) {
-    bool gone = all ? !figures.count(it->first) : (touched.count(it->first) && !figures.count(it->first));
+    bool gone =
+        all ? !figures.count(it->first) : (touched.count(it->first) && !figures.count(it->first));
     if (gone) {
       push(out, "remove", "figures", it->first);
       it = figures_.erase(it);
@@ -155,15 +156,16 @@ void LibraryPageView::addFigures(const Json& payload, Json& out) {
 
 Json LibraryPageView::snapshot() {
   Json out = Json::object();
-  for (const char* c : {"stories", "figures", "parts", "chapters", "scenes"}) out["reset"].push_back(c);
+  for (const char* c : {"stories", "figures", "parts", "chapters", "scenes"})
+    out["reset"].push_back(c);
   out["upsert"]["stories"] = Json(store_->stories());
   story_ = store_->activeStoryId();
   addStoryRows(out);
   out["upsert"]["figures"] = Json::array();
   if (store_->loaded()) {
     figures_.clear();
-    for (auto& [id, f] : storyFigures(store_->stories(), store_->parts(), store_->chapters(),
-                                      store_->scenes())) {
+    for (auto& [id, f] :
+         storyFigures(store_->stories(), store_->parts(), store_->chapters(), store_->scenes())) {
       figures_[id] = f.toJson();
     }
   }

@@ -553,7 +553,8 @@ void LibraryStore::deletePart(const std::string& id) {
 
 void LibraryStore::reorderParts(const std::string& storyId, const std::vector<std::string>& ids) {
   repo_.reorderParts(storyId, ids);
-  std::vector<Part> listed = reordered(parts_, storyId, ids, [](const Part& p) { return p.story_id; });
+  std::vector<Part> listed =
+      reordered(parts_, storyId, ids, [](const Part& p) { return p.story_id; });
   std::erase_if(parts_, [&](const Part& p) { return p.story_id == storyId; });
   parts_.insert(parts_.end(), listed.begin(), listed.end());
   ChangeEvent().reset("parts").upsertAll("parts", parts_).publish(events_, kTopic);

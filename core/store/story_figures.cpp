@@ -31,12 +31,9 @@ void StoryFigures::add(const Scene& scene) {
 }
 
 Json StoryFigures::toJson() const {
-  return Json{{"id", id},
-              {"words", words},
-              {"scenes", scenes},
-              {"chapters", chapters},
-              {"parts", parts},
-              {"last_update", last_update}};
+  return Json{{"id", id},         {"words", words},
+              {"scenes", scenes}, {"chapters", chapters},
+              {"parts", parts},   {"last_update", last_update}};
 }
 
 std::unordered_map<std::string, StoryFigures> storyFigures(

@@ -211,7 +211,8 @@ TEST_F(LibraryPageViewTest, AFirstStartShowsTheDatabasesFiguresBeforeTheRowsAreR
 
 TEST(StoryFigures, SkipDeletedRowsAndBoundEachCount) {
   Story s{.id = "S", .updated_at = "2024-01-01"};
-  Scene live{.id = "a", .chapter_id = "c", .story_id = "S", .word_count = 5, .updated_at = "2024-02-01"};
+  Scene live{
+      .id = "a", .chapter_id = "c", .story_id = "S", .word_count = 5, .updated_at = "2024-02-01"};
   Scene huge{.id = "b", .chapter_id = "c", .story_id = "S", .word_count = int64_t{1} << 50};
   Scene gone{.id = "d", .story_id = "S", .word_count = 9, .updated_at = "2030", .deleted_at = "x"};
   Scene other{.id = "e", .story_id = "T", .word_count = 9};

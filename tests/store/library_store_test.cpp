@@ -141,7 +141,8 @@ TEST_F(LibraryStoreTest, LoadingAStructureReadsThatStoryAgainAndKeepsTheOthers) 
   ctx.manuscript().deleteScene(two.b.id);
   lib.loadStructure(one.story.id);
   EXPECT_EQ(lib.stories().size(), 2u);
-  EXPECT_EQ(ids(lib.chapters()), (std::vector<std::string>{one.c1.id, one.c2.id, two.c1.id, two.c2.id}));
+  EXPECT_EQ(ids(lib.chapters()),
+            (std::vector<std::string>{one.c1.id, one.c2.id, two.c1.id, two.c2.id}));
   // The other story's rows are as memory held them, its deleted scene too, until it is read.
   EXPECT_EQ(ids(lib.scenes()),
             (std::vector<std::string>{one.a.id, one.c.id, two.a.id, two.b.id, two.c.id}));
