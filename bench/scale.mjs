@@ -65,10 +65,11 @@ try {
     // Exports of the largest generated story, each through a path granted as a save dialog does.
     const snapshot = await app.call('library.snapshot');
     const sent = JSON.stringify(snapshot).length / 1e6;
-    console.log(`scale: the library as the page receives it at start: ${sent.toFixed(1)} MB of JSON for ${snapshot.upsert.scenes.length} scenes`);
-    const words = new Map();
-    for (const s of snapshot.upsert.scenes) words.set(s.story_id, (words.get(s.story_id) ?? 0) + (s.word_count ?? 0));
-    const [largestId, largestWords] = [...words].sort((a, b) => b[1] - a[1])[0];
+    console.log(
+      `scale: the library as the page receives it at start: ${sent.toFixed(2)} MB of JSON for ` +
+        `${snapshot.upsert.stories.length} stories' figures and ${snapshot.upsert.scenes.length} scenes`,
+    );
+    const [largestId, largestWords] = snapshot.upsert.figures.map((f) => [f.id, f.words]).sort((a, b) => b[1] - a[1])[0];
     for (const format of FORMATS) {
       const times = [];
       for (let i = 0; i < EXPORTS; i++) {

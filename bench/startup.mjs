@@ -1,7 +1,10 @@
-// Start-up time: milliseconds from process start to the first paint of the library view, beside
-// the same figure for a bare Qt WebEngine window showing a static page (the floor), with an empty
-// library and with a generated library of about 1,000,000 words. Each figure is the median of
-// RUNS runs (7 by default) after one round that warms the disk cache.
+// Start-up time: milliseconds from process start to the first frame holding the library's stories
+// (the page's "stories-painted" mark: a frame requested once the loaded stories are rendered),
+// beside the same figure for a bare Qt WebEngine window showing a static page (the floor), with
+// an empty library, a generated library of about 1,000,000 words and one of 10,000,000 words in
+// 30 stories. Each figure is the median of RUNS runs (7 by default) after one round that warms
+// the disk cache. The ratios are taken beside the bare window drawn as Velnor draws (in
+// software, when there is no graphics device: like for like) and as Qt ships it.
 //
 // Velnor's page writes its milestones as "[startup] <name> <ms since navigation> <navigation
 // start>", which gives the breakdown: process start (spawn to the page's navigation), page load
@@ -13,8 +16,7 @@ import path from 'node:path';
 
 const build = path.resolve(process.env.BUILD ?? 'build');
 const runs = Number(process.env.RUNS ?? 7);
-const TARGET = 1.2;
-const MARKS = ['page-loaded', 'bridge-ready', 'settings-loaded', 'library-loaded', 'first-paint'];
+const MARKS = ['page-loaded', 'bridge-ready', 'settings-loaded', 'library-loaded', 'first-paint', 'stories-painted'];
 
 /** One start: the first-paint time and, for Velnor, every milestone (ms since spawn). */
 function startOnce(binary, dataDir, { waitForAll, env: extra = {} }) {
@@ -49,7 +51,9 @@ function startOnce(binary, dataDir, { waitForAll, env: extra = {} }) {
         const m = /\[startup\] ([a-z-]+)(?: ([\d.]+) ([\d.]+))?/.exec(line);
         if (!m || host || done) continue;
         const [, name, sinceNavigation, navigationStart] = m;
-        if (name === 'first-paint') marks.firstPaint = Number(process.hrtime.bigint() - start) / 1e6;
+        // The floor has no stories: its first frame is its whole page.
+        const painted = binary.endsWith('velnor_bare_window') ? 'first-paint' : 'stories-painted';
+        if (name === painted) marks.firstPaint = Number(process.hrtime.bigint() - start) / 1e6;
         if (sinceNavigation) {
           marks.navigation = Number(navigationStart) - spawnedAt;
           marks[name] = marks.navigation + Number(sinceNavigation);
@@ -76,13 +80,15 @@ function median(values) {
   return s[Math.floor(s.length / 2)];
 }
 
-async function withLibrary(words, fn) {
+async function withLibrary(words, stories, fn) {
   const dir = mkdtempSync(path.join(os.tmpdir(), 'velnor-bench-'));
   try {
     if (words > 0) {
-      execFileSync(path.join(build, 'bin', 'velnor-cli'), ['--data-dir', dir, 'generate', '--words', String(words)], {
-        stdio: 'ignore',
-      });
+      execFileSync(
+        path.join(build, 'bin', 'velnor-cli'),
+        ['--data-dir', dir, 'generate', '--words', String(words), '--stories', String(stories)],
+        { stdio: 'ignore' },
+      );
     }
     return await fn(dir);
   } finally {
@@ -94,16 +100,19 @@ const ms = (v) => `${v.toFixed(0)} ms`;
 const velnor = path.join(build, 'bin', 'velnor');
 const bare = path.join(build, 'bin', 'velnor_bare_window');
 const floorDir = mkdtempSync(path.join(os.tmpdir(), 'velnor-bench-floor-'));
+// [label, words, stories, target ratio beside the bare window drawn alike]
 const cases = [
-  ['empty library', 0],
-  ['1,000,000-word library', 1_000_000],
+  ['empty library', 0, 0, 1.2],
+  ['1,000,000-word library', 1_000_000, 1, 1.3],
+  ['10,000,000 words in 30 stories', Number(process.env.BIG_WORDS ?? 10_000_000), 30, 1.5],
 ];
 
 // The floor and each library start in turn, round after round, so a machine whose load changes
 // during the run weighs on every figure alike; each ratio is also taken within its round.
-await withLibrary(0, (emptyDir) =>
-  withLibrary(1_000_000, async (bigDir) => {
-    const dirs = [emptyDir, bigDir];
+await withLibrary(0, 0, (emptyDir) =>
+  withLibrary(cases[1][1], cases[1][2], (bigDir) =>
+  withLibrary(cases[2][1], cases[2][2], async (hugeDir) => {
+    const dirs = [emptyDir, bigDir, hugeDir];
     const floor = [];
     // Without a graphics device Velnor draws its window with Qt Quick's software renderer, where
     // a bare window keeps emulated OpenGL: the same bare window drawn in software is timed as
@@ -136,10 +145,10 @@ await withLibrary(0, (emptyDir) =>
         `startup: Velnor drew in software (no graphics device); the bare window drawn the same way: median ` +
           `${ms(median(floorSoftware.map((f) => f.firstPaint)))} over ${floorSoftware.length} runs`,
       );
-    cases.forEach(([label], c) => {
+    cases.forEach(([label, , , target], c) => {
       const all = runsOf[c];
       const m = (k) => median(all.map((x) => x[k]));
-      console.log(`startup: Velnor library view, ${label}: median ${ms(m('firstPaint'))} over ${runs} runs`);
+      console.log(`startup: Velnor, process start to the stories painted, ${label}: median ${ms(m('firstPaint'))} over ${runs} runs`);
       console.log(
         `startup:   the host (medians, ms since spawn): main ${ms(m('host-main'))}, application ${ms(m('host-application'))}, ` +
           `store open ${ms(m('host-store'))}, services ${ms(m('host-services'))}, window shown ${ms(m('host-window'))}`,
@@ -148,25 +157,25 @@ await withLibrary(0, (emptyDir) =>
         `startup:   breakdown (medians, ms since spawn): process start → navigation ${ms(m('navigation'))}, ` +
           `page loaded ${ms(m('page-loaded'))}, bridge ready ${ms(m('bridge-ready'))}, ` +
           `settings loaded ${ms(m('settings-loaded'))}, library loaded ${ms(m('library-loaded'))}, ` +
-          `first paint ${ms(m('first-paint'))}`,
+          `first paint ${ms(m('first-paint'))}, stories painted ${ms(m('stories-painted'))}`,
+      );
+      const alike = floorSoftware.length ? floorSoftware : floor;
+      console.log(
+        `startup: stories painted / bare window drawn alike${floorSoftware.length ? ' (software)' : ''}, ${label} = ` +
+          `${(m('firstPaint') / median(alike.map((f) => f.firstPaint))).toFixed(2)} (target ${target.toFixed(2)} or less)`,
       );
       console.log(
-        `startup: Velnor / floor, ${label} = ${(m('firstPaint') / median(floor.map((f) => f.firstPaint))).toFixed(2)} ` +
-          `(median of the rounds' own ratios ${median(ratios[c]).toFixed(2)}; target ${TARGET.toFixed(2)} or less)`,
+        `startup:   / bare window as Qt ships it = ${(m('firstPaint') / median(floor.map((f) => f.firstPaint))).toFixed(2)} ` +
+          `(median of the rounds' own ratios ${median(ratios[c]).toFixed(2)})`,
       );
       // The same ratio by the pages' own clocks: the host passes a page's log line on only when its
       // window thread is free, and under software drawing it may be busy drawing an earlier frame.
-      const floorPage = median(floor.map((f) => f['first-paint']));
+      const floorPage = median(alike.map((f) => f['first-paint']));
       console.log(
-        `startup:   by the pages' own clocks: floor ${ms(floorPage)}, Velnor ${ms(m('first-paint'))} = ` +
-          `${(m('first-paint') / floorPage).toFixed(2)}`,
+        `startup:   by the pages' own clocks: floor drawn alike ${ms(floorPage)}, Velnor ${ms(m('stories-painted'))} = ` +
+          `${(m('stories-painted') / floorPage).toFixed(2)}`,
       );
-      if (floorSoftware.length)
-        console.log(
-          `startup:   beside the bare window drawn in software as well: ` +
-            `${(m('firstPaint') / median(floorSoftware.map((f) => f.firstPaint))).toFixed(2)}`,
-        );
     });
-  }),
+  })),
 );
 rmSync(floorDir, { recursive: true, force: true });

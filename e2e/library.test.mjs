@@ -252,6 +252,32 @@ describe('the library', () => {
     assert.ok(cardWords.includes('14.0k words') && cardWords.includes('1.0k words'), cardWords.join());
   });
 
+  it("shows each story's words from the core's figures, holding no scenes until a story opens, and then only its own", async () => {
+    assert.match(app.logs.join(''), /\[startup\] stories-painted \d/);
+    const harbour = await makeStory(app, { title: 'Harbour', chapters: [{ title: 'One', scenes: [{ title: 'Quay', words: 1234 }] }] });
+    const orchard = await makeStory(app, { title: 'Orchard', chapters: [{ title: 'One', scenes: [{ title: 'Frost', words: 300 }] }] });
+    await app.call('library.loadStories');
+    await waitForText(app, '[data-testid="library-summary"]', '2 stories · 1.5k words written');
+    const atLibrary = await app.call('library.snapshot');
+    assert.deepEqual(atLibrary.upsert.scenes, []);
+    assert.equal(atLibrary.upsert.figures.find((f) => f.id === harbour.story).words, 1234);
+    // A save in a story nobody has open reaches its card through its figures.
+    await app.call('library.updateSceneWordCount', { sceneId: orchard.Frost, words: 700 });
+    await app.page.waitForFunction(() =>
+      [...document.querySelectorAll('[data-testid="story-words"]')].some((el) => el.textContent.trim() === '700 words'),
+    );
+
+    await app.page.evaluate(() =>
+      [...document.querySelectorAll('[data-testid="story-card"]')].find((c) => c.textContent.includes('Harbour')).click(),
+    );
+    await app.page.waitForSelector('[data-testid="navigator-story-title"]');
+    const inStory = await app.call('library.snapshot');
+    assert.deepEqual(inStory.upsert.scenes.map((s) => s.id), [harbour.Quay]);
+    assert.deepEqual(inStory.upsert.chapters.map((c) => c.id), [harbour.One]);
+    await app.page.click('[data-testid="back-to-library"]');
+    await waitForText(app, '[data-testid="library-summary"]', '2 stories · 1.9k words written');
+  });
+
   it('sets a cover from a picked .JPG file, keeps it when the dialog is cancelled or the file unreadable, and removes it', async () => {
     const ids = await makeStory(app, { title: 'Dragon Song' });
     await app.call('library.loadStories');

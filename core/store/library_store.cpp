@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "core/store/database.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/rows.h"
+#include "core/store/story_figures.h"
 
 namespace velnor {
 namespace {
@@ -261,6 +263,18 @@ ChangeEvent LibraryStore::reloadAll() {
 
 void LibraryStore::loadStories() {
   reloadAll().publish(events_, kTopic);
+  loaded_ = true;
+}
+
+bool LibraryStore::loadStoryList() {
+  if (loaded_) return false;
+  std::vector<Story> stories = repo_.getStories();
+  ChangeEvent e;
+  addDifference(e, "stories", stories_, stories, asJson<Story>);
+  stories_ = std::move(stories);
+  for (auto& [id, f] : storyFiguresFromDatabase(db_, stories_)) e.upsert("figures", f.toJson());
+  e.publish(events_, kTopic);
+  return true;
 }
 
 // A pull of thousands of scenes would otherwise be one event of many megabytes, which the window's
@@ -429,14 +443,38 @@ void LibraryStore::loadStructure(const std::string& storyId) {
     scenes.insert(scenes.end(), std::make_move_iterator(sc.begin()),
                   std::make_move_iterator(sc.end()));
   }
+  // The other stories' rows stay (the library's figures are worked out from memory), and the
+  // story's own go where its first one was, so an unchanged story publishes nothing.
+  auto others = [&](const auto& list, auto fresh) {
+    using R = typename std::decay_t<decltype(list)>::value_type;
+    std::vector<R> out;
+    out.reserve(list.size() + fresh.size());
+    bool placed = false;
+    auto place = [&] {
+      out.insert(out.end(), std::make_move_iterator(fresh.begin()),
+                 std::make_move_iterator(fresh.end()));
+      placed = true;
+    };
+    for (const auto& r : list) {
+      if (r.story_id != storyId)
+        out.push_back(r);
+      else if (!placed)
+        place();
+    }
+    if (!placed) place();
+    return out;
+  };
+  std::vector<Part> allParts = others(parts_, std::move(parts));
+  std::vector<Chapter> allChapters = others(chapters_, std::move(chapters));
+  std::vector<Scene> allScenes = others(scenes_, std::move(scenes));
   ChangeEvent e;
   auto forPage = [this](const Scene& s) { return sceneForPage(s); };
-  addDifference(e, "parts", parts_, parts, asJson<Part>);
-  addDifference(e, "chapters", chapters_, chapters, asJson<Chapter>);
-  addDifference(e, "scenes", scenes_, scenes, forPage);
-  parts_ = std::move(parts);
-  chapters_ = std::move(chapters);
-  scenes_ = std::move(scenes);
+  addDifference(e, "parts", parts_, allParts, asJson<Part>);
+  addDifference(e, "chapters", chapters_, allChapters, asJson<Chapter>);
+  addDifference(e, "scenes", scenes_, allScenes, forPage);
+  parts_ = std::move(allParts);
+  chapters_ = std::move(allChapters);
+  scenes_ = std::move(allScenes);
   e.publish(events_, kTopic);
 }
 
@@ -515,7 +553,10 @@ void LibraryStore::deletePart(const std::string& id) {
 
 void LibraryStore::reorderParts(const std::string& storyId, const std::vector<std::string>& ids) {
   repo_.reorderParts(storyId, ids);
-  parts_ = reordered(parts_, storyId, ids, [](const Part& p) { return p.story_id; });
+  std::vector<Part> listed =
+      reordered(parts_, storyId, ids, [](const Part& p) { return p.story_id; });
+  std::erase_if(parts_, [&](const Part& p) { return p.story_id == storyId; });
+  parts_.insert(parts_.end(), listed.begin(), listed.end());
   ChangeEvent().reset("parts").upsertAll("parts", parts_).publish(events_, kTopic);
 }
 
@@ -557,7 +598,10 @@ void LibraryStore::deleteChapter(const std::string& id) {
 void LibraryStore::reorderChapters(const std::string& storyId,
                                    const std::vector<std::string>& ids) {
   repo_.reorderChapters(storyId, ids);
-  chapters_ = reordered(chapters_, storyId, ids, [](const Chapter& c) { return c.story_id; });
+  std::vector<Chapter> listed =
+      reordered(chapters_, storyId, ids, [](const Chapter& c) { return c.story_id; });
+  std::erase_if(chapters_, [&](const Chapter& c) { return c.story_id == storyId; });
+  chapters_.insert(chapters_.end(), listed.begin(), listed.end());
   ChangeEvent().reset("chapters").upsertAll("chapters", chapters_).publish(events_, kTopic);
 }
 

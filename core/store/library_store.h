@@ -6,8 +6,9 @@
 // (collections "stories", "parts", "chapters", "scenes"; fields "activeStoryId",
 // "activeChapterId", "activeSceneId").
 //
-// After `loadStructure`, and after reordering parts or chapters, those lists hold only that
-// story's rows until the next `loadStories`.
+// `loadStructure` and the reorders replace one story's rows in memory; the other stories'
+// rows stay (the library's figures are worked out from them). What reaches the page of these
+// events is `LibraryPageView`'s choice.
 //
 // Scene records go out with their `content` only for the active story and the active scene;
 // every other scene's record leaves the key out (the library view needs titles and counts, not
@@ -41,6 +42,8 @@ class LibraryStore {
   const OptText& activeStoryId() const { return activeStoryId_; }
   const OptText& activeChapterId() const { return activeChapterId_; }
   const OptText& activeSceneId() const { return activeSceneId_; }
+  // Whether memory holds the whole library (a `loadStories` ran).
+  bool loaded() const { return loaded_; }
 
   const Story* findStory(const std::string& id) const;
   const Chapter* findChapter(const std::string& id) const;
@@ -55,7 +58,12 @@ class LibraryStore {
 
   // Every live story with its whole structure.
   void loadStories();
-  // One story's parts, chapters and scenes replace those lists.
+  // The first load's first step, so the library view can be drawn before every row is read:
+  // publishes the stories with their figures counted by the database (collection "figures").
+  // `loadStories` must follow (it reads the rows and publishes what differs). Returns false,
+  // doing nothing, once memory holds the library.
+  bool loadStoryList();
+  // One story's parts, chapters and scenes read again; the other stories' rows stay.
   void loadStructure(const std::string& storyId);
   // Rows written outside the store (a sync pull), by table.
   struct RowIds {
@@ -136,6 +144,7 @@ class LibraryStore {
   OptText activeChapterId_;
   OptText activeSceneId_;
   // Rows reloaded while held, as (collection, id), and whether the stories went out whole.
+  bool loaded_ = false;  // memory has held the whole library
   bool holding_ = false;
   std::vector<std::pair<std::string, std::string>> heldRows_;
   bool heldStoriesReset_ = false;

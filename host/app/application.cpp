@@ -26,6 +26,7 @@
 #include "core/platform/data_dir_lock.h"
 #include "core/platform/failing_sqlite.h"
 #include "core/platform/url_policy.h"
+#include "core/store/library_page_view.h"
 #include "core/store/store_context.h"
 #include "core/store/word_recount.h"
 #include "core/update/update_service.h"
@@ -216,9 +217,14 @@ void Application::openStore() {
   // The core's clock: real, or in a test run one that moves only when the test says.
   Clock* clock = &SystemClock::instance();
   if (tests_ && tests_->clock()) clock = tests_->clock();
-  store_ =
-      std::make_unique<StoreContext>(options_.dataDir, *clock, SecureRandom::instance(), *events_);
+  // The page holds every story's figures and the open story's rows, never every scene: the
+  // stores publish through the library's page view, which passes other topics on as they are.
+  libraryPage_ = std::make_unique<LibraryPageView>(*events_);
+  store_ = std::make_unique<StoreContext>(options_.dataDir, *clock, SecureRandom::instance(),
+                                          *libraryPage_);
+  libraryPage_->attach(store_->library());
   context_.store = store_.get();
+  context_.libraryPage = libraryPage_.get();
   context_.dataDir = store_->dataDir();
   // Counts stored under an older counting rule are brought up to date before the page asks for
   // anything: the worker runs its tasks in order.

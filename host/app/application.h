@@ -103,6 +103,8 @@ class Application {
   std::unique_ptr<Dispatcher> dispatcher_;
   std::unique_ptr<EventSink> events_;
   Bridge* bridge_ = nullptr;  // owned by the window
+  // Between the store and `events_`: what of the library reaches the page.
+  std::unique_ptr<LibraryPageView> libraryPage_;
   std::unique_ptr<StoreContext> store_;
   std::unique_ptr<update::InstallerLauncher> installer_;
   std::unique_ptr<update::UpdateService> updates_;

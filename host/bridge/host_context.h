@@ -13,6 +13,7 @@
 #include "host/services/dialogs.h"
 
 namespace velnor {
+class LibraryPageView;
 class StoreContext;
 }  // namespace velnor
 
@@ -32,6 +33,7 @@ struct HostContext {
   PathGrants grants;
   FixedConfig config;
   StoreContext* store = nullptr;             // used on the core worker thread only
+  LibraryPageView* libraryPage = nullptr;    // the page's share of the library; core worker only
   SyncHost* sync = nullptr;                  // sync and the account (host/sync/sync_host.h)
   std::function<void()> restart;             // window thread
   update::UpdateService* updates = nullptr;  // used on updateWorker's thread only

@@ -22,6 +22,7 @@
 #include "core/stats/daily_quota.h"
 #include "core/stats/heatmap.h"
 #include "core/stats/writing_stats.h"
+#include "core/store/library_page_view.h"
 #include "core/store/library_store.h"
 #include "core/store/manuscript_repository.h"
 #include "core/store/settings_store.h"
@@ -180,8 +181,18 @@ void registerMethods(Dispatcher& d, HostContext& ctx) {
   registerUpdateMethods(d, ctx);
 
   // --- library --- (LibraryStore; every change also arrives as a "library" event)
-  d.onCore("library.snapshot", [&ctx](const Json&) { return storeOf(ctx).library().snapshot(); });
+  d.onCore("library.snapshot", [&ctx](const Json&) {
+    storeOf(ctx);  // fails as every library call does when there is no store
+    return ctx.libraryPage->snapshot();
+  });
   d.onCore("library.loadStories", [&ctx](const Json&) {
+    // The first load answers once the stories and their figures are out, so the library view
+    // is drawn at once; reading every row into memory is queued next, behind only the calls
+    // already waiting (the page's start-up snapshots), and its event brings what differs.
+    if (storeOf(ctx).library().loadStoryList()) {
+      ctx.core->post([&ctx] { storeOf(ctx).library().loadStories(); }, "reading the library");
+      return Json(nullptr);
+    }
     storeOf(ctx).library().loadStories();
     return Json(nullptr);
   });

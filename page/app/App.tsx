@@ -62,10 +62,11 @@ export function App() {
   useEffect(() => {
     quietly(refreshLibraryMirror(), 'library');
     quietly(refreshSyncMirror(), 'sync');
-    // The snapshot first, so it can never land over the loaded preferences.
-    refreshSettingsMirror()
-      .catch((error: Error) => console.error('[settings]', error.message))
-      .finally(() => quietly(settings.load().then(() => startupMark('settings-loaded')), 'settings'));
+    // Both at once: the core runs them in order and the snapshot is applied as its answer
+    // arrives, before the load's events, so it can never land over the loaded preferences;
+    // and the load no longer waits behind the library's rows being read.
+    quietly(refreshSettingsMirror(), 'settings');
+    quietly(settings.load().then(() => startupMark('settings-loaded')), 'settings');
   }, []);
 
   // The dashboard's restore button runs the backup import.

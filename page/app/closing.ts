@@ -121,8 +121,25 @@ export class WindowCloser {
   }
 }
 
+// The page holds only the open story's scenes, and unconfirmed text may belong to a story the
+// writer has left: each scene's title is noted while its text waits, so the recovery file can
+// still name it.
+const waitingTitles = new Map<string, string>();
+
+function noteWaitingTitles(): void {
+  const pending = sceneSaves.pending();
+  if (pending.length === 0 && waitingTitles.size === 0) return;
+  const waiting = new Set(pending.map((text) => text.sceneId));
+  for (const id of [...waitingTitles.keys()]) if (!waiting.has(id)) waitingTitles.delete(id);
+  const scenes = libraryMirror.get().scenes;
+  for (const id of waiting) {
+    const title = scenes.find((s) => s.id === id)?.title;
+    if (title !== undefined) waitingTitles.set(id, title);
+  }
+}
+
 function sceneTitle(sceneId: string): string {
-  return libraryMirror.get().scenes.find((s) => s.id === sceneId)?.title ?? '';
+  return libraryMirror.get().scenes.find((s) => s.id === sceneId)?.title ?? waitingTitles.get(sceneId) ?? '';
 }
 
 export function installCloseHandler(): void {
@@ -132,6 +149,7 @@ export function installCloseHandler(): void {
     hooks: closeHooks,
     titleOf: sceneTitle,
   });
+  sceneSaves.subscribe(noteWaitingTitles);
   subscribe('app', (payload) => {
     if (payload.closeRequested) void closer.request(payload.unattended === true);
   });

@@ -2,7 +2,7 @@
 // Ctrl+Shift+G), and the progress bar in the status row while a session runs.
 import { Timer, X } from 'lucide-react';
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { useLibrary, wordsByStory } from '@/lib/stores';
+import { libraryWordCount, useLibrary } from '@/lib/stores';
 import { useValueStore } from '@/lib/value-store';
 import { cx } from '@/ui';
 import { endGoalSession, goalFormStore, goalProgress, noteGoalProgress, startGoalSession, useGoalSession, type GoalKind } from '@/lib/targets/goal-session';
@@ -11,11 +11,7 @@ const grouping = new Intl.NumberFormat();
 
 /** Every live scene's words in the library: a goal session counts them all. */
 export function useLibraryWords(): number {
-  return useLibrary((s) => {
-    let total = 0;
-    for (const words of wordsByStory(s.scenes).values()) total += words;
-    return total;
-  });
+  return useLibrary(libraryWordCount);
 }
 
 export function GoalSessionButton() {

@@ -36,6 +36,21 @@ export interface Story extends SyncColumns {
   scene_labels?: string;
 }
 
+/**
+ * A story's card figures as the core works them out over its memory (`StoryFigures`): the page
+ * never holds every scene of every story. `id` is the story's id.
+ */
+export interface StoryFigures {
+  id: string;
+  /** The live scenes' words. */
+  words: number;
+  scenes: number;
+  chapters: number;
+  parts: number;
+  /** The latest `updated_at` of the story and its live rows. */
+  last_update: string;
+}
+
 export interface Part extends SyncColumns {
   id: string;
   story_id: string;

@@ -80,18 +80,17 @@ TEST_F(LibraryStoreTest, LoadsPublishOnlyWhatChangedBehindMemory) {
   EXPECT_FALSE(e.contains("reset"));
   EXPECT_EQ(e["upsert"],
             Json({{"scenes", Json::array({lib.sceneForPage(*lib.findScene(x.b.id))})}}));
-  // The other story's rows leave memory, and the deleted scene with them.
-  EXPECT_EQ(e["remove"]["scenes"], Json::array({y.a.id, y.b.id, y.c.id, x.c.id}));
-  EXPECT_EQ(e["remove"]["chapters"], Json::array({y.c1.id, y.c2.id}));
-  EXPECT_EQ(e["remove"]["parts"], Json::array({y.part.id}));
+  // Only the deleted scene leaves memory; the other story's rows stay.
+  EXPECT_EQ(e["remove"], Json({{"scenes", Json::array({x.c.id})}}));
 
-  // A story brought forward by an update changes the order: the list is sent whole.
+  // A story brought forward by an update changes the order: the lists are sent whole (the
+  // rows follow their stories' order).
   tick();
   ctx.manuscript().updateStory(x.story.id, Json{{"title", "One again"}});
   lib.loadStories();
-  EXPECT_EQ(sink.last()["reset"], Json::array({"stories"}));
+  EXPECT_EQ(sink.last()["reset"], Json::array({"stories", "parts", "chapters", "scenes"}));
   EXPECT_EQ(sink.last()["upsert"]["stories"].size(), 2u);
-  EXPECT_EQ(sink.last()["upsert"]["scenes"].size(), 3u);  // the other story's, back again
+  EXPECT_EQ(sink.last()["upsert"]["scenes"].size(), 5u);
 }
 
 TEST_F(LibraryStoreTest, SceneTextGoesToThePageOnlyForTheActiveStoryAndScene) {
@@ -135,14 +134,19 @@ TEST_F(LibraryStoreTest, SceneTextGoesToThePageOnlyForTheActiveStoryAndScene) {
   EXPECT_FALSE(sink.last().contains("upsert"));
 }
 
-TEST_F(LibraryStoreTest, LoadingAStructureKeepsOnlyThatStorysRows) {
+TEST_F(LibraryStoreTest, LoadingAStructureReadsThatStoryAgainAndKeepsTheOthers) {
   Built one = build("One");
   Built two = build("Two");
+  ctx.manuscript().deleteScene(one.b.id);
+  ctx.manuscript().deleteScene(two.b.id);
   lib.loadStructure(one.story.id);
   EXPECT_EQ(lib.stories().size(), 2u);
-  EXPECT_EQ(ids(lib.chapters()), (std::vector<std::string>{one.c1.id, one.c2.id}));
-  EXPECT_EQ(ids(lib.scenes()), (std::vector<std::string>{one.a.id, one.b.id, one.c.id}));
-  EXPECT_EQ(sink.last()["remove"]["scenes"], Json::array({two.a.id, two.b.id, two.c.id}));
+  EXPECT_EQ(ids(lib.chapters()),
+            (std::vector<std::string>{one.c1.id, one.c2.id, two.c1.id, two.c2.id}));
+  // The other story's rows are as memory held them, its deleted scene too, until it is read.
+  EXPECT_EQ(ids(lib.scenes()),
+            (std::vector<std::string>{one.a.id, one.c.id, two.a.id, two.b.id, two.c.id}));
+  EXPECT_EQ(sink.last()["remove"], Json({{"scenes", Json::array({one.b.id})}}));
 }
 
 TEST_F(LibraryStoreTest, CreatingPublishesTheNewRecordAndPutsANewStoryFirst) {
@@ -252,17 +256,18 @@ TEST_F(LibraryStoreTest, ReorderingScenesKeepsEveryOtherChaptersScenes) {
   EXPECT_EQ(sink.last()["upsert"]["scenes"].size(), 2u);
 }
 
-TEST_F(LibraryStoreTest, ReorderingChaptersLeavesOnlyThatStorysChapters) {
+TEST_F(LibraryStoreTest, ReorderingChaptersKeepsTheOtherStorysChapters) {
   Built x = build();
   Built y = build("Other");
   lib.loadStories();
   lib.reorderChapters(x.story.id, {x.c2.id, y.c1.id, x.c1.id});
-  EXPECT_EQ(ids(lib.chapters()), (std::vector<std::string>{x.c2.id, x.c1.id}));
-  EXPECT_EQ(lib.chapters()[1].position, 2);
+  EXPECT_EQ(ids(lib.chapters()), (std::vector<std::string>{y.c1.id, y.c2.id, x.c2.id, x.c1.id}));
+  EXPECT_EQ(lib.findChapter(x.c1.id)->position, 2);
+  EXPECT_EQ(lib.findChapter(y.c1.id)->position, 0);
   EXPECT_EQ(sink.last()["reset"], Json::array({"chapters"}));
   EXPECT_EQ(ctx.manuscript().getChapters(y.story.id)[0].position, 0);
   lib.reorderParts(x.story.id, {x.part.id});
-  EXPECT_EQ(ids(lib.parts()), std::vector<std::string>{x.part.id});
+  EXPECT_EQ(ids(lib.parts()), (std::vector<std::string>{y.part.id, x.part.id}));
 }
 
 TEST_F(LibraryStoreTest, ActiveIdsAreFields) {

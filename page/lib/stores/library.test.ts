@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { installTransport, resetBridgeForTests } from '../bridge/client';
-import { createLibraryMirror, library, refreshLibraryMirror, scenesOfChapter, storyWordCount } from './library';
+import { createLibraryMirror, library, libraryWordCount, refreshLibraryMirror, scenesOfChapter, storyWordCount } from './library';
 import type { Scene, Story } from '../records';
 
 afterEach(() => resetBridgeForTests());
@@ -121,6 +121,21 @@ describe('library mirror', () => {
     const mirror = createLibraryMirror();
     await refreshLibraryMirror(mirror);
     expect(mirror.get().stories.map((s) => s.id)).toEqual(['S1']);
+  });
+
+  it("a story's words are the core's figure once one came, whatever scenes the page holds", () => {
+    fakeHost(() => null);
+    const mirror = createLibraryMirror();
+    const figures = (id: string, words: number) => ({ id, words, scenes: 1, chapters: 1, parts: 0, last_update: '' });
+    mirror.apply({ upsert: { scenes: [scene('a', 0, 12)] } });
+    expect(storyWordCount(mirror.get(), 'S1')).toBe(12);
+    mirror.apply({ upsert: { figures: [figures('S1', 5000), figures('S2', 250)] } });
+    expect(storyWordCount(mirror.get(), 'S1')).toBe(5000);
+    expect(storyWordCount(mirror.get(), 'S2')).toBe(250);
+    expect(libraryWordCount(mirror.get())).toBe(5250);
+    mirror.apply({ upsert: { figures: [figures('S1', 4990)] }, remove: { figures: ['S2'] } });
+    expect(storyWordCount(mirror.get(), 'S1')).toBe(4990);
+    expect(libraryWordCount(mirror.get())).toBe(4990);
   });
 
   it('a failed operation rejects with the core message and leaves the mirror as it was', async () => {

@@ -1,12 +1,17 @@
-// The library as the core holds it: stories, parts, chapters, scenes and the active ids.
+// The library as the page holds it: every story with its card figures (worked out in the core),
+// the open story's parts, chapters and scenes, and the active ids. The core sends no other
+// story's rows (see `LibraryPageView`): a screen that needs more asks the core.
 // Screens read `libraryMirror` (or `useLibrary`) and change it only through `library.*` calls;
 // the core's "library" events bring every change back.
 import { call } from '../bridge';
 import { createMirror, refreshMirror, useMirror, type Mirror } from '../store-mirror';
-import type { Chapter, ChapterFields, Part, PartFields, Scene, SceneFields, Story, StoryFields } from '../records';
+import type { Chapter, ChapterFields, Part, PartFields, Scene, SceneFields, Story, StoryFields, StoryFigures } from '../records';
 
 export interface LibraryState {
   stories: Story[];
+  /** One record per live story, by story id. */
+  figures: StoryFigures[];
+  /** The open story's rows only (and the active scene's). */
   parts: Part[];
   chapters: Chapter[];
   scenes: Scene[];
@@ -17,6 +22,7 @@ export interface LibraryState {
 
 export const emptyLibrary: LibraryState = {
   stories: [],
+  figures: [],
   parts: [],
   chapters: [],
   scenes: [],
@@ -84,22 +90,40 @@ export function chaptersOfStory(state: LibraryState, storyId: string): Chapter[]
   return state.chapters.filter((c) => c.story_id === storyId && !c.deleted_at).sort((a, b) => a.position - b.position);
 }
 
-// Worked out once per scene list: the sidebar, the dashboard and the editor's footer all ask after
-// every change of the library, and a pull changes a list of thousands of scenes many times over.
-const storyWords = new WeakMap<Scene[], Map<string, number>>();
+// Worked out once per list: the sidebar, the dashboard and the editor's footer all ask after
+// every change of the library.
+const sceneWords = new WeakMap<Scene[], Map<string, number>>();
+const figureIndex = new WeakMap<StoryFigures[], Map<string, StoryFigures>>();
 
-/** Words per story: the sums over the live scenes of `scenes`. */
+/** Words per story: the sums over the live scenes of `scenes` (the open story's, on the page). */
 export function wordsByStory(scenes: Scene[]): Map<string, number> {
-  let byStory = storyWords.get(scenes);
+  let byStory = sceneWords.get(scenes);
   if (!byStory) {
     byStory = new Map();
     for (const s of scenes) if (!s.deleted_at) byStory.set(s.story_id, (byStory.get(s.story_id) ?? 0) + (s.word_count ?? 0));
-    storyWords.set(scenes, byStory);
+    sceneWords.set(scenes, byStory);
   }
   return byStory;
 }
 
-/** A story's words: the sum over its live scenes in memory. */
+/** The core's figures by story id. */
+export function figuresByStory(figures: StoryFigures[]): Map<string, StoryFigures> {
+  let byId = figureIndex.get(figures);
+  if (!byId) {
+    byId = new Map(figures.map((f) => [f.id, f]));
+    figureIndex.set(figures, byId);
+  }
+  return byId;
+}
+
+/** A story's words: the core's figure, or the sum over its scenes in memory before one came. */
 export function storyWordCount(state: LibraryState, storyId: string): number {
-  return wordsByStory(state.scenes).get(storyId) ?? 0;
+  return figuresByStory(state.figures).get(storyId)?.words ?? wordsByStory(state.scenes).get(storyId) ?? 0;
+}
+
+/** Words of every story the core has figures for. */
+export function libraryWordCount(state: LibraryState): number {
+  let total = 0;
+  for (const f of state.figures) total += f.words;
+  return total;
 }

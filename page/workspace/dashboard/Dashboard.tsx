@@ -1,6 +1,6 @@
 import { BookOpen, Settings } from 'lucide-react';
 import { useMemo, useState } from 'react';
-import { useLibrary, useLibraryLoadFailure, useSettings, wordsByStory } from '@/lib/stores';
+import { figuresByStory, useLibrary, useLibraryLoadFailure, useSettings } from '@/lib/stores';
 import { Heatmap } from '../heatmap';
 import { lazyScreen } from '@/ui';
 import { activeStories, recentStories, summaryLine, totalWords } from './dashboard-figures';
@@ -14,18 +14,18 @@ const SettingsPanel = lazyScreen(() => import('../settings').then((m) => m.Setti
 /** The library view's main area: totals, writing figures, the history and the recent stories. */
 export function Dashboard({ onStorySelect }: { onStorySelect: (id: string) => void }) {
   const stories = useLibrary((s) => s.stories);
-  const scenes = useLibrary((s) => s.scenes);
+  const figures = useLibrary((s) => s.figures);
   const goal = useSettings((s) => s.daily_word_goal);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const loadFailure = useLibraryLoadFailure();
 
   const active = useMemo(() => activeStories(stories), [stories]);
-  const total = useMemo(() => totalWords(stories, scenes), [stories, scenes]);
+  const total = useMemo(() => totalWords(stories, figures), [stories, figures]);
   const recent = useMemo(() => recentStories(stories), [stories]);
   const wordsOf = useMemo(() => {
-    const byStory = wordsByStory(scenes);
-    return (id: string) => byStory.get(id) ?? 0;
-  }, [scenes]);
+    const byStory = figuresByStory(figures);
+    return (id: string) => byStory.get(id)?.words ?? 0;
+  }, [figures]);
 
   // The library's figures and history count every story's sessions; they are asked for again
   // when a story is added, removed or changed (writing changes its story).

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Scene, Story } from '@/lib/records';
+import type { Story, StoryFigures } from '@/lib/records';
 import { goalPercent, recentStories, streakText, summaryLine, totalWords } from './dashboard-figures';
 
 function story(id: string, updated_at: string, extra: Partial<Story> = {}): Story {
@@ -23,26 +23,8 @@ function story(id: string, updated_at: string, extra: Partial<Story> = {}): Stor
   };
 }
 
-function scene(story_id: string, word_count: number, deleted_at: string | null = null): Scene {
-  return {
-    id: `${story_id}-${word_count}`,
-    chapter_id: 'c',
-    story_id,
-    title: '',
-    content: '',
-    position: 0,
-    pov_character_id: null,
-    location_id: null,
-    mood: null,
-    timeline_date: null,
-    notes: null,
-    word_count,
-    created_at: '',
-    updated_at: '',
-    deleted_at,
-    sync_status: 'synced',
-    server_updated_at: null,
-  };
+function figures(id: string, words: number): StoryFigures {
+  return { id, words, scenes: 1, chapters: 1, parts: 0, last_update: '' };
 }
 
 describe('recent stories', () => {
@@ -60,10 +42,9 @@ describe('recent stories', () => {
 });
 
 describe('total words', () => {
-  it('counts every live scene of the loaded stories, archived ones included', () => {
-    const stories = [story('A', 'x'), story('Z', 'x', { archived: true })];
-    const scenes = [scene('A', 1000), scene('A', 234), scene('Z', 66), scene('A', 500, 'gone'), scene('Q', 9)];
-    expect(totalWords(stories, scenes)).toBe(1300);
+  it("adds the core's figures of the loaded stories, archived ones included, and no other", () => {
+    const stories = [story('A', 'x'), story('Z', 'x', { archived: true }), story('D', 'x', { deleted_at: 'gone' })];
+    expect(totalWords(stories, [figures('A', 1234), figures('Z', 66), figures('D', 500), figures('Q', 9)])).toBe(1300);
   });
 });
 

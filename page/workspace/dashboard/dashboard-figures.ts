@@ -1,6 +1,6 @@
 // The library dashboard's figures, from the library as loaded.
-import type { Scene, Story } from '@/lib/records';
-import { wordsByStory } from '@/lib/stores';
+import type { Story, StoryFigures } from '@/lib/records';
+import { figuresByStory } from '@/lib/stores';
 import { formatWordCount } from '@/ui';
 
 /** Live stories that are not archived. */
@@ -9,13 +9,13 @@ export function activeStories(stories: Story[]): Story[] {
 }
 
 /**
- * Words written across the library: every live scene of a loaded story (archived ones too).
- * Scenes of a story deleted since the last load no longer count.
+ * Words written across the library: the core's figure of every live loaded story (archived ones
+ * too). A story deleted since the last load no longer counts.
  */
-export function totalWords(stories: Story[], scenes: Scene[]): number {
-  const byStory = wordsByStory(scenes);
+export function totalWords(stories: Story[], figures: StoryFigures[]): number {
+  const byStory = figuresByStory(figures);
   let total = 0;
-  for (const id of new Set(stories.filter((s) => !s.deleted_at).map((s) => s.id))) total += byStory.get(id) ?? 0;
+  for (const id of new Set(stories.filter((s) => !s.deleted_at).map((s) => s.id))) total += byStory.get(id)?.words ?? 0;
   return total;
 }
 

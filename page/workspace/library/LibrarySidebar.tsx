@@ -1,6 +1,6 @@
 import { Archive, BookOpen, Plus, Search } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
-import { library, setLibraryLoadFailure, useLibrary, useLibraryLoadFailure, wordsByStory } from '@/lib/stores';
+import { figuresByStory, library, setLibraryLoadFailure, useLibrary, useLibraryLoadFailure } from '@/lib/stores';
 import { startupMark } from '@/lib/startup-marks';
 import { Button, cx } from '@/ui';
 import { ImportButton } from './ImportButton';
@@ -11,13 +11,14 @@ import { emptyListText, visibleStories } from './story-list';
 /** The library's left column: the stories, their search, the archived toggle, "Import…" and "New". */
 export function LibrarySidebar({ onStorySelect, footer }: { onStorySelect: (id: string) => void; footer?: ReactNode }) {
   const stories = useLibrary((s) => s.stories);
-  const scenes = useLibrary((s) => s.scenes);
+  const figures = useLibrary((s) => s.figures);
   const [showArchived, setShowArchived] = useState(false);
   const [search, setSearch] = useState('');
   const [creating, setCreating] = useState(false);
   const loadFailure = useLibraryLoadFailure();
+  const [loaded, setLoaded] = useState(false);
 
-  // Each time the library is shown, every story is loaded with its whole structure.
+  // Each time the library is shown, the core reads every story again and sends their figures.
   useEffect(() => {
     library
       .loadStories()
@@ -28,10 +29,18 @@ export function LibrarySidebar({ onStorySelect, footer }: { onStorySelect: (id: 
       .catch((error: Error) => {
         console.error('[library]', error.message);
         setLibraryLoadFailure(error.message);
-      });
+      })
+      .finally(() => setLoaded(true));
   }, []);
 
-  const words = wordsByStory(scenes);
+  // The frame that shows the loaded stories (or the empty library's text, or why it could not
+  // be read): what the writer waits for at start.
+  useEffect(() => {
+    if (!loaded) return;
+    requestAnimationFrame(() => startupMark('stories-painted'));
+  }, [loaded]);
+
+  const figuresOf = figuresByStory(figures);
 
   const filter = { showArchived, search };
   const listed = visibleStories(stories, filter);
@@ -93,7 +102,7 @@ export function LibrarySidebar({ onStorySelect, footer }: { onStorySelect: (id: 
         ) : (
           <div className="space-y-2.5">
             {listed.map((story) => (
-              <StoryCard key={story.id} story={story} words={words.get(story.id) ?? 0} onOpen={onStorySelect} />
+              <StoryCard key={story.id} story={story} words={figuresOf.get(story.id)?.words ?? 0} onOpen={onStorySelect} />
             ))}
           </div>
         )}
