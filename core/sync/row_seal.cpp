@@ -1,0 +1,124 @@
+#include "core/sync/row_seal.h"
+
+#include <sodium.h>
+
+#include <cstdint>
+
+#include "core/base/base64.h"
+#include "core/base/error.h"
+#include "core/base/json_text.h"
+#include "core/sync/data_key.h"
+
+namespace velnor::sync {
+namespace {
+
+constexpr std::string_view kVersionPrefix = "1.";
+constexpr size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr size_t kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+// What the service keeps in the clear; the order they are written in.
+constexpr const char* kPlainFields[] = {"id", "updated_at", "server_updated_at", "deleted_at"};
+// Of those, what the service itself sets on every row it stores.
+constexpr const char* kServiceFields[] = {"server_updated_at", "sync_status"};
+
+const unsigned char* bytes(std::string_view s) {
+  return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+// Each part with its length before it, so no two addresses give the same bytes.
+std::string additionalData(const RowAddress& at) {
+  std::string ad = "velnor row 1";
+  for (std::string_view part : {at.table, at.id, at.version}) {
+    uint32_t n = static_cast<uint32_t>(part.size());
+    for (int shift = 24; shift >= 0; shift -= 8) ad += char((n >> shift) & 0xff);
+    ad += part;
+  }
+  return ad;
+}
+
+std::string named(const RowAddress& at) {
+  return "The " + std::string(at.table) + " row " + std::string(at.id);
+}
+
+}  // namespace
+
+RowSealer::RowSealer(std::string dataKey) : key_(std::move(dataKey)) {
+  if (key_.size() != kDataKeyBytes) throw Error::invalidArgument("A data key must be 32 bytes");
+  if (sodium_init() < 0) throw Error::io("libsodium could not start");
+}
+
+RowSealer::~RowSealer() {
+  sodium_memzero(key_.data(), key_.size());
+}
+
+std::string RowSealer::seal(const RowAddress& at, std::string_view plain) const {
+  std::string ad = additionalData(at);
+  std::string box(kNonceBytes + plain.size() + kTagBytes, '\0');
+  auto* nonce = reinterpret_cast<unsigned char*>(box.data());
+  randombytes_buf(nonce, kNonceBytes);
+  unsigned long long len = 0;
+  crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + kNonceBytes, &len, bytes(plain), plain.size(),
+                                             bytes(ad), ad.size(), nullptr, nonce, bytes(key_));
+  return std::string(kVersionPrefix) + base64Encode(box);
+}
+
+std::string RowSealer::open(const RowAddress& at, std::string_view sealed) const {
+  if (sealed.substr(0, kVersionPrefix.size()) != kVersionPrefix)
+    throw Error::format(named(at) + " is not sealed in a form this version reads");
+  std::string box;
+  try {
+    box = base64Decode(sealed.substr(kVersionPrefix.size()));
+  } catch (const Error&) {
+    throw Error::format(named(at) + " has a damaged seal");
+  }
+  if (box.size() < kNonceBytes + kTagBytes) throw Error::format(named(at) + " is cut short");
+  std::string ad = additionalData(at);
+  std::string plain(box.size() - kNonceBytes - kTagBytes, '\0');
+  unsigned long long len = 0;
+  const auto* nonce = bytes(box);
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+          reinterpret_cast<unsigned char*>(plain.data()), &len, nullptr, nonce + kNonceBytes,
+          box.size() - kNonceBytes, bytes(ad), ad.size(), nonce, bytes(key_)) != 0)
+    throw Error::permission(named(at) +
+                            " does not open with this library's key: it was altered, moved to "
+                            "another row or version, or sealed with another key");
+  return plain;
+}
+
+std::string RowSealer::sealData(const RowAddress& at, std::string_view dataText) const {
+  Json data = Json::parse(dataText, nullptr, false);
+  if (!data.is_object()) throw Error::invalidArgument(named(at) + " has no data to seal");
+  std::string out = "{";
+  for (const char* name : kPlainFields) {
+    auto it = data.find(name);
+    if (it == data.end()) continue;
+    if (out.size() > 1) out += ',';
+    appendJsonString(out, name);
+    out += ':';
+    appendJson(out, *it);
+  }
+  if (out.size() > 1) out += ',';
+  appendJsonString(out, kSealedField);
+  out += ':';
+  appendJsonString(out, seal(at, dataText));
+  return out + "}";
+}
+
+Json RowSealer::openData(const RowAddress& at, const Json& data) const {
+  auto sealed = data.is_object() ? data.find(kSealedField) : data.end();
+  if (!data.is_object() || sealed == data.end() || !sealed->is_string())
+    throw Error::format(named(at) + " came from the service unsealed");
+  Json row = Json::parse(open(at, sealed->get_ref<const std::string&>()), nullptr, false);
+  if (!row.is_object()) throw Error::format(named(at) + " holds no data once opened");
+  for (const char* name : {"id", "updated_at", "deleted_at"}) {
+    Json given = data.value(name, Json(nullptr));
+    Json held = row.value(name, Json(nullptr));
+    if (given != held)
+      throw Error::permission(named(at) + " reached this device with another " + name +
+                              " than it was sealed with");
+  }
+  for (const char* name : kServiceFields)
+    if (auto it = data.find(name); it != data.end()) row[name] = *it;
+  return row;
+}
+
+}  // namespace velnor::sync
