@@ -15,6 +15,7 @@ namespace velnor {
 namespace {
 
 constexpr int kRows = 10'000;
+constexpr std::string_view kServerAt = "2027-01-01T10:00:00.000Z";
 
 std::vector<std::string> sceneRows() {
   std::string html = "<p>";
@@ -30,7 +31,7 @@ std::vector<std::string> sceneRows() {
              {"position", i},
              {"updated_at", "2027-01-02T10:00:00.000Z"},
              {"deleted_at", nullptr},
-             {"server_updated_at", "2027-01-01T10:00:00.000Z"}};
+             {"server_updated_at", kServerAt}};
     rows.push_back(row.dump());
   }
   return rows;
@@ -48,7 +49,8 @@ void BM_SealTenThousandRows(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     bytes = 0;
-    for (int i = 0; i < kRows; ++i) bytes += sealer.sealData(addressOf(i, ids), rows[i]).size();
+    for (int i = 0; i < kRows; ++i)
+      bytes += sealer.sealData(addressOf(i, ids), rows[i], kServerAt, std::nullopt).size();
   }
   state.counters["sealed_mb"] = double(bytes) / (1 << 20);
 }
@@ -62,7 +64,7 @@ void BM_OpenTenThousandRows(benchmark::State& state) {
   // As a pull hands them over: parsed, with the service's bookkeeping set.
   std::vector<Json> pulled;
   for (int i = 0; i < kRows; ++i) {
-    Json data = Json::parse(sealer.sealData(addressOf(i, ids), rows[i]));
+    Json data = Json::parse(sealer.sealData(addressOf(i, ids), rows[i], kServerAt, std::nullopt));
     data["sync_status"] = "synced";
     pulled.push_back(std::move(data));
   }

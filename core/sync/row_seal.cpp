@@ -15,8 +15,6 @@ namespace {
 constexpr std::string_view kVersionPrefix = "1.";
 constexpr size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr size_t kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
-// What the service keeps in the clear; the order they are written in.
-constexpr const char* kPlainFields[] = {"id", "updated_at", "server_updated_at", "deleted_at"};
 // Of those, what the service itself sets on every row it stores.
 constexpr const char* kServiceFields[] = {"server_updated_at", "sync_status"};
 
@@ -51,6 +49,12 @@ RowSealer::~RowSealer() {
 }
 
 std::string RowSealer::seal(const RowAddress& at, std::string_view plain) const {
+  std::string out;
+  appendSealed(out, at, plain);
+  return out;
+}
+
+void RowSealer::appendSealed(std::string& out, const RowAddress& at, std::string_view plain) const {
   std::string ad = additionalData(at);
   std::string box(kNonceBytes + plain.size() + kTagBytes, '\0');
   auto* nonce = reinterpret_cast<unsigned char*>(box.data());
@@ -58,7 +62,14 @@ std::string RowSealer::seal(const RowAddress& at, std::string_view plain) const 
   unsigned long long len = 0;
   crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + kNonceBytes, &len, bytes(plain), plain.size(),
                                              bytes(ad), ad.size(), nullptr, nonce, bytes(key_));
-  return std::string(kVersionPrefix) + base64Encode(box);
+  // Base64 straight into the caller's text: a push holds thousands of these.
+  out += kVersionPrefix;
+  const int variant = sodium_base64_VARIANT_ORIGINAL;
+  size_t at0 = out.size();
+  size_t room = sodium_base64_encoded_len(box.size(), variant);
+  out.resize(at0 + room);
+  sodium_bin2base64(out.data() + at0, room, nonce, box.size(), variant);
+  out.resize(out.size() - 1);  // the terminating NUL
 }
 
 std::string RowSealer::open(const RowAddress& at, std::string_view sealed) const {
@@ -84,23 +95,31 @@ std::string RowSealer::open(const RowAddress& at, std::string_view sealed) const
   return plain;
 }
 
-std::string RowSealer::sealData(const RowAddress& at, std::string_view dataText) const {
-  Json data = Json::parse(dataText, nullptr, false);
-  if (!data.is_object()) throw Error::invalidArgument(named(at) + " has no data to seal");
-  std::string out = "{";
-  for (const char* name : kPlainFields) {
-    auto it = data.find(name);
-    if (it == data.end()) continue;
-    if (out.size() > 1) out += ',';
-    appendJsonString(out, name);
+std::string RowSealer::sealData(const RowAddress& at, std::string_view dataText,
+                                std::optional<std::string_view> serverUpdatedAt,
+                                std::optional<std::string_view> deletedAt) const {
+  std::string out;
+  out.reserve(128 + at.id.size() + at.version.size() + (dataText.size() + 64) * 4 / 3);
+  auto text = [&](const char* key, std::optional<std::string_view> value) {
+    out += out.empty() ? '{' : ',';
+    appendJsonString(out, key);
     out += ':';
-    appendJson(out, *it);
-  }
-  if (out.size() > 1) out += ',';
-  appendJsonString(out, kSealedField);
-  out += ':';
-  appendJsonString(out, seal(at, dataText));
-  return out + "}";
+    if (value)
+      appendJsonString(out, *value);
+    else
+      out += "null";
+  };
+  text("id", at.id);
+  text("updated_at", at.version);
+  text("server_updated_at", serverUpdatedAt);
+  text("deleted_at", deletedAt);
+  // Base64 needs no escaping: written as it is, not scanned again.
+  out += ",\"";
+  out += kSealedField;
+  out += "\":\"";
+  appendSealed(out, at, dataText);
+  out += "\"}";
+  return out;
 }
 
 Json RowSealer::openData(const RowAddress& at, const Json& data) const {

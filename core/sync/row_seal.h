@@ -10,6 +10,7 @@
 // field that is cut short or not Base64 is Error::format; one that does not open (altered,
 // moved, replayed as another version, or sealed with another key: the cipher cannot tell these
 // apart) is Error::permission; both name the row.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,15 +41,21 @@ class RowSealer {
   // The exact text that was sealed.
   std::string open(const RowAddress& at, std::string_view sealed) const;
 
-  // A row's data as it is pushed: the plain bookkeeping fields it has, then the sealed field
-  // holding all of `dataText` (the row's data as compact JSON text).
-  std::string sealData(const RowAddress& at, std::string_view dataText) const;
+  // A row's data as it is pushed: `id`, `updated_at` (from `at`), `server_updated_at` and
+  // `deleted_at` (null when not given), then the sealed field holding all of `dataText` (the
+  // row's data as compact JSON text). The caller passes the bookkeeping it read with the row, so
+  // the text need not be parsed; a value that differs from the text's own is refused on opening.
+  std::string sealData(const RowAddress& at, std::string_view dataText,
+                       std::optional<std::string_view> serverUpdatedAt,
+                       std::optional<std::string_view> deletedAt) const;
   // The row's data from a pulled `data`: the sealed data, with `server_updated_at` and
   // `sync_status` as the service gave them (its bookkeeping, as for a plain row). Refused when
   // the service's `id`, `updated_at` or `deleted_at` differ from the sealed ones.
   Json openData(const RowAddress& at, const Json& data) const;
 
  private:
+  void appendSealed(std::string& out, const RowAddress& at, std::string_view plain) const;
+
   std::string key_;
 };
 

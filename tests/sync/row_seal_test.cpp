@@ -19,6 +19,7 @@ const std::string kRow =
     R"(rowed out at dusk.</p>","updated_at":"2027-01-02T10:00:00.000Z","deleted_at":null,)"
     R"("server_updated_at":"2027-01-01T09:00:00.000Z","word_count":5})";
 const RowAddress kAt{"scenes", "s1", "2027-01-02T10:00:00.000Z"};
+constexpr std::string_view kServerAt = "2027-01-01T09:00:00.000Z";
 
 // The kind of the refusal, whose message must name the row.
 Error::Kind refusedAs(const RowAddress& at, const std::function<void()>& f) {
@@ -50,7 +51,7 @@ TEST(RowSeal, ASealedRowOpensToExactlyWhatWasSealed) {
 
 TEST(RowSeal, ThePushedDataShowsOnlyTheBookkeeping) {
   RowSealer sealer(newDataKey());
-  std::string text = sealer.sealData(kAt, kRow);
+  std::string text = sealer.sealData(kAt, kRow, kServerAt, std::nullopt);
   for (const char* word : {"Lighthouse", "Marguerite", "chapter_id", "c1", "word_count"})
     EXPECT_EQ(text.find(word), std::string::npos) << word;
   Json data = Json::parse(text);
@@ -116,7 +117,7 @@ TEST(RowSeal, AnAlteredMovedOrReplayedRowIsRefused) {
 
 TEST(RowSeal, PulledDataWhoseBookkeepingWasChangedOrThatIsPlainIsRefused) {
   RowSealer sealer(newDataKey());
-  Json data = Json::parse(sealer.sealData(kAt, kRow));
+  Json data = Json::parse(sealer.sealData(kAt, kRow, kServerAt, std::nullopt));
   auto with = [&](const char* key, Json value) {
     Json d = data;
     d[key] = std::move(value);
@@ -129,6 +130,8 @@ TEST(RowSeal, PulledDataWhoseBookkeepingWasChangedOrThatIsPlainIsRefused) {
       {"another id", with("id", "s9")},
       {"another updated_at", with("updated_at", "2027-01-05T00:00:00.000Z")},
       {"the seal gone", noSeal},
+      {"sealed beside another deletion",
+       Json::parse(sealer.sealData(kAt, kRow, kServerAt, "2027-01-02T11:00:00.000Z"))},
       {"plain text in its place", with(kSealedField, 7)},
   };
   for (const auto& [name, d] : cases)
