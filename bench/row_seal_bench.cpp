@@ -74,6 +74,16 @@ void BM_OpenTenThousandRows(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenTenThousandRows)->Unit(benchmark::kMillisecond);
 
+// What a plain pull spends reading the same rows' data, for comparison: opening costs this
+// again (the sealed text is read once as Base64 in the reply, once as JSON when opened) and the
+// cipher's share on top.
+void BM_ParseTenThousandPlainRows(benchmark::State& state) {
+  auto rows = sceneRows();
+  for (auto _ : state)
+    for (int i = 0; i < kRows; ++i) benchmark::DoNotOptimize(Json::parse(rows[i]));
+}
+BENCHMARK(BM_ParseTenThousandPlainRows)->Unit(benchmark::kMillisecond);
+
 // Once per sign-in or passphrase change, not per cycle; here for the writer's wait.
 void BM_UnwrapWithModeratePassphraseCost(benchmark::State& state) {
   std::string key = sync::newDataKey();

@@ -2,9 +2,10 @@
 
 #include <sodium.h>
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
-#include "core/base/base64.h"
 #include "core/base/error.h"
 #include "core/base/json_text.h"
 #include "core/sync/data_key.h"
@@ -31,6 +32,62 @@ std::string additionalData(const RowAddress& at) {
     ad += part;
   }
   return ad;
+}
+
+// Base64 by table: libsodium's is written for secrets (constant time) and took most of the time
+// of sealing and opening a cycle's rows; a ciphertext is no secret.
+constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+void appendBase64(std::string& out, const unsigned char* in, size_t n) {
+  size_t at = out.size();
+  out.resize(at + (n + 2) / 3 * 4);
+  char* o = out.data() + at;
+  size_t i = 0;
+  for (; i + 3 <= n; i += 3) {
+    uint32_t v = uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | in[i + 2];
+    *o++ = kDigits[v >> 18];
+    *o++ = kDigits[(v >> 12) & 63];
+    *o++ = kDigits[(v >> 6) & 63];
+    *o++ = kDigits[v & 63];
+  }
+  if (i < n) {
+    uint32_t v = uint32_t(in[i]) << 16 | (i + 1 < n ? uint32_t(in[i + 1]) << 8 : 0);
+    *o++ = kDigits[v >> 18];
+    *o++ = kDigits[(v >> 12) & 63];
+    *o++ = i + 1 < n ? kDigits[(v >> 6) & 63] : '=';
+    *o++ = '=';
+  }
+}
+
+// The bytes, or nothing when `text` is not padded Base64.
+std::optional<std::string> fromBase64(std::string_view text) {
+  static const auto values = [] {
+    std::array<int8_t, 256> t{};
+    t.fill(-1);
+    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kDigits[i])] = int8_t(i);
+    return t;
+  }();
+  if (text.size() % 4 != 0) return std::nullopt;
+  size_t pad = 0;
+  if (!text.empty() && text.back() == '=') pad = text[text.size() - 2] == '=' ? 2 : 1;
+  std::string out(text.size() / 4 * 3 - pad, '\0');
+  size_t o = 0;
+  for (size_t i = 0; i < text.size(); i += 4) {
+    bool last = i + 4 == text.size();
+    uint32_t v = 0;
+    for (size_t j = 0; j < 4; ++j) {
+      char c = text[i + j];
+      int d = values[static_cast<unsigned char>(c)];
+      if (d < 0) {
+        if (!(last && c == '=' && j >= 4 - pad)) return std::nullopt;
+        d = 0;
+      }
+      v = v << 6 | uint32_t(d);
+    }
+    for (int shift = 16, k = 0; k < 3 && o < out.size(); shift -= 8, ++k)
+      out[o++] = char((v >> shift) & 0xff);
+  }
+  return out;
 }
 
 std::string named(const RowAddress& at) {
@@ -64,23 +121,15 @@ void RowSealer::appendSealed(std::string& out, const RowAddress& at, std::string
                                              bytes(ad), ad.size(), nullptr, nonce, bytes(key_));
   // Base64 straight into the caller's text: a push holds thousands of these.
   out += kVersionPrefix;
-  const int variant = sodium_base64_VARIANT_ORIGINAL;
-  size_t at0 = out.size();
-  size_t room = sodium_base64_encoded_len(box.size(), variant);
-  out.resize(at0 + room);
-  sodium_bin2base64(out.data() + at0, room, nonce, box.size(), variant);
-  out.resize(out.size() - 1);  // the terminating NUL
+  appendBase64(out, nonce, box.size());
 }
 
 std::string RowSealer::open(const RowAddress& at, std::string_view sealed) const {
   if (sealed.substr(0, kVersionPrefix.size()) != kVersionPrefix)
     throw Error::format(named(at) + " is not sealed in a form this version reads");
-  std::string box;
-  try {
-    box = base64Decode(sealed.substr(kVersionPrefix.size()));
-  } catch (const Error&) {
-    throw Error::format(named(at) + " has a damaged seal");
-  }
+  auto decoded = fromBase64(sealed.substr(kVersionPrefix.size()));
+  if (!decoded) throw Error::format(named(at) + " has a damaged seal");
+  const std::string& box = *decoded;
   if (box.size() < kNonceBytes + kTagBytes) throw Error::format(named(at) + " is cut short");
   std::string ad = additionalData(at);
   std::string plain(box.size() - kNonceBytes - kTagBytes, '\0');

@@ -46,7 +46,9 @@ TEST(RowSeal, ASealedRowOpensToExactlyWhatWasSealed) {
   std::string sealed = sealer.seal(kAt, kRow);
   EXPECT_EQ(sealer.open(kAt, sealed), kRow);
   EXPECT_NE(sealer.seal(kAt, kRow), sealed);  // a fresh nonce each time
-  EXPECT_EQ(sealer.open(kAt, sealer.seal(kAt, "")), "");
+  // Every length of the last Base64 group, and bytes JSON would escape.
+  for (std::string plain : {"", "a", "ab", "abc", "\"\\\n\x01\xff"})
+    EXPECT_EQ(sealer.open(kAt, sealer.seal(kAt, plain)), plain) << plain.size();
 }
 
 TEST(RowSeal, ThePushedDataShowsOnlyTheBookkeeping) {
