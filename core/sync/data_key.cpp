@@ -1,6 +1,8 @@
 #include "core/sync/data_key.h"
 
 #include <sodium.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 
 #include <optional>
 
@@ -107,13 +109,32 @@ std::optional<std::string> openBox(const Json& p, std::string_view wrappingKey,
   return key;
 }
 
-std::string derive(std::string_view passphrase, std::string_view salt, const PassphraseCost& cost) {
+// The same passphrase typed on two systems may reach here composed differently ("é" as one code
+// point or as "e" and an accent): derived from its NFC form, both unlock.
+std::string normalized(std::string_view passphrase) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) throw Error::io("Unicode normalisation is not available");
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(passphrase.data(), static_cast<int32_t>(passphrase.size())));
+  icu::UnicodeString composed = nfc->normalize(text, status);
+  if (U_FAILURE(status)) throw Error::invalidArgument("The passphrase is not valid text");
+  std::string out;
+  composed.toUTF8String(out);
+  return out;
+}
+
+std::string derive(std::string_view typed, std::string_view salt, const PassphraseCost& cost) {
   start();
+  std::string passphrase = normalized(typed);
   std::string key(crypto_aead_xchacha20poly1305_ietf_KEYBYTES, '\0');
   if (crypto_pwhash(reinterpret_cast<unsigned char*>(key.data()), key.size(), passphrase.data(),
                     passphrase.size(), bytes(salt), cost.opsLimit, cost.memLimit,
-                    crypto_pwhash_ALG_ARGON2ID13) != 0)
+                    crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    sodium_memzero(passphrase.data(), passphrase.size());
     throw Error::io("There was not enough memory to check the passphrase");
+  }
+  sodium_memzero(passphrase.data(), passphrase.size());
   return key;
 }
 
@@ -121,7 +142,9 @@ Json passphrasePart(std::string_view dataKey, std::string_view passphrase,
                     const PassphraseCost& cost, const std::string& keyId) {
   if (passphrase.empty()) throw Error::invalidArgument("The passphrase is empty");
   std::string salt = randomBytes(kSaltBytes);
-  Json p = box(derive(passphrase, salt, cost), dataKey, boxLabel("passphrase", keyId));
+  std::string wrappingKey = derive(passphrase, salt, cost);
+  Json p = box(wrappingKey, dataKey, boxLabel("passphrase", keyId));
+  sodium_memzero(wrappingKey.data(), wrappingKey.size());
   return Json{{"kdf", "argon2id13"},        {"ops", cost.opsLimit}, {"mem", cost.memLimit},
               {"salt", base64Encode(salt)}, {"nonce", p["nonce"]},  {"box", p["box"]}};
 }
@@ -236,7 +259,9 @@ std::string unwrapWithPassphrase(const Json& wrapped, std::string_view passphras
         "The service's copy of the library's key asks for a derivation cost out of "
         "bounds");
   std::string salt = field(p, "salt", kSaltBytes);
-  auto key = openBox(p, derive(passphrase, salt, cost), boxLabel("passphrase", keyId));
+  std::string wrappingKey = derive(passphrase, salt, cost);
+  auto key = openBox(p, wrappingKey, boxLabel("passphrase", keyId));
+  sodium_memzero(wrappingKey.data(), wrappingKey.size());
   if (!key || dataKeyId(*key) != keyId)
     throw Error::permission("That passphrase does not unlock this library");
   return *key;

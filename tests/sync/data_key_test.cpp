@@ -44,6 +44,13 @@ TEST(DataKey, EitherWrappingOpensTheSameKey) {
   EXPECT_NE(newDataKey(), w.dataKey);
 }
 
+TEST(DataKey, APassphraseUnlocksHoweverItsAccentsWereComposed) {
+  std::string key = newDataKey();
+  Json json = wrapDataKey(key, "caf\u00e9 cr\u00e8me", newRecoveryKey(), kCheap);
+  EXPECT_EQ(unwrapWithPassphrase(json, "cafe\u0301 cre\u0300me"), key);
+  EXPECT_THROW(unwrapWithPassphrase(json, "cafe creme"), Error);
+}
+
 TEST(DataKey, TheDefaultCostIsModerate) {
   std::string key = newDataKey();
   Json json = wrapDataKey(key, "a passphrase", newRecoveryKey());
