@@ -64,7 +64,8 @@ Json box(std::string_view wrappingKey, std::string_view dataKey, const std::stri
 }
 
 const Json& part(const Json& wrapped, const char* name) {
-  if (!wrapped.is_object() || wrapped.value("format", 0) != kFormat)
+  auto format = wrapped.is_object() ? wrapped.find("format") : wrapped.end();
+  if (!wrapped.is_object() || format == wrapped.end() || *format != kFormat)
     throw Error::format(
         "The service's copy of the library's key is not in a form this version reads");
   auto it = wrapped.find(name);
@@ -242,7 +243,8 @@ Json wrapDataKey(std::string_view dataKey, std::string_view passphrase,
 std::string unwrapWithPassphrase(const Json& wrapped, std::string_view passphrase) {
   const Json& p = part(wrapped, "passphrase");
   std::string keyId = keyIdOf(wrapped);
-  if (p.value("kdf", "") != "argon2id13")
+  auto kdf = p.find("kdf");
+  if (kdf == p.end() || *kdf != "argon2id13")
     throw Error::format(
         "The service's copy of the library's key uses a derivation this version "
         "does not know");

@@ -144,6 +144,10 @@ TEST(DataKey, AnAlteredWrappingIsRefusedNotCrashedOn) {
       {"no cost", altered([&](Json& j) { j["passphrase"].erase("ops"); })},
       {"another derivation", altered([&](Json& j) { j["passphrase"]["kdf"] = "scrypt"; })},
       {"a later format", altered([&](Json& j) { j["format"] = 2; })},
+      {"a format as text", altered([&](Json& j) { j["format"] = "1"; })},
+      {"a derivation as a number", altered([&](Json& j) { j["passphrase"]["kdf"] = 13; })},
+      {"a key id as a number", altered([&](Json& j) { j["key_id"] = 7; })},
+      {"a negative cost", altered([&](Json& j) { j["passphrase"]["ops"] = -1; })},
       {"no passphrase part", altered([&](Json& j) { j.erase("passphrase"); })},
       {"not an object", Json::array({1, 2})},
   };
