@@ -60,6 +60,9 @@ const char* kSchema[] = {
     "allowed_at_ms BIGINT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS password_resets (account_id TEXT PRIMARY KEY, "
     "code_hash TEXT NOT NULL, expires_at BIGINT NOT NULL, attempts INTEGER NOT NULL DEFAULT 0)",
+    // Private sync: one row per account that has ever had it written.
+    "CREATE TABLE IF NOT EXISTS account_encryption (account_id TEXT PRIMARY KEY, "
+    "state TEXT NOT NULL, wrapped_key TEXT NOT NULL, revision BIGINT NOT NULL)",
 };
 
 class Pool {
@@ -385,7 +388,7 @@ class SqlStorage : public Storage {
       auto a = c.one("SELECT email FROM accounts WHERE id = ?", {accountId});
       if (!a) return;
       const std::string email = *(*a)[0];
-      for (const char* table : {"sync_rows", "sync_conflicts"})
+      for (const char* table : {"sync_rows", "sync_conflicts", "account_encryption"})
         c.exec(std::string("DELETE FROM ") + table + " WHERE account_id = ?", {accountId});
       c.exec("DELETE FROM pending_registrations WHERE email = ?", {email});
       // Counters are keyed "action|acct|<id or address>", sign-in delays "<address>|<network
@@ -662,6 +665,36 @@ class SqlStorage : public Storage {
         {accountId, table, id});
     if (!r) return std::nullopt;
     return StoredRow{*(*r)[0], *(*r)[1], *(*r)[2], *(*r)[3], *(*r)[4]};
+  }
+
+  AccountEncryption encryption(const std::string& accountId) override {
+    auto c = pool_.acquire();
+    auto r =
+        c->one("SELECT state, wrapped_key, revision FROM account_encryption WHERE account_id = ?",
+               {accountId});
+    if (!r) return {};
+    return AccountEncryption{*(*r)[0], *(*r)[1], toInt((*r)[2])};
+  }
+
+  std::optional<int64_t> setEncryption(const std::string& accountId, const AccountEncryption& next,
+                                       int64_t expectedRevision) override {
+    if (next.state != "plain" && next.state != "sealing" && next.state != "sealed")
+      throw Error::invalidArgument("Unknown encryption state '" + next.state + "'");
+    if (next.state != "plain" && next.wrappedKey.empty())
+      throw Error::invalidArgument("An encrypted account needs its wrapped key");
+    // One conditional statement each way, so two writers cannot both pass the check.
+    auto c = pool_.acquire();
+    int64_t changed = c->exec(
+        "UPDATE account_encryption SET state = ?, wrapped_key = ?, revision = revision + 1 "
+        "WHERE account_id = ? AND revision = ?",
+        {next.state, next.wrappedKey, accountId, expectedRevision});
+    if (changed == 0 && expectedRevision == 0)
+      changed = c->exec(
+          "INSERT INTO account_encryption (account_id, state, wrapped_key, revision) VALUES "
+          "(?, ?, ?, 1) ON CONFLICT (account_id) DO NOTHING",
+          {accountId, next.state, next.wrappedKey});
+    if (changed == 0) return std::nullopt;
+    return expectedRevision + 1;
   }
 
  private:

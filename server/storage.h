@@ -125,6 +125,15 @@ class PushRow {
   bool seen_ = false;
 };
 
+// Whether an account's rows travel sealed (private sync), and the data key as its devices
+// wrapped it: JSON text the service stores and returns without reading. `revision` counts the
+// writes, so two devices changing it at once cannot overwrite each other unseen.
+struct AccountEncryption {
+  std::string state = "plain";  // "plain", "sealing" (the sealed copy is being uploaded), "sealed"
+  std::string wrappedKey;       // empty while plain
+  int64_t revision = 0;
+};
+
 // A writer's choice in a conflict, as the device that made it sends it.
 struct Resolution {
   bool keepLocal = false;
@@ -264,6 +273,15 @@ class Storage {
   // The stored row, for tests and tools.
   virtual std::optional<StoredRow> row(const std::string& accountId, const std::string& table,
                                        const std::string& id) = 0;
+
+  // Private sync. An account never written reads as plain at revision 0.
+  virtual AccountEncryption encryption(const std::string& accountId) = 0;
+  // Stores `next`'s state and key when the stored revision is still `expectedRevision` and
+  // returns the new revision; nothing, and no change, when another write came first. Throws
+  // Error::invalidArgument for an unknown state, or a sealing or sealed state without a key.
+  virtual std::optional<int64_t> setEncryption(const std::string& accountId,
+                                               const AccountEncryption& next,
+                                               int64_t expectedRevision) = 0;
 };
 
 // "sqlite:PATH" or a "postgresql://" / "postgres://" connection string. Creates the schema.

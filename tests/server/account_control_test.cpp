@@ -159,6 +159,7 @@ std::map<std::string, int64_t> heldFor(SqlConnection& c, const std::string& id,
       {"sync_rows", count("sync_rows WHERE account_id = ?", {id})},
       {"sync_conflicts", count("sync_conflicts WHERE account_id = ?", {id})},
       {"password_resets", count("password_resets WHERE account_id = ?", {id})},
+      {"account_encryption", count("account_encryption WHERE account_id = ?", {id})},
       {"rate_limits",
        count("rate_limits WHERE key LIKE ? OR key LIKE ?", {"%|" + id, "%|" + email})},
       {"sign_in_attempts", count("sign_in_attempts WHERE key LIKE ?", {email + "|%"})},
@@ -167,8 +168,9 @@ std::map<std::string, int64_t> heldFor(SqlConnection& c, const std::string& id,
 
 std::map<std::string, int64_t> totals(SqlConnection& c) {
   std::map<std::string, int64_t> out;
-  for (const char* t : {"accounts", "sessions", "access_tokens", "refresh_tokens", "sync_rows",
-                        "sync_conflicts", "password_resets", "rate_limits", "sign_in_attempts"})
+  for (const char* t :
+       {"accounts", "sessions", "access_tokens", "refresh_tokens", "sync_rows", "sync_conflicts",
+        "password_resets", "account_encryption", "rate_limits", "sign_in_attempts"})
     out[t] = std::stoll(*(*c.one(std::string("SELECT COUNT(*) FROM ") + t))[0]);
   return out;
 }
@@ -180,7 +182,8 @@ TEST_P(AccountControlTest, deletingAnAccountRemovesAllItHeldAndNothingOfAnother)
   const char* T0 = "2026-03-01T10:00:00.000Z";
   const char* T1 = "2026-03-01T11:00:00.000Z";
   const char* T2 = "2026-03-01T12:00:00.000Z";
-  // Each account holds rows, a conflict, sessions, a reset code and a failed sign-in.
+  // Each account holds rows, a conflict, sessions, a reset code, a failed sign-in and a wrapped
+  // data key.
   std::vector<User> users = {s.signUp("leaving@example.org"), s.signUp("staying@example.org")};
   for (const User& u : users) {
     s.push(u, "A",
@@ -191,6 +194,7 @@ TEST_P(AccountControlTest, deletingAnAccountRemovesAllItHeldAndNothingOfAnother)
               Json::array({"x"}));
     s.post("/auth/forgot-password", {{"email", u.email}});
     login(s, u.email, "wrong password");
+    ASSERT_TRUE(s.storage->setEncryption(u.id, {"sealed", R"({"wrapped":"key"})", 0}, 0));
   }
   const User& leaving = users[0];
   const User& staying = users[1];
