@@ -11,6 +11,7 @@
 #include "core/store/ids.h"
 #include "core/sync/wire.h"
 #include "server/http_plumbing.h"
+#include "server/request_log.h"
 
 namespace velnor::server {
 namespace {
@@ -122,6 +123,7 @@ std::string AccountEndpoints::hashPassword(const std::string& password) const {
 
 Json AccountEndpoints::issueTokens(const Account& a, const std::string& scope) {
   std::string session = newId(SecureRandom::instance());
+  noteRequestAccount(a.id);
   ctx_.storage.createSession(session, a.id, scope, ctx_.nowSeconds());
   std::string access = randomToken(), refresh = randomToken();
   ctx_.storage.addAccessToken(hexHash(access), session,
@@ -240,6 +242,10 @@ void AccountEndpoints::login(const httplib::Request& req, httplib::Response& res
   auto a = ctx_.storage.accountByEmail(email);
   const std::string& hash = a ? a->passwordHash : dummyHash_;
   bool good = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+  if (a && good && a->disabled) {
+    ctx_.storage.clearAttempts(pair);
+    throw ApiError{403, "This account is disabled; please contact the service's operator"};
+  }
   if (a && good) {
     ctx_.storage.clearAttempts(pair);
     ok(res, issueTokens(*a, a->emailVerified ? "full" : "verify"));
