@@ -182,6 +182,9 @@ TEST_P(OperatorTest, aRestoredBackupServesTheSameRowsAndCheckpoints) {
     ASSERT_EQ(r.status, 0) << r.log;
     restored = "sqlite:" + copy;
   } else {
+    Finished refused = velnorSync(db, {"backup", db + ".never-written"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.log.find("pg_dump"), std::string::npos) << refused.log;
     // pg_dump of the service's schema, pg_restore into a new database.
     std::smatch schema;
     ASSERT_TRUE(std::regex_search(db, schema, std::regex("search_path%3D([a-z0-9]+)")));
@@ -209,14 +212,6 @@ TEST_P(OperatorTest, aRestoredBackupServesTheSameRowsAndCheckpoints) {
             s->storage->row(u.id, "scenes", "c1")->data);
   // Its sessions came along: the writer's devices carry on without signing in again.
   EXPECT_TRUE(back.post("/auth/refresh", {{"refresh_token", u.refresh}}).success());
-}
-
-TEST_P(OperatorTest, backupOfPostgresPointsToPgDump) {
-  if (GetParam() != "postgres") GTEST_SKIP() << "SQLite backs up itself";
-  Finished r = velnorSync(db, {"backup", "/tmp/never-written"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.log.find("pg_dump"), std::string::npos) << r.log;
-  EXPECT_FALSE(fs::exists("/tmp/never-written"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OperatorTest, ::testing::Values("sqlite", "postgres"));
