@@ -278,6 +278,7 @@ void AccountEndpoints::refresh(const httplib::Request&, httplib::Response& res, 
                                : RefreshState{};
   if (st.claim == RefreshClaim::Unknown)
     throw ApiError{401, "The refresh token is invalid or has expired; please sign in again"};
+  noteRequestAccount(st.owner.accountId);
   if (st.claim == RefreshClaim::AlreadyUsed && ctx_.nowMs() - st.usedAt > ctx_.opt.refreshGraceMs) {
     ctx_.storage.revokeSession(st.owner.sessionId);
     ctx_.log("[auth] a refresh token was used again; its session is revoked");

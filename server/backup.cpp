@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "core/base/error.h"
 
@@ -18,6 +19,15 @@ struct Db {
 }  // namespace
 
 void backupSqlite(const std::string& sourcePath, const std::string& destination) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::equivalent(sourcePath, destination, ec))
+    throw Error::invalidArgument("the backup must go to another file than the database");
+  // A journal left beside the destination would be read into the copy when it is next opened.
+  for (const char* suffix : {"-wal", "-journal"})
+    if (fs::exists(destination + suffix, ec))
+      throw Error::invalidArgument(destination + suffix +
+                                   " exists: remove it or back up to another name");
   Db source, copy;
   if (sqlite3_open_v2(sourcePath.c_str(), &source.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
     throw Error::database("cannot open " + sourcePath + ": " + sqlite3_errmsg(source.db));

@@ -177,6 +177,7 @@ TEST_P(OperatorTest, aRestoredBackupServesTheSameRowsAndCheckpoints) {
 
   std::string restored;
   if (GetParam() == "sqlite") {
+    EXPECT_EQ(velnorSync(db, {"backup", db.substr(7)}).status, 2) << "the database itself";
     std::string copy = db.substr(7) + ".backup";
     Finished r = velnorSync(db, {"backup", copy});
     ASSERT_EQ(r.status, 0) << r.log;
@@ -232,7 +233,7 @@ TEST(RequestLog, oneLinePerRequestWithTimeAndAccountAndNoSecret) {
       {"POST", "/auth/login", Json{{"email", u.email}, {"password", "wrong-" + password}}.dump(),
        "", "/auth/login", false},
       {"POST", "/auth/refresh", Json{{"refresh_token", u.refresh}}.dump(), "", "/auth/refresh",
-       false},
+       true},
       {"GET", "/sync/pull?device_id=D", "", u.access, "/sync/pull", true},
       {"GET", "/auth/verify-email?token=" + u.refresh, "", "", "/auth/verify-email", false},
       {"GET", "/auth/" + u.access, "", "", "(unrouted)", false},
