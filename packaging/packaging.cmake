@@ -5,6 +5,15 @@ include(GNUInstallDirs)
 set(VELNOR_LIBDIR lib/velnor)
 
 install(TARGETS velnor RUNTIME DESTINATION ${VELNOR_LIBDIR})
+# The command-line tool goes with the application; the sync service has a package of its own
+# (scripts/package-sync-server.sh).
+if(TARGET velnor-cli)
+  install(TARGETS velnor-cli RUNTIME DESTINATION bin)
+  install(CODE "execute_process(COMMAND gzip -9n
+                                INPUT_FILE \"${CMAKE_SOURCE_DIR}/packaging/velnor-cli.1\"
+                                OUTPUT_FILE \"${CMAKE_BINARY_DIR}/velnor-cli.1.gz\")")
+  install(FILES ${CMAKE_BINARY_DIR}/velnor-cli.1.gz DESTINATION share/man/man1)
+endif()
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/qtwebengine_dictionaries DESTINATION ${VELNOR_LIBDIR}
         FILES_MATCHING PATTERN "*.bdic")
 # The PDF writer's fonts and their licences, found beside the program.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package with CPack and checks it with lintian (errors fail the build).
+# Builds the application's Debian package with CPack and the sync service's with its own script,
+# and checks both with lintian (errors fail the build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
@@ -9,3 +10,4 @@ echo "[package] $deb"
 if command -v lintian >/dev/null; then
   lintian --fail-on error "$deb"
 fi
+BUILD="$BUILD" bash scripts/package-sync-server.sh

@@ -16,7 +16,7 @@ DEBS=(
   nodejs npm
   qpdf poppler-utils sqlite3 minisign
   epubcheck default-jre-headless libreoffice-writer-nogui libxml2-dev libxml2-utils
-  libcpp-httplib-dev libpq-dev libssl-dev postgresql openssl curl
+  libcpp-httplib-dev libpq-dev libssl-dev postgresql postgresql-client openssl curl
   libharfbuzz-dev fonts-liberation2 libicu-dev
   libpugixml-dev libcmark-gfm-dev libcmark-gfm-extensions-dev pandoc fonts-dejavu-extra
   lintian procps

@@ -11,6 +11,7 @@
 #include "core/store/ids.h"
 #include "core/sync/wire.h"
 #include "server/http_plumbing.h"
+#include "server/request_log.h"
 
 namespace velnor::server {
 namespace {
@@ -143,6 +144,7 @@ std::string AccountEndpoints::hashPassword(const std::string& password) const {
 
 Json AccountEndpoints::issueTokens(const Account& a, const std::string& scope) {
   std::string session = newId(SecureRandom::instance());
+  noteRequestAccount(a.id);
   ctx_.storage.createSession(session, a.id, scope, ctx_.nowSeconds());
   std::string access = randomToken(), refresh = randomToken();
   ctx_.storage.addAccessToken(hexHash(access), session,
@@ -260,6 +262,10 @@ void AccountEndpoints::login(const httplib::Request& req, httplib::Response& res
   auto a = ctx_.storage.accountByEmail(email);
   const std::string& hash = a ? a->passwordHash : dummyHash_;
   bool good = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+  if (a && good && a->disabled) {
+    ctx_.storage.clearAttempts(pair);
+    throw ApiError{403, "This account is disabled; please contact the service's operator"};
+  }
   if (a && good) {
     ctx_.storage.clearAttempts(pair);
     ok(res, issueTokens(*a, a->emailVerified ? "full" : "verify"));
@@ -292,6 +298,7 @@ void AccountEndpoints::refresh(const httplib::Request&, httplib::Response& res, 
                                : RefreshState{};
   if (st.claim == RefreshClaim::Unknown)
     throw ApiError{401, "The refresh token is invalid or has expired; please sign in again"};
+  noteRequestAccount(st.owner.accountId);
   if (st.claim == RefreshClaim::AlreadyUsed && ctx_.nowMs() - st.usedAt > ctx_.opt.refreshGraceMs) {
     ctx_.storage.revokeSession(st.owner.sessionId);
     ctx_.log("[auth] a refresh token was used again; its session is revoked");

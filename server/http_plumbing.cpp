@@ -12,6 +12,7 @@
 #include "core/store/synced_schema.h"
 #include "core/sync/wire.h"
 #include "server/connection_guard.h"
+#include "server/request_log.h"
 
 namespace velnor::server {
 namespace {
@@ -136,6 +137,7 @@ TokenOwner authorize(const ServiceContext& ctx, const httplib::Request& req,
   auto owner =
       ctx.storage.accessTokenOwner(hexHash(header.substr(bearer.size())), ctx.nowSeconds());
   if (!owner) throw ApiError{401, "The access token is invalid or has expired"};
+  noteRequestAccount(owner->accountId);
   if (owner->scope != "full" && !verifyScopeAllowed)
     throw ApiError{403, "Please verify your email address first"};
   return *owner;
@@ -174,6 +176,7 @@ void route(httplib::Server& server, Method method, const char* path, Handler han
   auto guarded = [handler = std::move(handler), context](
                      const httplib::Request& req, httplib::Response& res,
                      const std::function<bool(std::string&, size_t)>* reader) {
+    requestRouted();
     Body body(req, reader);
     // A request without a body is being answered from here on; one with a body once it is read.
     if (!reader) ConnectionGuard::answering();
@@ -236,6 +239,7 @@ void configure(httplib::Server& s, const ServiceOptions& opt, const LogFn& log) 
   ConnectionLimits limits = opt.connections;
   s.new_task_queue = [threads, limits, log] { return new ConnectionGuard(threads, limits, log); };
   s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    requestBegan();
     ConnectionGuard::headRead(req.get_header_value<uint64_t>("Content-Length"));
     return httplib::Server::HandlerResponse::Unhandled;
   });
@@ -265,7 +269,7 @@ void configure(httplib::Server& s, const ServiceOptions& opt, const LogFn& log) 
       });
   // Paths only: query strings may hold a verification link's token.
   s.set_logger([log](const httplib::Request& req, const httplib::Response& res) {
-    log("[http] " + req.method + " " + req.path + " " + std::to_string(res.status));
+    log(requestLogLine(req.method, req.path, res.status));
     if (unreadBody)
       ConnectionGuard::closeAfterUnreadBody();
     else

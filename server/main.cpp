@@ -1,4 +1,5 @@
-// velnor-sync-server: parses the command line, opens the storage and serves until SIGTERM.
+// velnor-sync-server: parses the command line, opens the storage and serves until SIGTERM, or
+// runs one operator's command against that storage and exits.
 #include <signal.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "core/base/clock.h"
 #include "core/base/error.h"
 #include "core/base/memory_reuse.h"
+#include "server/operator_commands.h"
 #include "server/options.h"
 
 using namespace velnor;
@@ -40,6 +42,20 @@ int main(int argc, char** argv) {
   }
   if (cl.help) {
     std::cout << helpText();
+    return 0;
+  }
+  if (!cl.command.empty()) {
+    if (!isOperatorCommand(cl.command)) {
+      std::cerr << "velnor-sync-server: unknown command " << cl.command[0] << " (see --help)\n";
+      return 2;
+    }
+    try {
+      auto storage = openStorage(cl.db);
+      runOperatorCommand(cl.command, *storage, cl.db, std::cout, logLine);
+    } catch (const Error& e) {
+      logLine(std::string("[operator] ") + e.what());
+      return e.kind() == Error::Kind::InvalidArgument ? 2 : 1;
+    }
     return 0;
   }
 

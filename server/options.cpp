@@ -1,5 +1,8 @@
 #include "server/options.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "core/base/error.h"
 #include "core/update/semver.h"
 
@@ -26,6 +29,13 @@ const char* helpText() {
   return R"(velnor-sync-server: the Velnor sync and account service.
 
 Usage: velnor-sync-server [options]
+       velnor-sync-server [options] accounts list|show EMAIL|disable EMAIL|enable EMAIL|delete EMAIL
+       velnor-sync-server [options] stats
+       velnor-sync-server [options] backup FILE
+
+  --config FILE             Read options from FILE first, one "name = value" a line (the long
+                            option without its dashes, e.g. "listen = 127.0.0.1:8787"; "dev =
+                            yes" for a switch; # starts a comment). The command line overrides.
 
   --listen HOST:PORT        Address to listen on (default 127.0.0.1:8787). Plain HTTP is only
                             served on a loopback address (localhost, 127.x.x.x, ::1); anything
@@ -79,6 +89,14 @@ Usage: velnor-sync-server [options]
                             leaves out a stored key keeps the stored value).
   --help                    Show this text.
 
+The operator's commands run against the database of --db (or the configuration file) while
+the service keeps serving it, print their result and log what they did: `accounts list` and
+`show` print address, id, verification, whether disabled, creation time, live sessions and
+synced rows; `disable` stops sign-in and refresh for the account and ends its sessions
+(`enable` undoes it); `delete` removes the account and everything held for it; `stats` prints
+the accounts, the rows of each table and the database's size; `backup FILE` writes a
+consistent copy of a SQLite database (PostgreSQL: use pg_dump, see the README).
+
 Requests without a token (sign-in, registration, refresh) may carry at most 16 KiB; any other
 body is read only once its token is checked. Expired sessions and tokens, old rate-limit
 entries and accounts left unverified for 7 days are removed every hour.
@@ -87,10 +105,60 @@ The service stops cleanly on SIGTERM or SIGINT. Tokens and passwords are never l
 )";
 }
 
-CommandLine parseCommandLine(const std::vector<std::string>& args) {
+std::vector<std::string> configArguments(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  auto trim = [](std::string v) {
+    size_t b = v.find_first_not_of(" \t\r"), e = v.find_last_not_of(" \t\r");
+    return b == std::string::npos ? std::string() : v.substr(b, e - b + 1);
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    std::string t = trim(line);
+    if (t.empty() || t[0] == '#') continue;
+    auto eq = t.find('=');
+    std::string name = eq == std::string::npos ? "" : trim(t.substr(0, eq));
+    std::string value = eq == std::string::npos ? "" : trim(t.substr(eq + 1));
+    if (name.empty() || name == "config")
+      throw Error::invalidArgument("configuration line " + std::to_string(number) +
+                                   ": expected name = value");
+    if (name == "dev") {
+      if (value == "yes" || value == "true") out.push_back("--dev");
+      continue;
+    }
+    out.push_back("--" + name);
+    out.push_back(value);
+  }
+  return out;
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& given) {
   CommandLine c;
+  std::vector<std::string> args;
+  for (size_t i = 0; i < given.size(); ++i) {
+    if (given[i] != "--config") continue;
+    if (i + 1 >= given.size()) throw Error::invalidArgument("--config needs a value");
+    std::ifstream f(given[i + 1]);
+    if (!f) throw Error::io("cannot read the configuration file " + given[i + 1]);
+    std::stringstream text;
+    text << f.rdbuf();
+    args = configArguments(text.str());
+  }
+  for (size_t i = 0; i < given.size(); ++i) {
+    if (given[i] == "--config") {
+      ++i;
+      continue;
+    }
+    args.push_back(given[i]);
+  }
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (!c.command.empty() || (!a.empty() && a[0] != '-')) {
+      c.command.push_back(a);
+      continue;
+    }
     auto value = [&]() -> std::string {
       if (i + 1 >= args.size()) throw Error::invalidArgument(a + " needs a value");
       return args[++i];

@@ -136,6 +136,7 @@ class SqlStorage : public Storage {
       if (c.dialect() == Dialect::Postgres) c.exec("SELECT pg_advisory_xact_lock(73510013)");
       for (const char* s : kSchema) c.exec(s);
       addLaterColumns(c);
+      addAccountColumns(c);
     });
   }
 
@@ -697,7 +698,69 @@ class SqlStorage : public Storage {
     return expectedRevision + 1;
   }
 
+  std::vector<AccountSummary> accountSummaries() override {
+    auto c = pool_.acquire();
+    std::vector<AccountSummary> out;
+    c->each(
+        "SELECT a.id, a.email, a.password_hash, a.display_name, a.terms_version, a.created_at, "
+        "a.email_verified, a.disabled, (SELECT COUNT(*) FROM sessions s WHERE s.account_id = a.id "
+        "AND s.revoked = 0), (SELECT COUNT(*) FROM sync_rows r WHERE r.account_id = a.id) FROM "
+        "accounts a ORDER BY a.email",
+        {}, [&](const SqlRow& x) {
+          out.push_back(
+              {Account{*x[0], *x[1], *x[2], x[3], *x[4], *x[5], toInt(x[6]) != 0, toInt(x[7]) != 0},
+               toInt(x[8]), toInt(x[9])});
+        });
+    return out;
+  }
+
+  bool setAccountDisabled(const std::string& accountId, bool disabled) override {
+    bool found = false;
+    write([&](SqlConnection& c) {
+      found = c.exec("UPDATE accounts SET disabled = ? WHERE id = ?",
+                     {int64_t(disabled ? 1 : 0), accountId}) == 1;
+      if (!found || !disabled) return;
+      c.exec("UPDATE sessions SET revoked = 1 WHERE account_id = ?", {accountId});
+      c.exec(
+          "DELETE FROM access_tokens WHERE session_id IN (SELECT id FROM sessions WHERE "
+          "account_id = ?)",
+          {accountId});
+    });
+    return found;
+  }
+
+  StorageStats stats() override {
+    auto c = pool_.acquire();
+    StorageStats st;
+    for (const char* table : kTables) {
+      auto r = c->one(std::string("SELECT COUNT(*) FROM ") + table);
+      st.tableRows.emplace_back(table, toInt((*r)[0]));
+      if (std::string_view(table) == "accounts") st.accounts = toInt((*r)[0]);
+    }
+    c->each("SELECT table_name, COUNT(*) FROM sync_rows GROUP BY table_name ORDER BY table_name",
+            {}, [&](const SqlRow& x) { st.syncedRows.emplace_back(*x[0], toInt(x[1])); });
+    auto size = c->one(c->dialect() == Dialect::Postgres
+                           ? "SELECT pg_database_size(current_database())"
+                           : "SELECT page_count * page_size FROM pragma_page_count(), "
+                             "pragma_page_size()");
+    st.databaseBytes = size ? toInt((*size)[0]) : 0;
+    return st;
+  }
+
  private:
+  static constexpr const char* kTables[] = {
+      "accounts",    "sessions",        "access_tokens",         "refresh_tokens",
+      "sync_rows",   "sync_conflicts",  "pending_registrations", "sign_in_attempts",
+      "rate_limits", "password_resets", "account_encryption"};
+
+  // Accounts gained `disabled` (an operator's switch) after the first release of the service.
+  static void addAccountColumns(SqlConnection& c) {
+    if (c.dialect() == Dialect::Postgres)
+      c.exec("ALTER TABLE accounts ADD COLUMN IF NOT EXISTS disabled INTEGER NOT NULL DEFAULT 0");
+    else if (!c.one("SELECT 1 FROM pragma_table_info('accounts') WHERE name = 'disabled'"))
+      c.exec("ALTER TABLE accounts ADD COLUMN disabled INTEGER NOT NULL DEFAULT 0");
+  }
+
   // Rolls back unless committed; a connection whose rollback fails is dropped from the pool.
   class Transaction {
    public:
@@ -731,13 +794,14 @@ class SqlStorage : public Storage {
   std::optional<Account> findAccount(const std::string& where, const std::string& value) {
     auto c = pool_.acquire();
     auto r = c->one(
-        "SELECT id, email, password_hash, display_name, terms_version, created_at, email_verified "
-        "FROM accounts WHERE " +
+        "SELECT id, email, password_hash, display_name, terms_version, created_at, "
+        "email_verified, "
+        "disabled FROM accounts WHERE " +
             where,
         {value});
     if (!r) return std::nullopt;
     const SqlRow& x = *r;
-    return Account{*x[0], *x[1], *x[2], x[3], *x[4], *x[5], toInt(x[6]) != 0};
+    return Account{*x[0], *x[1], *x[2], x[3], *x[4], *x[5], toInt(x[6]) != 0, toInt(x[7]) != 0};
   }
 
   static constexpr const char* kPendingColumns =
@@ -782,7 +846,8 @@ class SqlStorage : public Storage {
   }
 
   // Sync rows gained `completed` and `data_keys` (the data's keys as a JSON list, so a push need
-  // not parse every stored row to see which keys it lacks) after the first release of the service.
+  // not parse every stored row to see which keys it lacks) after the first release of the
+  // service.
   static void addLaterColumns(SqlConnection& c) {
     const std::pair<const char*, const char*> columns[] = {
         {"completed", "INTEGER NOT NULL DEFAULT 0"}, {"data_keys", "TEXT"}};
@@ -822,7 +887,8 @@ class SqlStorage : public Storage {
       for (const PushRow* p : rows)
         c.each(
             "SELECT table_name, row_id, version, device_id, COALESCE(data_keys, (SELECT "
-            "json_group_array(key) FROM json_each(data))) FROM sync_rows WHERE account_id = ? AND "
+            "json_group_array(key) FROM json_each(data))) FROM sync_rows WHERE account_id = ? "
+            "AND "
             "table_name = ? AND row_id = ?",
             {accountId, std::string(p->table()), std::string(p->id())}, keep);
     }

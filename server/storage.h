@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velnor::server {
@@ -20,6 +21,8 @@ struct Account {
   std::string termsVersion;
   std::string createdAt;
   bool emailVerified = false;
+  // Set by the operator: no sign-in, no refresh, no session.
+  bool disabled = false;
 };
 
 // A registration for an address whose account is not verified yet: it replaces that account
@@ -70,6 +73,22 @@ struct RefreshState {
   RefreshClaim claim = RefreshClaim::Unknown;
   TokenOwner owner;
   int64_t usedAt = 0;  // unix milliseconds of the first use, for AlreadyUsed
+};
+
+// One account as an operator's listing shows it.
+struct AccountSummary {
+  Account account;
+  int64_t liveSessions = 0;
+  int64_t syncedRows = 0;
+};
+
+// What `stats` prints: accounts, rows in each of the service's tables, rows of each synced
+// table, and the database's size on disk.
+struct StorageStats {
+  int64_t accounts = 0;
+  std::vector<std::pair<std::string, int64_t>> tableRows;
+  std::vector<std::pair<std::string, int64_t>> syncedRows;
+  int64_t databaseBytes = 0;
 };
 
 // One row as the service stores it; `data` is compact JSON text already carrying the
@@ -282,6 +301,14 @@ class Storage {
   virtual std::optional<int64_t> setEncryption(const std::string& accountId,
                                                const AccountEncryption& next,
                                                int64_t expectedRevision) = 0;
+
+  // Operator tools, safe while instances serve the same database.
+  // Every account, ordered by address.
+  virtual std::vector<AccountSummary> accountSummaries() = 0;
+  // Disabling also ends every session of the account, so its tokens stop working at once.
+  // False when there is no such account.
+  virtual bool setAccountDisabled(const std::string& accountId, bool disabled) = 0;
+  virtual StorageStats stats() = 0;
 };
 
 // "sqlite:PATH" or a "postgresql://" / "postgres://" connection string. Creates the schema.
