@@ -110,14 +110,7 @@ void SyncStore::setConflicts(const Json& conflicts) {
   Json list = Json::array();
   for (const auto& c : conflicts) list.push_back(named(c));
   conflicts_ = std::move(list);
-  ChangeEvent e;
-  e.set("conflicts", conflicts_);
-  // The last conflict settled: the cycle that found them otherwise went through.
-  if (conflicts_.empty() && status_ == "conflict") {
-    status_ = "synced";
-    e.set("status", status_);
-  }
-  e.publish(events_, kTopic);
+  ChangeEvent().set("conflicts", conflicts_).publish(events_, kTopic);
 }
 
 void SyncStore::setLastSyncedAt(const std::optional<std::string>& at) {

@@ -358,22 +358,6 @@ TEST(SyncStore, SettersPublishFieldsButNeverTheTokens) {
   }
 }
 
-TEST(SyncStore, SettlingTheLastConflictLeavesTheControlSynced) {
-  testing::RecordingSink sink;
-  SyncStore sync(sink, "https://example.test");
-  sync.setConflicts(Json::array({Json{{"table", "scenes"}}, Json{{"table", "stories"}}}));
-  sync.setStatus("conflict");
-  sync.setConflicts(Json::array({Json{{"table", "stories"}}}));
-  EXPECT_EQ(sync.status(), "conflict");
-  sync.setConflicts(Json::array());
-  EXPECT_EQ(sync.status(), "synced");
-  EXPECT_EQ(sink.last(), Json({{"set", {{"conflicts", Json::array()}, {"status", "synced"}}}}));
-  // No conflicts while offline says nothing about the service being reached.
-  sync.setStatus("offline");
-  sync.setConflicts(Json::array());
-  EXPECT_EQ(sync.status(), "offline");
-}
-
 // ---- the context ----
 
 TEST(StoreContextPaths, TheDataFolderFollowsTheEnvironment) {
