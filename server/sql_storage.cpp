@@ -108,7 +108,7 @@ class Pool {
  private:
   void release(std::unique_ptr<SqlConnection> c, bool broken) {
     std::lock_guard g(m_);
-    if (broken || !c)
+    if (broken || !c || !c->usable())
       --open_;
     else
       idle_.push_back(std::move(c));
@@ -727,6 +727,11 @@ class SqlStorage : public Storage {
           {accountId});
     });
     return found;
+  }
+
+  void ping() override {
+    auto c = pool_.acquire();
+    c->one("SELECT 1");
   }
 
   StorageStats stats() override {
