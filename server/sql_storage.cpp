@@ -134,7 +134,8 @@ class SqlStorage : public Storage {
     write([&](SqlConnection& c) {
       // Several instances may start at once on one PostgreSQL.
       if (c.dialect() == Dialect::Postgres) c.exec("SELECT pg_advisory_xact_lock(73510013)");
-      for (const char* s : kSchema) c.exec(s);
+      for (const char* s : kSchema)
+        if (!indexExists(c, s)) c.exec(s);
       addLaterColumns(c);
       addAccountColumns(c);
     });
@@ -757,6 +758,19 @@ class SqlStorage : public Storage {
       "accounts",    "sessions",        "access_tokens",         "refresh_tokens",
       "sync_rows",   "sync_conflicts",  "pending_registrations", "sign_in_attempts",
       "rate_limits", "password_resets", "account_encryption"};
+
+  // PostgreSQL's CREATE INDEX IF NOT EXISTS takes its table's share lock before it looks for the
+  // index, and holds it to the end of the transaction: an instance starting beside others under
+  // load deadlocked with their pushes. An index already there is not asked for again.
+  static bool indexExists(SqlConnection& c, std::string_view statement) {
+    constexpr std::string_view prefix = "CREATE INDEX IF NOT EXISTS ";
+    if (c.dialect() != Dialect::Postgres || statement.substr(0, prefix.size()) != prefix)
+      return false;
+    std::string_view rest = statement.substr(prefix.size());
+    std::string name(rest.substr(0, rest.find(' ')));
+    auto r = c.one("SELECT to_regclass(?)::text", {name});
+    return r && (*r)[0].has_value();
+  }
 
   // Accounts gained `disabled` (an operator's switch) after the first release of the service.
   static void addAccountColumns(SqlConnection& c) {
