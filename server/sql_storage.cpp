@@ -774,10 +774,22 @@ class SqlStorage : public Storage {
 
   // Accounts gained `disabled` (an operator's switch) after the first release of the service.
   static void addAccountColumns(SqlConnection& c) {
-    if (c.dialect() == Dialect::Postgres)
-      c.exec("ALTER TABLE accounts ADD COLUMN IF NOT EXISTS disabled INTEGER NOT NULL DEFAULT 0");
-    else if (!c.one("SELECT 1 FROM pragma_table_info('accounts') WHERE name = 'disabled'"))
+    if (!hasColumn(c, "accounts", "disabled"))
       c.exec("ALTER TABLE accounts ADD COLUMN disabled INTEGER NOT NULL DEFAULT 0");
+  }
+
+  // Asked before ALTER TABLE, which takes the table's exclusive lock even when the column is
+  // there (the same deadlock as the indexes above).
+  static bool hasColumn(SqlConnection& c, const std::string& table, const std::string& column) {
+    if (c.dialect() == Dialect::Postgres)
+      return c
+          .one(
+              "SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
+              "AND table_name = ? AND column_name = ?",
+              {table, column})
+          .has_value();
+    return c.one("SELECT 1 FROM pragma_table_info('" + table + "') WHERE name = ?", {column})
+        .has_value();
   }
 
   // Rolls back unless committed; a connection whose rollback fails is dropped from the pool.
@@ -870,12 +882,9 @@ class SqlStorage : public Storage {
   static void addLaterColumns(SqlConnection& c) {
     const std::pair<const char*, const char*> columns[] = {
         {"completed", "INTEGER NOT NULL DEFAULT 0"}, {"data_keys", "TEXT"}};
-    for (const auto& [name, type] : columns) {
-      if (c.dialect() == Dialect::Postgres)
-        c.exec(std::string("ALTER TABLE sync_rows ADD COLUMN IF NOT EXISTS ") + name + " " + type);
-      else if (!c.one("SELECT 1 FROM pragma_table_info('sync_rows') WHERE name = ?", {name}))
+    for (const auto& [name, type] : columns)
+      if (!hasColumn(c, "sync_rows", name))
         c.exec(std::string("ALTER TABLE sync_rows ADD COLUMN ") + name + " " + type);
-    }
   }
 
   struct Existing {
