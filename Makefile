@@ -3,7 +3,7 @@ BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 
 .PHONY: setup configure build run test test-cpp test-page test-e2e test-e2e-repeat bench bench-sync-load screenshots package clean
-.PHONY: test-crash fuzz test-sanitize test-fresh-debian
+.PHONY: test-crash fuzz test-sanitize test-fresh-debian test-sync-lb
 
 setup:
 	@bash scripts/setup.sh
@@ -40,6 +40,13 @@ bench: build
 # PostgreSQL (about two minutes in all).
 bench-sync-load: build
 	@$(BUILD)/bin/velnor_sync_bench --load 60
+
+# The sync service behind HAProxy with TLS, two instances on one PostgreSQL, under the load of 50
+# devices: one instance killed with SIGKILL and started again, then PostgreSQL restarted; nothing
+# acknowledged may be lost (LB_SECONDS, 45). Then the figures straight to one instance against
+# through HAProxy. About two minutes; never part of `make test`.
+test-sync-lb: build
+	@node bench/server/sync_lb.mjs
 
 screenshots: build
 	@bash scripts/screenshots.sh

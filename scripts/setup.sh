@@ -19,7 +19,7 @@ DEBS=(
   libcpp-httplib-dev libpq-dev libssl-dev postgresql postgresql-client openssl curl
   libharfbuzz-dev fonts-liberation2 libicu-dev
   libpugixml-dev libcmark-gfm-dev libcmark-gfm-extensions-dev pandoc fonts-dejavu-extra
-  lintian procps
+  lintian procps haproxy
   fonts-noto-core libhyphen-dev hyphen-en-us hyphen-en-gb hyphen-de hyphen-fr hyphen-es
   clang libclang-rt-14-dev clang-format
 )

@@ -246,7 +246,7 @@ void AccountEndpoints::login(const httplib::Request& req, httplib::Response& res
   if (email.size() > 254 || password.size() > 1024) throw badRequest("Invalid email or password");
   limit(ctx_, "login", req, "");
   const RateLimits& r = ctx_.opt.rateLimits;
-  const std::string pair = email + "|" + req.remote_addr;
+  const std::string pair = email + "|" + clientAddress(ctx_, req);
   const std::string failuresKey = "login-failures|" + email;
   bool slowed = ctx_.storage.hits(failuresKey, ctx_.nowSeconds(), 3600) >= r.accountFailuresPerHour;
   int64_t now = ctx_.nowMs();

@@ -11,7 +11,9 @@
 #include "core/base/json_parse.h"
 #include "core/store/synced_schema.h"
 #include "core/sync/wire.h"
+#include "server/client_address.h"
 #include "server/connection_guard.h"
+#include "server/health_endpoint.h"
 #include "server/request_log.h"
 
 namespace velnor::server {
@@ -143,12 +145,20 @@ TokenOwner authorize(const ServiceContext& ctx, const httplib::Request& req,
   return *owner;
 }
 
+std::string clientAddress(const ServiceContext& ctx, const httplib::Request& req) {
+  if (ctx.opt.trustedProxies.empty()) return req.remote_addr;
+  std::vector<std::string> forwarded;
+  for (size_t i = 0, n = req.get_header_value_count("X-Forwarded-For"); i < n; ++i)
+    forwarded.push_back(req.get_header_value("X-Forwarded-For", i));
+  return server::clientAddress(req.remote_addr, forwarded, ctx.opt.trustedProxies);
+}
+
 void limit(const ServiceContext& ctx, const std::string& action, const httplib::Request& req,
            const std::string& account) {
   const RateLimits& r = ctx.opt.rateLimits;
   int64_t now = ctx.nowSeconds();
-  bool over = ctx.storage.countHit(action + "|addr|" + req.remote_addr, now, r.windowSeconds) >
-              r.perAddress;
+  bool over = ctx.storage.countHit(action + "|addr|" + clientAddress(ctx, req), now,
+                                   r.windowSeconds) > r.perAddress;
   if (!account.empty() &&
       ctx.storage.countHit(action + "|acct|" + account, now, r.windowSeconds) > r.perAccount)
     over = true;
@@ -269,7 +279,8 @@ void configure(httplib::Server& s, const ServiceOptions& opt, const LogFn& log) 
       });
   // Paths only: query strings may hold a verification link's token.
   s.set_logger([log](const httplib::Request& req, const httplib::Response& res) {
-    log(requestLogLine(req.method, req.path, res.status));
+    std::string line = requestLogLine(req.method, req.path, res.status);
+    if (!(req.path == kHealthPath && res.status == 200)) log(line);
     if (unreadBody)
       ConnectionGuard::closeAfterUnreadBody();
     else

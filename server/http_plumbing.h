@@ -77,6 +77,9 @@ std::string hexHash(std::string_view text);
 // allows verifying the address and `verifyScopeAllowed` is false.
 TokenOwner authorize(const ServiceContext& ctx, const httplib::Request& req,
                      bool verifyScopeAllowed);
+// The address the request counts against: the client's own behind a trusted proxy, else the
+// peer's (server/client_address.h).
+std::string clientAddress(const ServiceContext& ctx, const httplib::Request& req);
 // Counts one attempt at `action` from the request's address and, when given, on `account`;
 // refuses (429) past the limits of the options.
 void limit(const ServiceContext& ctx, const std::string& action, const httplib::Request& req,

@@ -5,6 +5,7 @@
 
 #include "core/base/error.h"
 #include "core/update/semver.h"
+#include "server/client_address.h"
 
 namespace velnor::server {
 namespace {
@@ -81,6 +82,11 @@ Usage: velnor-sync-server [options]
                             (default 4).
   --pull-rows N             Changed rows in one pull reply at most (default 5000).
   --pull-bytes N            Bytes of row data in one pull reply at most (default 16 MiB).
+  --trusted-proxy ADDR      A load balancer's address (IPv4 or IPv6; repeat for several). On
+                            a connection from it, the last address of X-Forwarded-For (the one
+                            it appended, as HAProxy's "option forwardfor" does) is the client's
+                            for rate limits and sign-in delays; from any other peer the header
+                            is ignored. Default: none.
   --min-client-version X.Y.Z
                             Oldest Velnor version that may push changes, announced on every
                             reply (header X-Velnor-Min-Client-Version). An older one stops
@@ -215,6 +221,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& given) {
       c.options.pullRows = static_cast<size_t>(number(a, value(), 1));
     } else if (a == "--pull-bytes") {
       c.options.pullBytes = static_cast<size_t>(number(a, value(), 1));
+    } else if (a == "--trusted-proxy") {
+      std::string v = value();
+      auto address = canonicalAddress(v);
+      if (!address) throw Error::invalidArgument("--trusted-proxy needs an IP address, not " + v);
+      c.options.trustedProxies.push_back(*address);
     } else if (a == "--min-client-version") {
       c.options.minClientVersion = value();
       if (!c.options.minClientVersion.empty() && !update::parseSemVer(c.options.minClientVersion))

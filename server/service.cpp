@@ -9,6 +9,7 @@
 #include "core/base/error.h"
 #include "core/net/http_transport.h"
 #include "server/account_endpoints.h"
+#include "server/health_endpoint.h"
 #include "server/http_plumbing.h"
 #include "server/sync_endpoints.h"
 
@@ -59,6 +60,7 @@ struct SyncServer::Impl {
     syncEndpoints = std::make_unique<SyncEndpoints>(ctx);
     accountEndpoints->route(*http);
     syncEndpoints->route(*http);
+    routeHealth(*http, ctx);
     configure(*http, ctx.opt, ctx.log);
   }
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/mailer.h"
 #include "server/storage.h"
@@ -77,6 +78,8 @@ struct ServiceOptions {
   // comes first (a device pulls again from the checkpoint it ends with).
   size_t pullRows = 5000;
   size_t pullBytes = size_t(16) << 20;
+  // Peers (canonical addresses) whose X-Forwarded-For names the client: a load balancer's.
+  std::vector<std::string> trustedProxies;
 };
 
 struct ServerEndpoint {

@@ -22,6 +22,9 @@ class SqlConnection {
  public:
   virtual ~SqlConnection() = default;
   virtual Dialect dialect() const = 0;
+  // False once the link to the engine is lost (a restarted PostgreSQL): the pool then drops the
+  // connection instead of handing it out again.
+  virtual bool usable() const { return true; }
   // Runs one statement; returns the number of rows it changed. Throws Error::database.
   virtual int64_t exec(const std::string& sql, const SqlParams& params = {}) = 0;
   // Runs a query and hands each row to `onRow` as it arrives, without holding the whole result.

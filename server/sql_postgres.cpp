@@ -39,6 +39,7 @@ class PostgresConnection : public SqlConnection {
   ~PostgresConnection() override { PQfinish(conn_); }
 
   Dialect dialect() const override { return Dialect::Postgres; }
+  bool usable() const override { return PQstatus(conn_) == CONNECTION_OK; }
 
   int64_t exec(const std::string& sql, const SqlParams& params) override {
     int64_t changed = 0;

@@ -108,7 +108,7 @@ class Pool {
  private:
   void release(std::unique_ptr<SqlConnection> c, bool broken) {
     std::lock_guard g(m_);
-    if (broken || !c)
+    if (broken || !c || !c->usable())
       --open_;
     else
       idle_.push_back(std::move(c));
@@ -134,7 +134,8 @@ class SqlStorage : public Storage {
     write([&](SqlConnection& c) {
       // Several instances may start at once on one PostgreSQL.
       if (c.dialect() == Dialect::Postgres) c.exec("SELECT pg_advisory_xact_lock(73510013)");
-      for (const char* s : kSchema) c.exec(s);
+      for (const char* s : kSchema)
+        if (!indexExists(c, s)) c.exec(s);
       addLaterColumns(c);
       addAccountColumns(c);
     });
@@ -729,6 +730,11 @@ class SqlStorage : public Storage {
     return found;
   }
 
+  void ping() override {
+    auto c = pool_.acquire();
+    c->one("SELECT 1");
+  }
+
   StorageStats stats() override {
     auto c = pool_.acquire();
     StorageStats st;
@@ -753,12 +759,37 @@ class SqlStorage : public Storage {
       "sync_rows",   "sync_conflicts",  "pending_registrations", "sign_in_attempts",
       "rate_limits", "password_resets", "account_encryption"};
 
+  // PostgreSQL's CREATE INDEX IF NOT EXISTS takes its table's share lock before it looks for the
+  // index, and holds it to the end of the transaction: an instance starting beside others under
+  // load deadlocked with their pushes. An index already there is not asked for again.
+  static bool indexExists(SqlConnection& c, std::string_view statement) {
+    constexpr std::string_view prefix = "CREATE INDEX IF NOT EXISTS ";
+    if (c.dialect() != Dialect::Postgres || statement.substr(0, prefix.size()) != prefix)
+      return false;
+    std::string_view rest = statement.substr(prefix.size());
+    std::string name(rest.substr(0, rest.find(' ')));
+    auto r = c.one("SELECT to_regclass(?)::text", {name});
+    return r && (*r)[0].has_value();
+  }
+
   // Accounts gained `disabled` (an operator's switch) after the first release of the service.
   static void addAccountColumns(SqlConnection& c) {
-    if (c.dialect() == Dialect::Postgres)
-      c.exec("ALTER TABLE accounts ADD COLUMN IF NOT EXISTS disabled INTEGER NOT NULL DEFAULT 0");
-    else if (!c.one("SELECT 1 FROM pragma_table_info('accounts') WHERE name = 'disabled'"))
+    if (!hasColumn(c, "accounts", "disabled"))
       c.exec("ALTER TABLE accounts ADD COLUMN disabled INTEGER NOT NULL DEFAULT 0");
+  }
+
+  // Asked before ALTER TABLE, which takes the table's exclusive lock even when the column is
+  // there (the same deadlock as the indexes above).
+  static bool hasColumn(SqlConnection& c, const std::string& table, const std::string& column) {
+    if (c.dialect() == Dialect::Postgres)
+      return c
+          .one(
+              "SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
+              "AND table_name = ? AND column_name = ?",
+              {table, column})
+          .has_value();
+    return c.one("SELECT 1 FROM pragma_table_info('" + table + "') WHERE name = ?", {column})
+        .has_value();
   }
 
   // Rolls back unless committed; a connection whose rollback fails is dropped from the pool.
@@ -851,12 +882,9 @@ class SqlStorage : public Storage {
   static void addLaterColumns(SqlConnection& c) {
     const std::pair<const char*, const char*> columns[] = {
         {"completed", "INTEGER NOT NULL DEFAULT 0"}, {"data_keys", "TEXT"}};
-    for (const auto& [name, type] : columns) {
-      if (c.dialect() == Dialect::Postgres)
-        c.exec(std::string("ALTER TABLE sync_rows ADD COLUMN IF NOT EXISTS ") + name + " " + type);
-      else if (!c.one("SELECT 1 FROM pragma_table_info('sync_rows') WHERE name = ?", {name}))
+    for (const auto& [name, type] : columns)
+      if (!hasColumn(c, "sync_rows", name))
         c.exec(std::string("ALTER TABLE sync_rows ADD COLUMN ") + name + " " + type);
-    }
   }
 
   struct Existing {

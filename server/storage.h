@@ -308,6 +308,8 @@ class Storage {
   // Disabling also ends every session of the account, so its tokens stop working at once.
   // False when there is no such account.
   virtual bool setAccountDisabled(const std::string& accountId, bool disabled) = 0;
+  // Runs the cheapest query; throws Error::database when the database cannot be reached.
+  virtual void ping() = 0;
   virtual StorageStats stats() = 0;
 };
 

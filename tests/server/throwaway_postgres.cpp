@@ -62,15 +62,27 @@ ThrowawayPostgres::ThrowawayPostgres() {
   std::string init =
       run + bin_ + "/initdb -D " + dir_ + "/data -A trust -U velnor --no-sync >" + log + " 2>&1";
   if (std::system(init.c_str()) != 0) throw std::runtime_error("initdb failed; see " + log);
+  start();
+}
+
+void ThrowawayPostgres::start() {
+  std::string run = asPostgres_ ? "runuser -u postgres -- " : "";
   // The server's own log is written by its own user, so it gets a file of its own.
   std::string start = run + bin_ + "/pg_ctl -D " + dir_ + "/data -l " + dir_ +
                       "/server.log -o \"-p " + std::to_string(port_) + " -k " + dir_ +
                       " -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200\" -w "
                       "start >>" +
-                      log + " 2>&1";
+                      dir_ + "/log 2>&1";
   if (std::system(start.c_str()) != 0)
     throw std::runtime_error("PostgreSQL did not start; see " + dir_ + "/server.log");
   started_ = true;
+}
+
+void ThrowawayPostgres::stop() {
+  std::string run = asPostgres_ ? "runuser -u postgres -- " : "";
+  std::string stop = run + bin_ + "/pg_ctl -D " + dir_ + "/data -m fast -w stop >/dev/null 2>&1";
+  if (std::system(stop.c_str()) != 0) throw std::runtime_error("PostgreSQL did not stop");
+  started_ = false;
 }
 
 ThrowawayPostgres::~ThrowawayPostgres() {

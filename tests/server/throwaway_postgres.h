@@ -18,6 +18,10 @@ class ThrowawayPostgres {
 
   // Connection string of database `postgres`, with `search_path` set to `schema` when given.
   std::string url(const std::string& schema = "") const;
+  // Stops the cluster (fast: open connections are ended) and starts it again on the same port
+  // and data. Throw std::runtime_error when pg_ctl fails.
+  void stop();
+  void start();
   // Creates `schema` and returns the connection string that uses it.
   std::string freshSchema(const std::string& schema) const;
 
