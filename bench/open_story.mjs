@@ -26,6 +26,7 @@ try {
     const chapters = atLibrary.upsert.figures[0].chapters;
     const scenes = atLibrary.upsert.figures[0].scenes;
     const times = [];
+    let drawn = 0;
     for (let i = 0; i <= OPENS; i++) {
       // The click and the wait run in the page, so the time is the page's own, not the driver's.
       const took = await page.evaluate(
@@ -42,12 +43,13 @@ try {
           }),
       );
       if (i > 0) times.push(took); // the first open loads the story view's code
+      drawn = await page.$$eval('[data-testid="scene-row"]', (rows) => rows.length);
       await page.click('[data-testid="back-to-library"]');
       await page.waitForSelector('[data-testid="story-card"]');
     }
     console.log(
       `open story: ${scenes.toLocaleString('en-US')} scenes in ${chapters} chapters, click to the navigator painted: ` +
-        `median ${ms(percentile(times, 50))}, max ${ms(Math.max(...times))} over ${OPENS} opens (target 150 ms)`,
+        `median ${ms(percentile(times, 50))}, max ${ms(Math.max(...times))} over ${OPENS} opens (target 150 ms); ${drawn} scene rows drawn`,
     );
     console.log(
       `open story: the page holds at the library view ${atLibrary.upsert.scenes.length} scenes ` +

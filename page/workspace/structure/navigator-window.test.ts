@@ -105,9 +105,9 @@ describe('the rows the navigator draws', () => {
   });
 
   it.each([
-    { scrollTop: 0, view: 800, band: { from: 0, to: 1600 } },
-    { scrollTop: 150, view: 800, band: { from: 0, to: 1600 } },
-    { scrollTop: 950, view: 800, band: { from: 200, to: 2400 } },
+    { scrollTop: 0, view: 800, band: { from: 0, to: 2600 } },
+    { scrollTop: 150, view: 800, band: { from: 0, to: 2600 } },
+    { scrollTop: 2050, view: 800, band: { from: 400, to: 4600 } },
   ])('moves its band in steps: scrolled $scrollTop', ({ scrollTop, view, band }) => {
     expect(bandFor(scrollTop, view)).toEqual(band);
   });

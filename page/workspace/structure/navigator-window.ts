@@ -134,8 +134,12 @@ export function planWindow(input: WindowInput): WindowPlan {
   return { unassigned, parts, height: y, boxes };
 }
 
-/** How far past the visible part rows are drawn, and the step the band moves by, in px. */
-export const MARGIN = 600;
+/**
+ * How far past the visible part rows are drawn, and the step the band moves by, in px. Well past
+ * the drag machinery's reach (use-far-rows), so the rows beyond it are there, plain, for the
+ * keyboard and for a quick scroll.
+ */
+export const MARGIN = 1600;
 export const STEP = 200;
 
 /** The band to draw for a scroll position: it moves in steps, so small scrolls draw nothing anew. */
