@@ -8,10 +8,12 @@ import os from 'node:os';
 import path from 'node:path';
 import { launchVelnor } from '../e2e/harness.mjs';
 import { ms, percentile } from './lib/figures.mjs';
+import { printProfile, profiled } from './lib/profile.mjs';
 
 const build = path.resolve(process.env.BUILD ?? 'build');
 const OPENS = Number(process.env.OPENS ?? 7);
 const WORDS = Number(process.env.WORDS ?? 1_000_000);
+// PROFILE=1 adds a CPU profile of the last open.
 
 const dataDir = mkdtempSync(path.join(os.tmpdir(), 'velnor-bench-open-'));
 try {
@@ -27,9 +29,10 @@ try {
     const scenes = atLibrary.upsert.figures[0].scenes;
     const times = [];
     let drawn = 0;
+    let profile = null;
     for (let i = 0; i <= OPENS; i++) {
       // The click and the wait run in the page, so the time is the page's own, not the driver's.
-      const took = await page.evaluate(
+      const open = () => page.evaluate(
         () =>
           new Promise((resolve) => {
             const t0 = performance.now();
@@ -42,6 +45,9 @@ try {
             requestAnimationFrame(check);
           }),
       );
+      let took;
+      if (process.env.PROFILE && i === OPENS) ({ result: took, ...profile } = await profiled(app, open));
+      else took = await open();
       if (i > 0) times.push(took); // the first open loads the story view's code
       drawn = await page.$$eval('[data-testid="scene-row"]', (rows) => rows.length);
       await page.click('[data-testid="back-to-library"]');
@@ -51,6 +57,7 @@ try {
       `open story: ${scenes.toLocaleString('en-US')} scenes in ${chapters} chapters, click to the navigator painted: ` +
         `median ${ms(percentile(times, 50))}, max ${ms(Math.max(...times))} over ${OPENS} opens (target 150 ms); ${drawn} scene rows drawn`,
     );
+    if (profile) printProfile('last open', profile, 25);
     console.log(
       `open story: the page holds at the library view ${atLibrary.upsert.scenes.length} scenes ` +
         `(${(JSON.stringify(atLibrary).length / 1e3).toFixed(1)} kB of JSON)`,
