@@ -116,7 +116,9 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
   );
   // The band of rows drawn follows the panel's scroll position and height.
   const follow = useCallback((el: HTMLElement) => {
-    const next = bandFor(el.scrollTop, el.clientHeight || window.innerHeight);
+    // Hidden behind a whole-screen tab the panel keeps its place; the band stays where it was.
+    if (!el.clientHeight) return;
+    const next = bandFor(el.scrollTop, el.clientHeight);
     setBand((was) => (was.from === next.from && was.to === next.to ? was : next));
   }, []);
   useEffect(() => {
