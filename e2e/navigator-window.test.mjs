@@ -2,9 +2,9 @@
 // not drawn, yet the panel scrolls its whole length, a scroll draws the rows it reaches, the
 // focused row stays drawn and focused wherever the panel goes, and each row tells its place.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { after, before, beforeEach, describe, it } from 'node:test';
 import { launchVelnor } from './harness.mjs';
-import { makeStory, openStory } from './library-support.mjs';
+import { makeStory, openStory, toLibrary } from './library-support.mjs';
 
 const BODY = '[data-testid="structure-body"]';
 
@@ -15,6 +15,7 @@ describe('the navigator of a long story', () => {
     await app.page.waitForSelector('[data-testid="library-sidebar"]');
   });
   after(async () => app?.close());
+  beforeEach(async () => toLibrary(app));
 
   it('draws the rows near view, scrolls the whole story, and keeps the focused row', async () => {
     const chapters = Array.from({ length: 12 }, (_, c) => ({
@@ -55,5 +56,34 @@ describe('the navigator of a long story', () => {
     ]);
     assert.ok(Math.abs(bodyBox - 8 - lastBox) <= 1, `last row's foot ${lastBox}, panel's ${bodyBox}`);
     assert.equal(await app.page.$eval(last, (el) => el.getAttribute('aria-posinset')), '25');
+  });
+
+  it('scrolls while a scene is dragged to the panel\'s foot and drops it among rows drawn on the way', async () => {
+    const chapters = Array.from({ length: 8 }, (_, c) => ({
+      title: `Far${c + 1}`,
+      scenes: Array.from({ length: 20 }, (_, s) => ({ title: `f${c + 1}s${s + 1}` })),
+    }));
+    const ids = await makeStory(app, { title: 'Far drop', chapters });
+    await app.call('library.loadStories');
+    await openStory(app, 'Far drop');
+    const grip = `[data-scene-id="${ids.f1s1}"] [data-testid="scene-grip"]`;
+    await app.page.waitForSelector(grip);
+    await app.page.hover(grip);
+    const from = await (await app.page.$(grip)).boundingBox();
+    await app.page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+    await app.page.mouse.down();
+    await app.page.mouse.move(from.x + from.width / 2, from.y + from.height / 2 + 8, { steps: 2 });
+    await app.page.waitForSelector('[data-testid="scene-row"][data-dragging]');
+
+    // Held at the panel's foot the list scrolls on, drawing the far chapters as it goes.
+    const body = await (await app.page.$(BODY)).boundingBox();
+    await app.page.mouse.move(body.x + body.width / 2, body.y + body.height - 4, { steps: 4 });
+    await app.page.waitForSelector(`[data-scene-id="${ids.f8s10}"]`, { timeout: 20_000 });
+    await app.page.mouse.move(body.x + body.width / 2, body.y + body.height / 2, { steps: 4 });
+    const target = await app.page.waitForSelector('[data-testid="scene-row"][data-drop-over]');
+    const into = await target.evaluate((el) => el.closest('[data-chapter-id]').dataset.chapterId);
+    assert.notEqual(into, ids.Far1);
+    await app.page.mouse.up();
+    await app.page.waitForSelector(`[data-chapter-id="${into}"] [data-scene-id="${ids.f1s1}"]`);
   });
 });
