@@ -58,6 +58,20 @@ try {
         `median ${ms(percentile(times, 50))}, max ${ms(Math.max(...times))} over ${OPENS} opens (target 150 ms); ${drawn} scene rows drawn`,
     );
     if (profile) printProfile('last open', profile, 25);
+    // The core's two answers behind an open, each timed alone from the page (at the library view).
+    const storyId = atLibrary.upsert.stories[0].id;
+    const core = await page.evaluate(async (id) => {
+      const call = window.__velnor.call;
+      let t = performance.now();
+      await call('library.setActiveStory', { id });
+      const active = performance.now() - t;
+      t = performance.now();
+      await call('library.loadStructure', { storyId: id });
+      const structure = performance.now() - t;
+      await call('library.setActiveStory', { id: null });
+      return { active, structure };
+    }, storyId);
+    console.log(`open story: the core's answers: setActiveStory ${ms(core.active)}, loadStructure ${ms(core.structure)}`);
     console.log(
       `open story: the page holds at the library view ${atLibrary.upsert.scenes.length} scenes ` +
         `(${(JSON.stringify(atLibrary).length / 1e3).toFixed(1)} kB of JSON)`,
