@@ -21,7 +21,8 @@ try {
     await call('library.loadStories');
   }, SCENES);
   await openStory(app, 'Long Chapter');
-  await app.page.waitForFunction((n) => document.querySelectorAll('[data-testid="scene-row"]').length >= n, {}, SCENES);
+  // The navigator draws only the rows near its visible part; the drops need the first few.
+  await app.page.waitForFunction(() => document.querySelectorAll('[data-testid="scene-row"]').length >= 6);
 
   const titles = () => app.page.$$eval('[data-testid="scene-title"]', (els) => els.slice(0, 6).map((e) => e.textContent).join('|'));
   const longest = [];

@@ -175,7 +175,9 @@ interface RowProps {
 }
 
 const OutlineRowView = memo(function OutlineRowView({ row, index, names, focusCol, onCell }: RowProps) {
-  const style = { position: 'absolute' as const, top: index * ROW_HEIGHT, height: ROW_HEIGHT, left: 0, right: 0 };
+  // Each row is laid out and painted on its own: its size is fixed, so a change in one never
+  // makes the engine look at the others.
+  const style = { position: 'absolute' as const, top: index * ROW_HEIGHT, height: ROW_HEIGHT, left: 0, right: 0, contain: 'strict' };
   if (row.kind === 'chapter') {
     return (
       <div role="row" aria-rowindex={index + 2} style={style} className="flex items-center border-b border-gray-200 bg-indigo-50/60 dark:border-gray-700 dark:bg-indigo-500/10" data-testid="outline-chapter">

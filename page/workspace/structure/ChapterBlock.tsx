@@ -1,6 +1,7 @@
 import { useDroppable } from '@dnd-kit/core';
 import { SortableContext, useSortable, verticalListSortingStrategy } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
+import { useEffect, useRef, type ReactNode } from 'react';
 import { ChevronDown, ChevronRight, ChevronUp, GripVertical, Plus, Trash } from 'lucide-react';
 import type { Part } from '@/lib/records';
 import { chapterTargetProgress } from '@/lib/targets/chapter-target';
@@ -12,11 +13,12 @@ import { DropArea } from './DropArea';
 import { sceneListId, useNavigator } from './navigator-context';
 import { SceneRow } from './SceneRow';
 import { createScene, deleteChapter } from './structure-actions';
-import type { ChapterNode } from './structure-tree';
+import type { DrawnChapter } from './navigator-window';
 
 /** A chapter row with its details and its scenes; the whole block is what moves when it is dragged. */
-export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[] }) {
+export function ChapterBlock({ drawn, parts }: { drawn: DrawnChapter; parts: Part[] }) {
   const nav = useNavigator();
+  const { node, posInSet, setSize } = drawn;
   const { chapter, scenes } = node;
   const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging, isOver } = useSortable({
     id: chapter.id,
@@ -49,6 +51,9 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
         // Lifted above the rows it passes, as readable as where it stood.
         isDragging && 'z-10 bg-white shadow-lg ring-1 ring-indigo-200 dark:bg-gray-900 dark:ring-indigo-500/40',
       )}
+      role="listitem"
+      aria-posinset={posInSet}
+      aria-setsize={setSize}
       data-testid="chapter-block"
       data-chapter-id={chapter.id}
       data-row={chapterRow(chapter.id)}
@@ -149,14 +154,26 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
           </IconButton>
         </div>
       </div>
-      {details && <ChapterDetails chapter={chapter} parts={parts} />}
+      {details && (
+        <MeasuredDetails chapterId={chapter.id}>
+          <ChapterDetails chapter={chapter} parts={parts} />
+        </MeasuredDetails>
+      )}
       {!collapsed &&
         (scenes.length > 0 ? (
-          <div className="ml-2 border-l border-gray-200 pl-2 dark:border-gray-700/70">
-            <SortableContext id={sceneListId(chapter.id)} items={scenes.filter((s) => nav.isLive(s.id)).map((s) => s.id)} strategy={verticalListSortingStrategy}>
-              {scenes.map((scene) => (
-                <SceneRow key={scene.id} scene={scene} />
-              ))}
+          <div role="list" aria-label={`Scenes of ${chapter.title}`} className="ml-2 border-l border-gray-200 pl-2 dark:border-gray-700/70">
+            <SortableContext
+              id={sceneListId(chapter.id)}
+              items={drawn.scenes.flatMap((s) => (s.kind === 'item' && nav.isLive(s.key) ? [s.key] : []))}
+              strategy={verticalListSortingStrategy}
+            >
+              {drawn.scenes.map((slot) =>
+                slot.kind === 'gap' ? (
+                  <div key={slot.key} aria-hidden style={{ height: slot.height }} />
+                ) : (
+                  <SceneRow key={slot.key} scene={slot.item.scene} posInSet={slot.item.posInSet} setSize={scenes.length} />
+                ),
+              )}
             </SortableContext>
           </div>
         ) : (
@@ -173,4 +190,18 @@ export function ChapterBlock({ node, parts }: { node: ChapterNode; parts: Part[]
         ))}
     </div>
   );
+}
+
+/** The details panel, whose height the navigator keeps for when the chapter is not drawn. */
+function MeasuredDetails({ chapterId, children }: { chapterId: string; children: ReactNode }) {
+  const { reportDetailsHeight } = useNavigator();
+  const el = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const node = el.current;
+    if (!node || typeof ResizeObserver === 'undefined') return;
+    const ro = new ResizeObserver(() => reportDetailsHeight(chapterId, node.offsetHeight));
+    ro.observe(node);
+    return () => ro.disconnect();
+  }, [chapterId, reportDetailsHeight]);
+  return <div ref={el}>{children}</div>;
 }

@@ -8,12 +8,13 @@ import { DropArea } from './DropArea';
 import { useNavigator } from './navigator-context';
 import { RenameField } from './RenameField';
 import { createChapter, deletePart, renamePart } from './structure-actions';
-import type { PartNode } from './structure-tree';
+import type { DrawnPart } from './navigator-window';
 
 /** A part's row and, indented below it, its chapters (or the area to drop the first one in). */
-export function PartBlock({ node, parts }: { node: PartNode; parts: Part[] }) {
+export function PartBlock({ drawn, parts }: { drawn: DrawnPart; parts: Part[] }) {
   const { storyId, shiftOf, dragKind } = useNavigator();
   const [renaming, setRenaming] = useState(false);
+  const { node, posInSet, setSize } = drawn;
   const { part, chapters } = node;
   // While a chapter is dragged the heading and the empty part's area move with the preview.
   const moved = (row: string) => {
@@ -24,7 +25,14 @@ export function PartBlock({ node, parts }: { node: PartNode; parts: Part[] }) {
     };
   };
   return (
-    <div className="mt-2" data-testid="part-block" data-part-id={part.id}>
+    <div
+      className="mt-2"
+      role="listitem"
+      aria-posinset={posInSet}
+      aria-setsize={setSize}
+      data-testid="part-block"
+      data-part-id={part.id}
+    >
       <div
         className="group/part relative flex h-8 items-center gap-1.5 rounded-md px-1 hover:bg-gray-100 dark:hover:bg-gray-800"
         style={moved(partRow(part.id))}
@@ -56,9 +64,19 @@ export function PartBlock({ node, parts }: { node: PartNode; parts: Part[] }) {
           </div>
         )}
       </div>
-      <div className="ml-[7px] border-l border-gray-200 pl-[5px] dark:border-gray-700/70">
+      <div
+        role={chapters.length > 0 ? 'list' : undefined}
+        aria-label={chapters.length > 0 ? `Chapters of ${part.title}` : undefined}
+        className="ml-[7px] border-l border-gray-200 pl-[5px] dark:border-gray-700/70"
+      >
         {chapters.length > 0 ? (
-          chapters.map((c) => <ChapterBlock key={c.chapter.id} node={c} parts={parts} />)
+          drawn.chapters.map((slot) =>
+            slot.kind === 'gap' ? (
+              <div key={slot.key} aria-hidden style={{ height: slot.height }} />
+            ) : (
+              <ChapterBlock key={slot.key} drawn={slot.item} parts={parts} />
+            ),
+          )
         ) : (
           <div className="py-0.5 pl-1" style={moved(fillerRow(part.id))} data-row={fillerRow(part.id)}>
             <DropArea target={{ kind: 'part-area', id: part.id }} accepts="chapter" />

@@ -12,9 +12,19 @@ import { RenameField } from './RenameField';
 import { deleteScene, openScene, renameScene } from './structure-actions';
 
 /** One scene: a click opens it in the editor; its grip drags it; its menu renames or deletes it. */
-export function SceneRow({ scene }: { scene: Scene }) {
+export function SceneRow({ scene, posInSet, setSize }: { scene: Scene } & Place) {
   const nav = useNavigator();
-  return nav.isLive(scene.id) ? <SortableSceneRow scene={scene} /> : <PlainSceneRow scene={scene} />;
+  return nav.isLive(scene.id) ? (
+    <SortableSceneRow scene={scene} posInSet={posInSet} setSize={setSize} />
+  ) : (
+    <PlainSceneRow scene={scene} posInSet={posInSet} setSize={setSize} />
+  );
+}
+
+/** The row's place in its chapter, read out though most rows are not drawn. */
+interface Place {
+  posInSet: number;
+  setSize: number;
 }
 
 const NO_LISTENERS = {} as Sortable['listeners'];
@@ -23,11 +33,20 @@ const noRef = () => {};
 const noRenaming = () => {};
 
 /** A row far from the visible part of the panel: drawn alike, made draggable when it comes near. */
-function PlainSceneRow({ scene }: { scene: Scene }) {
+function PlainSceneRow({ scene, posInSet, setSize }: { scene: Scene } & Place) {
   const { activeSceneId, observeRow } = useNavigator();
   const ref = useCallback((el: HTMLDivElement | null) => observeRow(el, scene.id), [observeRow, scene.id]);
   return (
-    <div ref={ref} className="relative" data-testid="scene-row" data-scene-id={scene.id} data-plain="">
+    <div
+      ref={ref}
+      className="relative"
+      role="listitem"
+      aria-posinset={posInSet}
+      aria-setsize={setSize}
+      data-testid="scene-row"
+      data-scene-id={scene.id}
+      data-plain=""
+    >
       <SceneRowBody
         scene={scene}
         open={scene.id === activeSceneId}
@@ -41,7 +60,7 @@ function PlainSceneRow({ scene }: { scene: Scene }) {
   );
 }
 
-function SortableSceneRow({ scene }: { scene: Scene }) {
+function SortableSceneRow({ scene, posInSet, setSize }: { scene: Scene } & Place) {
   const { activeSceneId, dragKind, over, observeRow, focusAfterLive } = useNavigator();
   const [renaming, setRenaming] = useState(false);
   const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging, isOver, active } = useSortable({
@@ -79,6 +98,9 @@ function SortableSceneRow({ scene }: { scene: Scene }) {
       style={{ transform: CSS.Translate.toString(transform), transition }}
       // While its floating card is dragged, the row stays as the empty place it left.
       className={cx('relative', isDragging && 'rounded-md border border-dashed border-indigo-300 dark:border-indigo-500/50 [&>*]:invisible')}
+      role="listitem"
+      aria-posinset={posInSet}
+      aria-setsize={setSize}
       data-testid="scene-row"
       data-scene-id={scene.id}
       data-dragging={isDragging || undefined}

@@ -27,6 +27,7 @@ import { statusChoices } from '@/lib/scene-status';
 import { StatusFilter } from '@/lib/StatusFilter';
 import { PartBlock } from './PartBlock';
 import { SceneDragCard } from './SceneDragCard';
+import { bandFor, planWindow } from './navigator-window';
 import { buildTree } from './structure-tree';
 import { useFarRows } from './use-far-rows';
 
@@ -67,6 +68,7 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
   const [details, setDetails] = useState<Set<string>>(() => new Set());
   const [dragKind, setDragKind] = useState<DragKind | null>(null);
   const [draggedSceneId, setDraggedSceneId] = useState<string | null>(null);
+  const [draggedChapterId, setDraggedChapterId] = useState<string | null>(null);
   const [over, setOver] = useState<DropTargetRef | null>(null);
   const [shifts, setShifts] = useState<Map<string, number>>(() => new Map());
   const body = useRef<HTMLDivElement | null>(null);
@@ -76,6 +78,10 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
     setBodyEl(el);
   }, []);
   const [focusedScene, setFocusedScene] = useState<string | null>(null);
+  // The chapter or part row holding the focus, kept drawn like the focused scene.
+  const [focusedRow, setFocusedRow] = useState<string | null>(null);
+  const [band, setBand] = useState(() => bandFor(0, typeof window === 'undefined' ? 800 : window.innerHeight));
+  const [detailsHeights, setDetailsHeights] = useState<Map<string, number>>(() => new Map());
   const focusAfterLive = useRef<{ sceneId: string; control: string } | null>(null);
   // The rows' places when a chapter drag starts, which the preview moves them from.
   const rowBoxes = useRef<Map<string, RowBox>>(new Map());
@@ -108,6 +114,39 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
         : [],
     [tree],
   );
+  // The band of rows drawn follows the panel's scroll position and height.
+  const follow = useCallback((el: HTMLElement) => {
+    // Hidden behind a whole-screen tab the panel keeps its place; the band stays where it was.
+    if (!el.clientHeight) return;
+    const next = bandFor(el.scrollTop, el.clientHeight);
+    setBand((was) => (was.from === next.from && was.to === next.to ? was : next));
+  }, []);
+  useEffect(() => {
+    if (!bodyEl || typeof ResizeObserver === 'undefined') return;
+    const ro = new ResizeObserver(() => follow(bodyEl));
+    ro.observe(bodyEl);
+    return () => ro.disconnect();
+  }, [bodyEl, follow]);
+  const reportDetailsHeight = useCallback((id: string, px: number) => {
+    setDetailsHeights((was) => (px <= 0 || was.get(id) === px ? was : new Map(was).set(id, px)));
+  }, []);
+  const plan = useMemo(() => {
+    if (!tree) return null;
+    const pinned = new Set<string>();
+    for (const id of [focusedScene, focusedRow, activeSceneId, draggedSceneId, draggedChapterId]) if (id) pinned.add(id);
+    return planWindow({
+      tree,
+      isCollapsed: (id) => collapsed.has(id),
+      // Until the panel has been measured, about the height of its fields.
+      extra: (id) => (details.has(id) ? (detailsHeights.get(id) ?? 240) : 0),
+      from: band.from,
+      to: band.to,
+      pinned,
+    });
+  }, [tree, collapsed, details, detailsHeights, band, focusedScene, focusedRow, activeSceneId, draggedSceneId, draggedChapterId]);
+  const planRef = useRef(plan);
+  planRef.current = plan;
+
   // About fifteen rows above and below what shows take part in drags.
   const { far, observe } = useFarRows(bodyEl, '400px 0px');
   const treeRef = useRef(tree);
@@ -142,12 +181,14 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
         toggleCollapsed: (id, value) => toggle(setCollapsed)(id, value === undefined ? undefined : value),
         detailsOpen: (id) => details.has(id),
         toggleDetails: (id) => toggle(setDetails)(id),
+        reportDetailsHeight,
       }
     : null;
 
   const endDrag = useCallback(() => {
     setDragKind(null);
     setDraggedSceneId(null);
+    setDraggedChapterId(null);
     setOver(null);
     setShifts((s) => (s.size ? new Map() : s));
   }, []);
@@ -156,14 +197,9 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
     const drag = active.data.current?.drag as { kind: DragKind; id: string } | undefined;
     setDragKind(drag?.kind ?? null);
     setDraggedSceneId(drag?.kind === 'scene' ? drag.id : null);
-    if (drag?.kind === 'chapter') {
-      const boxes = new Map<string, RowBox>();
-      for (const el of body.current?.querySelectorAll<HTMLElement>('[data-row]') ?? []) {
-        const r = el.getBoundingClientRect();
-        boxes.set(el.dataset.row!, { top: r.top, height: r.height });
-      }
-      rowBoxes.current = boxes;
-    }
+    setDraggedChapterId(drag?.kind === 'chapter' ? drag.id : null);
+    // Every row's place, drawn or not, so rows that come into view during the drag stand right.
+    if (drag?.kind === 'chapter') rowBoxes.current = planRef.current?.boxes ?? new Map<string, RowBox>();
   };
 
   const onDragOver = ({ active, over: target }: DragOverEvent) => {
@@ -183,7 +219,7 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
     call('structure.drop', { dragged, target: dropped }).catch((error: Error) => console.error('[structure]', error.message));
   };
 
-  if (!storyId || !story || !tree || !state) return null;
+  if (!storyId || !story || !tree || !state || !plan) return null;
   const draggedScene = draggedSceneId ? scenes.find((s) => s.id === draggedSceneId) : undefined;
 
   return (
@@ -201,6 +237,7 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
           ref={setBody}
           className="flex-1 overflow-y-auto p-2"
           data-testid="structure-body"
+          onScroll={(event) => follow(event.currentTarget)}
           onFocus={(event) => {
             const row = (event.target as HTMLElement).closest<HTMLElement>('[data-testid="scene-row"]');
             if (row?.dataset.plain !== undefined) {
@@ -208,6 +245,8 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
               focusAfterLive.current = { sceneId: row.dataset.sceneId!, control: (event.target as HTMLElement).dataset.testid ?? '' };
             }
             setFocusedScene(row?.dataset.sceneId ?? null);
+            const block = row ? null : (event.target as HTMLElement).closest<HTMLElement>('[data-chapter-id], [data-part-id]');
+            setFocusedRow(block?.dataset.chapterId ?? block?.dataset.partId ?? null);
           }}
         >
           {tree.isEmpty ? (
@@ -227,12 +266,22 @@ export function StructureNavigator({ onSearch, onOpenCorkboard }: { onSearch?: (
               onDragCancel={endDrag}
             >
               <SortableContext items={chapterItems} strategy={unsorted}>
-                {tree.unassigned.map((node) => (
-                  <ChapterBlock key={node.chapter.id} node={node} parts={storyParts} />
-                ))}
-                {tree.parts.map((node) => (
-                  <PartBlock key={node.part.id} node={node} parts={storyParts} />
-                ))}
+                <div role="list" aria-label="Chapters and parts">
+                  {plan.unassigned.map((slot) =>
+                    slot.kind === 'gap' ? (
+                      <div key={slot.key} aria-hidden style={{ height: slot.height }} />
+                    ) : (
+                      <ChapterBlock key={slot.key} drawn={slot.item} parts={storyParts} />
+                    ),
+                  )}
+                  {plan.parts.map((slot) =>
+                    slot.kind === 'gap' ? (
+                      <div key={slot.key} aria-hidden style={{ height: slot.height }} />
+                    ) : (
+                      <PartBlock key={slot.key} drawn={slot.item} parts={storyParts} />
+                    ),
+                  )}
+                </div>
               </SortableContext>
               {/* Only scenes float as a card; a dragged chapter moves in place with its scenes. */}
               {draggedScene && (

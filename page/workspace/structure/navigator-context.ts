@@ -30,6 +30,8 @@ export interface NavigatorState {
   isCollapsed(chapterId: string): boolean;
   toggleCollapsed(chapterId: string, collapsed?: boolean): void;
   detailsOpen(chapterId: string): boolean;
+  /** The open details panel's height, kept for the rows' places while the chapter is not drawn. */
+  reportDetailsHeight(chapterId: string, px: number): void;
   toggleDetails(chapterId: string): void;
 }
 
