@@ -7,6 +7,7 @@ import { launchVelnor } from '../e2e/harness.mjs';
 import { databaseFile, query } from '../e2e/editor-support.mjs';
 import { makeStory, openStory } from '../e2e/library-support.mjs';
 import { ms, percentile } from './lib/figures.mjs';
+import { leaveForStructure } from './lib/tabs.mjs';
 
 const OPENS = Number(process.env.OPENS ?? 7);
 const DAYS = 3 * 365;
@@ -52,18 +53,10 @@ try {
         }),
       days,
     );
-  const away = () =>
-    app.page.evaluate(
-      () =>
-        new Promise((resolve) => {
-          document.querySelector('[data-testid="tab-structure"]').click();
-          requestAnimationFrame(() => requestAnimationFrame(resolve));
-        }),
-    );
 
   const times = [];
   for (let i = 0; i < OPENS; i++) {
-    await away();
+    await leaveForStructure(app);
     times.push(await timeOpen(DAYS));
   }
   const views = times.map((t) => t.view).sort((a, b) => a - b);

@@ -4,6 +4,7 @@
 import { launchVelnor } from '../e2e/harness.mjs';
 import { makeBibleStory } from '../e2e/bible-support.mjs';
 import { ms, percentile } from './lib/figures.mjs';
+import { leaveForStructure } from './lib/tabs.mjs';
 
 const OPENS = Number(process.env.OPENS ?? 7);
 const CHARACTERS = 60;
@@ -42,17 +43,9 @@ try {
       CHARACTERS,
       RELATIONSHIPS,
     );
-  const away = () =>
-    app.page.evaluate(
-      () =>
-        new Promise((resolve) => {
-          document.querySelector('[data-testid="tab-structure"]').click();
-          requestAnimationFrame(() => requestAnimationFrame(resolve));
-        }),
-    );
   const times = [];
   for (let i = 0; i < OPENS; i++) {
-    await away();
+    await leaveForStructure(app);
     times.push(await timeOpen());
   }
   times.sort((a, b) => a - b);

@@ -3,7 +3,8 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { sync } from '@/lib/stores';
 import { Button, Modal, TextField } from '@/ui';
-import { canChangePassword, mismatchText, passwordChangedText } from './account-forms';
+import { canChangePassword, passwordChangedText } from './account-forms';
+import { NewPasswordFields } from './NewPasswordFields';
 import { failureText } from './sign-in-state';
 
 export function ChangePasswordDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
@@ -42,7 +43,6 @@ export function ChangePasswordDialog({ open, onClose }: { open: boolean; onClose
     setBusy(false);
   }
 
-  const mismatch = mismatchText(password, repeat);
   return (
     <Modal open={open} onClose={close} title="Change password">
       {done ? (
@@ -66,25 +66,7 @@ export function ChangePasswordDialog({ open, onClose }: { open: boolean; onClose
             onChange={(e) => setCurrent(e.target.value)}
             data-testid="change-password-current"
           />
-          <TextField
-            label="New password"
-            type="password"
-            autoComplete="new-password"
-            required
-            value={password}
-            onChange={(e) => setPassword(e.target.value)}
-            data-testid="change-password-new"
-          />
-          <TextField
-            label="Repeat new password"
-            type="password"
-            autoComplete="new-password"
-            required
-            value={repeat}
-            onChange={(e) => setRepeat(e.target.value)}
-            error={mismatch || undefined}
-            data-testid="change-password-repeat"
-          />
+          <NewPasswordFields password={password} repeat={repeat} onPassword={setPassword} onRepeat={setRepeat} testIdPrefix="change-password" />
           {error && (
             <p className="text-sm text-red-600 dark:text-red-400" role="alert" data-testid="change-password-error">
               {error}

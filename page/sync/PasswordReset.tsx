@@ -4,7 +4,8 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { sync } from '@/lib/stores';
 import { Button, TextField } from '@/ui';
-import { canSetPassword, mismatchText } from './account-forms';
+import { canSetPassword } from './account-forms';
+import { NewPasswordFields } from './NewPasswordFields';
 import { codeDigits, failureText } from './sign-in-state';
 
 const codeClass =
@@ -89,7 +90,6 @@ export function PasswordReset({
       </form>
     );
 
-  const mismatch = mismatchText(password, repeat);
   return (
     <form onSubmit={reset} className="space-y-4" data-testid="reset-code-form">
       <p className="text-sm text-gray-600 dark:text-gray-300">
@@ -108,17 +108,7 @@ export function PasswordReset({
         className={codeClass}
         data-testid="reset-code"
       />
-      <TextField label="New password" type="password" autoComplete="new-password" required value={password} onChange={(e) => setPassword(e.target.value)} data-testid="reset-password" />
-      <TextField
-        label="Repeat new password"
-        type="password"
-        autoComplete="new-password"
-        required
-        value={repeat}
-        onChange={(e) => setRepeat(e.target.value)}
-        error={mismatch || undefined}
-        data-testid="reset-repeat"
-      />
+      <NewPasswordFields password={password} repeat={repeat} onPassword={setPassword} onRepeat={setRepeat} testIdPrefix="reset" />
       {errorText}
       {resent && (
         <p className="text-sm text-green-700 dark:text-green-400" data-testid="reset-resent">

@@ -11,7 +11,7 @@ import type { GrammarFinding } from './protocol';
 export const grammarKey = new PluginKey<GrammarState>('grammar');
 
 export interface GrammarState {
-  /** Inline decorations drawing the findings; each one's spec carries its finding. */
+  /** Inline decorations drawing the findings; each one carries its finding. */
   findings: DecorationSet;
   /** A point at the start of each paragraph that waits to be checked (never drawn). */
   dirty: DecorationSet;
@@ -36,7 +36,7 @@ export type GrammarMeta =
   | { type: 'hide'; matches: (finding: GrammarFinding) => boolean }
   | { type: 'recheck' };
 
-export interface FindingSpec {
+export interface FindingMark {
   finding: GrammarFinding;
 }
 
@@ -93,7 +93,7 @@ export function findingDecorations(pos: number, findings: GrammarFinding[]): Dec
       pos + 1 + finding.start,
       pos + 1 + finding.end,
       { class: 'velnor-grammar', 'data-grammar-rule': finding.rule, 'data-grammar-kind': finding.kind },
-      { finding, inclusiveStart: false, inclusiveEnd: false } as FindingSpec,
+      { finding, inclusiveStart: false, inclusiveEnd: false } as FindingMark,
     ),
   );
 }
@@ -133,7 +133,7 @@ export function applyGrammar(tr: Transaction, value: GrammarState): GrammarState
       return next();
     }
     case 'hide': {
-      findings = findings.remove(findings.find(undefined, undefined, (spec) => meta.matches((spec as FindingSpec).finding)));
+      findings = findings.remove(findings.find(undefined, undefined, (held) => meta.matches((held as FindingMark).finding)));
       return next();
     }
     case 'checked': {
@@ -157,7 +157,7 @@ export function applyGrammar(tr: Transaction, value: GrammarState): GrammarState
 export function findingsBetween(state: GrammarState, from: number, to: number): Array<{ from: number; to: number; finding: GrammarFinding }> {
   return state.findings
     .find(from, to)
-    .map((d) => ({ from: d.from, to: d.to, finding: (d.spec as FindingSpec).finding }))
+    .map((d) => ({ from: d.from, to: d.to, finding: (d.spec as FindingMark).finding }))
     .sort((a, b) => a.from - b.from);
 }
 
